@@ -1,0 +1,75 @@
+#pragma once
+// A database handle: pointed at a folder, then opened. It owns one SQLite connection; the
+// datasets on it are closed when it closes. Two handles on one folder each have their own
+// connection and see each other's committed rows (write-ahead log, so readers never block
+// a writer).
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/DatabaseFolder.h"
+
+namespace quarnel {
+
+class Dataset;
+class SqlConnection;
+
+class Database {
+ public:
+  explicit Database(const QString& name = {});
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const QString& name() const { return name_; }
+  // Pointing a handle at another folder closes it first.
+  void setFolder(const QString& folder);
+  const QString& folder() const { return folder_; }
+  DatabaseFolder folderInfo() const { return DatabaseFolder(folder_); }
+  // Read-only handles never write the file (installed template databases).
+  void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  bool readOnly() const { return readOnly_; }
+
+  // Throws DatabaseError when the folder holds no database.
+  void open();
+  void close();
+  bool isOpen() const { return conn_ != nullptr; }
+  SqlConnection& connection();
+
+  // Datasets register themselves so that closing the handle closes them.
+  void attach(Dataset* ds);
+  void detach(Dataset* ds);
+  const std::vector<Dataset*>& datasets() const { return datasets_; }
+
+  // Every handle of the process, for stopping the engine on a folder.
+  static const std::vector<Database*>& allHandles();
+
+ private:
+  friend class Transaction;
+  QString name_;
+  QString folder_;
+  bool readOnly_ = false;
+  std::unique_ptr<SqlConnection> conn_;
+  std::vector<Dataset*> datasets_;
+  int transactionDepth_ = 0;
+};
+
+// A scoped transaction: rolls back unless committed. Nested transactions become savepoints.
+// After a rollback the open datasets of the handle are refreshed, so no cursor shows rows
+// that were never stored.
+class Transaction {
+ public:
+  explicit Transaction(Database& db);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+  void rollback();
+
+ private:
+  Database& db_;
+  QString savepoint_;
+  bool done_ = false;
+};
+
+}  // namespace quarnel

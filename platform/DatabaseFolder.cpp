@@ -1,0 +1,299 @@
+#include "platform/DatabaseFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "platform/Database.h"
+#include "platform/Errors.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+const QString DatabaseFolder::kFileName = QStringLiteral("Quarnel.sqlite");
+
+const FieldDef* TableStructure::field(const QString& n) const {
+  for (const FieldDef& f : fields)
+    if (f.name.compare(n, Qt::CaseInsensitive) == 0) return &f;
+  return nullptr;
+}
+
+namespace {
+QStringList lowered(const QStringList& l) {
+  QStringList r;
+  for (const QString& s : l) r << s.toLower();
+  return r;
+}
+}  // namespace
+
+bool TableStructure::sameLayout(const TableStructure& o) const {
+  if (fields.size() != o.fields.size()) return false;
+  for (const FieldDef& f : fields) {
+    const FieldDef* g = o.field(f.name);
+    if (!g || g->type != f.type || g->size != f.size) return false;
+  }
+  if (lowered(primaryKey) != lowered(o.primaryKey)) return false;
+  QSet<QString> a, b;
+  for (const IndexStructure& i : indexes) a.insert(lowered(i.fields).join(';') + (i.unique ? "!" : ""));
+  for (const IndexStructure& i : o.indexes) b.insert(lowered(i.fields).join(';') + (i.unique ? "!" : ""));
+  return a == b;
+}
+
+QString sqlDeclType(FieldType type, int size) {
+  switch (type) {
+    case FieldType::AutoInc: return QStringLiteral("INTEGER");
+    case FieldType::Integer: return QStringLiteral("INTEGER");
+    case FieldType::Float: return QStringLiteral("FLOAT");
+    case FieldType::Currency: return QStringLiteral("CURRENCY");
+    case FieldType::Boolean: return QStringLiteral("BOOLEAN");
+    case FieldType::Date: return QStringLiteral("DATE");
+    case FieldType::DateTime: return QStringLiteral("DATETIME");
+    case FieldType::String: return QStringLiteral("VARCHAR(%1)").arg(size);
+    case FieldType::Memo: return QStringLiteral("TEXT");
+    case FieldType::Blob: return QStringLiteral("BLOB");
+  }
+  return {};
+}
+
+bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
+  static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
+  const auto m = re.match(decl);
+  if (!m.hasMatch()) return false;
+  const QString n = m.captured(1).toUpper();
+  *size = 0;
+  if (n == "INTEGER" || n == "INT") *type = FieldType::Integer;
+  else if (n == "FLOAT" || n == "REAL" || n == "DOUBLE") *type = FieldType::Float;
+  else if (n == "CURRENCY") *type = FieldType::Currency;
+  else if (n == "BOOLEAN") *type = FieldType::Boolean;
+  else if (n == "DATE") *type = FieldType::Date;
+  else if (n == "DATETIME") *type = FieldType::DateTime;
+  else if (n == "VARCHAR" || n == "CHAR") {
+    *type = FieldType::String;
+    *size = m.captured(2).isEmpty() ? 20 : m.captured(2).toInt();
+  } else if (n == "TEXT") *type = FieldType::Memo;
+  else if (n == "BLOB") *type = FieldType::Blob;
+  else return false;
+  return true;
+}
+
+QString createTableSql(const TableStructure& t) {
+  QStringList cols;
+  bool autoKey = false;
+  for (const FieldDef& f : t.fields) {
+    QString c = quoteIdent(f.name) + QLatin1Char(' ') + sqlDeclType(f.type, f.size);
+    if (f.type == FieldType::AutoInc) {
+      c += QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+      autoKey = true;
+    }
+    cols << c;
+  }
+  if (!autoKey && !t.primaryKey.isEmpty()) {
+    QStringList k;
+    for (const QString& f : t.primaryKey) k << quoteIdent(f);
+    cols << QStringLiteral("PRIMARY KEY (%1)").arg(k.join(", "));
+  }
+  return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(t.name), cols.join(", "));
+}
+
+QStringList createIndexSql(const TableStructure& t) {
+  QStringList out;
+  for (const IndexStructure& i : t.indexes) {
+    QStringList k;
+    for (const QString& f : i.fields) k << quoteIdent(f);
+    const QString name = i.name.isEmpty() ? t.name + QLatin1Char('_') + i.fields.join('_') : i.name;
+    out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+               .arg(i.unique ? "UNIQUE " : "", quoteIdent(name), quoteIdent(t.name), k.join(", "));
+  }
+  return out;
+}
+
+DatabaseFolder::DatabaseFolder(const QString& folder) : folder_(folder) {}
+
+QString DatabaseFolder::file() const { return QDir(folder_).filePath(kFileName); }
+
+bool DatabaseFolder::isDatabase() const { return !folder_.isEmpty() && QFileInfo(file()).isFile(); }
+
+QString DatabaseFolder::canonical(const QString& folder) {
+  QFileInfo fi(folder);
+  QString c = fi.canonicalFilePath();
+  if (c.isEmpty()) c = QDir::cleanPath(fi.absoluteFilePath());
+  return c;
+}
+
+QStringList DatabaseFolder::readTableNames(SqlConnection& conn) {
+  QStringList names;
+  SqlStatement st(conn, QStringLiteral(
+                            "SELECT name FROM sqlite_master WHERE type = 'table' "
+                            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  while (st.step()) names << st.column(0).toString();
+  return names;
+}
+
+TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString& table) {
+  TableStructure t;
+  const QVariant sql = conn.scalar(
+      QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+      {table});
+  if (!sql.isValid()) throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(table));
+  const bool autoinc = sql.toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+  t.name = conn.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                      "COLLATE NOCASE"),
+                       {table})
+               .toString();
+  QVector<QPair<int, QString>> pk;
+  {
+    SqlStatement st(conn, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
+    st.bind(1, t.name);
+    while (st.step()) {
+      FieldDef f;
+      f.name = st.column(0).toString();
+      if (!parseSqlDeclType(st.column(1).toString(), &f.type, &f.size))
+        throw DatabaseError(QStringLiteral("Field '%1' of table '%2' has an unknown type '%3'")
+                                .arg(f.name, t.name, st.column(1).toString()));
+      const int pkPos = st.column(2).toInt();
+      if (pkPos > 0) pk << qMakePair(pkPos, f.name);
+      t.fields << f;
+    }
+  }
+  std::sort(pk.begin(), pk.end());
+  for (const auto& p : pk) t.primaryKey << p.second;
+  if (autoinc && t.primaryKey.size() == 1) {
+    for (FieldDef& f : t.fields)
+      if (f.name == t.primaryKey.first() && f.type == FieldType::Integer) f.type = FieldType::AutoInc;
+  }
+  SqlStatement il(conn, QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?)"));
+  il.bind(1, t.name);
+  while (il.step()) {
+    if (il.column(2).toString() != QLatin1String("c")) continue;  // key constraints are not indexes
+    IndexStructure i;
+    i.name = il.column(0).toString();
+    i.unique = il.column(1).toInt() != 0;
+    SqlStatement ic(conn, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"));
+    ic.bind(1, i.name);
+    while (ic.step()) i.fields << ic.column(0).toString();
+    t.indexes << i;
+  }
+  return t;
+}
+
+QStringList DatabaseFolder::tableNames() const {
+  if (!isDatabase()) throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
+  SqlConnection conn(file(), SqlConnection::Mode::ReadOnly);
+  return readTableNames(conn);
+}
+
+bool DatabaseFolder::hasTable(const QString& table) const {
+  if (!isDatabase()) return false;
+  SqlConnection conn(file(), SqlConnection::Mode::ReadOnly);
+  return conn
+      .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? "
+                             "COLLATE NOCASE"),
+              {table})
+      .toInt() > 0;
+}
+
+TableStructure DatabaseFolder::tableStructure(const QString& table) const {
+  if (!isDatabase()) throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
+  SqlConnection conn(file(), SqlConnection::Mode::ReadOnly);
+  return readStructure(conn, table);
+}
+
+void DatabaseFolder::createTable(const TableStructure& s) {
+  if (!QDir().mkpath(folder_))
+    throw DatabaseError(QStringLiteral("Cannot create folder '%1'").arg(folder_));
+  SqlConnection conn(file(), SqlConnection::Mode::ReadWriteCreate);
+  conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  try {
+    conn.exec(createTableSql(s));
+    for (const QString& sql : createIndexSql(s)) conn.exec(sql);
+    conn.exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    conn.exec(QStringLiteral("ROLLBACK"));
+    throw;
+  }
+}
+
+void DatabaseFolder::dropTable(const QString& table) {
+  SqlConnection conn(file(), SqlConnection::Mode::ReadWrite);
+  conn.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(table)));
+}
+
+int DatabaseFolder::copyRows(const DatabaseFolder& source, const QString& table,
+                             const QString& sourceTable) {
+  const QString srcName = sourceTable.isEmpty() ? table : sourceTable;
+  const TableStructure target = tableStructure(table);
+  const TableStructure src = source.tableStructure(srcName);
+  QStringList to, from;
+  for (const FieldDef& f : target.fields) {
+    if (const FieldDef* g = src.field(f.name)) {
+      to << quoteIdent(f.name);
+      from << quoteIdent(g->name);
+    }
+  }
+  if (to.isEmpty()) return 0;
+  SqlConnection conn(file(), SqlConnection::Mode::ReadWrite);
+  // The source path is bound, never spliced into the statement.
+  conn.execute(QStringLiteral("ATTACH DATABASE ? AS src"), {source.file()});
+  int n = 0;
+  try {
+    n = conn.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%4")
+                         .arg(quoteIdent(target.name), to.join(", "), from.join(", "),
+                              quoteIdent(src.name)));
+  } catch (...) {
+    conn.exec(QStringLiteral("DETACH DATABASE src"));
+    throw;
+  }
+  conn.exec(QStringLiteral("DETACH DATABASE src"));
+  return n;
+}
+
+void DatabaseFolder::restructureTable(const TableStructure& target) {
+  SqlConnection conn(file(), SqlConnection::Mode::ReadWrite);
+  const TableStructure old = readStructure(conn, target.name);
+  TableStructure temp = target;
+  temp.name = target.name + QStringLiteral("__restructure");
+  temp.indexes.clear();
+  QStringList to, from;
+  for (const FieldDef& f : target.fields) {
+    if (const FieldDef* g = old.field(f.name)) {
+      to << quoteIdent(f.name);
+      from << quoteIdent(g->name);
+    }
+  }
+  conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  try {
+    conn.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(temp.name)));
+    conn.exec(createTableSql(temp));
+    if (!to.isEmpty())
+      conn.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                    .arg(quoteIdent(temp.name), to.join(", "), from.join(", "), quoteIdent(old.name)));
+    conn.exec(QStringLiteral("DROP TABLE %1").arg(quoteIdent(old.name)));
+    conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(temp.name), quoteIdent(target.name)));
+    for (const QString& sql : createIndexSql(target)) conn.exec(sql);
+    conn.exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    conn.exec(QStringLiteral("ROLLBACK"));
+    throw;
+  }
+}
+
+void DatabaseFolder::pack() {
+  if (!isDatabase()) throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
+  SqlConnection conn(file(), SqlConnection::Mode::ReadWrite);
+  conn.exec(QStringLiteral("VACUUM"));
+}
+
+int DatabaseFolder::stopEngine(const QString& folder) {
+  const QString c = canonical(folder);
+  int n = 0;
+  for (Database* db : Database::allHandles()) {
+    if (db->isOpen() && canonical(db->folder()) == c) {
+      db->close();
+      ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace quarnel

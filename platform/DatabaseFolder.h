@@ -1,0 +1,78 @@
+#pragma once
+// A database is a folder holding one SQLite file. This class answers every question asked of
+// a database folder: is it a database, which tables it has, their structure, creating,
+// copying, restructuring and packing tables, and closing every connection on it.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "platform/FieldType.h"
+
+namespace quarnel {
+
+class SqlConnection;
+
+struct IndexStructure {
+  QString name;
+  QStringList fields;
+  bool unique = false;
+};
+
+struct TableStructure {
+  QString name;
+  QVector<FieldDef> fields;  // stored fields only
+  QStringList primaryKey;    // empty, the AutoInc field, or the declared key fields
+  QVector<IndexStructure> indexes;
+
+  const FieldDef* field(const QString& name) const;  // case-insensitive
+  // Same fields (names case-insensitive, types, sizes), key and indexes, in any order.
+  bool sameLayout(const TableStructure& other) const;
+};
+
+// Column declaration used in the SQLite file for a field type, and back.
+QString sqlDeclType(FieldType type, int size);
+bool parseSqlDeclType(const QString& decl, FieldType* type, int* size);
+QString createTableSql(const TableStructure& t);
+QStringList createIndexSql(const TableStructure& t);
+
+class DatabaseFolder {
+ public:
+  static const QString kFileName;  // "Quarnel.sqlite"
+
+  explicit DatabaseFolder(const QString& folder);
+  const QString& folder() const { return folder_; }
+  QString file() const;
+  // True when the folder holds a database file.
+  bool isDatabase() const;
+  static bool isDatabase(const QString& folder) { return DatabaseFolder(folder).isDatabase(); }
+
+  QStringList tableNames() const;
+  bool hasTable(const QString& table) const;  // case-insensitive
+  TableStructure tableStructure(const QString& table) const;
+
+  // Creates the database file when missing, then the table with its indexes.
+  void createTable(const TableStructure& structure);
+  void dropTable(const QString& table);
+  // Appends the rows of the same table of another database, fields matched by name without
+  // regard to case; fields the source lacks stay null. Returns the number of rows copied.
+  int copyRows(const DatabaseFolder& source, const QString& table, const QString& sourceTable = {});
+  // Rebuilds a table to a new structure keeping the values of same-named fields, in one
+  // transaction: on failure the table is left as it was.
+  void restructureTable(const TableStructure& target);
+  // Reclaims free space (VACUUM).
+  void pack();
+
+  // Closes every handle of the process on this folder, checkpointing its write-ahead log,
+  // so that the folder's files may be copied. Returns how many handles were closed.
+  static int stopEngine(const QString& folder);
+  // Normalised folder text used to compare folders.
+  static QString canonical(const QString& folder);
+
+  static TableStructure readStructure(SqlConnection& conn, const QString& table);
+  static QStringList readTableNames(SqlConnection& conn);
+
+ private:
+  QString folder_;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,919 @@
+#include "platform/Dataset.h"
+
+#include <algorithm>
+
+#include "platform/Database.h"
+
+namespace quarnel {
+
+namespace {
+
+quint64 gCalcGeneration = 1;
+
+QStringList splitNames(const QString& s) {
+  QStringList out;
+  for (const QString& p : s.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString t = p.trimmed();
+    if (!t.isEmpty()) out << t;
+  }
+  return out;
+}
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+int typeRank(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double: return 1;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: return 2;
+    case QMetaType::QString: return 3;
+    default: return 4;
+  }
+}
+
+// Orders two stored values: null first, numbers numerically, text without regard to case
+// (then with regard to it, so the order is total).
+int compareValues(const QVariant& a, const QVariant& b) {
+  const bool an = isNull(a), bn = isNull(b);
+  if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+  const int ra = typeRank(a), rb = typeRank(b);
+  if (ra != rb) {
+    if (ra == 1 || rb == 1) {
+      bool ok1 = false, ok2 = false;
+      const double x = a.toDouble(&ok1), y = b.toDouble(&ok2);
+      if (ok1 && ok2) return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return ra < rb ? -1 : 1;
+  }
+  switch (ra) {
+    case 1: {
+      const double x = a.toDouble(), y = b.toDouble();
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 2: {
+      const QDateTime x = a.typeId() == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0)) : a.toDateTime();
+      const QDateTime y = b.typeId() == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case 3: {
+      const QString x = a.toString(), y = b.toString();
+      const int c = x.compare(y, Qt::CaseInsensitive);
+      if (c != 0) return c < 0 ? -1 : 1;
+      const int d = x.compare(y, Qt::CaseSensitive);
+      return d < 0 ? -1 : (d > 0 ? 1 : 0);
+    }
+    default: {
+      const QByteArray x = a.toByteArray(), y = b.toByteArray();
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+  }
+}
+
+bool valuesMatch(const QVariant& rowValue, const QVariant& wanted, const LocateOptions& o) {
+  if (isNull(wanted)) return isNull(rowValue);
+  if (isNull(rowValue)) return false;
+  if (rowValue.typeId() == QMetaType::QString) {
+    const QString s = rowValue.toString(), w = wanted.toString();
+    const Qt::CaseSensitivity cs = o.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    return o.partialKey ? s.startsWith(w, cs) : s.compare(w, cs) == 0;
+  }
+  return compareValues(rowValue, wanted) == 0;
+}
+
+// Restores the calculation context when computing fields of a row ends, also by an exception.
+struct CalcScope {
+  CalcScope(Dataset::Row*& slot, Dataset::Row* row, DatasetState& state, DatasetState now)
+      : slot_(slot), saved_(slot), state_(state), savedState_(state) {
+    slot_ = row;
+    state_ = now;
+  }
+  ~CalcScope() {
+    slot_ = saved_;
+    state_ = savedState_;
+  }
+  Dataset::Row*& slot_;
+  Dataset::Row* saved_;
+  DatasetState& state_;
+  DatasetState savedState_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+Dataset::Dataset(const QString& name) : name_(name) {}
+
+Dataset::~Dataset() {
+  if (master_) master_->removeDetail(this);
+  for (Dataset* d : details_) d->master_ = nullptr;
+  details_.clear();
+  if (db_) db_->detach(this);
+}
+
+void Dataset::setDatabase(Database* db) {
+  if (db == db_) return;
+  close();
+  if (db_) db_->detach(this);
+  db_ = db;
+}
+
+void Dataset::databaseDestroyed() {
+  state_ = DatasetState::Inactive;
+  all_.clear();
+  view_.clear();
+  editRow_.reset();
+  cur_ = -1;
+  db_ = nullptr;
+}
+
+void Dataset::addField(const FieldDef& def) {
+  if (active()) throw DatasetError(QStringLiteral("Cannot add field '%1' to an open dataset").arg(def.name));
+  for (FieldDef& d : declared_) {
+    if (d.name.compare(def.name, Qt::CaseInsensitive) == 0) {
+      d = def;
+      return;
+    }
+  }
+  declared_.push_back(def);
+}
+
+void Dataset::checkActive() const {
+  if (!active())
+    throw DatasetError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+}
+
+Field* Dataset::findField(const QString& name) const {
+  for (const auto& f : fields_)
+    if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+  return nullptr;
+}
+
+Field& Dataset::fieldByName(const QString& name) const {
+  Field* f = findField(name);
+  if (!f) throw DatasetError(QStringLiteral("%1: Field '%2' not found").arg(name_, name));
+  return *f;
+}
+
+QStringList Dataset::fieldNames() const {
+  QStringList l;
+  for (const auto& f : fields_) l << f->fieldName();
+  return l;
+}
+
+std::vector<int> Dataset::fieldIndexes(const QString& names) const {
+  std::vector<int> out;
+  for (const QString& n : splitNames(names)) {
+    Field& f = fieldByName(n);
+    for (int i = 0; i < fieldCount(); ++i)
+      if (fields_[static_cast<size_t>(i)].get() == &f) out.push_back(i);
+  }
+  return out;
+}
+
+// --- opening and closing ----------------------------------------------------------------------
+
+void Dataset::open() {
+  if (active()) return;
+  if (beforeOpen) beforeOpen(*this);
+  std::vector<FieldDef> stored = loadFieldDefs();
+  // A declared calculated or lookup field takes the place of a stored field of the same name.
+  stored.erase(std::remove_if(stored.begin(), stored.end(),
+                              [&](const FieldDef& s) {
+                                return std::any_of(declared_.begin(), declared_.end(), [&](const FieldDef& d) {
+                                  return d.name.compare(s.name, Qt::CaseInsensitive) == 0;
+                                });
+                              }),
+               stored.end());
+  // Keep field objects across a close and open when the layout is unchanged: callers hold them.
+  bool same = !fields_.empty() && static_cast<int>(stored.size() + declared_.size()) == fieldCount();
+  for (size_t i = 0; same && i < stored.size(); ++i) {
+    const FieldDef& d = fields_[i]->def();
+    same = d.name == stored[i].name && d.type == stored[i].type && d.size == stored[i].size;
+  }
+  if (!same) {
+    fields_.clear();
+    stored_.clear();
+    int slot = 0;
+    for (const FieldDef& d : stored) {
+      fields_.push_back(std::make_unique<Field>(this, d, slot++));
+      stored_.push_back(static_cast<int>(fields_.size()) - 1);
+      if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
+    }
+    calcCount_ = 0;
+    for (const FieldDef& d : declared_) {
+      fields_.push_back(std::make_unique<Field>(this, d, calcCount_++));
+      if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
+    }
+  }
+  indexCols_ = fieldIndexes(indexFields_);
+  if (db_) db_->attach(this);
+  state_ = DatasetState::Browse;
+  try {
+    const QVariantList mv = masterValues();
+    if (master_ && !masterFields_.isEmpty() && mv.isEmpty()) all_.clear();
+    else all_ = loadRows(detailFields_, mv);
+  } catch (...) {
+    state_ = DatasetState::Inactive;
+    all_.clear();
+    throw;
+  }
+  ++gCalcGeneration;
+  rebuildView(0, 0);
+  bof_ = true;
+  eof_ = view_.empty();
+  notify(DatasetChange::Layout);
+  if (afterOpen) afterOpen(*this);
+  detailsFollow();
+}
+
+void Dataset::close() {
+  if (!active()) return;
+  if (beforeClose) beforeClose(*this);
+  state_ = DatasetState::Inactive;
+  editRow_.reset();
+  editOriginal_.reset();
+  modified_ = false;
+  all_.clear();
+  view_.clear();
+  cur_ = -1;
+  bof_ = eof_ = true;
+  if (db_) db_->detach(this);
+  notify(DatasetChange::Layout);
+  if (afterClose) afterClose(*this);
+  detailsFollow();
+}
+
+// --- rows, calculated fields and filters --------------------------------------------------------
+
+Dataset::RowPtr Dataset::newRow() const {
+  auto r = std::make_shared<Row>();
+  r->values.resize(stored_.size());
+  r->calc.resize(static_cast<size_t>(calcCount_));
+  return r;
+}
+
+Dataset::Row* Dataset::activeRow() const {
+  if (calcRow_) return calcRow_;
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return editRow_.get();
+  if (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) return view_[static_cast<size_t>(cur_)].get();
+  return nullptr;
+}
+
+void Dataset::computeCalc(Row* row) const {
+  auto* self = const_cast<Dataset*>(this);
+  row->calcGeneration = gCalcGeneration;
+  std::fill(row->calc.begin(), row->calc.end(), QVariant());
+  CalcScope scope(self->calcRow_, row, self->state_, DatasetState::CalcFields);
+  for (const auto& f : fields_) {
+    if (f->kind() != FieldKind::Lookup || !f->lookupDataset()) continue;
+    QVariantList keys;
+    for (const QString& k : splitNames(f->def().keyFields)) keys << fieldByName(k).value();
+    QVariant v = f->lookupDataset()->lookup(f->def().lookupKeyFields, keys, f->def().lookupResultField);
+    row->calc[static_cast<size_t>(f->slot())] = f->convert(v);
+  }
+  if (onCalcFields) onCalcFields(*self);
+}
+
+const Dataset::Row* Dataset::rowForRead(const Field& f) const {
+  Row* row = activeRow();
+  if (!row) return nullptr;
+  if (f.isCalculated() && row->calcGeneration != gCalcGeneration && state_ != DatasetState::CalcFields)
+    computeCalc(row);
+  return row;
+}
+
+QVariant Dataset::readValue(const Field& f) const {
+  const Row* row = rowForRead(f);
+  if (!row) return {};
+  const auto slot = static_cast<size_t>(f.slot());
+  return f.isCalculated() ? row->calc[slot] : row->values[slot];
+}
+
+void Dataset::writeValue(Field& f, const QVariant& v) {
+  checkActive();
+  if (state_ == DatasetState::CalcFields) {
+    if (!f.isCalculated())
+      throw DatasetError(QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
+    calcRow_->calc[static_cast<size_t>(f.slot())] = f.convert(v);
+    return;
+  }
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+    throw DatasetError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
+  if (f.isCalculated() || f.readOnly() || f.dataType() == FieldType::AutoInc)
+    throw DatasetError(QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
+  editRow_->values[static_cast<size_t>(f.slot())] = f.convert(v);
+  editRow_->calcGeneration = 0;
+  modified_ = true;
+  notify(DatasetChange::Record);
+  if (f.onChange) f.onChange(f);
+}
+
+bool Dataset::passesFilter(Row* row) {
+  if (master_ && !masterFields_.isEmpty()) {
+    const QVariantList mv = masterValues();
+    if (mv.isEmpty()) return false;
+    for (int i = 0; i < detailFields_.size(); ++i) {
+      Field* f = findField(detailFields_[i]);
+      if (!f || f->isCalculated()) continue;
+      if (compareValues(row->values[static_cast<size_t>(f->slot())], mv[i]) != 0) return false;
+    }
+  }
+  if (!filtered_ || (filterExpr_.isEmpty() && !onFilterRecord)) return true;
+  CalcScope scope(calcRow_, row, state_, DatasetState::Filter);
+  if (!filterExpr_.isEmpty()) {
+    const bool ok = filterExpr_.matches(
+        [this](const QString& n) {
+          Field* f = findField(n);
+          if (!f) throw FilterError(QStringLiteral("Field '%1' not found").arg(n).toStdString());
+          return FilterValue{f->dataType(), f->value()};
+        },
+        filterOptions_);
+    if (!ok) return false;
+  }
+  if (onFilterRecord && !onFilterRecord(*this)) return false;
+  return true;
+}
+
+int Dataset::compareRows(const Row& a, const Row& b) const {
+  auto cmpField = [&](const Field& f) {
+    if (f.isCalculated()) return 0;
+    const auto s = static_cast<size_t>(f.slot());
+    return compareValues(a.values[s], b.values[s]);
+  };
+  if (!indexCols_.empty()) {
+    for (int i : indexCols_) {
+      const int c = cmpField(*fields_[static_cast<size_t>(i)]);
+      if (c) return c;
+    }
+  } else {
+    for (const QString& k : keyOrder()) {
+      if (Field* f = findField(k)) {
+        const int c = cmpField(*f);
+        if (c) return c;
+      }
+    }
+  }
+  return a.rowid < b.rowid ? -1 : (a.rowid > b.rowid ? 1 : 0);
+}
+
+void Dataset::sortRows(std::vector<RowPtr>& rows) const {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [this](const RowPtr& a, const RowPtr& b) { return compareRows(*a, *b) < 0; });
+}
+
+void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
+  view_.clear();
+  for (const RowPtr& r : all_)
+    if (passesFilter(r.get())) view_.push_back(r);
+  sortRows(view_);
+  cur_ = -1;
+  if (keepRowId) {
+    for (size_t i = 0; i < view_.size(); ++i)
+      if (view_[i]->rowid == keepRowId) cur_ = static_cast<int>(i);
+  }
+  if (cur_ < 0 && !view_.empty())
+    cur_ = std::clamp(fallbackIndex, 0, static_cast<int>(view_.size()) - 1);
+  if (view_.empty()) bof_ = eof_ = true;
+  else bof_ = eof_ = false;
+}
+
+void Dataset::reloadRows(bool keepPosition) {
+  const qint64 keep = keepPosition ? currentRowId() : 0;
+  const int fallback = keepPosition ? cur_ : 0;
+  const QVariantList mv = masterValues();
+  if (master_ && !masterFields_.isEmpty() && mv.isEmpty()) all_.clear();
+  else all_ = loadRows(detailFields_, mv);
+  ++gCalcGeneration;
+  rebuildView(keep, fallback);
+  if (!keepPosition) bof_ = true;
+  notify(DatasetChange::Layout);
+  detailsFollow();
+}
+
+void Dataset::reloadAfterRollback() {
+  editRow_.reset();
+  editOriginal_.reset();
+  modified_ = false;
+  state_ = DatasetState::Browse;
+  reloadRows(true);
+}
+
+void Dataset::invalidateCalculatedFields() { ++gCalcGeneration; }
+
+QVariant Dataset::valueAt(int row, int fieldIndex) {
+  if (row < 0 || row >= static_cast<int>(view_.size())) return {};
+  Row* r = view_[static_cast<size_t>(row)].get();
+  if (row == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
+  const Field& f = field(fieldIndex);
+  CalcScope scope(calcRow_, r, state_, state_);
+  return readValue(f);
+}
+
+QString Dataset::displayTextAt(int row, int fieldIndex) {
+  if (row < 0 || row >= static_cast<int>(view_.size())) return {};
+  Row* r = view_[static_cast<size_t>(row)].get();
+  if (row == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
+  CalcScope scope(calcRow_, r, state_, state_);
+  return field(fieldIndex).displayText();
+}
+
+// --- navigation ------------------------------------------------------------------------------
+
+bool Dataset::isEmpty() const { return recordCount() == 0; }
+
+int Dataset::recordCount() const {
+  if (!active()) return 0;
+  int n = static_cast<int>(view_.size());
+  if (state_ == DatasetState::Insert) --n;  // the row being inserted is not stored yet
+  return n;
+}
+
+int Dataset::recNo() const { return cur_ + 1; }
+
+qint64 Dataset::currentRowId() const {
+  if (cur_ < 0 || cur_ >= static_cast<int>(view_.size())) return 0;
+  return view_[static_cast<size_t>(cur_)]->rowid;
+}
+
+void Dataset::scrolled(int oldIndex) {
+  (void)oldIndex;
+  detailsFollow();
+  notify(DatasetChange::Scroll);
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::moveTo(int index) {
+  checkActive();
+  checkBrowseMode();
+  if (view_.empty()) return;
+  index = std::clamp(index, 0, static_cast<int>(view_.size()) - 1);
+  if (beforeScroll) beforeScroll(*this);
+  const int old = cur_;
+  cur_ = index;
+  bof_ = eof_ = false;
+  scrolled(old);
+}
+
+void Dataset::setRecNo(int recNo) { moveTo(recNo - 1); }
+
+void Dataset::first() {
+  checkActive();
+  checkBrowseMode();
+  if (beforeScroll) beforeScroll(*this);
+  const int old = cur_;
+  cur_ = view_.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = view_.empty();
+  scrolled(old);
+}
+
+void Dataset::last() {
+  checkActive();
+  checkBrowseMode();
+  if (beforeScroll) beforeScroll(*this);
+  const int old = cur_;
+  cur_ = static_cast<int>(view_.size()) - 1;
+  eof_ = true;
+  bof_ = view_.empty();
+  scrolled(old);
+}
+
+int Dataset::moveBy(int distance) {
+  checkActive();
+  checkBrowseMode();
+  if (beforeScroll) beforeScroll(*this);
+  const int n = static_cast<int>(view_.size());
+  if (n == 0) {
+    bof_ = eof_ = true;
+    return 0;
+  }
+  const int old = cur_;
+  const int target = std::clamp(cur_ + distance, 0, n - 1);
+  const int moved = target - cur_;
+  cur_ = target;
+  if (distance > 0) {
+    bof_ = false;
+    eof_ = moved < distance;
+  } else if (distance < 0) {
+    eof_ = false;
+    bof_ = moved > distance;
+  }
+  if (moved != 0) scrolled(old);
+  return moved;
+}
+
+void Dataset::next() { moveBy(1); }
+void Dataset::prior() { moveBy(-1); }
+
+Bookmark Dataset::bookmark() const {
+  const qint64 id = currentRowId();
+  return Bookmark{id, id != 0};
+}
+
+bool Dataset::bookmarkValid(const Bookmark& b) const {
+  if (!b.valid) return false;
+  return std::any_of(view_.begin(), view_.end(), [&](const RowPtr& r) { return r->rowid == b.rowid; });
+}
+
+void Dataset::gotoBookmark(const Bookmark& b) {
+  checkActive();
+  checkBrowseMode();
+  for (size_t i = 0; i < view_.size(); ++i) {
+    if (view_[i]->rowid == b.rowid && b.valid) {
+      moveTo(static_cast<int>(i));
+      return;
+    }
+  }
+  throw DatasetError(QStringLiteral("%1: Record not found").arg(name_));
+}
+
+// --- editing ---------------------------------------------------------------------------------
+
+void Dataset::checkBrowseMode() {
+  checkActive();
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
+    if (modified_) post();
+    else cancel();
+  }
+}
+
+void Dataset::beginInsert(bool appendMode) {
+  checkActive();
+  if (!canModify()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+  checkBrowseMode();
+  if (beforeInsert) beforeInsert(*this);
+  if (beforeScroll) beforeScroll(*this);
+  RowPtr row = newRow();
+  row->inserted = true;
+  const int pos = appendMode || cur_ < 0 ? static_cast<int>(view_.size()) : cur_;
+  const QVariantList mv = masterValues();
+  for (int i = 0; i < detailFields_.size() && i < mv.size(); ++i) {
+    Field* f = findField(detailFields_[i]);
+    if (f && !f->isCalculated()) row->values[static_cast<size_t>(f->slot())] = f->convert(mv[i]);
+  }
+  view_.insert(view_.begin() + pos, row);
+  const int oldCur = cur_;
+  cur_ = pos;
+  editRow_ = row;
+  editOriginal_.reset();
+  state_ = DatasetState::Insert;
+  bof_ = eof_ = false;
+  try {
+    if (onNewRecord) onNewRecord(*this);
+  } catch (...) {
+    view_.erase(view_.begin() + pos);
+    editRow_.reset();
+    state_ = DatasetState::Browse;
+    cur_ = view_.empty() ? -1 : std::clamp(oldCur, 0, static_cast<int>(view_.size()) - 1);
+    notify(DatasetChange::Layout);
+    throw;
+  }
+  modified_ = false;
+  notify(DatasetChange::Layout);
+  if (afterInsert) afterInsert(*this);
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::insert() { beginInsert(false); }
+void Dataset::append() { beginInsert(true); }
+
+void Dataset::edit() {
+  checkActive();
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return;
+  if (view_.empty()) {
+    append();
+    return;
+  }
+  if (!canModify()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+  if (beforeEdit) beforeEdit(*this);
+  editOriginal_ = view_[static_cast<size_t>(cur_)];
+  editRow_ = std::make_shared<Row>(*editOriginal_);
+  state_ = DatasetState::Edit;
+  modified_ = false;
+  notify(DatasetChange::State);
+  if (afterEdit) afterEdit(*this);
+}
+
+void Dataset::post() {
+  checkActive();
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  if (beforePost) beforePost(*this);
+  // BeforePost may itself have posted or cancelled.
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  RowPtr fresh;
+  if (state_ == DatasetState::Insert) {
+    const qint64 id = storeInsert(*editRow_);
+    fresh = loadRow(id);
+    if (!fresh) {
+      fresh = std::make_shared<Row>(*editRow_);
+      fresh->rowid = id;
+    }
+    fresh->inserted = false;
+    view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    all_.push_back(fresh);
+  } else {
+    storeUpdate(*editOriginal_, *editRow_);
+    fresh = loadRow(editOriginal_->rowid);
+    if (!fresh) fresh = std::make_shared<Row>(*editRow_);
+    for (RowPtr& r : all_)
+      if (r == editOriginal_) r = fresh;
+  }
+  const int fallback = cur_;
+  state_ = DatasetState::Browse;
+  editRow_.reset();
+  editOriginal_.reset();
+  modified_ = false;
+  ++gCalcGeneration;
+  rebuildView(fresh->rowid, fallback);
+  notify(DatasetChange::Layout);
+  if (afterPost) afterPost(*this);
+  detailsFollow();
+}
+
+void Dataset::cancel() {
+  checkActive();
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  if (beforeCancel) beforeCancel(*this);
+  if (state_ == DatasetState::Insert) {
+    view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
+  }
+  state_ = DatasetState::Browse;
+  editRow_.reset();
+  editOriginal_.reset();
+  modified_ = false;
+  if (view_.empty()) bof_ = eof_ = true;
+  notify(DatasetChange::Layout);
+  if (afterCancel) afterCancel(*this);
+}
+
+void Dataset::remove() {
+  checkActive();
+  if (state_ == DatasetState::Insert) {
+    cancel();
+    return;
+  }
+  if (view_.empty())
+    throw DatasetError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
+  if (!canModify()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+  if (beforeDelete) beforeDelete(*this);
+  if (beforeScroll) beforeScroll(*this);
+  // Unposted changes of the row being deleted are dropped.
+  if (state_ == DatasetState::Edit) {
+    state_ = DatasetState::Browse;
+    editRow_.reset();
+    editOriginal_.reset();
+    modified_ = false;
+  }
+  const RowPtr row = view_[static_cast<size_t>(cur_)];
+  storeDelete(*row);
+  all_.erase(std::remove(all_.begin(), all_.end(), row), all_.end());
+  view_.erase(view_.begin() + cur_);
+  if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
+  if (view_.empty()) bof_ = eof_ = true;
+  ++gCalcGeneration;
+  notify(DatasetChange::Layout);
+  if (afterDelete) afterDelete(*this);
+  detailsFollow();
+  if (afterScroll) afterScroll(*this);
+}
+
+void Dataset::refresh() {
+  checkActive();
+  checkBrowseMode();
+  reloadRows(true);
+  if (afterRefresh) afterRefresh(*this);
+}
+
+// --- views -----------------------------------------------------------------------------------
+
+void Dataset::notify(DatasetChange c) {
+  if (disableCount_ > 0) {
+    pendingNotify_ = true;
+    return;
+  }
+  const std::vector<DatasetObserver*> obs = observers_;
+  for (DatasetObserver* o : obs) o->datasetChanged(*this, c);
+}
+
+void Dataset::disableControls() { ++disableCount_; }
+
+void Dataset::enableControls() {
+  if (disableCount_ == 0) return;
+  if (--disableCount_ == 0 && pendingNotify_) {
+    pendingNotify_ = false;
+    notify(DatasetChange::Layout);
+  }
+}
+
+void Dataset::addObserver(DatasetObserver* o) {
+  if (std::find(observers_.begin(), observers_.end(), o) == observers_.end()) observers_.push_back(o);
+}
+
+void Dataset::removeObserver(DatasetObserver* o) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+// --- filters, indexes and searching ----------------------------------------------------------------
+
+void Dataset::setFilter(const QString& text) {
+  FilterExpression e = FilterExpression::parse(text);
+  if (active() && filtered_) checkBrowseMode();
+  filterText_ = text;
+  filterExpr_ = e;
+  if (active() && filtered_) {
+    rebuildView(currentRowId(), 0);
+    notify(DatasetChange::Layout);
+    detailsFollow();
+  }
+}
+
+void Dataset::setFiltered(bool on) {
+  if (on == filtered_) return;
+  if (active()) checkBrowseMode();
+  filtered_ = on;
+  if (active()) {
+    rebuildView(currentRowId(), 0);
+    notify(DatasetChange::Layout);
+    detailsFollow();
+  }
+}
+
+void Dataset::setFilterOptions(const FilterOptions& o) {
+  filterOptions_ = o;
+  if (active() && filtered_) {
+    checkBrowseMode();
+    rebuildView(currentRowId(), 0);
+    notify(DatasetChange::Layout);
+    detailsFollow();
+  }
+}
+
+void Dataset::setIndexFieldNames(const QString& fields) {
+  if (active()) {
+    checkBrowseMode();
+    indexCols_ = fieldIndexes(fields);
+  }
+  indexFields_ = fields;
+  if (active()) {
+    rebuildView(currentRowId(), 0);
+    notify(DatasetChange::Layout);
+  }
+}
+
+bool Dataset::findKey(const QVariantList& values) {
+  checkActive();
+  checkBrowseMode();
+  std::vector<Field*> keys;
+  if (!indexCols_.empty()) {
+    for (int i : indexCols_) keys.push_back(fields_[static_cast<size_t>(i)].get());
+  } else {
+    for (const QString& k : keyOrder()) keys.push_back(&fieldByName(k));
+  }
+  if (values.size() > static_cast<int>(keys.size()))
+    throw DatasetError(QStringLiteral("%1: More key values than index fields").arg(name_));
+  for (size_t r = 0; r < view_.size(); ++r) {
+    bool match = true;
+    for (int i = 0; i < values.size() && match; ++i) {
+      const QVariant want = keys[static_cast<size_t>(i)]->convert(values[i]);
+      match = compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())], want) == 0;
+    }
+    if (match) {
+      moveTo(static_cast<int>(r));
+      return true;
+    }
+  }
+  return false;
+}
+
+void Dataset::findNearest(const QVariantList& values) {
+  checkActive();
+  checkBrowseMode();
+  if (view_.empty()) return;
+  std::vector<Field*> keys;
+  if (!indexCols_.empty()) {
+    for (int i : indexCols_) keys.push_back(fields_[static_cast<size_t>(i)].get());
+  } else {
+    for (const QString& k : keyOrder()) keys.push_back(&fieldByName(k));
+  }
+  const int n = std::min(static_cast<int>(values.size()), static_cast<int>(keys.size()));
+  for (size_t r = 0; r < view_.size(); ++r) {
+    int c = 0;
+    for (int i = 0; i < n && c == 0; ++i) {
+      const QVariant want = keys[static_cast<size_t>(i)]->convert(values[i]);
+      c = compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())], want);
+      // Text keys compare without regard to case here, so a prefix finds its first row.
+      if (c != 0 && want.typeId() == QMetaType::QString) {
+        const QString have = view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())].toString();
+        const int ci = have.compare(want.toString(), Qt::CaseInsensitive);
+        c = ci < 0 ? -1 : (ci > 0 ? 1 : 0);
+      }
+    }
+    if (c >= 0) {
+      moveTo(static_cast<int>(r));
+      return;
+    }
+  }
+  moveTo(static_cast<int>(view_.size()) - 1);
+}
+
+bool Dataset::locate(const QString& fields, const QVariantList& values, const LocateOptions& o) {
+  checkActive();
+  checkBrowseMode();
+  const std::vector<int> idx = fieldIndexes(fields);
+  if (idx.size() != static_cast<size_t>(values.size()))
+    throw DatasetError(QStringLiteral("%1: Locate needs one value per field").arg(name_));
+  for (size_t r = 0; r < view_.size(); ++r) {
+    bool match = true;
+    for (size_t i = 0; i < idx.size() && match; ++i) {
+      Field& f = *fields_[static_cast<size_t>(idx[i])];
+      QVariant want = values[static_cast<int>(i)];
+      if (!(o.partialKey && isTextType(f.dataType()))) want = f.convert(want);
+      const QVariant have = valueAt(static_cast<int>(r), idx[i]);
+      match = valuesMatch(have, want, o);
+    }
+    if (match) {
+      moveTo(static_cast<int>(r));
+      return true;
+    }
+  }
+  return false;
+}
+
+QVariant Dataset::lookup(const QString& keyFields, const QVariantList& values, const QString& resultField) {
+  if (!active()) return {};
+  const std::vector<int> idx = fieldIndexes(keyFields);
+  if (idx.size() != static_cast<size_t>(values.size())) return {};
+  const Field& result = fieldByName(resultField);
+  int resultIndex = 0;
+  for (int i = 0; i < fieldCount(); ++i)
+    if (fields_[static_cast<size_t>(i)].get() == &result) resultIndex = i;
+  std::vector<QVariant> want;
+  for (size_t i = 0; i < idx.size(); ++i) {
+    try {
+      want.push_back(fields_[static_cast<size_t>(idx[i])]->convert(values[static_cast<int>(i)]));
+    } catch (const ConvertError&) {
+      return {};
+    }
+  }
+  for (size_t r = 0; r < view_.size(); ++r) {
+    if (view_[r]->inserted) continue;
+    bool match = true;
+    for (size_t i = 0; i < idx.size() && match; ++i) {
+      if (isNull(want[i])) {
+        match = false;
+        break;
+      }
+      match = compareValues(valueAt(static_cast<int>(r), idx[i]), want[i]) == 0;
+    }
+    if (match) return valueAt(static_cast<int>(r), resultIndex);
+  }
+  return {};
+}
+
+// --- master-detail ---------------------------------------------------------------------------
+
+void Dataset::setMaster(Dataset* master, const QString& masterFields, const QString& detailFields) {
+  if (master_) master_->removeDetail(this);
+  master_ = master;
+  masterFields_ = splitNames(masterFields);
+  detailFields_ = splitNames(detailFields);
+  if (masterFields_.size() != detailFields_.size())
+    throw DatasetError(QStringLiteral("%1: Master and detail fields differ in number").arg(name_));
+  if (master_) master_->addDetail(this);
+  if (active()) {
+    checkBrowseMode();
+    reloadRows(false);
+  }
+}
+
+void Dataset::addDetail(Dataset* d) {
+  if (std::find(details_.begin(), details_.end(), d) == details_.end()) details_.push_back(d);
+}
+
+void Dataset::removeDetail(Dataset* d) {
+  details_.erase(std::remove(details_.begin(), details_.end(), d), details_.end());
+}
+
+QVariantList Dataset::masterValues() const {
+  QVariantList out;
+  if (!master_ || masterFields_.isEmpty()) return out;
+  if (!master_->active()) return out;
+  if (master_->state() == DatasetState::Browse && master_->isEmpty()) return out;
+  for (const QString& f : masterFields_) out << master_->fieldByName(f).value();
+  return out;
+}
+
+void Dataset::detailsFollow() {
+  const std::vector<Dataset*> ds = details_;
+  for (Dataset* d : ds) {
+    if (!d->active()) continue;
+    d->checkBrowseMode();
+    d->masterMoved();
+  }
+}
+
+}  // namespace quarnel

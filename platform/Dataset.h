@@ -1,0 +1,374 @@
+#pragma once
+// The dataset layer: cursors over tables and queries with fields, states, events, filters,
+// master-detail links, indexes and calculated and lookup fields. Every data module, engine and
+// window works through it. Rows are held in memory (databases are desktop-sized); writes go to
+// the database at once, and a cursor sees other cursors' writes after a refresh or a master move.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/FieldType.h"
+#include "platform/FilterExpression.h"
+
+namespace quarnel {
+
+class Database;
+class Dataset;
+
+enum class DatasetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
+
+class Field {
+ public:
+  Field(Dataset* ds, const FieldDef& def, int slot);
+
+  const QString& fieldName() const { return def_.name; }
+  FieldType dataType() const { return def_.type; }
+  int size() const { return def_.size; }
+  FieldKind kind() const { return def_.kind; }
+  bool isCalculated() const { return def_.kind != FieldKind::Data; }
+  const FieldDef& def() const { return def_; }
+  Dataset* dataset() const { return ds_; }
+
+  // Reading: a null value reads as 0, false, "" or an invalid date.
+  bool isNull() const;
+  QVariant value() const;
+  qint32 asInteger() const;
+  qint64 asLargeInt() const;
+  double asFloat() const;
+  double asCurrency() const { return asFloat(); }
+  bool asBoolean() const;
+  QString asString() const;
+  QDate asDate() const;
+  QDateTime asDateTime() const;
+  QString displayText() const;  // through the display format
+
+  // Writing converts to the field's type; a text that does not convert raises ConvertError,
+  // an empty text sets null, a String is cut to its size.
+  void setValue(const QVariant& v);
+  void setAsInteger(qint64 v) { setValue(QVariant(v)); }
+  void setAsFloat(double v) { setValue(QVariant(v)); }
+  void setAsCurrency(double v) { setValue(QVariant(v)); }
+  void setAsBoolean(bool v) { setValue(QVariant(v)); }
+  void setAsString(const QString& v);
+  void setAsDate(const QDate& v) { setValue(QVariant(v)); }
+  void setAsDateTime(const QDateTime& v) { setValue(QVariant(v)); }
+  void clear() { setValue(QVariant()); }
+
+  const QString& displayLabel() const { return displayLabel_; }
+  void setDisplayLabel(const QString& s) { displayLabel_ = s; }
+  const QString& displayFormat() const { return displayFormat_; }
+  void setDisplayFormat(const QString& s) { displayFormat_ = s; }
+  bool readOnly() const { return readOnly_; }
+  void setReadOnly(bool b) { readOnly_ = b; }
+  bool visible() const { return visible_; }
+  void setVisible(bool b) { visible_ = b; }
+
+  // Lookup fields read through this dataset (its filter honoured); unset reads null.
+  void setLookupDataset(Dataset* ds) { lookupDs_ = ds; }
+  Dataset* lookupDataset() const { return lookupDs_; }
+
+  // Called after a value is assigned in edit or insert state.
+  std::function<void(Field&)> onChange;
+
+  // Converts a value to this field's storage representation (qint64, double, bool, QDate,
+  // QDateTime, QString, QByteArray or null). Throws ConvertError.
+  QVariant convert(const QVariant& v) const;
+  int slot() const { return slot_; }
+
+ private:
+  Dataset* ds_;
+  FieldDef def_;
+  int slot_;  // index into the row's stored values, or into its calculated values
+  QString displayLabel_;
+  QString displayFormat_;
+  bool readOnly_ = false;
+  bool visible_ = true;
+  Dataset* lookupDs_ = nullptr;
+};
+
+struct Bookmark {
+  qint64 rowid = 0;
+  bool valid = false;
+};
+
+struct LocateOptions {
+  bool caseInsensitive = false;
+  bool partialKey = false;
+};
+
+enum class DatasetChange { Layout, Record, Scroll, State };
+
+// Views (grid models, bound controls) observe a dataset.
+class DatasetObserver {
+ public:
+  virtual ~DatasetObserver() = default;
+  virtual void datasetChanged(Dataset& ds, DatasetChange change) = 0;
+};
+
+class Dataset {
+ public:
+  using Event = std::function<void(Dataset&)>;
+
+  explicit Dataset(const QString& name = {});
+  virtual ~Dataset();
+  Dataset(const Dataset&) = delete;
+  Dataset& operator=(const Dataset&) = delete;
+
+  const QString& name() const { return name_; }
+  Database* database() const { return db_; }
+  void setDatabase(Database* db);
+
+  // Calculated and lookup fields are declared before opening.
+  void addField(const FieldDef& def);
+
+  void open();
+  void close();
+  bool active() const { return state_ != DatasetState::Inactive; }
+  void setActive(bool a) { a ? open() : close(); }
+  DatasetState state() const { return state_; }
+  bool readOnly() const { return readOnly_; }
+  void setReadOnly(bool r) { readOnly_ = r; }
+
+  // Fields
+  int fieldCount() const { return static_cast<int>(fields_.size()); }
+  Field& field(int i) const { return *fields_.at(static_cast<size_t>(i)); }
+  Field* findField(const QString& name) const;  // case-insensitive
+  Field& fieldByName(const QString& name) const;
+  Field& operator[](const QString& name) const { return fieldByName(name); }
+  QStringList fieldNames() const;
+
+  // Navigation
+  void first();
+  void last();
+  void next();
+  void prior();
+  int moveBy(int distance);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool isEmpty() const;
+  int recordCount() const;
+  int recNo() const;               // 1-based, 0 when empty
+  void setRecNo(int recNo);
+  Bookmark bookmark() const;
+  bool bookmarkValid(const Bookmark& b) const;
+  void gotoBookmark(const Bookmark& b);
+  qint64 currentRowId() const;
+
+  // Editing
+  void insert();
+  void append();
+  void edit();
+  void post();
+  void cancel();
+  void remove();  // Delete
+  void refresh();
+  bool modified() const { return modified_; }
+  // Posts a pending edit when something changed, cancels it otherwise.
+  void checkBrowseMode();
+
+  // Views: while disabled, observers are not told of changes; enabling tells them once.
+  void disableControls();
+  void enableControls();
+  bool controlsDisabled() const { return disableCount_ > 0; }
+  void addObserver(DatasetObserver* o);
+  void removeObserver(DatasetObserver* o);
+
+  // Filters
+  void setFilter(const QString& text);  // parsed at once; throws FilterError
+  const QString& filter() const { return filterText_; }
+  void setFiltered(bool on);
+  bool filtered() const { return filtered_; }
+  void setFilterOptions(const FilterOptions& o);
+  std::function<bool(Dataset&)> onFilterRecord;  // used while Filtered is on
+
+  // Sort order and keys: field names separated by ';'. Empty: the table's key order.
+  void setIndexFieldNames(const QString& fields);
+  const QString& indexFieldNames() const { return indexFields_; }
+  // Finds by the values of the leading index fields; keeps the position when not found.
+  bool findKey(const QVariantList& values);
+  // Moves to the first row whose index key is at or after the values (text by prefix).
+  void findNearest(const QVariantList& values);
+  bool locate(const QString& fields, const QVariantList& values, const LocateOptions& o = {});
+  // Value of resultField in the first row matching, without moving; null when none.
+  QVariant lookup(const QString& keyFields, const QVariantList& values, const QString& resultField);
+
+  // Master-detail: this dataset shows the rows whose detailFields equal the master's
+  // masterFields; inserted rows get the master's values.
+  void setMaster(Dataset* master, const QString& masterFields, const QString& detailFields);
+  Dataset* master() const { return master_; }
+
+  // Events
+  Event beforeOpen, afterOpen, beforeClose, afterClose;
+  Event beforeInsert, afterInsert, onNewRecord;
+  Event beforeEdit, afterEdit, beforePost, afterPost;
+  Event beforeCancel, afterCancel, beforeDelete, afterDelete;
+  Event beforeScroll, afterScroll, afterRefresh;
+  Event onCalcFields;
+
+  // Values of a visible row without moving the cursor (views).
+  QVariant valueAt(int row, int fieldIndex);
+  QString displayTextAt(int row, int fieldIndex);
+  // Calculated values are recomputed when any data changes; settings that feed them call this.
+  static void invalidateCalculatedFields();
+
+  // Internal hooks for the database handle.
+  void databaseDestroyed();
+  void reloadAfterRollback();
+
+  // A row as held in memory; rowid identifies it in the database.
+  struct Row {
+    qint64 rowid = 0;
+    std::vector<QVariant> values;
+    std::vector<QVariant> calc;
+    quint64 calcGeneration = 0;
+    bool inserted = false;  // the placeholder of a row being inserted
+  };
+  using RowPtr = std::shared_ptr<Row>;
+
+ protected:
+  // Subclasses supply the stored fields and rows.
+  virtual std::vector<FieldDef> loadFieldDefs() = 0;
+  // Loads rows; with a master link, only the rows matching the given values.
+  virtual std::vector<RowPtr> loadRows(const QStringList& linkFields, const QVariantList& linkValues) = 0;
+  virtual RowPtr loadRow(qint64 rowid) = 0;
+  virtual qint64 storeInsert(const Row& row) = 0;
+  virtual void storeUpdate(const Row& before, const Row& after) = 0;
+  virtual void storeDelete(const Row& row) = 0;
+  virtual bool canModify() const { return !readOnly_; }
+  // Default order when no index fields are set.
+  virtual QStringList keyOrder() const { return {}; }
+  virtual void masterMoved() { reloadRows(true); }
+
+  void reloadRows(bool keepPosition);
+  RowPtr newRow() const;
+  std::vector<std::unique_ptr<Field>>& fieldList() { return fields_; }
+  const std::vector<int>& storedFieldIndexes() const { return stored_; }
+  QVariantList masterValues() const;
+  QStringList detailLinkFields() const { return detailFields_; }
+
+ private:
+  friend class Field;
+  Row* activeRow() const;
+  const Row* rowForRead(const Field& f) const;
+  void computeCalc(Row* row) const;
+  QVariant readValue(const Field& f) const;
+  void writeValue(Field& f, const QVariant& v);
+  bool passesFilter(Row* row);
+  void rebuildView(qint64 keepRowId, int fallbackIndex);
+  void sortRows(std::vector<RowPtr>& rows) const;
+  int compareRows(const Row& a, const Row& b) const;
+  void notify(DatasetChange c);
+  void scrolled(int oldIndex);
+  void moveTo(int index);
+  void beginInsert(bool appendMode);
+  void detailsFollow();
+  void addDetail(Dataset* d);
+  void removeDetail(Dataset* d);
+  std::vector<int> fieldIndexes(const QString& names) const;
+  void checkActive() const;
+
+  QString name_;
+  Database* db_ = nullptr;
+  DatasetState state_ = DatasetState::Inactive;
+  bool readOnly_ = false;
+  std::vector<FieldDef> declared_;
+  std::vector<std::unique_ptr<Field>> fields_;
+  std::vector<int> stored_;  // field indexes of stored fields, by slot
+  int calcCount_ = 0;
+
+  std::vector<RowPtr> all_;   // rows loaded (a detail: those of the current master)
+  std::vector<RowPtr> view_;  // rows that pass the filter, in index order
+  int cur_ = -1;
+  bool eof_ = true;
+  bool bof_ = true;
+  RowPtr editRow_;            // buffer while editing or inserting
+  RowPtr editOriginal_;
+  bool modified_ = false;
+  mutable Row* calcRow_ = nullptr;  // the row whose fields are being calculated or filtered
+  mutable int calcDepth_ = 0;
+
+  QString filterText_;
+  FilterExpression filterExpr_;
+  FilterOptions filterOptions_;
+  bool filtered_ = false;
+  QString indexFields_;
+  std::vector<int> indexCols_;
+
+  Dataset* master_ = nullptr;
+  QStringList masterFields_;
+  QStringList detailFields_;
+  std::vector<Dataset*> details_;
+
+  int disableCount_ = 0;
+  bool pendingNotify_ = false;
+  std::vector<DatasetObserver*> observers_;
+};
+
+// A table of a database, opened by name.
+class Table : public Dataset {
+ public:
+  explicit Table(const QString& name = {}, Database* db = nullptr, const QString& tableName = {});
+  void setTableName(const QString& t);
+  const QString& tableName() const { return table_; }
+  // Creates the table in the database from field definitions (a run-time table).
+  void createTable(const std::vector<FieldDef>& fields, const QStringList& key = {});
+  bool exists() const;
+  // Deletes every row (not one by one: no events).
+  void emptyTable();
+
+ protected:
+  std::vector<FieldDef> loadFieldDefs() override;
+  std::vector<RowPtr> loadRows(const QStringList& linkFields, const QVariantList& linkValues) override;
+  RowPtr loadRow(qint64 rowid) override;
+  qint64 storeInsert(const Row& row) override;
+  void storeUpdate(const Row& before, const Row& after) override;
+  void storeDelete(const Row& row) override;
+  QStringList keyOrder() const override { return keyFields_; }
+
+ private:
+  QString selectList() const;
+  RowPtr readRow(class SqlStatement& st);
+  QString table_;
+  QStringList keyFields_;
+};
+
+// A read-only dataset from SQL text. Parameters (":Name") take the values of the same-named
+// fields of the parameter source's current row, or values set explicitly; the query runs
+// again when that row moves. Duplicate column names become Name_1, Name_2, ...
+class Query : public Dataset {
+ public:
+  explicit Query(const QString& name = {}, Database* db = nullptr);
+  void setSql(const QString& sql);
+  const QString& sql() const { return sql_; }
+  // Reads the SQL text from a file; throws DatasetError when it cannot be read.
+  void loadSqlFromFile(const QString& path);
+  void setParamSource(Dataset* source);
+  void setParam(const QString& name, const QVariant& value);
+  QStringList paramNames() const;
+
+ protected:
+  std::vector<FieldDef> loadFieldDefs() override;
+  std::vector<RowPtr> loadRows(const QStringList& linkFields, const QVariantList& linkValues) override;
+  RowPtr loadRow(qint64 rowid) override;
+  qint64 storeInsert(const Row& row) override;
+  void storeUpdate(const Row& before, const Row& after) override;
+  void storeDelete(const Row& row) override;
+  bool canModify() const override { return false; }
+
+ private:
+  void run();
+  QString sql_;
+  Dataset* paramSource_ = nullptr;
+  QHash<QString, QVariant> params_;  // keys lower-case
+  std::vector<FieldDef> columns_;
+  std::vector<RowPtr> result_;
+  bool ran_ = false;
+};
+
+}  // namespace quarnel

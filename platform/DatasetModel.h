@@ -1,0 +1,86 @@
+#pragma once
+// Presents a dataset to an item view: a column per visible field, a row per visible record.
+// Reads never move the dataset's cursor; edits go through the dataset, so its events and rules
+// apply. The view's current row and the dataset's cursor follow each other.
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+#include "platform/Dataset.h"
+
+namespace quarnel {
+
+class DatasetModel : public QAbstractTableModel, public DatasetObserver {
+  Q_OBJECT
+
+ public:
+  // The dataset may be inactive; the model follows it when it opens. The dataset must outlive
+  // the model.
+  explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
+  ~DatasetModel() override;
+
+  Dataset* dataset() const { return ds_; }
+  // Index of the dataset field shown in a column, -1 when out of range.
+  int fieldIndex(int column) const;
+  // Column showing a dataset field, -1 when the field is hidden.
+  int columnOf(int fieldIndex) const;
+  // The dataset's current row as a view row, -1 when it has none.
+  int currentRow() const;
+
+  // Binds the selection model of the view showing this model (nullptr unbinds). Its current
+  // index follows the cursor; a current row chosen by the user moves the cursor there.
+  void setSelectionModel(QItemSelectionModel* selection);
+  QItemSelectionModel* selectionModel() const { return selection_; }
+
+  // Moves the cursor to the record shown at a view row, posting a pending edit first. Returns
+  // false (after emitting error) when the dataset refuses.
+  bool moveToRow(int row);
+
+  // Message of the last refused edit or move.
+  const QString& lastError() const { return lastError_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+  void datasetChanged(Dataset& ds, DatasetChange change) override;
+
+ signals:
+  // The dataset refused an edit or a move (a rule's message, a text that does not convert).
+  void error(const QString& message);
+  // The cursor moved; -1 when the dataset has no current row.
+  void currentRowChanged(int row);
+
+ private:
+  std::vector<int> liveColumns() const;
+  int liveRowCount() const;
+  bool layoutMatches() const;
+  void resetLayout();
+  void rowChanged(int row);
+  void headerRowChanged(int row);
+  void cursorMoved();
+  void syncSelection();
+  void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+  // Moves to the record shown at a view row; false when it can no longer be found.
+  bool moveCursor(int row);
+  void fail(const QString& message);
+  bool editable(int column) const;
+
+  Dataset* ds_;
+  std::vector<int> columns_;  // dataset field index of each column
+  int rows_ = 0;
+  int shownRow_ = -1;  // the row whose header shows the cursor
+  QPointer<QItemSelectionModel> selection_;
+  QMetaObject::Connection selectionConn_;
+  bool movingCursor_ = false;     // the model itself is moving the dataset
+  bool settingCurrent_ = false;   // the model itself is setting the view's current index
+  QString lastError_;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,23 @@
+#pragma once
+// Display formats of numeric fields. Figures always use "." for the decimal point and "," for
+// thousands, whatever the system locale says.
+#include <QString>
+
+namespace quarnel {
+
+// Picture format: up to three sections "positive;negative;zero". In a section: '0' digit,
+// '#' optional digit, '.' decimal point (the first one), ',' in the integer part turns on
+// thousands grouping, "E+ E- e+ e-" followed by '0's scientific notation, "..." and '...'
+// literal text, anything else literal. Values are rounded half away from zero on their
+// 15-significant-digit decimal form, so 2.345 with "0.00" gives "2.35". A value that rounds to
+// zero takes the zero section, or the positive one without a minus sign. An empty format, or
+// an empty positive section, gives floatToStr.
+QString formatFloat(const QString& format, double value);
+
+// General format with 15 significant digits: "0.1", "12.5", "-3", "1E20", "1E-5".
+QString floatToStr(double value);
+
+// "$1,234.56"; negative "($1,234.56)".
+QString currencyToStr(double value);
+
+}  // namespace quarnel

@@ -1,0 +1,174 @@
+#include "platform/Sqlite.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+
+#include "platform/Errors.h"
+
+namespace quarnel {
+
+QString quoteIdent(const QString& name) {
+  QString q = name;
+  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {
+  int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  switch (mode) {
+    case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+    case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+  }
+  const QByteArray path = file.toUtf8();
+  if (sqlite3_open_v2(path.constData(), &db_, flags, nullptr) != SQLITE_OK) {
+    const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(file, msg));
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 5000);
+}
+
+SqlConnection::~SqlConnection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+void SqlConnection::fail(const QString& what) const {
+  throw DatabaseError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(sqlite3_errmsg(db_))));
+}
+
+void SqlConnection::exec(const QString& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const QString msg = QString::fromUtf8(err ? err : "unknown error");
+    sqlite3_free(err);
+    throw DatabaseError(QStringLiteral("%1 (%2)").arg(msg, sql.left(200)));
+  }
+}
+
+int SqlConnection::execute(const QString& sql, const QVariantList& params) {
+  SqlStatement st(*this, sql);
+  st.bindAll(params);
+  while (st.step()) {
+  }
+  return changes();
+}
+
+QVariant SqlConnection::scalar(const QString& sql, const QVariantList& params) {
+  SqlStatement st(*this, sql);
+  st.bindAll(params);
+  if (st.step()) return st.column(0);
+  return {};
+}
+
+qint64 SqlConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+int SqlConnection::changes() const { return sqlite3_changes(db_); }
+bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+SqlStatement::SqlStatement(SqlConnection& conn, const QString& sql) : conn_(conn), sql_(sql) {
+  const QByteArray text = sql.toUtf8();
+  if (sqlite3_prepare_v2(conn.handle(), text.constData(), static_cast<int>(text.size()), &stmt_,
+                         nullptr) != SQLITE_OK) {
+    conn.fail(QStringLiteral("Cannot prepare \"%1\"").arg(sql.left(200)));
+  }
+  if (!stmt_) throw DatabaseError(QStringLiteral("Empty SQL statement"));
+}
+
+SqlStatement::~SqlStatement() { sqlite3_finalize(stmt_); }
+
+void SqlStatement::bind(int pos, const QVariant& value) {
+  int rc = SQLITE_OK;
+  if (!value.isValid() || value.isNull()) {
+    rc = sqlite3_bind_null(stmt_, pos);
+  } else {
+    switch (value.typeId()) {
+      case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, pos, value.toBool() ? 1 : 0); break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+      case QMetaType::Long:
+      case QMetaType::Short:
+        rc = sqlite3_bind_int64(stmt_, pos, value.toLongLong());
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float: rc = sqlite3_bind_double(stmt_, pos, value.toDouble()); break;
+      case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        rc = sqlite3_bind_blob64(stmt_, pos, b.constData(), static_cast<sqlite3_uint64>(b.size()),
+                                 SQLITE_TRANSIENT);
+        break;
+      }
+      case QMetaType::QDate:
+        rc = sqlite3_bind_text(stmt_, pos, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
+                               -1, SQLITE_TRANSIENT);
+        break;
+      case QMetaType::QDateTime:
+        rc = sqlite3_bind_text(stmt_, pos,
+                               value.toDateTime().toString(Qt::ISODateWithMs).toUtf8().constData(),
+                               -1, SQLITE_TRANSIENT);
+        break;
+      default: {
+        const QByteArray t = value.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt_, pos, t.constData(), static_cast<int>(t.size()),
+                               SQLITE_TRANSIENT);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));
+}
+
+void SqlStatement::bindAll(const QVariantList& values) {
+  for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
+}
+
+int SqlStatement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+
+QString SqlStatement::parameterName(int pos) const {
+  const char* n = sqlite3_bind_parameter_name(stmt_, pos);
+  return n ? QString::fromUtf8(n) : QString();
+}
+
+bool SqlStatement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const QString msg = QString::fromUtf8(sqlite3_errmsg(conn_.handle()));
+  sqlite3_reset(stmt_);
+  throw DatabaseError(QStringLiteral("%1 (%2)").arg(msg, sql_.left(200)));
+}
+
+void SqlStatement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int SqlStatement::columnCount() const { return sqlite3_column_count(stmt_); }
+QString SqlStatement::columnName(int col) const {
+  return QString::fromUtf8(sqlite3_column_name(stmt_, col));
+}
+QString SqlStatement::columnDeclType(int col) const {
+  const char* t = sqlite3_column_decltype(stmt_, col);
+  return t ? QString::fromUtf8(t) : QString();
+}
+int SqlStatement::columnStorageType(int col) const { return sqlite3_column_type(stmt_, col); }
+
+QVariant SqlStatement::column(int col) const {
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt_, col)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, col));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
+                                        sqlite3_column_bytes(stmt_, col)));
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(stmt_, col);
+      return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, col)));
+    }
+    default: return {};
+  }
+}
+
+}  // namespace quarnel

@@ -1,0 +1,71 @@
+#pragma once
+// Thin RAII wrapper over the SQLite C API. Every value crosses as a QVariant.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quarnel {
+
+// Quotes an identifier for SQL text: "Name" with inner quotes doubled.
+QString quoteIdent(const QString& name);
+
+class SqlConnection;
+
+class SqlStatement {
+ public:
+  SqlStatement(SqlConnection& conn, const QString& sql);
+  ~SqlStatement();
+  SqlStatement(const SqlStatement&) = delete;
+  SqlStatement& operator=(const SqlStatement&) = delete;
+
+  // 1-based positions as in SQLite; a null or invalid QVariant binds NULL.
+  void bind(int pos, const QVariant& value);
+  void bindAll(const QVariantList& values);
+  int parameterCount() const;
+  QString parameterName(int pos) const;  // with its prefix (":Name"), empty for "?"
+  // Returns true while a row is available.
+  bool step();
+  void reset();
+  int columnCount() const;
+  QString columnName(int col) const;
+  QString columnDeclType(int col) const;  // empty for expressions
+  int columnStorageType(int col) const;   // SQLITE_INTEGER ... SQLITE_NULL
+  QVariant column(int col) const;         // qint64, double, QString, QByteArray or null
+  sqlite3_stmt* handle() { return stmt_; }
+
+ private:
+  SqlConnection& conn_;
+  sqlite3_stmt* stmt_ = nullptr;
+  QString sql_;
+};
+
+class SqlConnection {
+ public:
+  enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
+  SqlConnection(const QString& file, Mode mode);
+  ~SqlConnection();
+  SqlConnection(const SqlConnection&) = delete;
+  SqlConnection& operator=(const SqlConnection&) = delete;
+
+  void exec(const QString& sql);
+  // Runs a statement with positional parameters; returns the number of changed rows.
+  int execute(const QString& sql, const QVariantList& params = {});
+  // First column of the first row, or null.
+  QVariant scalar(const QString& sql, const QVariantList& params = {});
+  qint64 lastInsertRowId() const;
+  int changes() const;
+  bool inTransaction() const;
+  const QString& file() const { return file_; }
+  sqlite3* handle() { return db_; }
+  [[noreturn]] void fail(const QString& what) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  QString file_;
+};
+
+}  // namespace quarnel

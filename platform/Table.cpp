@@ -1,0 +1,329 @@
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+namespace {
+
+// Brings a value read from SQLite into the representation of the field's type.
+QVariant fromStorage(FieldType type, const QVariant& v) {
+  if (!v.isValid() || v.isNull()) return {};
+  switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: return QVariant(v.toLongLong());
+    case FieldType::Float:
+    case FieldType::Currency: return QVariant(v.toDouble());
+    case FieldType::Boolean:
+      if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().toLower();
+        return QVariant(s == "true" || s == "t" || s == "1");
+      }
+      return QVariant(v.toLongLong() != 0);
+    case FieldType::Date: {
+      const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+      return d.isValid() ? QVariant(d) : QVariant();
+    }
+    case FieldType::DateTime: {
+      QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+      if (!t.isValid()) t = QDateTime::fromString(v.toString(), Qt::ISODate);
+      if (!t.isValid()) {
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        if (d.isValid()) t = QDateTime(d, QTime(0, 0));
+      }
+      return t.isValid() ? QVariant(t) : QVariant();
+    }
+    case FieldType::String:
+    case FieldType::Memo: return QVariant(v.toString());
+    case FieldType::Blob: return QVariant(v.toByteArray());
+  }
+  return {};
+}
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+  const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+  if (an || bn) return an == bn;
+  return a == b;
+}
+
+Database& requireDb(Database* db, const QString& name) {
+  if (!db) throw DatasetError(QStringLiteral("%1: No database assigned").arg(name));
+  return *db;
+}
+
+}  // namespace
+
+// --- Table -----------------------------------------------------------------------------------
+
+Table::Table(const QString& name, Database* db, const QString& tableName) : Dataset(name), table_(tableName) {
+  setDatabase(db);
+}
+
+void Table::setTableName(const QString& t) {
+  if (active()) throw DatasetError(QStringLiteral("%1: Cannot change the table of an open dataset").arg(name()));
+  table_ = t;
+}
+
+bool Table::exists() const {
+  Database& db = requireDb(database(), name());
+  return db.connection()
+             .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                    "COLLATE NOCASE"),
+                     {table_})
+             .toInt() > 0;
+}
+
+void Table::createTable(const std::vector<FieldDef>& fields, const QStringList& key) {
+  Database& db = requireDb(database(), name());
+  TableStructure s;
+  s.name = table_;
+  for (const FieldDef& f : fields)
+    if (f.kind == FieldKind::Data) s.fields << f;
+  s.primaryKey = key;
+  db.connection().exec(createTableSql(s));
+}
+
+void Table::emptyTable() {
+  Database& db = requireDb(database(), name());
+  if (active()) checkBrowseMode();
+  db.connection().exec(QStringLiteral("DELETE FROM %1").arg(quoteIdent(table_)));
+  if (active()) reloadRows(false);
+}
+
+std::vector<FieldDef> Table::loadFieldDefs() {
+  Database& db = requireDb(database(), name());
+  if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
+  const TableStructure s = DatabaseFolder::readStructure(db.connection(), table_);
+  table_ = s.name;
+  keyFields_ = s.primaryKey;
+  return std::vector<FieldDef>(s.fields.begin(), s.fields.end());
+}
+
+QString Table::selectList() const {
+  QStringList cols{QStringLiteral("rowid")};
+  for (int i : storedFieldIndexes()) cols << quoteIdent(field(i).fieldName());
+  return cols.join(QStringLiteral(", "));
+}
+
+Dataset::RowPtr Table::readRow(SqlStatement& st) {
+  RowPtr r = newRow();
+  r->rowid = st.column(0).toLongLong();
+  const auto& stored = storedFieldIndexes();
+  for (size_t i = 0; i < stored.size(); ++i)
+    r->values[i] = fromStorage(field(stored[i]).dataType(), st.column(static_cast<int>(i) + 1));
+  return r;
+}
+
+std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields, const QVariantList& linkValues) {
+  Database& db = requireDb(database(), name());
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), quoteIdent(table_));
+  if (!linkFields.isEmpty()) {
+    QStringList conds;
+    for (int i = 0; i < linkFields.size(); ++i) {
+      if (i >= linkValues.size() || !linkValues[i].isValid() || linkValues[i].isNull()) return {};
+      conds << quoteIdent(linkFields[i]) + QStringLiteral(" = ?");
+    }
+    sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+  }
+  sql += QStringLiteral(" ORDER BY rowid");
+  SqlStatement st(db.connection(), sql);
+  for (int i = 0; i < linkFields.size(); ++i) st.bind(i + 1, linkValues[i]);
+  std::vector<RowPtr> rows;
+  while (st.step()) rows.push_back(readRow(st));
+  return rows;
+}
+
+Dataset::RowPtr Table::loadRow(qint64 rowid) {
+  Database& db = requireDb(database(), name());
+  SqlStatement st(db.connection(),
+                  QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_)));
+  st.bind(1, rowid);
+  if (!st.step()) return nullptr;
+  return readRow(st);
+}
+
+qint64 Table::storeInsert(const Row& row) {
+  Database& db = requireDb(database(), name());
+  if (db.readOnly()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
+  QStringList cols, marks;
+  QVariantList vals;
+  const auto& stored = storedFieldIndexes();
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const Field& f = field(stored[i]);
+    if (f.dataType() == FieldType::AutoInc) continue;
+    cols << quoteIdent(f.fieldName());
+    marks << QStringLiteral("?");
+    vals << row.values[i];
+  }
+  SqlConnection& c = db.connection();
+  if (cols.isEmpty()) c.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_)));
+  else
+    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(quoteIdent(table_), cols.join(", "), marks.join(", ")),
+              vals);
+  return c.lastInsertRowId();
+}
+
+void Table::storeUpdate(const Row& before, const Row& after) {
+  Database& db = requireDb(database(), name());
+  QStringList sets;
+  QVariantList vals;
+  const auto& stored = storedFieldIndexes();
+  for (size_t i = 0; i < stored.size(); ++i) {
+    if (sameValue(before.values[i], after.values[i])) continue;
+    sets << quoteIdent(field(stored[i]).fieldName()) + QStringLiteral(" = ?");
+    vals << after.values[i];
+  }
+  if (sets.isEmpty()) return;
+  if (db.readOnly()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
+  vals << before.rowid;
+  const int n = db.connection().execute(
+      QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdent(table_), sets.join(", ")), vals);
+  if (n != 1)
+    throw DatasetError(QStringLiteral("%1: Record not found or changed by another user").arg(name()));
+}
+
+void Table::storeDelete(const Row& row) {
+  Database& db = requireDb(database(), name());
+  if (db.readOnly()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
+  // A row another cursor already deleted is simply gone.
+  db.connection().execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table_)), {row.rowid});
+}
+
+// --- Query -----------------------------------------------------------------------------------
+
+Query::Query(const QString& name, Database* db) : Dataset(name) {
+  setDatabase(db);
+  setReadOnly(true);
+}
+
+void Query::setSql(const QString& sql) {
+  close();
+  sql_ = sql;
+}
+
+void Query::loadSqlFromFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    throw DatasetError(QStringLiteral("Cannot read SQL file '%1': %2").arg(path, f.errorString()));
+  setSql(QString::fromUtf8(f.readAll()));
+}
+
+void Query::setParamSource(Dataset* source) { setMaster(source, {}, {}); }
+
+void Query::setParam(const QString& name, const QVariant& value) {
+  QString n = name;
+  if (n.startsWith(QLatin1Char(':'))) n.remove(0, 1);
+  params_.insert(n.toLower(), value);
+}
+
+QStringList Query::paramNames() const {
+  QStringList out;
+  static const QRegularExpression re(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
+  auto it = re.globalMatch(sql_);
+  while (it.hasNext()) {
+    const QString n = it.next().captured(1);
+    if (!out.contains(n, Qt::CaseInsensitive)) out << n;
+  }
+  return out;
+}
+
+void Query::run() {
+  Database& db = requireDb(database(), name());
+  if (sql_.trimmed().isEmpty()) throw DatasetError(QStringLiteral("%1: No SQL statement").arg(name()));
+  SqlStatement st(db.connection(), sql_);
+  for (int i = 1; i <= st.parameterCount(); ++i) {
+    QString pn = st.parameterName(i);
+    if (pn.isEmpty()) continue;
+    pn.remove(0, 1);
+    QVariant v;
+    const auto it = params_.constFind(pn.toLower());
+    if (it != params_.constEnd()) v = *it;
+    else if (master() && master()->active())
+      if (Field* f = master()->findField(pn)) v = f->value();
+    st.bind(i, v);
+  }
+  const int n = st.columnCount();
+  std::vector<FieldDef> cols(static_cast<size_t>(n));
+  std::vector<bool> typed(static_cast<size_t>(n), false);
+  QSet<QString> seen;
+  for (int c = 0; c < n; ++c) {
+    FieldDef& d = cols[static_cast<size_t>(c)];
+    QString base = st.columnName(c);
+    QString nm = base;
+    for (int k = 1; seen.contains(nm.toLower()); ++k) nm = base + QStringLiteral("_%1").arg(k);
+    seen.insert(nm.toLower());
+    d.name = nm;
+    typed[static_cast<size_t>(c)] = parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
+  }
+  std::vector<std::vector<QVariant>> raw;
+  while (st.step()) {
+    std::vector<QVariant> r(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+      r[static_cast<size_t>(c)] = st.column(c);
+      FieldDef& d = cols[static_cast<size_t>(c)];
+      if (!typed[static_cast<size_t>(c)] && r[static_cast<size_t>(c)].isValid()) {
+        switch (r[static_cast<size_t>(c)].typeId()) {
+          case QMetaType::LongLong: d.type = FieldType::Integer; break;
+          case QMetaType::Double: d.type = FieldType::Float; break;
+          case QMetaType::QByteArray: d.type = FieldType::Blob; break;
+          default: d.type = FieldType::String; d.size = 255;
+        }
+        typed[static_cast<size_t>(c)] = true;
+      }
+    }
+    raw.push_back(std::move(r));
+  }
+  for (int c = 0; c < n; ++c) {
+    if (!typed[static_cast<size_t>(c)]) {
+      cols[static_cast<size_t>(c)].type = FieldType::String;
+      cols[static_cast<size_t>(c)].size = 255;
+    }
+    // A key column of a query is an ordinary number: it is never assigned here.
+    if (cols[static_cast<size_t>(c)].type == FieldType::AutoInc) cols[static_cast<size_t>(c)].type = FieldType::Integer;
+  }
+  columns_ = cols;
+  result_.clear();
+  qint64 id = 0;
+  for (auto& r : raw) {
+    auto row = std::make_shared<Row>();
+    row->rowid = ++id;
+    row->values.resize(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c)
+      row->values[static_cast<size_t>(c)] = fromStorage(cols[static_cast<size_t>(c)].type, r[static_cast<size_t>(c)]);
+    row->calc.resize(0);
+    result_.push_back(row);
+  }
+  ran_ = true;
+}
+
+std::vector<FieldDef> Query::loadFieldDefs() {
+  run();
+  return columns_;
+}
+
+std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantList&) {
+  if (!ran_) run();
+  ran_ = false;
+  // Columns beyond the query's (declared calculated fields) get their slots here.
+  std::vector<RowPtr> rows;
+  for (const RowPtr& r : result_) {
+    RowPtr full = newRow();
+    full->rowid = r->rowid;
+    for (size_t i = 0; i < full->values.size() && i < r->values.size(); ++i) full->values[i] = r->values[i];
+    rows.push_back(full);
+  }
+  result_.clear();
+  return rows;
+}
+
+Dataset::RowPtr Query::loadRow(qint64) { return nullptr; }
+qint64 Query::storeInsert(const Row&) { throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name())); }
+void Query::storeUpdate(const Row&, const Row&) { throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name())); }
+void Query::storeDelete(const Row&) { throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name())); }
+
+}  // namespace quarnel

@@ -1,0 +1,15 @@
+// Test entry point: a Qt application object exists for the whole run.
+#include <gtest/gtest.h>
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  TestApp app(argc, argv);
+  return RUN_ALL_TESTS();
+}
