@@ -365,6 +365,8 @@ void Dataset::sortRows(std::vector<RowPtr>& rows) const {
 }
 
 void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
+  // Lookups into this dataset may read differently now.
+  ++gCalcGeneration;
   view_.clear();
   for (const RowPtr& r : all_)
     if (passesFilter(r.get())) view_.push_back(r);

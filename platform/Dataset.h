@@ -330,6 +330,7 @@ class Table : public Dataset {
   void storeUpdate(const Row& before, const Row& after) override;
   void storeDelete(const Row& row) override;
   QStringList keyOrder() const override { return keyFields_; }
+  bool canModify() const override;
 
  private:
   QString selectList() const;

@@ -10,12 +10,9 @@ namespace {
 // Marks of the current row in the vertical header, by the dataset's state.
 QString cursorMark(DatasetState state) {
   switch (state) {
-    case DatasetState::Edit:
-      return QStringLiteral("\u270E");
-    case DatasetState::Insert:
-      return QStringLiteral("*");
-    default:
-      return QStringLiteral("\u25B6");
+    case DatasetState::Edit: return QStringLiteral("\u270E");
+    case DatasetState::Insert: return QStringLiteral("*");
+    default: return QStringLiteral("\u25B6");
   }
 }
 
@@ -71,16 +68,15 @@ int DatasetModel::currentRow() const {
   return ds_->recNo() - 1;
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_;
-}
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!index.isValid() ||
+      !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
     return {};
   // The cached layout may run ahead of the dataset while its controls are disabled.
   const int row = index.row();
@@ -89,18 +85,15 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
   const Field& f = ds_->field(fi);
   try {
     switch (role) {
-      case Qt::DisplayRole:
-        return ds_->displayTextAt(row, fi);
-      case Qt::EditRole:
-        return ds_->valueAt(row, fi);
+      case Qt::DisplayRole: return ds_->displayTextAt(row, fi);
+      case Qt::EditRole: return ds_->valueAt(row, fi);
       case Qt::CheckStateRole:
         if (f.dataType() != FieldType::Boolean) return {};
         return static_cast<int>(ds_->valueAt(row, fi).toBool() ? Qt::Checked : Qt::Unchecked);
       case Qt::TextAlignmentRole:
         if (!isNumericType(f.dataType())) return {};
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-      default:
-        return {};
+      default: return {};
     }
   } catch (const std::exception&) {
     // A calculated or lookup field that fails to compute shows nothing rather than
@@ -132,7 +125,8 @@ bool DatasetModel::editable(int column) const {
 }
 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!index.isValid() ||
+      !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
     return Qt::NoItemFlags;
   Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   if (editable(index.column())) {
@@ -189,7 +183,8 @@ bool DatasetModel::moveToRow(int row) {
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!index.isValid() ||
+      !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
     return false;
   if (role != Qt::EditRole && role != Qt::CheckStateRole) return false;
   if (!editable(index.column())) return false;

@@ -35,7 +35,7 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   QItemSelectionModel* selectionModel() const { return selection_; }
 
   // Moves the cursor to the record shown at a view row, posting a pending edit first. Returns
-  // false (after emitting error) when the dataset refuses.
+  // false when the dataset refuses (error is emitted) or the record is no longer there.
   bool moveToRow(int row);
 
   // Message of the last refused edit or move.
@@ -78,8 +78,8 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   int shownRow_ = -1;  // the row whose header shows the cursor
   QPointer<QItemSelectionModel> selection_;
   QMetaObject::Connection selectionConn_;
-  bool movingCursor_ = false;     // the model itself is moving the dataset
-  bool settingCurrent_ = false;   // the model itself is setting the view's current index
+  bool movingCursor_ = false;    // the model itself is moving the dataset
+  bool settingCurrent_ = false;  // the model itself is setting the view's current index
   QString lastError_;
 };
 

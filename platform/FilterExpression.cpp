@@ -16,10 +16,12 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Tokens
 
+// clang-format off
 enum class Tok {
   End, Name, String, Number, LParen, RParen, Eq, Ne, Lt, Gt, Le, Ge,
   And, Or, Not, Is, Null, True, False
 };
+// clang-format on
 
 struct Token {
   Tok kind = Tok::End;
@@ -71,7 +73,8 @@ std::vector<Token> tokenize(const QString& s) {
         }
         value += s[i++];
       }
-      if (!closed) fail(t.pos, QStringLiteral("the quoted text that starts here is not closed with '"));
+      if (!closed)
+        fail(t.pos, QStringLiteral("the quoted text that starts here is not closed with '"));
       t.kind = Tok::String;
       t.text = value;
     } else if (c == u'[') {
@@ -157,7 +160,7 @@ struct Cond {
   enum Kind { Or, And, Not, Compare, IsNull, Truth } kind = Truth;
   std::vector<Cond> children;  // Or, And: two or more; Not: one
   Op op = Op::Eq;
-  Operand lhs, rhs;  // Compare: both; IsNull, Truth: lhs
+  Operand lhs, rhs;      // Compare: both; IsNull, Truth: lhs
   bool negated = false;  // IsNull: "is not null"
   int pos = 0;
 };
@@ -419,8 +422,9 @@ std::optional<Stamp> makeStamp(int y, int mo, int d, int h, int mi, int sec, int
 
 // '2024-05-01', '2024-05-01 13:45[:10[.250]]' (or with 'T'), '5/1/2024', '5/1/2024 1:45[:10] PM'.
 std::optional<Stamp> textToStamp(const QString& text) {
-  static const QRegularExpression iso(QStringLiteral(
-      "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+  static const QRegularExpression iso(
+      QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})"
+                     "(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
   static const QRegularExpression us(
       QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?"
                      "\\s*(AM|PM)?)?$"),
@@ -535,8 +539,8 @@ class Evaluator {
 
   QString describe(const Side& s) const {
     if (s.field)
-      return QStringLiteral("the %1 field '%2'").arg(fieldTypeName(s.field->type),
-                                                      names_[s.operand->field]);
+      return QStringLiteral("the %1 field '%2'")
+          .arg(fieldTypeName(s.field->type), names_[s.operand->field]);
     return s.operand->raw;
   }
 
@@ -618,7 +622,8 @@ class Evaluator {
 
   bool compareText(Op op, const Side& l, const Side& r) const {
     const QString a = toText(l), b = toText(r);
-    const Qt::CaseSensitivity cs = options_.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        options_.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (!options_.noPartialCompare && (op == Op::Eq || op == Op::Ne)) {
       // A literal ending in '*' matches the values that start with the rest of it.
       const Side* value = nullptr;

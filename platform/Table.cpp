@@ -68,6 +68,8 @@ void Table::setTableName(const QString& t) {
   table_ = t;
 }
 
+bool Table::canModify() const { return !readOnly() && !(database() && database()->readOnly()); }
+
 bool Table::exists() const {
   Database& db = requireDb(database(), name());
   return db.connection()

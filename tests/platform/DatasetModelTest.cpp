@@ -18,26 +18,35 @@ namespace {
 // Columns of the model over the fixture's table (ID is hidden).
 enum Col { kName = 0, kTonnes = 1, kOpen = 2, kLabel = 3 };
 
+FieldDef fieldDef(const QString& name, FieldType type, int size = 0,
+                  FieldKind kind = FieldKind::Data) {
+  FieldDef d;
+  d.name = name;
+  d.type = type;
+  d.size = size;
+  d.kind = kind;
+  return d;
+}
+
 class DatasetModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     TableStructure t;
     t.name = "Mine";
-    t.fields = {{"ID", FieldType::AutoInc},
-                {"Name", FieldType::String, 20},
-                {"Tonnes", FieldType::Float},
-                {"Open", FieldType::Boolean}};
+    t.fields = {fieldDef("ID", FieldType::AutoInc), fieldDef("Name", FieldType::String, 20),
+                fieldDef("Tonnes", FieldType::Float), fieldDef("Open", FieldType::Boolean)};
     t.primaryKey = {"ID"};
     DatabaseFolder(dir_.path()).createTable(t);
     db_.setFolder(dir_.path());
     db_.open();
     table_ = std::make_unique<Table>("Mine", &db_, "Mine");
-    table_->addField({"Label", FieldType::String, 30, FieldKind::Calculated});
+    table_->addField(fieldDef("Label", FieldType::String, 30, FieldKind::Calculated));
     table_->onCalcFields = [](Dataset& d) { d["Label"].setAsString(d["Name"].asString() + "!"); };
     table_->open();
-    for (auto [name, tonnes, open] : {std::tuple{"Alpha", 10.5, true}, std::tuple{"Bravo", 20.0, false},
-                                      std::tuple{"Charlie", 30.0, true}}) {
+    for (auto [name, tonnes, open] :
+         {std::tuple{"Alpha", 10.5, true}, std::tuple{"Bravo", 20.0, false},
+          std::tuple{"Charlie", 30.0, true}}) {
       table_->append();
       (*table_)["Name"].setAsString(name);
       (*table_)["Tonnes"].setAsFloat(tonnes);
@@ -293,6 +302,10 @@ struct ResortCase {
   QStringList expectedStored;  // by ID
   QStringList expectedShown;   // by name
 };
+
+void PrintTo(const ResortCase& c, std::ostream* os) {
+  *os << "row " << c.editRow << " renamed " << c.newName << ", then row " << c.targetRow;
+}
 
 class DatasetModelResortTest : public DatasetModelTest,
                                public ::testing::WithParamInterface<ResortCase> {};

@@ -161,6 +161,8 @@ const MatchCase kMatchCases[] = {
     {"AreaName = 'Abbot''s Seam*'", true, true},
     {"AreaName = 'Abbot''s Seamy*'", false, false},
     {"AreaName > 'A' and AreaName < 'B'", true, true},
+    {"AreaName = 'Abbot''s*' and not SeamID is null", true, false},
+    {"AreaName < 'a'", true, true},  // lower case sorts after upper case
     {"AreaName > 'a'", false, false},
     {"[AreaName] = 'Abbot''s Seam'", true, true},
     {"[ AreaName ] = 'Abbot''s Seam'", true, true},
@@ -181,6 +183,8 @@ const MatchCase kMatchCases[] = {
     {"Started < Updated", true, true},
     {"Started = '2024-05-01 10:00'", false, false},
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.text; }
 
 class FilterMatchTest : public ::testing::TestWithParam<MatchCase> {};
 
@@ -205,12 +209,9 @@ TEST(FilterExpressionTest, OptionsChangeStringComparison) {
     FilterOptions options;
     bool expected;
   } cases[] = {
-      {"AreaName = 'abbot''s seam'", ci, true},
-      {"AreaName = 'ABB*'", ci, true},
-      {"AreaName <> 'ABB*'", ci, false},
-      {"AreaName > 'a'", ci, true},
-      {"AreaName = 'Ab*'", exact, false},
-      {"AreaName <> 'Ab*'", exact, true},
+      {"AreaName = 'abbot''s seam'", ci, true},    {"AreaName = 'ABB*'", ci, true},
+      {"AreaName <> 'ABB*'", ci, false},           {"AreaName > 'a'", ci, true},
+      {"AreaName = 'Ab*'", exact, false},          {"AreaName <> 'Ab*'", exact, true},
       {"AreaName = 'Abbot''s Seam'", exact, true},
   };
   for (const Case& c : cases) {
@@ -235,8 +236,8 @@ TEST(FilterExpressionTest, ValuesOfOtherStoredTypes) {
       {"At", {FieldType::Date, QDateTime(QDate(2024, 5, 1), QTime(9, 30))}},
   };
   for (const char* text :
-       {"ResID = 12", "Price = 12.5", "Big = 9007199254740993", "Big > 9007199254740992",
-        "Flag", "Flag = true", "not Off", "Day = '2024-05-01'", "At = '2024-05-01'"}) {
+       {"ResID = 12", "Price = 12.5", "Big = 9007199254740993", "Big > 9007199254740992", "Flag",
+        "Flag = true", "not Off", "Day = '2024-05-01'", "At = '2024-05-01'"}) {
     EXPECT_TRUE(FilterExpression::parse(text).matches(lookup(row))) << text;
   }
 }
@@ -281,17 +282,21 @@ TEST(FilterExpressionTest, TypeMismatchesAreErrorsOnEveryRow) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"ResID", "Error in filter text at position 1: the Integer field 'ResID' is not Boolean "
-                "and cannot stand alone as a condition; compare it with a value"},
+      {"ResID",
+       "Error in filter text at position 1: the Integer field 'ResID' is not Boolean "
+       "and cannot stand alone as a condition; compare it with a value"},
       {"Started = 5",
        "Error in filter text at position 1: cannot compare the Date field 'Started' with 5"},
-      {"SeamID = Started", "Error in filter text at position 1: cannot compare the Integer "
-                           "field 'SeamID' with the Date field 'Started'"},
-      {"SelectedIE and Picture = 'x'", "Error in filter text at position 16: the Blob field "
-                                       "'Picture' can only be tested for null"},
+      {"SeamID = Started",
+       "Error in filter text at position 1: cannot compare the Integer "
+       "field 'SeamID' with the Date field 'Started'"},
+      {"SelectedIE and Picture = 'x'",
+       "Error in filter text at position 16: the Blob field "
+       "'Picture' can only be tested for null"},
       // Reported although SeamID is null on the orphan row.
-      {"SeamID = Updated", "Error in filter text at position 1: cannot compare the Integer field "
-                           "'SeamID' with the DateTime field 'Updated'"},
+      {"SeamID = Updated",
+       "Error in filter text at position 1: cannot compare the Integer field "
+       "'SeamID' with the DateTime field 'Updated'"},
   };
   for (const Case& c : cases) {
     const FilterExpression f = FilterExpression::parse(c.text);
@@ -311,47 +316,65 @@ TEST(FilterExpressionTest, SyntaxErrorsNamePositionAndWhatWasExpected) {
     const char* text;
     const char* message;
   } cases[] = {
-      {"SeamID =", "Error in filter text at position 9: expected a field name or a value after "
-                   "'=', found the end of the text"},
-      {"SeamID = 1 and", "Error in filter text at position 15: expected a condition after "
-                         "'and', found the end of the text"},
-      {"(SeamID = 1", "Error in filter text at position 12: expected ')' to close the '(' at "
-                      "position 1, found the end of the text"},
-      {"SeamID = 1)", "Error in filter text at position 11: expected 'and', 'or' or the end of "
-                      "the text after '1', found ')'"},
-      {"SeamID 1", "Error in filter text at position 8: expected a comparison operator (=, <>, "
-                   "<, >, <=, >=) after 'SeamID', found '1'"},
-      {"'abc'", "Error in filter text at position 6: expected a comparison operator (=, <>, <, "
-                ">, <=, >=) after 'abc', found the end of the text"},
-      {"12", "Error in filter text at position 3: expected a comparison operator (=, <>, <, >, "
-             "<=, >=) after '12', found the end of the text"},
+      {"SeamID =",
+       "Error in filter text at position 9: expected a field name or a value after "
+       "'=', found the end of the text"},
+      {"SeamID = 1 and",
+       "Error in filter text at position 15: expected a condition after "
+       "'and', found the end of the text"},
+      {"(SeamID = 1",
+       "Error in filter text at position 12: expected ')' to close the '(' at "
+       "position 1, found the end of the text"},
+      {"SeamID = 1)",
+       "Error in filter text at position 11: expected 'and', 'or' or the end of "
+       "the text after '1', found ')'"},
+      {"SeamID 1",
+       "Error in filter text at position 8: expected a comparison operator (=, <>, "
+       "<, >, <=, >=) after 'SeamID', found '1'"},
+      {"'abc'",
+       "Error in filter text at position 6: expected a comparison operator (=, <>, <, "
+       ">, <=, >=) after 'abc', found the end of the text"},
+      {"12",
+       "Error in filter text at position 3: expected a comparison operator (=, <>, <, >, "
+       "<=, >=) after '12', found the end of the text"},
       {"= 1", "Error in filter text at position 1: expected a condition, found '='"},
       {"()", "Error in filter text at position 2: expected a condition after '(', found ')'"},
-      {"not", "Error in filter text at position 4: expected a condition after 'not', found the "
-              "end of the text"},
-      {"AreaName = 'Abbot", "Error in filter text at position 12: the quoted text that starts "
-                            "here is not closed with '"},
-      {"AreaName = 'Abbot''", "Error in filter text at position 12: the quoted text that "
-                              "starts here is not closed with '"},
-      {"[Area Name = 1", "Error in filter text at position 1: the field name in brackets that "
-                         "starts here is not closed with ']'"},
+      {"not",
+       "Error in filter text at position 4: expected a condition after 'not', found the "
+       "end of the text"},
+      {"AreaName = 'Abbot",
+       "Error in filter text at position 12: the quoted text that starts "
+       "here is not closed with '"},
+      {"AreaName = 'Abbot''",
+       "Error in filter text at position 12: the quoted text that "
+       "starts here is not closed with '"},
+      {"[Area Name = 1",
+       "Error in filter text at position 1: the field name in brackets that "
+       "starts here is not closed with ']'"},
       {"[ ] = 1", "Error in filter text at position 1: empty field name in brackets"},
       {"SeamID = 1 # 2", "Error in filter text at position 12: unexpected character '#'"},
-      {"SeamID == 1", "Error in filter text at position 9: expected a field name or a value "
-                      "after '=', found '='"},
-      {"SeamID < null", "Error in filter text at position 8: null can only be compared with = "
-                        "or <>"},
-      {"null", "Error in filter text at position 5: expected a comparison operator (=, <>, <, "
-               ">, <=, >=) after 'null', found the end of the text"},
-      {"SeamID is 5", "Error in filter text at position 11: expected 'null' after 'is', found "
-                      "'5'"},
-      {"SeamID is not", "Error in filter text at position 14: expected 'null' after 'not', "
-                        "found the end of the text"},
+      {"SeamID == 1",
+       "Error in filter text at position 9: expected a field name or a value "
+       "after '=', found '='"},
+      {"SeamID < null",
+       "Error in filter text at position 8: null can only be compared with = "
+       "or <>"},
+      {"null",
+       "Error in filter text at position 5: expected a comparison operator (=, <>, <, "
+       ">, <=, >=) after 'null', found the end of the text"},
+      {"SeamID is 5",
+       "Error in filter text at position 11: expected 'null' after 'is', found "
+       "'5'"},
+      {"SeamID is not",
+       "Error in filter text at position 14: expected 'null' after 'not', "
+       "found the end of the text"},
       {"Tons = 1.", "Error in filter text at position 9: unexpected character '.'"},
-      {"SeamID = 1 and or SeamID = 2", "Error in filter text at position 16: expected a "
-                                       "condition after 'and', found 'or'"},
-      {"SeamID = 1 SeamID = 2", "Error in filter text at position 12: expected 'and', 'or' or "
-                                "the end of the text after '1', found 'SeamID'"},
+      {"SeamID = 1 and or SeamID = 2",
+       "Error in filter text at position 16: expected a "
+       "condition after 'and', found 'or'"},
+      {"SeamID = 1 SeamID = 2",
+       "Error in filter text at position 12: expected 'and', 'or' or "
+       "the end of the text after '1', found 'SeamID'"},
   };
   for (const Case& c : cases) {
     try {
@@ -367,15 +390,23 @@ TEST(FilterExpressionTest, DeepNestingIsAnErrorNotACrash) {
   const Row area = areaRow();
   const QString ok = QString(100, u'(') + "ResID = 12" + QString(100, u')');
   EXPECT_TRUE(FilterExpression::parse(ok).matches(lookup(area)));
-  EXPECT_TRUE(FilterExpression::parse(QString("not ").repeated(100) + "ResID = 12")
-                  .matches(lookup(area)));
-  for (const QString& deep : {QString(100000, u'('), QString("not ").repeated(100000)}) {
+  EXPECT_TRUE(
+      FilterExpression::parse(QString("not ").repeated(100) + "ResID = 12").matches(lookup(area)));
+  const struct {
+    QString text;
+    const char* message;
+  } cases[] = {
+      {QString(20000, u'('),
+       "Error in filter text at position 201: the condition is nested too deeply"},
+      {QString("not ").repeated(20000),
+       "Error in filter text at position 801: the condition is nested too deeply"},
+  };
+  for (const auto& c : cases) {
     try {
-      FilterExpression::parse(deep);
+      FilterExpression::parse(c.text);
       ADD_FAILURE() << "parsed";
     } catch (const FilterError& e) {
-      EXPECT_STREQ(e.what(), "Error in filter text at position 201: the condition is nested "
-                             "too deeply");
+      EXPECT_STREQ(e.what(), c.message);
     }
   }
 }

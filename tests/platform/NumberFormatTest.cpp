@@ -98,6 +98,8 @@ const FormatCase kFormatCases[] = {
     {"#,##0", -std::numeric_limits<double>::infinity(), "-INF"},
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << '"' << c.format << "\" " << c.value; }
+
 class FormatFloatTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatFloatTest, FormatsPicture) {
@@ -144,9 +146,8 @@ TEST(NumberFormatTest, CurrencyToStr) {
     double value;
     const char* expected;
   } cases[] = {
-      {1234.56, "$1,234.56"},  {-1234.56, "($1,234.56)"}, {0, "$0.00"},
-      {0.005, "$0.01"},        {-0.004, "$0.00"},         {1e6, "$1,000,000.00"},
-      {-0.5, "($0.50)"},       {999.995, "$1,000.00"},
+      {1234.56, "$1,234.56"}, {-1234.56, "($1,234.56)"}, {0, "$0.00"},      {0.005, "$0.01"},
+      {-0.004, "$0.00"},      {1e6, "$1,000,000.00"},    {-0.5, "($0.50)"}, {999.995, "$1,000.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(currencyToStr(c.value), c.expected) << c.value;
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Program-wide state that the data modules and engines read but windows own: the choices of
+// the Setup, reports, main and Options windows, and hooks into windows' display routines.
+// Windows write it; tests set it; with no window every hook is empty and the defaults hold.
+#include <QString>
+#include <functional>
+#include <map>
+
+namespace quarnel {
+
+struct AppState {
+  // Reports window: cost type, "Cash Cost" (default) or "Yearly Cost".
+  QString costType = QStringLiteral("Cash Cost");
+  bool cashCost() const { return costType == QLatin1String("Cash Cost"); }
+
+  // Main window flags.
+  bool firstActivationDone = false;
+  bool regionFilterOn = false;
+
+  // Setup window: the key chosen in each region list (1 = all regions) and the chosen
+  // equipment type (0 = all types; typeListEmpty when the list has no chosen entry).
+  int haulCostRegion = 1;
+  int hourlyEmployeeRegion = 1;
+  int salariedEmployeeRegion = 1;
+  int wagesRegion = 1;
+  int equipmentRegion = 1;
+  int equipmentType = 0;
+  bool equipmentTypeListEmpty = false;
+  // Setup window: default preparation-plant cost per ton, as the user typed it.
+  QString defaultPrepPlantCostText = QStringLiteral("0");
+
+  // Main menu: the two hidden preparation-plant items.
+  bool prepPlantCalculatorEnabled = false;
+  bool allowPrepPlantCosts = false;
+
+  // Options window: debug data for the DCF engine.
+  bool debugData = false;
+
+  // Display routines of windows, called by rules; empty without windows. Keyed by the
+  // routine's name ("ShowMineModelInStatus", "ShowGroupCaptions", ...).
+  std::map<QString, std::function<void()>> hooks;
+  void call(const QString& routine) const {
+    const auto it = hooks.find(routine);
+    if (it != hooks.end() && it->second) it->second();
+  }
+};
+
+// The one instance of the run.
+AppState& appState();
+
+}  // namespace quarnel

@@ -1,0 +1,66 @@
+#include "data/SessionDataMod.h"
+
+#include "data/AppState.h"
+#include "data/Globals.h"
+
+namespace quarnel {
+
+namespace {
+TSessionDataMod* gModule = nullptr;
+}
+
+TSessionDataMod* sessionDataMod() { return gModule; }
+void setSessionDataMod(TSessionDataMod* module) { gModule = module; }
+
+TSessionDataMod::TSessionDataMod() {
+  // The installed template is read-only program data.
+  nxTemplateDB.setReadOnly(true);
+  OrgTableT.setFilter(QStringLiteral("SelectedIE = true"));
+  OrgTableT.setFiltered(true);
+  nxDatabaseOfDBTable.afterScroll = [this](Dataset&) {
+    if (ScrollEventsOn) appState().call(QStringLiteral("ShowBackupStatus"));
+  };
+  ScrollEventsOn = false;
+  OpenCatalogueAndTemplate();
+}
+
+TSessionDataMod::~TSessionDataMod() {
+  try {
+    nxQuarnelData.close();
+    nxTemplateDB.close();
+    nxDatabaseOfDBTable.close();
+    nxQuarnelDBVersionT.close();
+    nxDatabaseOfDB.close();
+  } catch (...) {
+  }
+  if (gModule == this) gModule = nullptr;
+}
+
+void TSessionDataMod::OpenCatalogueAndTemplate() {
+  const Folders& f = appFolders();
+  nxTemplateDB.setFolder(f.TemplateDbFolder);
+  nxExportImportDB.setFolder(f.ExchangeFolder);
+  try {
+    nxTemplateDB.open();
+    nxDatabaseOfDB.setFolder(f.UserCatalogFolder);
+    nxDatabaseOfDB.open();
+    nxDatabaseOfDBTable.open();
+  } catch (const std::exception&) {
+    // Left closed: the catalogue window then shows an empty list.
+  }
+}
+
+void TSessionDataMod::StopEngine() {
+  for (Database* db : {&nxQuarnelData, &nxQuarnelData2, &nxDatabaseOfDB, &nxDBtoBeUpdated}) {
+    const QString folder = db->folder();
+    if (!folder.isEmpty()) DatabaseFolder::stopEngine(folder);
+    db->close();
+  }
+}
+
+void TSessionDataMod::SetCurrentDatabaseFolder(const QString& folder) {
+  nxQuarnelData.setFolder(folder);
+  nxQuarnelData2.setFolder(folder);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,56 @@
+#pragma once
+// The database handles of the whole run: the current project database and its second handle,
+// the catalogue of databases, the template, the database being restructured and the
+// mine-model exchange database, with the few tables that live on them.
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+
+namespace quarnel {
+
+class TSessionDataMod {
+ public:
+  // Points and opens the template and the catalogue (DataModuleCreate).
+  TSessionDataMod();
+  // Closes in the fixed order: current database, template, catalogue table, version table,
+  // catalogue database.
+  ~TSessionDataMod();
+  TSessionDataMod(const TSessionDataMod&) = delete;
+  TSessionDataMod& operator=(const TSessionDataMod&) = delete;
+
+  // Points the template at TemplateDbFolder and the exchange database at ExchangeFolder,
+  // then opens the template and the catalogue table. A failure is absorbed: whatever opened
+  // before it stays open, nothing after it is opened.
+  void OpenCatalogueAndTemplate();
+
+  // Stopping the engine: closes the current, second, catalogue and restructure handles (the
+  // template has an engine of its own and stays open), so their folders can be copied.
+  void StopEngine();
+
+  // Points both handles of the current database at a folder.
+  void SetCurrentDatabaseFolder(const QString& folder);
+
+  Database nxQuarnelData{QStringLiteral("nxQuarnelData")};
+  Database nxQuarnelData2{QStringLiteral("nxQuarnelData2")};
+  Database nxDatabaseOfDB{QStringLiteral("nxDatabaseOfDB")};
+  Database nxTemplateDB{QStringLiteral("nxTemplateDB")};
+  Database nxDBtoBeUpdated{QStringLiteral("nxDBtoBeUpdated")};
+  Database nxExportImportDB{QStringLiteral("nxExportImportDB")};
+
+  Table nxDatabaseOfDBTable{QStringLiteral("nxDatabaseOfDBTable"), &nxDatabaseOfDB, QStringLiteral("DatabaseOfDB")};
+  Table nxQuarnelDBVersionT{QStringLiteral("nxQuarnelDBVersionT"), &nxQuarnelData, QStringLiteral("QuarnelDBVersion")};
+  Table TemplateQuarnelDBVersionT{QStringLiteral("TemplateQuarnelDBVersionT"), &nxTemplateDB,
+                                  QStringLiteral("QuarnelDBVersion")};
+  Table nxTableToBeUpdated{QStringLiteral("nxTableToBeUpdated"), &nxDBtoBeUpdated};
+  Table NewTableT{QStringLiteral("NewTableT"), &nxExportImportDB};
+  Table OrgTableT{QStringLiteral("OrgTableT"), &nxQuarnelData};
+
+  // While true, moving to another catalogue row refreshes the catalogue window's back-up
+  // status (its "ShowBackupStatus" hook).
+  bool ScrollEventsOn = false;
+};
+
+// The one instance of the run, created by the main window; nullptr before and after.
+TSessionDataMod* sessionDataMod();
+void setSessionDataMod(TSessionDataMod* module);
+
+}  // namespace quarnel
