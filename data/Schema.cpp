@@ -53,11 +53,16 @@ QVariantMap parseRow(const QString& text, int lineNo) {
       while (i < n && !text[i].isSpace()) ++i;
       const QString tok = text.mid(start, i - start);
       bool ok = false;
-      if (tok.compare("true", Qt::CaseInsensitive) == 0) value = true;
-      else if (tok.compare("false", Qt::CaseInsensitive) == 0) value = false;
-      else if (const qint64 v = tok.toLongLong(&ok); ok) value = v;
-      else if (const double d = tok.toDouble(&ok); ok) value = d;
-      else fail(QStringLiteral("bad value '%1'").arg(tok));
+      if (tok.compare("true", Qt::CaseInsensitive) == 0)
+        value = true;
+      else if (tok.compare("false", Qt::CaseInsensitive) == 0)
+        value = false;
+      else if (const qint64 v = tok.toLongLong(&ok); ok)
+        value = v;
+      else if (const double d = tok.toDouble(&ok); ok)
+        value = d;
+      else
+        fail(QStringLiteral("bad value '%1'").arg(tok));
     }
     row.insert(name, value);
   }
@@ -78,8 +83,9 @@ Schema Schema::parse(const QString& text) {
   SchemaTable* table = nullptr;
   const QStringList lines = text.split(QLatin1Char('\n'));
   static const QRegularExpression labelRe(QStringLiteral("\\s+\"([^\"]*)\"\\s*$"));
-  static const QRegularExpression lookupRe(QStringLiteral(
-      "^lookup\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s*->\\s*([A-Za-z0-9_]+)\\.(\\S+)\\s*:\\s*(\\S+)\\s*$"));
+  static const QRegularExpression lookupRe(
+      QStringLiteral("^lookup\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s*->\\s*([A-Za-z0-9_]+)\\.(\\S+)\\s*:"
+                     "\\s*(\\S+)\\s*$"));
   for (int ln = 0; ln < lines.size(); ++ln) {
     const int lineNo = ln + 1;
     auto fail = [&](const QString& why) {
@@ -153,28 +159,36 @@ Schema Schema::parse(const QString& text) {
     const int sp = line.lastIndexOf(QLatin1Char(' '));
     if (sp < 0) fail(QStringLiteral("expected a name and a type"));
     f.name = line.left(sp).trimmed();
-    if (!parseFieldType(line.mid(sp + 1), &f.type, &f.size)) fail(QStringLiteral("bad type '%1'").arg(line.mid(sp + 1)));
+    if (!parseFieldType(line.mid(sp + 1), &f.type, &f.size))
+      fail(QStringLiteral("bad type '%1'").arg(line.mid(sp + 1)));
     if (calc) {
       f.kind = FieldKind::Calculated;
       table->derived.push_back(f);
     } else {
-      if (table->structure.field(f.name)) fail(QStringLiteral("field '%1' declared twice").arg(f.name));
+      if (table->structure.field(f.name))
+        fail(QStringLiteral("field '%1' declared twice").arg(f.name));
       table->structure.fields << f;
     }
   }
-  if (table) throw SchemaError(QStringLiteral("Schema: table %1 not closed").arg(table->structure.name));
+  if (table)
+    throw SchemaError(QStringLiteral("Schema: table %1 not closed").arg(table->structure.name));
   // Seed rows and keys must name stored fields.
   for (const SchemaDatabase& d : s.databases_) {
     for (const SchemaTable& t : d.tables) {
       for (const QString& k : t.structure.primaryKey)
-        if (!t.structure.field(k)) throw SchemaError(QStringLiteral("Schema: key field %1.%2 unknown").arg(t.structure.name, k));
+        if (!t.structure.field(k))
+          throw SchemaError(
+              QStringLiteral("Schema: key field %1.%2 unknown").arg(t.structure.name, k));
       for (const IndexStructure& i : t.structure.indexes)
         for (const QString& k : i.fields)
-          if (!t.structure.field(k)) throw SchemaError(QStringLiteral("Schema: index field %1.%2 unknown").arg(t.structure.name, k));
+          if (!t.structure.field(k))
+            throw SchemaError(
+                QStringLiteral("Schema: index field %1.%2 unknown").arg(t.structure.name, k));
       for (const QVariantMap& r : t.rows)
         for (auto it = r.begin(); it != r.end(); ++it)
           if (!t.structure.field(it.key()))
-            throw SchemaError(QStringLiteral("Schema: row field %1.%2 unknown").arg(t.structure.name, it.key()));
+            throw SchemaError(
+                QStringLiteral("Schema: row field %1.%2 unknown").arg(t.structure.name, it.key()));
     }
   }
   return s;
@@ -191,14 +205,17 @@ const SchemaDatabase& Schema::database(const QString& name) const {
   throw SchemaError(QStringLiteral("Schema has no database '%1'").arg(name));
 }
 
-const SchemaTable* Schema::projectTable(const QString& name) const { return database("project").table(name); }
+const SchemaTable* Schema::projectTable(const QString& name) const {
+  return database("project").table(name);
+}
 
 void Schema::createDatabase(const QString& kind, const QString& folder) const {
   const SchemaDatabase& d = database(kind);
   DatabaseFolder target(folder);
   if (target.isDatabase())
     throw DatabaseError(QStringLiteral("'%1' already holds a database").arg(folder));
-  if (!QDir().mkpath(folder)) throw DatabaseError(QStringLiteral("Cannot create folder '%1'").arg(folder));
+  if (!QDir().mkpath(folder))
+    throw DatabaseError(QStringLiteral("Cannot create folder '%1'").arg(folder));
   // Build under a temporary name and rename, so a failure leaves no half database behind.
   const QString temp = target.file() + QStringLiteral(".new");
   QFile::remove(temp);

@@ -36,8 +36,10 @@ class TSessionDataMod {
   Database nxDBtoBeUpdated{QStringLiteral("nxDBtoBeUpdated")};
   Database nxExportImportDB{QStringLiteral("nxExportImportDB")};
 
-  Table nxDatabaseOfDBTable{QStringLiteral("nxDatabaseOfDBTable"), &nxDatabaseOfDB, QStringLiteral("DatabaseOfDB")};
-  Table nxQuarnelDBVersionT{QStringLiteral("nxQuarnelDBVersionT"), &nxQuarnelData, QStringLiteral("QuarnelDBVersion")};
+  Table nxDatabaseOfDBTable{QStringLiteral("nxDatabaseOfDBTable"), &nxDatabaseOfDB,
+                            QStringLiteral("DatabaseOfDB")};
+  Table nxQuarnelDBVersionT{QStringLiteral("nxQuarnelDBVersionT"), &nxQuarnelData,
+                            QStringLiteral("QuarnelDBVersion")};
   Table TemplateQuarnelDBVersionT{QStringLiteral("TemplateQuarnelDBVersionT"), &nxTemplateDB,
                                   QStringLiteral("QuarnelDBVersion")};
   Table nxTableToBeUpdated{QStringLiteral("nxTableToBeUpdated"), &nxDBtoBeUpdated};

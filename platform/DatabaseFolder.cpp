@@ -35,8 +35,10 @@ bool TableStructure::sameLayout(const TableStructure& o) const {
   }
   if (lowered(primaryKey) != lowered(o.primaryKey)) return false;
   QSet<QString> a, b;
-  for (const IndexStructure& i : indexes) a.insert(lowered(i.fields).join(';') + (i.unique ? "!" : ""));
-  for (const IndexStructure& i : o.indexes) b.insert(lowered(i.fields).join(';') + (i.unique ? "!" : ""));
+  for (const IndexStructure& i : indexes)
+    a.insert(lowered(i.fields).join(';') + (i.unique ? "!" : ""));
+  for (const IndexStructure& i : o.indexes)
+    b.insert(lowered(i.fields).join(';') + (i.unique ? "!" : ""));
   return a == b;
 }
 
@@ -57,23 +59,33 @@ QString sqlDeclType(FieldType type, int size) {
 }
 
 bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
-  static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
+  static const QRegularExpression re(
+      QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
   const auto m = re.match(decl);
   if (!m.hasMatch()) return false;
   const QString n = m.captured(1).toUpper();
   *size = 0;
-  if (n == "INTEGER" || n == "INT") *type = FieldType::Integer;
-  else if (n == "FLOAT" || n == "REAL" || n == "DOUBLE") *type = FieldType::Float;
-  else if (n == "CURRENCY") *type = FieldType::Currency;
-  else if (n == "BOOLEAN") *type = FieldType::Boolean;
-  else if (n == "DATE") *type = FieldType::Date;
-  else if (n == "DATETIME") *type = FieldType::DateTime;
+  if (n == "INTEGER" || n == "INT")
+    *type = FieldType::Integer;
+  else if (n == "FLOAT" || n == "REAL" || n == "DOUBLE")
+    *type = FieldType::Float;
+  else if (n == "CURRENCY")
+    *type = FieldType::Currency;
+  else if (n == "BOOLEAN")
+    *type = FieldType::Boolean;
+  else if (n == "DATE")
+    *type = FieldType::Date;
+  else if (n == "DATETIME")
+    *type = FieldType::DateTime;
   else if (n == "VARCHAR" || n == "CHAR") {
     *type = FieldType::String;
     *size = m.captured(2).isEmpty() ? 20 : m.captured(2).toInt();
-  } else if (n == "TEXT") *type = FieldType::Memo;
-  else if (n == "BLOB") *type = FieldType::Blob;
-  else return false;
+  } else if (n == "TEXT")
+    *type = FieldType::Memo;
+  else if (n == "BLOB")
+    *type = FieldType::Blob;
+  else
+    return false;
   return true;
 }
 
@@ -123,9 +135,8 @@ QString DatabaseFolder::canonical(const QString& folder) {
 
 QStringList DatabaseFolder::readTableNames(SqlConnection& conn) {
   QStringList names;
-  SqlStatement st(conn, QStringLiteral(
-                            "SELECT name FROM sqlite_master WHERE type = 'table' "
-                            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  SqlStatement st(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                       "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
   while (st.step()) names << st.column(0).toString();
   return names;
 }
@@ -133,14 +144,17 @@ QStringList DatabaseFolder::readTableNames(SqlConnection& conn) {
 TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString& table) {
   TableStructure t;
   const QVariant sql = conn.scalar(
-      QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+      QStringLiteral(
+          "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
       {table});
   if (!sql.isValid()) throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(table));
-  const bool autoinc = sql.toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
-  t.name = conn.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
-                                      "COLLATE NOCASE"),
-                       {table})
-               .toString();
+  const bool autoinc =
+      sql.toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+  t.name =
+      conn.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                 "COLLATE NOCASE"),
+                  {table})
+          .toString();
   QVector<QPair<int, QString>> pk;
   {
     SqlStatement st(conn, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));
@@ -160,9 +174,11 @@ TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString&
   for (const auto& p : pk) t.primaryKey << p.second;
   if (autoinc && t.primaryKey.size() == 1) {
     for (FieldDef& f : t.fields)
-      if (f.name == t.primaryKey.first() && f.type == FieldType::Integer) f.type = FieldType::AutoInc;
+      if (f.name == t.primaryKey.first() && f.type == FieldType::Integer)
+        f.type = FieldType::AutoInc;
   }
-  SqlStatement il(conn, QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?)"));
+  SqlStatement il(conn,
+                  QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?)"));
   il.bind(1, t.name);
   while (il.step()) {
     if (il.column(2).toString() != QLatin1String("c")) continue;  // key constraints are not indexes
@@ -178,7 +194,8 @@ TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString&
 }
 
 QStringList DatabaseFolder::tableNames() const {
-  if (!isDatabase()) throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
+  if (!isDatabase())
+    throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
   SqlConnection conn(file(), SqlConnection::Mode::ReadOnly);
   return readTableNames(conn);
 }
@@ -186,15 +203,16 @@ QStringList DatabaseFolder::tableNames() const {
 bool DatabaseFolder::hasTable(const QString& table) const {
   if (!isDatabase()) return false;
   SqlConnection conn(file(), SqlConnection::Mode::ReadOnly);
-  return conn
-      .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? "
-                             "COLLATE NOCASE"),
-              {table})
-      .toInt() > 0;
+  return conn.scalar(QStringLiteral(
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? "
+                         "COLLATE NOCASE"),
+                     {table})
+             .toInt() > 0;
 }
 
 TableStructure DatabaseFolder::tableStructure(const QString& table) const {
-  if (!isDatabase()) throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
+  if (!isDatabase())
+    throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
   SqlConnection conn(file(), SqlConnection::Mode::ReadOnly);
   return readStructure(conn, table);
 }
@@ -237,9 +255,9 @@ int DatabaseFolder::copyRows(const DatabaseFolder& source, const QString& table,
   conn.execute(QStringLiteral("ATTACH DATABASE ? AS src"), {source.file()});
   int n = 0;
   try {
-    n = conn.execute(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%4")
-                         .arg(quoteIdent(target.name), to.join(", "), from.join(", "),
-                              quoteIdent(src.name)));
+    n = conn.execute(
+        QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%4")
+            .arg(quoteIdent(target.name), to.join(", "), from.join(", "), quoteIdent(src.name)));
   } catch (...) {
     conn.exec(QStringLiteral("DETACH DATABASE src"));
     throw;
@@ -266,10 +284,12 @@ void DatabaseFolder::restructureTable(const TableStructure& target) {
     conn.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(temp.name)));
     conn.exec(createTableSql(temp));
     if (!to.isEmpty())
-      conn.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-                    .arg(quoteIdent(temp.name), to.join(", "), from.join(", "), quoteIdent(old.name)));
+      conn.exec(
+          QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+              .arg(quoteIdent(temp.name), to.join(", "), from.join(", "), quoteIdent(old.name)));
     conn.exec(QStringLiteral("DROP TABLE %1").arg(quoteIdent(old.name)));
-    conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(temp.name), quoteIdent(target.name)));
+    conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                  .arg(quoteIdent(temp.name), quoteIdent(target.name)));
     for (const QString& sql : createIndexSql(target)) conn.exec(sql);
     conn.exec(QStringLiteral("COMMIT"));
   } catch (...) {
@@ -279,7 +299,8 @@ void DatabaseFolder::restructureTable(const TableStructure& target) {
 }
 
 void DatabaseFolder::pack() {
-  if (!isDatabase()) throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
+  if (!isDatabase())
+    throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(folder_));
   SqlConnection conn(file(), SqlConnection::Mode::ReadWrite);
   conn.exec(QStringLiteral("VACUUM"));
 }

@@ -54,8 +54,10 @@ int compareValues(const QVariant& a, const QVariant& b) {
       return x < y ? -1 : (x > y ? 1 : 0);
     }
     case 2: {
-      const QDateTime x = a.typeId() == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0)) : a.toDateTime();
-      const QDateTime y = b.typeId() == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
+      const QDateTime x =
+          a.typeId() == QMetaType::QDate ? QDateTime(a.toDate(), QTime(0, 0)) : a.toDateTime();
+      const QDateTime y =
+          b.typeId() == QMetaType::QDate ? QDateTime(b.toDate(), QTime(0, 0)) : b.toDateTime();
       return x < y ? -1 : (x > y ? 1 : 0);
     }
     case 3: {
@@ -130,7 +132,8 @@ void Dataset::databaseDestroyed() {
 }
 
 void Dataset::addField(const FieldDef& def) {
-  if (active()) throw DatasetError(QStringLiteral("Cannot add field '%1' to an open dataset").arg(def.name));
+  if (active())
+    throw DatasetError(QStringLiteral("Cannot add field '%1' to an open dataset").arg(def.name));
   for (FieldDef& d : declared_) {
     if (d.name.compare(def.name, Qt::CaseInsensitive) == 0) {
       d = def;
@@ -142,7 +145,8 @@ void Dataset::addField(const FieldDef& def) {
 
 void Dataset::checkActive() const {
   if (!active())
-    throw DatasetError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
+    throw DatasetError(
+        QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(name_));
 }
 
 Field* Dataset::findField(const QString& name) const {
@@ -182,13 +186,15 @@ void Dataset::open() {
   // A declared calculated or lookup field takes the place of a stored field of the same name.
   stored.erase(std::remove_if(stored.begin(), stored.end(),
                               [&](const FieldDef& s) {
-                                return std::any_of(declared_.begin(), declared_.end(), [&](const FieldDef& d) {
-                                  return d.name.compare(s.name, Qt::CaseInsensitive) == 0;
-                                });
+                                return std::any_of(
+                                    declared_.begin(), declared_.end(), [&](const FieldDef& d) {
+                                      return d.name.compare(s.name, Qt::CaseInsensitive) == 0;
+                                    });
                               }),
                stored.end());
   // Keep field objects across a close and open when the layout is unchanged: callers hold them.
-  bool same = !fields_.empty() && static_cast<int>(stored.size() + declared_.size()) == fieldCount();
+  bool same =
+      !fields_.empty() && static_cast<int>(stored.size() + declared_.size()) == fieldCount();
   for (size_t i = 0; same && i < stored.size(); ++i) {
     const FieldDef& d = fields_[i]->def();
     same = d.name == stored[i].name && d.type == stored[i].type && d.size == stored[i].size;
@@ -213,8 +219,10 @@ void Dataset::open() {
   state_ = DatasetState::Browse;
   try {
     const QVariantList mv = masterValues();
-    if (master_ && !masterFields_.isEmpty() && mv.isEmpty()) all_.clear();
-    else all_ = loadRows(detailFields_, mv);
+    if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
+      all_.clear();
+    else
+      all_ = loadRows(detailFields_, mv);
   } catch (...) {
     state_ = DatasetState::Inactive;
     all_.clear();
@@ -258,7 +266,8 @@ Dataset::RowPtr Dataset::newRow() const {
 Dataset::Row* Dataset::activeRow() const {
   if (calcRow_) return calcRow_;
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return editRow_.get();
-  if (cur_ >= 0 && cur_ < static_cast<int>(view_.size())) return view_[static_cast<size_t>(cur_)].get();
+  if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()))
+    return view_[static_cast<size_t>(cur_)].get();
   return nullptr;
 }
 
@@ -271,7 +280,8 @@ void Dataset::computeCalc(Row* row) const {
     if (f->kind() != FieldKind::Lookup || !f->lookupDataset()) continue;
     QVariantList keys;
     for (const QString& k : splitNames(f->def().keyFields)) keys << fieldByName(k).value();
-    QVariant v = f->lookupDataset()->lookup(f->def().lookupKeyFields, keys, f->def().lookupResultField);
+    QVariant v =
+        f->lookupDataset()->lookup(f->def().lookupKeyFields, keys, f->def().lookupResultField);
     row->calc[static_cast<size_t>(f->slot())] = f->convert(v);
   }
   if (onCalcFields) onCalcFields(*self);
@@ -280,7 +290,8 @@ void Dataset::computeCalc(Row* row) const {
 const Dataset::Row* Dataset::rowForRead(const Field& f) const {
   Row* row = activeRow();
   if (!row) return nullptr;
-  if (f.isCalculated() && row->calcGeneration != gCalcGeneration && state_ != DatasetState::CalcFields)
+  if (f.isCalculated() && row->calcGeneration != gCalcGeneration &&
+      state_ != DatasetState::CalcFields)
     computeCalc(row);
   return row;
 }
@@ -296,14 +307,16 @@ void Dataset::writeValue(Field& f, const QVariant& v) {
   checkActive();
   if (state_ == DatasetState::CalcFields) {
     if (!f.isCalculated())
-      throw DatasetError(QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
+      throw DatasetError(
+          QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
     calcRow_->calc[static_cast<size_t>(f.slot())] = f.convert(v);
     return;
   }
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
     throw DatasetError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(name_));
   if (f.isCalculated() || f.readOnly() || f.dataType() == FieldType::AutoInc)
-    throw DatasetError(QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
+    throw DatasetError(
+        QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
   editRow_->values[static_cast<size_t>(f.slot())] = f.convert(v);
   editRow_->calcGeneration = 0;
   modified_ = true;
@@ -378,16 +391,20 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
   }
   if (cur_ < 0 && !view_.empty())
     cur_ = std::clamp(fallbackIndex, 0, static_cast<int>(view_.size()) - 1);
-  if (view_.empty()) bof_ = eof_ = true;
-  else bof_ = eof_ = false;
+  if (view_.empty())
+    bof_ = eof_ = true;
+  else
+    bof_ = eof_ = false;
 }
 
 void Dataset::reloadRows(bool keepPosition) {
   const qint64 keep = keepPosition ? currentRowId() : 0;
   const int fallback = keepPosition ? cur_ : 0;
   const QVariantList mv = masterValues();
-  if (master_ && !masterFields_.isEmpty() && mv.isEmpty()) all_.clear();
-  else all_ = loadRows(detailFields_, mv);
+  if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
+    all_.clear();
+  else
+    all_ = loadRows(detailFields_, mv);
   ++gCalcGeneration;
   rebuildView(keep, fallback);
   if (!keepPosition) bof_ = true;
@@ -517,7 +534,8 @@ Bookmark Dataset::bookmark() const {
 
 bool Dataset::bookmarkValid(const Bookmark& b) const {
   if (!b.valid) return false;
-  return std::any_of(view_.begin(), view_.end(), [&](const RowPtr& r) { return r->rowid == b.rowid; });
+  return std::any_of(view_.begin(), view_.end(),
+                     [&](const RowPtr& r) { return r->rowid == b.rowid; });
 }
 
 void Dataset::gotoBookmark(const Bookmark& b) {
@@ -537,14 +555,17 @@ void Dataset::gotoBookmark(const Bookmark& b) {
 void Dataset::checkBrowseMode() {
   checkActive();
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
-    if (modified_) post();
-    else cancel();
+    if (modified_)
+      post();
+    else
+      cancel();
   }
 }
 
 void Dataset::beginInsert(bool appendMode) {
   checkActive();
-  if (!canModify()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+  if (!canModify())
+    throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
   checkBrowseMode();
   if (beforeInsert) beforeInsert(*this);
   if (beforeScroll) beforeScroll(*this);
@@ -589,7 +610,8 @@ void Dataset::edit() {
     append();
     return;
   }
-  if (!canModify()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+  if (!canModify())
+    throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
   if (beforeEdit) beforeEdit(*this);
   editOriginal_ = view_[static_cast<size_t>(cur_)];
   editRow_ = std::make_shared<Row>(*editOriginal_);
@@ -659,8 +681,10 @@ void Dataset::remove() {
     return;
   }
   if (view_.empty())
-    throw DatasetError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
-  if (!canModify()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
+    throw DatasetError(
+        QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
+  if (!canModify())
+    throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
   if (beforeDelete) beforeDelete(*this);
   if (beforeScroll) beforeScroll(*this);
   // Unposted changes of the row being deleted are dropped.
@@ -712,14 +736,16 @@ void Dataset::enableControls() {
 }
 
 void Dataset::addObserver(DatasetObserver* o) {
-  if (std::find(observers_.begin(), observers_.end(), o) == observers_.end()) observers_.push_back(o);
+  if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
+    observers_.push_back(o);
 }
 
 void Dataset::removeObserver(DatasetObserver* o) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
 }
 
-// --- filters, indexes and searching ----------------------------------------------------------------
+// --- filters, indexes and searching
+// ----------------------------------------------------------------
 
 void Dataset::setFilter(const QString& text) {
   FilterExpression e = FilterExpression::parse(text);
@@ -781,7 +807,9 @@ bool Dataset::findKey(const QVariantList& values) {
     bool match = true;
     for (int i = 0; i < values.size() && match; ++i) {
       const QVariant want = keys[static_cast<size_t>(i)]->convert(values[i]);
-      match = compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())], want) == 0;
+      match =
+          compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())],
+                        want) == 0;
     }
     if (match) {
       moveTo(static_cast<int>(r));
@@ -806,10 +834,12 @@ void Dataset::findNearest(const QVariantList& values) {
     int c = 0;
     for (int i = 0; i < n && c == 0; ++i) {
       const QVariant want = keys[static_cast<size_t>(i)]->convert(values[i]);
-      c = compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())], want);
+      c = compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())],
+                        want);
       // Text keys compare without regard to case here, so a prefix finds its first row.
       if (c != 0 && want.typeId() == QMetaType::QString) {
-        const QString have = view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())].toString();
+        const QString have =
+            view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())].toString();
         const int ci = have.compare(want.toString(), Qt::CaseInsensitive);
         c = ci < 0 ? -1 : (ci > 0 ? 1 : 0);
       }
@@ -845,7 +875,8 @@ bool Dataset::locate(const QString& fields, const QVariantList& values, const Lo
   return false;
 }
 
-QVariant Dataset::lookup(const QString& keyFields, const QVariantList& values, const QString& resultField) {
+QVariant Dataset::lookup(const QString& keyFields, const QVariantList& values,
+                         const QString& resultField) {
   if (!active()) return {};
   const std::vector<int> idx = fieldIndexes(keyFields);
   if (idx.size() != static_cast<size_t>(values.size())) return {};

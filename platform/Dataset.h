@@ -153,7 +153,7 @@ class Dataset {
   bool bof() const { return bof_; }
   bool isEmpty() const;
   int recordCount() const;
-  int recNo() const;               // 1-based, 0 when empty
+  int recNo() const;  // 1-based, 0 when empty
   void setRecNo(int recNo);
   Bookmark bookmark() const;
   bool bookmarkValid(const Bookmark& b) const;
@@ -235,7 +235,8 @@ class Dataset {
   // Subclasses supply the stored fields and rows.
   virtual std::vector<FieldDef> loadFieldDefs() = 0;
   // Loads rows; with a master link, only the rows matching the given values.
-  virtual std::vector<RowPtr> loadRows(const QStringList& linkFields, const QVariantList& linkValues) = 0;
+  virtual std::vector<RowPtr> loadRows(const QStringList& linkFields,
+                                       const QVariantList& linkValues) = 0;
   virtual RowPtr loadRow(qint64 rowid) = 0;
   virtual qint64 storeInsert(const Row& row) = 0;
   virtual void storeUpdate(const Row& before, const Row& after) = 0;
@@ -287,7 +288,7 @@ class Dataset {
   int cur_ = -1;
   bool eof_ = true;
   bool bof_ = true;
-  RowPtr editRow_;            // buffer while editing or inserting
+  RowPtr editRow_;  // buffer while editing or inserting
   RowPtr editOriginal_;
   bool modified_ = false;
   mutable Row* calcRow_ = nullptr;  // the row whose fields are being calculated or filtered
@@ -324,7 +325,8 @@ class Table : public Dataset {
 
  protected:
   std::vector<FieldDef> loadFieldDefs() override;
-  std::vector<RowPtr> loadRows(const QStringList& linkFields, const QVariantList& linkValues) override;
+  std::vector<RowPtr> loadRows(const QStringList& linkFields,
+                               const QVariantList& linkValues) override;
   RowPtr loadRow(qint64 rowid) override;
   qint64 storeInsert(const Row& row) override;
   void storeUpdate(const Row& before, const Row& after) override;
@@ -355,7 +357,8 @@ class Query : public Dataset {
 
  protected:
   std::vector<FieldDef> loadFieldDefs() override;
-  std::vector<RowPtr> loadRows(const QStringList& linkFields, const QVariantList& linkValues) override;
+  std::vector<RowPtr> loadRows(const QStringList& linkFields,
+                               const QVariantList& linkValues) override;
   RowPtr loadRow(qint64 rowid) override;
   qint64 storeInsert(const Row& row) override;
   void storeUpdate(const Row& before, const Row& after) override;

@@ -54,7 +54,9 @@ QDateTime numberToDate(double d) {
   return QDateTime(kEpoch, QTime(0, 0)).addMSecs(static_cast<qint64>(std::llround(d * 86400000.0)));
 }
 
-QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("M/d/yyyy")) : QString(); }
+QString dateText(const QDate& d) {
+  return d.isValid() ? d.toString(QStringLiteral("M/d/yyyy")) : QString();
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ Field::Field(Dataset* ds, const FieldDef& def, int slot) : ds_(ds), def_(def), s
 QVariant Field::convert(const QVariant& in) const {
   if (!in.isValid() || in.isNull()) return {};
   const auto bad = [&](const char* what) {
-    return ConvertError(QStringLiteral("'%1' is not a valid %2 value").arg(in.toString(), QLatin1String(what)));
+    return ConvertError(
+        QStringLiteral("'%1' is not a valid %2 value").arg(in.toString(), QLatin1String(what)));
   };
   switch (def_.type) {
     case FieldType::AutoInc:
@@ -74,7 +77,8 @@ QVariant Field::convert(const QVariant& in) const {
       } else if (in.typeId() == QMetaType::Double || in.typeId() == QMetaType::Float) {
         const double d = in.toDouble();
         if (!std::isfinite(d) || std::fabs(d) > 2147483647.0)
-          throw ConvertError(QStringLiteral("Value %1 is out of range for field '%2'").arg(d).arg(def_.name));
+          throw ConvertError(
+              QStringLiteral("Value %1 is out of range for field '%2'").arg(d).arg(def_.name));
         n = static_cast<qint64>(std::nearbyint(d));
       } else if (isNumberVariant(in)) {
         n = in.toLongLong();
@@ -84,14 +88,16 @@ QVariant Field::convert(const QVariant& in) const {
         if (!ok) throw bad("integer");
       }
       if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-        throw ConvertError(QStringLiteral("Value %1 is out of range for field '%2'").arg(n).arg(def_.name));
+        throw ConvertError(
+            QStringLiteral("Value %1 is out of range for field '%2'").arg(n).arg(def_.name));
       return QVariant(n);
     }
     case FieldType::Float:
     case FieldType::Currency: {
       if (in.typeId() == QMetaType::Bool) return QVariant(in.toBool() ? 1.0 : 0.0);
       if (isNumberVariant(in)) return QVariant(in.toDouble());
-      if (in.typeId() == QMetaType::QDate) return QVariant(dateToNumber(QDateTime(in.toDate(), QTime(0, 0))));
+      if (in.typeId() == QMetaType::QDate)
+        return QVariant(dateToNumber(QDateTime(in.toDate(), QTime(0, 0))));
       if (in.typeId() == QMetaType::QDateTime) return QVariant(dateToNumber(in.toDateTime()));
       bool ok = false;
       const double d = in.toString().trimmed().toDouble(&ok);
@@ -124,10 +130,14 @@ QVariant Field::convert(const QVariant& in) const {
     }
     case FieldType::String: {
       QString s;
-      if (in.typeId() == QMetaType::Double) s = floatToStr(in.toDouble());
-      else if (in.typeId() == QMetaType::Bool) s = in.toBool() ? "True" : "False";
-      else if (in.typeId() == QMetaType::QDate) s = dateText(in.toDate());
-      else s = in.toString();
+      if (in.typeId() == QMetaType::Double)
+        s = floatToStr(in.toDouble());
+      else if (in.typeId() == QMetaType::Bool)
+        s = in.toBool() ? "True" : "False";
+      else if (in.typeId() == QMetaType::QDate)
+        s = dateText(in.toDate());
+      else
+        s = in.toString();
       if (def_.size > 0 && s.size() > def_.size) s.truncate(def_.size);
       return QVariant(s);
     }
@@ -154,7 +164,8 @@ qint64 Field::asLargeInt() const {
     case FieldType::Currency: {
       const double d = v.toDouble();
       if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-        throw ConvertError(QStringLiteral("Value %1 of field '%2' is out of range").arg(d).arg(def_.name));
+        throw ConvertError(
+            QStringLiteral("Value %1 of field '%2' is out of range").arg(d).arg(def_.name));
       return static_cast<qint64>(std::nearbyint(d));
     }
     case FieldType::Boolean: return v.toBool() ? 1 : 0;
@@ -162,7 +173,8 @@ qint64 Field::asLargeInt() const {
     case FieldType::Memo: {
       bool ok = false;
       const qint64 n = v.toString().trimmed().toLongLong(&ok);
-      if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+      if (!ok)
+        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
       return n;
     }
     case FieldType::Date:
@@ -174,7 +186,8 @@ qint64 Field::asLargeInt() const {
 qint32 Field::asInteger() const {
   const qint64 n = asLargeInt();
   if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-    throw ConvertError(QStringLiteral("Value %1 of field '%2' is out of range").arg(n).arg(def_.name));
+    throw ConvertError(
+        QStringLiteral("Value %1 of field '%2' is out of range").arg(n).arg(def_.name));
   return static_cast<qint32>(n);
 }
 
@@ -189,7 +202,9 @@ double Field::asFloat() const {
     case FieldType::Memo: {
       bool ok = false;
       const double d = v.toString().trimmed().toDouble(&ok);
-      if (!ok) throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+      if (!ok)
+        throw ConvertError(
+            QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
       return d;
     }
     default: return v.toDouble();
@@ -236,7 +251,8 @@ QDateTime Field::asDateTime() const {
     case FieldType::Integer: return numberToDate(v.toDouble());
     default: {
       const QDateTime t = parseDateTime(v.toString().trimmed());
-      if (!t.isValid()) throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
+      if (!t.isValid())
+        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
       return t;
     }
   }
@@ -250,14 +266,17 @@ QString Field::displayText() const {
     if (!displayFormat_.isEmpty()) return formatFloat(displayFormat_, v.toDouble());
     if (def_.type == FieldType::Currency) return currencyToStr(v.toDouble());
   }
-  if ((def_.type == FieldType::Date || def_.type == FieldType::DateTime) && !displayFormat_.isEmpty())
+  if ((def_.type == FieldType::Date || def_.type == FieldType::DateTime) &&
+      !displayFormat_.isEmpty())
     return asDateTime().toString(displayFormat_);
   return asString();
 }
 
 void Field::setAsString(const QString& v) {
-  if (v.isEmpty()) setValue(QVariant());
-  else setValue(QVariant(v));
+  if (v.isEmpty())
+    setValue(QVariant());
+  else
+    setValue(QVariant(v));
 }
 
 void Field::setValue(const QVariant& v) { ds_->writeValue(*this, v); }

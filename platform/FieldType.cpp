@@ -21,14 +21,15 @@ QString fieldTypeName(FieldType t) {
 }
 
 bool parseFieldType(const QString& text, FieldType* type, int* size) {
-  static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*$"));
+  static const QRegularExpression re(
+      QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*$"));
   const auto m = re.match(text);
   if (!m.hasMatch()) return false;
   const QString name = m.captured(1);
   *size = 0;
-  static const FieldType all[] = {FieldType::AutoInc, FieldType::Integer, FieldType::Float,
+  static const FieldType all[] = {FieldType::AutoInc,  FieldType::Integer, FieldType::Float,
                                   FieldType::Currency, FieldType::Boolean, FieldType::Date,
-                                  FieldType::DateTime, FieldType::String, FieldType::Memo,
+                                  FieldType::DateTime, FieldType::String,  FieldType::Memo,
                                   FieldType::Blob};
   for (FieldType t : all) {
     if (name.compare(fieldTypeName(t), Qt::CaseInsensitive) == 0) {

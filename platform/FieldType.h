@@ -5,7 +5,18 @@
 
 namespace quarnel {
 
-enum class FieldType { AutoInc, Integer, Float, Currency, Boolean, Date, DateTime, String, Memo, Blob };
+enum class FieldType {
+  AutoInc,
+  Integer,
+  Float,
+  Currency,
+  Boolean,
+  Date,
+  DateTime,
+  String,
+  Memo,
+  Blob
+};
 
 // Name as written in schema text and in SQLite column declarations' first word.
 QString fieldTypeName(FieldType t);

@@ -8,8 +8,10 @@ namespace {
 
 class HeadlessPrompt : public PromptService {
  public:
-  PromptAnswer ask(PromptKind, PromptButtons buttons, const QString& text, const QString&) override {
-    std::fprintf(stderr, "%s\n", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+  PromptAnswer ask(PromptKind, PromptButtons buttons, const QString& text,
+                   const QString&) override {
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
     switch (buttons) {
       case PromptButtons::YesNo:
       case PromptButtons::YesNoCancel: return PromptAnswer::Yes;
@@ -48,9 +50,11 @@ void ScriptedPrompt::expectInput(const QString& labelContains, const QString& va
   expected_.push_back(Expect{PromptKind::Information, labelContains, PromptAnswer::Ok, value, ok});
 }
 
-PromptAnswer ScriptedPrompt::ask(PromptKind kind, PromptButtons, const QString& text, const QString&) {
+PromptAnswer ScriptedPrompt::ask(PromptKind kind, PromptButtons, const QString& text,
+                                 const QString&) {
   shown_ << text;
-  if (expected_.empty() || expected_.front().kind != kind || !text.contains(expected_.front().textContains)) {
+  if (expected_.empty() || expected_.front().kind != kind ||
+      !text.contains(expected_.front().textContains)) {
     unexpected_ << QStringLiteral("unexpected %1 box: %2").arg(QLatin1String(kindName(kind)), text);
     return PromptAnswer::Cancel;
   }
@@ -73,7 +77,8 @@ bool ScriptedPrompt::input(const QString&, const QString& label, QString* value)
 
 QStringList ScriptedPrompt::failures() const {
   QStringList f = unexpected_;
-  for (const Expect& e : expected_) f << QStringLiteral("expected box never shown: %1").arg(e.textContains);
+  for (const Expect& e : expected_)
+    f << QStringLiteral("expected box never shown: %1").arg(e.textContains);
   return f;
 }
 

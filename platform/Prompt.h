@@ -22,7 +22,9 @@ class PromptService {
   virtual bool input(const QString& caption, const QString& label, QString* value) = 0;
 
   void error(const QString& text) { ask(PromptKind::Error, PromptButtons::Ok, text, {}); }
-  void information(const QString& text) { ask(PromptKind::Information, PromptButtons::Ok, text, {}); }
+  void information(const QString& text) {
+    ask(PromptKind::Information, PromptButtons::Ok, text, {});
+  }
   bool yesNo(const QString& text, PromptKind kind = PromptKind::Confirmation) {
     return ask(kind, PromptButtons::YesNo, text, {}) == PromptAnswer::Yes;
   }
@@ -54,7 +56,8 @@ class ScriptedPrompt : public PromptService {
   void expect(PromptKind kind, const QString& textContains, PromptAnswer answer = PromptAnswer::Ok);
   void expectInput(const QString& labelContains, const QString& value, bool ok = true);
 
-  PromptAnswer ask(PromptKind kind, PromptButtons buttons, const QString& text, const QString& caption) override;
+  PromptAnswer ask(PromptKind kind, PromptButtons buttons, const QString& text,
+                   const QString& caption) override;
   bool input(const QString& caption, const QString& label, QString* value) override;
 
   // Every text shown, in order.

@@ -23,7 +23,8 @@ SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {
   }
   const QByteArray path = file.toUtf8();
   if (sqlite3_open_v2(path.constData(), &db_, flags, nullptr) != SQLITE_OK) {
-    const QString msg = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+    const QString msg =
+        db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
     sqlite3_close(db_);
     db_ = nullptr;
     throw DatabaseError(QStringLiteral("Cannot open database %1: %2").arg(file, msg));
@@ -91,9 +92,7 @@ void SqlStatement::bind(int pos, const QVariant& value) {
       case QMetaType::LongLong:
       case QMetaType::ULongLong:
       case QMetaType::Long:
-      case QMetaType::Short:
-        rc = sqlite3_bind_int64(stmt_, pos, value.toLongLong());
-        break;
+      case QMetaType::Short: rc = sqlite3_bind_int64(stmt_, pos, value.toLongLong()); break;
       case QMetaType::Double:
       case QMetaType::Float: rc = sqlite3_bind_double(stmt_, pos, value.toDouble()); break;
       case QMetaType::QByteArray: {
@@ -103,8 +102,9 @@ void SqlStatement::bind(int pos, const QVariant& value) {
         break;
       }
       case QMetaType::QDate:
-        rc = sqlite3_bind_text(stmt_, pos, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
-                               -1, SQLITE_TRANSIENT);
+        rc =
+            sqlite3_bind_text(stmt_, pos, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
+                              -1, SQLITE_TRANSIENT);
         break;
       case QMetaType::QDateTime:
         rc = sqlite3_bind_text(stmt_, pos,
@@ -161,8 +161,9 @@ QVariant SqlStatement::column(int col) const {
     case SQLITE_INTEGER: return QVariant(static_cast<qint64>(sqlite3_column_int64(stmt_, col)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, col));
     case SQLITE_TEXT:
-      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
-                                        sqlite3_column_bytes(stmt_, col)));
+      return QVariant(
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
+                            sqlite3_column_bytes(stmt_, col)));
     case SQLITE_BLOB: {
       const void* p = sqlite3_column_blob(stmt_, col);
       return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, col)));

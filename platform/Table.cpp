@@ -59,12 +59,15 @@ Database& requireDb(Database* db, const QString& name) {
 
 // --- Table -----------------------------------------------------------------------------------
 
-Table::Table(const QString& name, Database* db, const QString& tableName) : Dataset(name), table_(tableName) {
+Table::Table(const QString& name, Database* db, const QString& tableName)
+    : Dataset(name), table_(tableName) {
   setDatabase(db);
 }
 
 void Table::setTableName(const QString& t) {
-  if (active()) throw DatasetError(QStringLiteral("%1: Cannot change the table of an open dataset").arg(name()));
+  if (active())
+    throw DatasetError(
+        QStringLiteral("%1: Cannot change the table of an open dataset").arg(name()));
   table_ = t;
 }
 
@@ -73,8 +76,9 @@ bool Table::canModify() const { return !readOnly() && !(database() && database()
 bool Table::exists() const {
   Database& db = requireDb(database(), name());
   return db.connection()
-             .scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? "
-                                    "COLLATE NOCASE"),
+             .scalar(QStringLiteral(
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? "
+                         "COLLATE NOCASE"),
                      {table_})
              .toInt() > 0;
 }
@@ -120,7 +124,8 @@ Dataset::RowPtr Table::readRow(SqlStatement& st) {
   return r;
 }
 
-std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields, const QVariantList& linkValues) {
+std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
+                                             const QVariantList& linkValues) {
   Database& db = requireDb(database(), name());
   QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), quoteIdent(table_));
   if (!linkFields.isEmpty()) {
@@ -141,8 +146,9 @@ std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields, cons
 
 Dataset::RowPtr Table::loadRow(qint64 rowid) {
   Database& db = requireDb(database(), name());
-  SqlStatement st(db.connection(),
-                  QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_)));
+  SqlStatement st(
+      db.connection(),
+      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_)));
   st.bind(1, rowid);
   if (!st.step()) return nullptr;
   return readRow(st);
@@ -150,7 +156,8 @@ Dataset::RowPtr Table::loadRow(qint64 rowid) {
 
 qint64 Table::storeInsert(const Row& row) {
   Database& db = requireDb(database(), name());
-  if (db.readOnly()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
+  if (db.readOnly())
+    throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
   QStringList cols, marks;
   QVariantList vals;
   const auto& stored = storedFieldIndexes();
@@ -162,7 +169,8 @@ qint64 Table::storeInsert(const Row& row) {
     vals << row.values[i];
   }
   SqlConnection& c = db.connection();
-  if (cols.isEmpty()) c.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_)));
+  if (cols.isEmpty())
+    c.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_)));
   else
     c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(quoteIdent(table_), cols.join(", "), marks.join(", ")),
@@ -181,19 +189,24 @@ void Table::storeUpdate(const Row& before, const Row& after) {
     vals << after.values[i];
   }
   if (sets.isEmpty()) return;
-  if (db.readOnly()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
+  if (db.readOnly())
+    throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
   vals << before.rowid;
   const int n = db.connection().execute(
-      QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdent(table_), sets.join(", ")), vals);
+      QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdent(table_), sets.join(", ")),
+      vals);
   if (n != 1)
-    throw DatasetError(QStringLiteral("%1: Record not found or changed by another user").arg(name()));
+    throw DatasetError(
+        QStringLiteral("%1: Record not found or changed by another user").arg(name()));
 }
 
 void Table::storeDelete(const Row& row) {
   Database& db = requireDb(database(), name());
-  if (db.readOnly()) throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
+  if (db.readOnly())
+    throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
   // A row another cursor already deleted is simply gone.
-  db.connection().execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table_)), {row.rowid});
+  db.connection().execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table_)),
+                          {row.rowid});
 }
 
 // --- Query -----------------------------------------------------------------------------------
@@ -236,7 +249,8 @@ QStringList Query::paramNames() const {
 
 void Query::run() {
   Database& db = requireDb(database(), name());
-  if (sql_.trimmed().isEmpty()) throw DatasetError(QStringLiteral("%1: No SQL statement").arg(name()));
+  if (sql_.trimmed().isEmpty())
+    throw DatasetError(QStringLiteral("%1: No SQL statement").arg(name()));
   SqlStatement st(db.connection(), sql_);
   for (int i = 1; i <= st.parameterCount(); ++i) {
     QString pn = st.parameterName(i);
@@ -244,7 +258,8 @@ void Query::run() {
     pn.remove(0, 1);
     QVariant v;
     const auto it = params_.constFind(pn.toLower());
-    if (it != params_.constEnd()) v = *it;
+    if (it != params_.constEnd())
+      v = *it;
     else if (master() && master()->active())
       if (Field* f = master()->findField(pn)) v = f->value();
     st.bind(i, v);
@@ -286,7 +301,8 @@ void Query::run() {
       cols[static_cast<size_t>(c)].size = 255;
     }
     // A key column of a query is an ordinary number: it is never assigned here.
-    if (cols[static_cast<size_t>(c)].type == FieldType::AutoInc) cols[static_cast<size_t>(c)].type = FieldType::Integer;
+    if (cols[static_cast<size_t>(c)].type == FieldType::AutoInc)
+      cols[static_cast<size_t>(c)].type = FieldType::Integer;
   }
   columns_ = cols;
   result_.clear();
@@ -296,7 +312,8 @@ void Query::run() {
     row->rowid = ++id;
     row->values.resize(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c)
-      row->values[static_cast<size_t>(c)] = fromStorage(cols[static_cast<size_t>(c)].type, r[static_cast<size_t>(c)]);
+      row->values[static_cast<size_t>(c)] =
+          fromStorage(cols[static_cast<size_t>(c)].type, r[static_cast<size_t>(c)]);
     row->calc.resize(0);
     result_.push_back(row);
   }
@@ -316,7 +333,8 @@ std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantL
   for (const RowPtr& r : result_) {
     RowPtr full = newRow();
     full->rowid = r->rowid;
-    for (size_t i = 0; i < full->values.size() && i < r->values.size(); ++i) full->values[i] = r->values[i];
+    for (size_t i = 0; i < full->values.size() && i < r->values.size(); ++i)
+      full->values[i] = r->values[i];
     rows.push_back(full);
   }
   result_.clear();
@@ -324,8 +342,14 @@ std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantL
 }
 
 Dataset::RowPtr Query::loadRow(qint64) { return nullptr; }
-qint64 Query::storeInsert(const Row&) { throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name())); }
-void Query::storeUpdate(const Row&, const Row&) { throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name())); }
-void Query::storeDelete(const Row&) { throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name())); }
+qint64 Query::storeInsert(const Row&) {
+  throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name()));
+}
+void Query::storeUpdate(const Row&, const Row&) {
+  throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name()));
+}
+void Query::storeDelete(const Row&) {
+  throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name()));
+}
 
 }  // namespace quarnel

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    quarnel::Schema::builtIn().createDatabase(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
+    quarnel::Schema::builtIn().createDatabase(QString::fromLocal8Bit(argv[1]),
+                                              QString::fromLocal8Bit(argv[2]));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quarnel_mkdb: %s\n", e.what());
     return 1;
