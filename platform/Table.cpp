@@ -328,13 +328,23 @@ std::vector<FieldDef> Query::loadFieldDefs() {
 std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantList&) {
   if (!ran_) run();
   ran_ = false;
-  // Columns beyond the query's (declared calculated fields) get their slots here.
+  // Stored fields take their result column by name: a declared calculated field may shadow
+  // a column, which then has no slot.
+  std::vector<int> source;
+  for (int i : storedFieldIndexes()) {
+    int col = -1;
+    for (size_t c = 0; c < columns_.size() && col < 0; ++c)
+      if (columns_[c].name.compare(field(i).fieldName(), Qt::CaseInsensitive) == 0)
+        col = static_cast<int>(c);
+    source.push_back(col);
+  }
   std::vector<RowPtr> rows;
   for (const RowPtr& r : result_) {
     RowPtr full = newRow();
     full->rowid = r->rowid;
-    for (size_t i = 0; i < full->values.size() && i < r->values.size(); ++i)
-      full->values[i] = r->values[i];
+    for (size_t i = 0; i < full->values.size() && i < source.size(); ++i)
+      if (source[i] >= 0 && static_cast<size_t>(source[i]) < r->values.size())
+        full->values[i] = r->values[static_cast<size_t>(source[i])];
     rows.push_back(full);
   }
   result_.clear();

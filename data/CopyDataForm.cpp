@@ -1,0 +1,75 @@
+#include "data/CopyDataForm.h"
+
+#include "data/QuarnelDataForm.h"
+
+namespace quarnel {
+
+namespace {
+
+// The value of an integer column equals a number; an empty column equals nothing.
+bool fieldEquals(Dataset& ds, const QString& field, int value) {
+  const Field& f = ds.fieldByName(field);
+  return !f.isNull() && f.asLargeInt() == value;
+}
+
+}  // namespace
+
+TCopyDataForm::TCopyDataForm(Database& db, Database& db2, TQuarnelDataForm& mineData)
+    : db_(db), db2_(db2), mineData_(mineData) {
+  const QString mmid = QStringLiteral("MMID");
+  const QString section = QStringLiteral("MineDataMMID");
+  MineDataMMT.setMaster(&MMT, mmid, mmid);
+  for (Table* t : {&PEmLOT, &SEmLOT, &EquipGLOT, &MineDataTT})
+    t->setMaster(&MineDataMMT, section, section);
+  PEmLOGrpT.setMaster(&PEmLOT, QStringLiteral("PEmployLOID"), QStringLiteral("PEmployLOID"));
+  SEmLOGrpT.setMaster(&SEmLOT, QStringLiteral("SEmployLOID"), QStringLiteral("SEmployLOID"));
+  EquipLOT.setMaster(&EquipGLOT, QStringLiteral("EquipGrpID"), QStringLiteral("EquipGrpID"));
+
+  MineDataMMCT.setMaster(&MMCT, mmid, mmid);
+  for (Table* t : {&PEmLOCT, &SEmLOCT, &EquipGLOCT, &MineDataCTT})
+    t->setMaster(&MineDataMMCT, section, section);
+  PEmLOGrpCT.setMaster(&PEmLOCT, QStringLiteral("PEmployLOID"), QStringLiteral("PEmployLOID"));
+  SEmLOGrpCT.setMaster(&SEmLOCT, QStringLiteral("SEmployLOID"), QStringLiteral("SEmployLOID"));
+  EquipLOCT.setMaster(&EquipGLOCT, QStringLiteral("EquipGrpID"), QStringLiteral("EquipGrpID"));
+
+  // The copy source is the model current in the mine-data module, read on every refresh.
+  MMT.onFilterRecord = [this](Dataset& ds) {
+    Table& current = mineData_.MMT;
+    if (!current.active() || current.isEmpty()) return false;
+    const QVariant id = current[QStringLiteral("MMID")].value();
+    return !id.isNull() && ds[QStringLiteral("MMID")].value() == id;
+  };
+
+  TS1.onFilterRecord = [this](Dataset& ds) { return importedRow(ds); };
+  TT1.onFilterRecord = [this](Dataset& ds) {
+    return importedRow(ds) && (!RestrictFlag || fieldEquals(ds, RestrictField, RestrictValue));
+  };
+  TTLU.onFilterRecord = [this](Dataset& ds) {
+    return importedRow(ds) && fieldEquals(ds, LookupField, LookupValue);
+  };
+  for (Table* t : {&TS1, &TT1, &TTLU}) t->setFiltered(true);
+}
+
+void TCopyDataForm::MarkImported(const QString& table, qint64 key) {
+  imported_[table.toLower()].insert(key);
+}
+
+void TCopyDataForm::ClearImported() { imported_.clear(); }
+
+bool TCopyDataForm::IsImported(const QString& table, qint64 key) const {
+  const auto it = imported_.constFind(table.toLower());
+  return it != imported_.constEnd() && it->contains(key);
+}
+
+bool TCopyDataForm::importedRow(Dataset& ds) const {
+  const auto* table = dynamic_cast<const Table*>(&ds);
+  if (!table) return false;
+  for (int i = 0; i < ds.fieldCount(); ++i) {
+    const Field& f = ds.field(i);
+    if (f.dataType() == FieldType::AutoInc)
+      return !f.isNull() && IsImported(table->tableName(), f.asLargeInt());
+  }
+  return false;
+}
+
+}  // namespace quarnel

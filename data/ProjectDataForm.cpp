@@ -1,0 +1,636 @@
+#include "data/ProjectDataForm.h"
+
+#include <cmath>
+
+#include "data/AppState.h"
+#include "data/QuarnelDataForm.h"
+#include "data/Schema.h"
+#include "platform/NumberFormat.h"
+#include "platform/Prompt.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+constexpr char kCannotDeleteRecords[] = "Can NOT Delete Records!";
+constexpr char kCannotInsertRecords[] = "Can NOT Insert Records!";
+constexpr char kEnterSummaryFirst[] = "You Must enter a \"Cost Summary Name\" first!";
+constexpr char kCannotPostRange[] =
+    "Can NOT post data:\rYou must enter a \"Cost Summary Name\" first!";
+
+bool editing(const Dataset& ds) {
+  return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
+}
+
+// A cursor of the module's own over the rows of a table whose fields hold given values. It has
+// no master and no filter, so what it shows depends on nothing a window does; a null value
+// selects no row.
+class KeyCursor : public Table {
+ public:
+  KeyCursor(Database& db, const QString& table, const QString& fields, const QVariantList& values)
+      : Table(QStringLiteral("KeyCursor ") + table, &db, table),
+        fields_(fields.split(QLatin1Char(';'))),
+        values_(values) {
+    open();
+  }
+
+  void removeAll() {
+    while (!isEmpty()) {
+      first();
+      remove();
+    }
+  }
+
+ protected:
+  std::vector<RowPtr> loadRows(const QStringList&, const QVariantList&) override {
+    return Table::loadRows(fields_, values_);
+  }
+
+ private:
+  QStringList fields_;
+  QVariantList values_;
+};
+
+void removeWhere(Database& db, const QString& table, const QString& fields,
+                 const QVariantList& values) {
+  KeyCursor(db, table, fields, values).removeAll();
+}
+
+// The results of an area are found by the area's seam and key.
+void deleteAreaRows(Database& db, const QVariant& seamId, const QVariant& areaId) {
+  removeWhere(db, QStringLiteral("DCFCal1"), QStringLiteral("SeamID;ResID"), {seamId, areaId});
+  removeWhere(db, QStringLiteral("DCFYears"), QStringLiteral("SeamID;ResID"), {seamId, areaId});
+}
+
+void deleteSeamRows(Database& db, const QVariant& seamId) {
+  KeyCursor areas(db, QStringLiteral("Area"), QStringLiteral("SeamID"), {seamId});
+  while (!areas.isEmpty()) {
+    areas.first();
+    deleteAreaRows(db, seamId, areas[QStringLiteral("AreaID")].value());
+    areas.remove();
+  }
+  // Results of areas that were moved to another seam can never be reached again.
+  removeWhere(db, QStringLiteral("DCFCal1"), QStringLiteral("SeamID"), {seamId});
+  removeWhere(db, QStringLiteral("DCFYears"), QStringLiteral("SeamID"), {seamId});
+}
+
+// Areas of every seam lose a grouping that goes away.
+void releaseGrouping(Database& db, const QVariant& groupingId) {
+  KeyCursor areas(db, QStringLiteral("Area"), QStringLiteral("GroupingsID"), {groupingId});
+  for (areas.first(); !areas.eof(); areas.next()) {
+    areas.edit();
+    areas[QStringLiteral("GroupingsID")].setAsInteger(-1);
+    areas.post();
+  }
+}
+
+void deleteMethodRows(Database& db, const QVariant& methodId) {
+  KeyCursor groupings(db, QStringLiteral("Groupings"), QStringLiteral("MineMethodID"), {methodId});
+  while (!groupings.isEmpty()) {
+    groupings.first();
+    releaseGrouping(db, groupings[QStringLiteral("GroupingsID")].value());
+    groupings.remove();
+  }
+}
+
+void deleteProjectRows(Database& db, const QVariant& projectId) {
+  KeyCursor methods(db, QStringLiteral("MineMethod"), QStringLiteral("ProjectID"), {projectId});
+  while (!methods.isEmpty()) {
+    methods.first();
+    deleteMethodRows(db, methods[QStringLiteral("MineMethodID")].value());
+    methods.remove();
+  }
+  KeyCursor seams(db, QStringLiteral("Seam"), QStringLiteral("ProjectID"), {projectId});
+  while (!seams.isEmpty()) {
+    seams.first();
+    deleteSeamRows(db, seams[QStringLiteral("SeamID")].value());
+    seams.remove();
+  }
+}
+
+void deleteAdvancedItemRows(Database& db, const QVariant& advancedId) {
+  removeWhere(db, QStringLiteral("SchemaAdLayout"), QStringLiteral("AdvancedID"), {advancedId});
+}
+
+void deleteSchemaRows(Database& db, const QVariant& schemaName) {
+  KeyCursor items(db, QStringLiteral("SchemaAdvanced"), QStringLiteral("SchemaName"), {schemaName});
+  while (!items.isEmpty()) {
+    items.first();
+    deleteAdvancedItemRows(db, items[QStringLiteral("AdvancedID")].value());
+    items.remove();
+  }
+  removeWhere(db, QStringLiteral("SchemaLine"), QStringLiteral("SchemaName"), {schemaName});
+}
+
+// Figures of a section's first assumption row that the area tonnage needs.
+struct SectionFigures {
+  double a = 0;  // tons per day: PSpreadShift x ShiftsPerDay x NumSpreadsUints
+  double mineableRR = 0;
+  double outSeamD = 0;
+  double partDensity = 0;
+  double coalRecoverWash = 0;
+  double partingRecoverWash = 0;
+};
+
+// The sections of a model in creation order, each with its first assumption row.
+std::vector<SectionFigures> sectionFigures(Database& db, const QVariant& mmid) {
+  SqlStatement st(
+      db.connection(),
+      QStringLiteral("SELECT D.PSpreadShift, D.ShiftsPerDay, D.NumSpreadsUints, D.MineableRR, "
+                     "D.OutSeamD, D.PartDensity, D.CoalRecoverWash, D.PartingRecoverWash "
+                     "FROM MineDataMM MM LEFT JOIN MineData D ON D.MineDataID = "
+                     "(SELECT min(D2.MineDataID) FROM MineData D2 "
+                     "WHERE D2.MineDataMMID = MM.MineDataMMID) "
+                     "WHERE MM.MMID = ? ORDER BY MM.MineDataMMID"));
+  st.bind(1, mmid);
+  std::vector<SectionFigures> out;
+  while (st.step()) {
+    SectionFigures s;
+    s.a = st.column(0).toDouble() * st.column(1).toDouble() * st.column(2).toDouble();
+    s.mineableRR = st.column(3).toDouble();
+    s.outSeamD = st.column(4).toDouble();
+    s.partDensity = st.column(5).toDouble();
+    s.coalRecoverWash = st.column(6).toDouble();
+    s.partingRecoverWash = st.column(7).toDouble();
+    out.push_back(s);
+  }
+  return out;
+}
+
+// "%16.2n": right-aligned in 16 characters, thousands separators, two decimals.
+QString figure16(double v) { return formatFloat(QStringLiteral("#,##0.00"), v).rightJustified(16); }
+
+}  // namespace
+
+TProjectDataForm::TProjectDataForm(Database& db, TQuarnelDataForm& mineData)
+    : db_(db), mineData_(mineData) {
+  SeamT.setMaster(&ProjectT, QStringLiteral("ProjectID"), QStringLiteral("ProjectID"));
+  AreaT.setMaster(&SeamT, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
+  AreaTT.setMaster(&SeamT, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
+  DCFCal1T.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
+  DCFYearsT.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
+  DCFYearsT.setIndexFieldNames(QStringLiteral("SeamID;ResID;Year"));
+  MineMethodT.setMaster(&ProjectT, QStringLiteral("ProjectID"), QStringLiteral("ProjectID"));
+  GroupingsT.setMaster(&MineMethodT, QStringLiteral("MineMethodID"),
+                       QStringLiteral("MineMethodID"));
+  SummaryRangesT.setMaster(&SummaryT, QStringLiteral("SummaryID"), QStringLiteral("SummaryID"));
+  SummaryRanges2T.setMaster(&SummaryT, QStringLiteral("SummaryID"), QStringLiteral("SummaryID"));
+  SchemaLineT.setMaster(&SchemasT, QStringLiteral("SchemaName"), QStringLiteral("SchemaName"));
+  SchemaAdvancedT.setMaster(&SchemasT, QStringLiteral("SchemaName"), QStringLiteral("SchemaName"));
+  SchemaAdLayoutT.setMaster(&SchemaAdvancedT, QStringLiteral("AdvancedID"),
+                            QStringLiteral("AdvancedID"));
+  IQSchemaFRT.setMaster(&IQSchemaT, QStringLiteral("IQName"), QStringLiteral("IQName"));
+  IQSchemaRecRelT.setMaster(&IQSchemaT, QStringLiteral("IQName"), QStringLiteral("IQName"));
+
+  // Ties broken by key so that every run lists the areas in the same order.
+  AreaQ.setSql(QStringLiteral(
+      "SELECT * FROM Area A WHERE (A.SeamID = :SeamID) ORDER BY A.MineTypeID, A.MMID, A.AreaID"));
+  AreaQ2.setSql(
+      QStringLiteral("SELECT * FROM Area A WHERE (A.SeamID = :SeamID) ORDER BY A.MMID, A.AreaID"));
+  Area1Q.setSql(
+      QStringLiteral("SELECT * FROM Area A WHERE (A.SeamID = :SeamID) ORDER BY A.MMID, A.AreaID"));
+  AreaSortQ.setSql(QStringLiteral(
+      "SELECT * FROM Area A WHERE (A.SeamID = :SeamID) ORDER BY A.SortingCode, A.AreaID"));
+  for (Query* q : {&AreaQ, &AreaQ2, &Area1Q, &AreaSortQ}) q->setParamSource(&SeamT);
+  DCFCal1Q.setSql(
+      QStringLiteral("SELECT * FROM Area, DCFCal1 WHERE (Area.SeamID = DCFCal1.SeamID) AND "
+                     "(Area.AreaID = DCFCal1.ResID)"));
+  SmallArea1Q.setSql(QStringLiteral("SELECT * FROM AreaSmall A ORDER BY MMID"));
+
+  wireProjects();
+  wireAreas();
+  wireSummaries();
+  wireSchemas();
+}
+
+TProjectDataForm::~TProjectDataForm() = default;
+
+// --- projects, seams, mining methods and groupings ------------------------------------------
+
+void TProjectDataForm::wireProjects() {
+  Schema::builtIn().declareFields(SeamT, QStringLiteral("Seam"));
+
+  ProjectT.afterScroll = [](Dataset&) {
+    appState().call(QStringLiteral("ShowProjectSeamInStatus"));
+  };
+  SeamT.afterScroll = [](Dataset&) { appState().call(QStringLiteral("ShowProjectSeamInStatus")); };
+
+  // The key of a new project is known only once it is stored, and the cursor need not be on
+  // it afterwards, so the key is taken from the row just written.
+  ProjectT.beforePost = [this](Dataset& ds) {
+    projectInserting_ = ds.state() == DatasetState::Insert;
+    projectPosting_ = ds[QStringLiteral("ProjectID")].value();
+  };
+  ProjectT.afterPost = [this](Dataset&) {
+    const QVariant id = projectInserting_
+                            ? keyOfRowId(QStringLiteral("Project"), QStringLiteral("ProjectID"),
+                                         db_.connection().lastInsertRowId())
+                            : projectPosting_;
+    addMiningMethods(id);
+  };
+  ProjectT.beforeDelete = [this](Dataset& ds) {
+    const QVariant id = storedValue(ds, QStringLiteral("Project"), QStringLiteral("ProjectID"));
+    cascade(
+        ds,
+        [&] {
+          deleteProjectRows(db_, id);
+          removeWhere(db_, QStringLiteral("Project"), QStringLiteral("ProjectID"), {id});
+        },
+        true);
+  };
+
+  // Moist, mineral-matter-free heat value by the Parr formula.
+  SeamT.onCalcFields = [](Dataset& ds) {
+    const double ash = ds[QStringLiteral("Ash")].asFloat();
+    const double sulfur = ds[QStringLiteral("Sulfur")].asFloat();
+    const double btu = ds[QStringLiteral("BTU")].asFloat();
+    const double d = 100.0 - (1.08 * ash + 0.55 * sulfur);
+    // nearbyint in the default rounding mode takes halves to even.
+    ds[QStringLiteral("MAFBTU")].setAsFloat(
+        d == 0.0 ? 0.0 : std::nearbyint((btu - 50.0 * sulfur) * 100.0 / d));
+  };
+  SeamT.beforeDelete = [this](Dataset& ds) {
+    const QVariant id = storedValue(ds, QStringLiteral("Seam"), QStringLiteral("SeamID"));
+    cascade(
+        ds,
+        [&] {
+          deleteSeamRows(db_, id);
+          removeWhere(db_, QStringLiteral("Seam"), QStringLiteral("SeamID"), {id});
+        },
+        true);
+  };
+
+  MineMethodT.beforeDelete = [this](Dataset& ds) {
+    const QVariant id =
+        storedValue(ds, QStringLiteral("MineMethod"), QStringLiteral("MineMethodID"));
+    cascade(
+        ds,
+        [&] {
+          deleteMethodRows(db_, id);
+          removeWhere(db_, QStringLiteral("MineMethod"), QStringLiteral("MineMethodID"), {id});
+        },
+        true);
+  };
+  GroupingsT.beforePost = [this](Dataset& ds) {
+    setProject(ds, QStringLiteral("MineMethod"), QStringLiteral("MineMethodID"));
+  };
+  GroupingsT.beforeDelete = [this](Dataset& ds) {
+    const QVariant id = storedValue(ds, QStringLiteral("Groupings"), QStringLiteral("GroupingsID"));
+    cascade(
+        ds,
+        [&] {
+          releaseGrouping(db_, id);
+          removeWhere(db_, QStringLiteral("Groupings"), QStringLiteral("GroupingsID"), {id});
+        },
+        true);
+  };
+
+  ProjectPrefsT.beforeDelete = [](Dataset&) {
+    throw EDenyDeleteEdit(QString::fromUtf8(kCannotDeleteRecords));
+  };
+  ProjectPrefsT.beforeInsert = [](Dataset&) {
+    throw EDenyDeleteEdit(QString::fromUtf8(kCannotInsertRecords));
+  };
+}
+
+// One mining method per mine type but the longwall development section, once per project.
+void TProjectDataForm::addMiningMethods(const QVariant& projectId) {
+  if (projectId.isNull() || !projectId.isValid()) return;
+  KeyCursor methods(db_, QStringLiteral("MineMethod"), QStringLiteral("ProjectID"), {projectId});
+  if (!methods.isEmpty()) return;
+  Table types(QStringLiteral("MineTypes"), &db_, QStringLiteral("ProjectPrefs"));
+  types.setIndexFieldNames(QStringLiteral("MineTypeID"));
+  types.open();
+  Transaction tr(db_);
+  for (types.first(); !types.eof(); types.next()) {
+    const int type = types[QStringLiteral("MineTypeID")].asInteger();
+    if (type == 8) continue;
+    methods.append();
+    methods[QStringLiteral("ProjectID")].setValue(projectId);
+    methods[QStringLiteral("MineMethodName")].setAsString(
+        types[QStringLiteral("MineTypeName")].asString());
+    methods[QStringLiteral("MineTypeID")].setAsInteger(type);
+    methods.post();
+  }
+  tr.commit();
+}
+
+// --- areas and their results -----------------------------------------------------------------
+
+void TProjectDataForm::wireAreas() {
+  for (Dataset* ds : std::initializer_list<Dataset*>{
+           &AreaT, &AreaLUT, &AreaQ, &AreaQ2, &Area1Q, &AreaSortQ, &AreaTT, &DCF1T, &CheckTable,
+           &Table1nx, &DCFTestT1, &DCFTestT2, &DCFTestT3, &DCFTestT4}) {
+    Schema::builtIn().declareFields(*ds, QStringLiteral("Area"));
+    // Lookup fields exist once the dataset is open. The names come from views that no region
+    // filter narrows, so a filter on the editing datasets does not blank an area's names.
+    ds->afterOpen = [this](Dataset& d) {
+      for (int i = 0; i < d.fieldCount(); ++i) {
+        Field& f = d.field(i);
+        if (f.kind() != FieldKind::Lookup) continue;
+        const QString& table = f.def().lookupTable;
+        if (table.compare(QLatin1String("Taxes"), Qt::CaseInsensitive) == 0)
+          f.setLookupDataset(&mineData_.TaxesDB);
+        else if (table.compare(QLatin1String("HaulCost"), Qt::CaseInsensitive) == 0)
+          f.setLookupDataset(&mineData_.HaulCostDB);
+        else if (table.compare(QLatin1String("MineModel"), Qt::CaseInsensitive) == 0)
+          f.setLookupDataset(&mineData_.MMT);
+      }
+      Dataset::invalidateCalculatedFields();
+    };
+  }
+  AreaT.onCalcFields = [this](Dataset& ds) { calcAreaStrings(ds); };
+  AreaQ2.onCalcFields = [this](Dataset& ds) { calcAreaStrings(ds); };
+  AreaQ.onCalcFields = [this](Dataset& ds) { calcAreaTonnage(ds); };
+
+  // Every new area is stored with its key before the user fills it in; the importer posts its
+  // own rows. The new row is found again by its key: the last row need not be the new one
+  // (another order or a filter), and editing it would change another area.
+  AreaT.afterInsert = [this](Dataset& ds) {
+    if (ImportInProgress) return;
+    ds.post();
+    const QVariant id = keyOfRowId(QStringLiteral("Area"), QStringLiteral("AreaID"),
+                                   db_.connection().lastInsertRowId());
+    if (!id.isNull() && ds.locate(QStringLiteral("AreaID"), {id})) ds.edit();
+  };
+  AreaT.beforePost = [this](Dataset& ds) {
+    setProject(ds, QStringLiteral("Seam"), QStringLiteral("SeamID"));
+    appState().call(QStringLiteral("ResetAreaInspectors"));
+  };
+  AreaT.beforeDelete = [this](Dataset& ds) {
+    const QVariant seam = storedValue(ds, QStringLiteral("Area"), QStringLiteral("SeamID"));
+    const QVariant id = storedValue(ds, QStringLiteral("Area"), QStringLiteral("AreaID"));
+    cascade(
+        ds,
+        [&] {
+          deleteAreaRows(db_, seam, id);
+          removeWhere(db_, QStringLiteral("Area"), QStringLiteral("AreaID"), {id});
+        },
+        true);
+  };
+
+  const auto totalMarket = [](Dataset& ds) {
+    double sum = 0;
+    for (const char* name :
+         {"CMkt1", "PMkt1", "DMkt1", "CMkt2", "PMkt2", "DMkt2", "CMkt3", "PMkt3", "DMkt3"})
+      sum += ds[QLatin1String(name)].asFloat();
+    ds[QStringLiteral("TotalMarket")].setAsFloat(sum);
+  };
+  for (Table* t : {&DCFYearsT, &DCFYears1T}) {
+    Schema::builtIn().declareFields(*t, QStringLiteral("DCFYears"));
+    t->onCalcFields = totalMarket;
+  }
+}
+
+void TProjectDataForm::calcAreaStrings(Dataset& ds) {
+  ds[QStringLiteral("MineModelInfo")].setAsString(
+      ds[QStringLiteral("TaxName")].asString() + kCrLf + ds[QStringLiteral("HaulName")].asString() +
+      kCrLf + ds[QStringLiteral("ModelName")].asString());
+  ds[QStringLiteral("MineDataInfo")].setAsString(
+      QStringLiteral("A: ") + figure16(ds[QStringLiteral("Area")].asFloat()) + kCrLf +
+      QStringLiteral("C: ") + figure16(ds[QStringLiteral("OrgTonsCoal")].asFloat()) + kCrLf +
+      QStringLiteral("P: ") + figure16(ds[QStringLiteral("Partings")].asFloat()) + kCrLf +
+      QStringLiteral("Washed: ") +
+      (ds[QStringLiteral("Washed")].asBoolean() ? QStringLiteral("Yes") : QStringLiteral("No")) +
+      kCrLf + QStringLiteral("Life: ") + floatToStr(ds[QStringLiteral("MineLife")].asFloat()));
+  ds[QStringLiteral("GeneralInfo")].setAsString(
+      ds[QStringLiteral("TaxingDistrict")].asString() + kCrLf +
+      ds[QStringLiteral("CoalBedName")].asString() + kCrLf);
+}
+
+// Tons of the area as its mine model would mine and wash them; only during the seam summary.
+void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
+  if (!AreaQCalcEnabled) return;
+  AreasOk = CheckAreaReferences(ds) == 0;
+  if (!AreasOk) {
+    for (const char* name : {"MineableTons", "ROM", "CleanTons", "CleanTonsCost"})
+      ds[QLatin1String(name)].setAsFloat(0);
+    return;
+  }
+  const bool washed = ds[QStringLiteral("Washed")].asBoolean();
+  const double costPerTon = washed ? ds[QStringLiteral("WashedCostPerTon")].asFloat()
+                                   : ds[QStringLiteral("CostPerTon")].asFloat();
+
+  const std::vector<SectionFigures> sections =
+      sectionFigures(db_, ds[QStringLiteral("MMID")].value());
+  const SectionFigures first = sections.empty() ? SectionFigures{} : sections.front();
+  double sumA = 0, sumAR = 0;
+  for (const SectionFigures& s : sections) {
+    sumA += s.a;
+    sumAR += s.a * s.mineableRR;
+  }
+  const double recovery = sumA != 0 ? sumAR / sumA : first.mineableRR;
+
+  const double acres = ds[QStringLiteral("Area")].asFloat();
+  const double partings = ds[QStringLiteral("Partings")].asFloat();
+  ds[QStringLiteral("DilutionInchesAreaCal")].setAsFloat(acres * first.outSeamD);
+  const double tonsCoal = ds[QStringLiteral("OrgTonsCoal")].asFloat();
+  ds[QStringLiteral("TonsCoal")].setAsFloat(tonsCoal);
+  const double minedCoal = tonsCoal * recovery / 100;
+  const double cleanCoal = washed ? first.coalRecoverWash * minedCoal / 100 : minedCoal;
+  const double dilTons = acres * first.outSeamD * first.partDensity / 12;
+  ds[QStringLiteral("DilTons")].setAsFloat(dilTons);
+  const double minedParting = (partings + dilTons) * recovery / 100;
+  const double cleanParting = washed ? first.partingRecoverWash * minedParting / 100 : minedParting;
+  ds[QStringLiteral("MineableTons")].setAsFloat(tonsCoal + dilTons + partings);
+  ds[QStringLiteral("ROM")].setAsFloat(minedCoal + minedParting);
+  ds[QStringLiteral("CleanTons")].setAsFloat(cleanCoal + cleanParting);
+  ds[QStringLiteral("CleanTonsCost")].setAsFloat(cleanCoal * costPerTon +
+                                                 cleanParting * costPerTon);
+}
+
+int TProjectDataForm::CheckAreaReferences(Dataset& area) {
+  // A dataset already on the row needs no search: moving it again would run its scroll rules
+  // and invalidate every calculated field, so AreaQ would compute each row once per field read.
+  // A dataset the finder cannot search counts as a row not found.
+  const auto found = [](Table& ds, const QString& key, int value, auto&& find) {
+    if (ds.active() && ds.state() == DatasetState::Browse && !ds.isEmpty() && !ds[key].isNull() &&
+        ds[key].asInteger() == value)
+      return true;
+    try {
+      return static_cast<bool>(find(value));
+    } catch (const DatasetError&) {
+      return false;
+    }
+  };
+  const QString mmid = QStringLiteral("MMID"), haulId = QStringLiteral("HaulID"),
+                taxId = QStringLiteral("TaxID");
+  const bool model = found(mineData_.MMT, mmid, area[mmid].asInteger(),
+                           [this](int v) { return mineData_.FindMineModel(v); });
+  const bool haul = found(mineData_.HaulCostT, haulId, area[haulId].asInteger(),
+                          [this](int v) { return mineData_.FindHaulCostTable(v); });
+  const bool tax = found(mineData_.TaxesT, taxId, area[taxId].asInteger(),
+                         [this](int v) { return mineData_.FindTaxTable(v); });
+  // Indexed by missing tax (1) + missing haul (2) + missing model (4).
+  static constexpr int kCodes[8] = {0, 1, 2, 4, 3, 5, 6, 7};
+  return kCodes[(tax ? 0 : 1) + (haul ? 0 : 2) + (model ? 0 : 4)];
+}
+
+// --- summaries ---------------------------------------------------------------------------
+
+void TProjectDataForm::wireSummaries() {
+  // A pending new summary counts as a row: posting a range posts it first.
+  const auto summaryHasRow = [this] {
+    return SummaryT.active() && (!SummaryT.isEmpty() || SummaryT.state() == DatasetState::Insert);
+  };
+  const auto needSummary = [summaryHasRow](Dataset& ds) {
+    if (summaryHasRow()) return;
+    prompts().error(QString::fromUtf8(kEnterSummaryFirst));
+    ds.cancel();
+  };
+  SummaryRangesT.afterInsert = needSummary;
+  SummaryRangesT.afterEdit = needSummary;
+  SummaryRangesT.beforePost = [this, summaryHasRow](Dataset& ds) {
+    if (!summaryHasRow()) throw EDenyPost(QString::fromUtf8(kCannotPostRange));
+    if (editing(SummaryT)) {
+      // Storing the summary makes its ranges follow it, which posts this row as well.
+      SummaryT.post();
+      if (!editing(ds)) return;
+    }
+    // A range entered under a summary that was not stored yet has no summary key. One that
+    // has a key keeps it: a range posted because the summary list moved on is not carried
+    // over to the summary now current.
+    if (ds[QStringLiteral("SummaryID")].isNull() && !SummaryT.isEmpty())
+      ds[QStringLiteral("SummaryID")].setValue(SummaryT[QStringLiteral("SummaryID")].value());
+  };
+  SummaryT.beforeDelete = [this](Dataset& ds) {
+    const QVariant id = storedValue(ds, QStringLiteral("Summary"), QStringLiteral("SummaryID"));
+    cascade(
+        ds,
+        [&] {
+          removeWhere(db_, QStringLiteral("SummaryRanges"), QStringLiteral("SummaryID"), {id});
+          removeWhere(db_, QStringLiteral("Summary"), QStringLiteral("SummaryID"), {id});
+        },
+        false);
+  };
+}
+
+// --- import schemas ----------------------------------------------------------------------
+
+void TProjectDataForm::wireSchemas() {
+  SchemasT.beforeDelete = [this](Dataset& ds) {
+    const QVariant name = storedValue(ds, QStringLiteral("Schemas"), QStringLiteral("SchemaName"));
+    cascade(
+        ds,
+        [&] {
+          deleteSchemaRows(db_, name);
+          removeWhere(db_, QStringLiteral("Schemas"), QStringLiteral("SchemaName"), {name});
+        },
+        false);
+  };
+  SchemaAdvancedT.beforeDelete = [this](Dataset& ds) {
+    const QVariant id =
+        storedValue(ds, QStringLiteral("SchemaAdvanced"), QStringLiteral("AdvancedID"));
+    cascade(
+        ds,
+        [&] {
+          deleteAdvancedItemRows(db_, id);
+          removeWhere(db_, QStringLiteral("SchemaAdvanced"), QStringLiteral("AdvancedID"), {id});
+        },
+        false);
+  };
+  IQSchemaT.beforeDelete = [this](Dataset& ds) {
+    const QVariant name = storedValue(ds, QStringLiteral("IQSchema"), QStringLiteral("IQName"));
+    cascade(
+        ds,
+        [&] {
+          removeWhere(db_, QStringLiteral("IQSchemaFR"), QStringLiteral("IQName"), {name});
+          removeWhere(db_, QStringLiteral("IQSchemaRecRel"), QStringLiteral("IQName"), {name});
+          removeWhere(db_, QStringLiteral("IQSchema"), QStringLiteral("IQName"), {name});
+        },
+        false);
+  };
+
+  SchemaAdvancedT.afterScroll = [this](Dataset& ds) {
+    const QString kind = ds[QStringLiteral("AdvnacedType")].asString().trimmed();
+    if (kind == QLatin1String("Mine Model")) {
+      AdvancedPickDataset = &mineData_.MMT;
+      AdvancedPickField = QStringLiteral("ModelName");
+    } else if (kind == QLatin1String("Tax Table")) {
+      AdvancedPickDataset = &mineData_.TaxesT;
+      AdvancedPickField = QStringLiteral("TaxName");
+    } else if (kind == QLatin1String("Haul Cost")) {
+      AdvancedPickDataset = &mineData_.HaulCostT;
+      AdvancedPickField = QStringLiteral("HaulName");
+    }
+    appState().call(QStringLiteral("ShowAdvancedPickList"));
+  };
+}
+
+// --- helpers -----------------------------------------------------------------------------
+
+void TProjectDataForm::cascade(Dataset& removing, const std::function<void()>& body,
+                               bool areaViews) {
+  {
+    Transaction tr(db_);
+    body();
+    tr.commit();
+  }
+  if (!areaViews) return;
+  // Views that no master link reloads, and the area lists when groupings were released.
+  for (Dataset* ds : std::initializer_list<Dataset*>{
+           &AreaT, &AreaTT, &AreaLUT, &GroupingsLUT, &AreaQ, &AreaQ2, &Area1Q, &AreaSortQ, &DCF1T,
+           &CheckTable, &Table1nx, &DCFTestT1, &DCFTestT2, &DCFTestT3, &DCFTestT4, &DCFYears1T,
+           &DCFCal1Q}) {
+    if (ds == &removing || !ds->active() || ds->state() != DatasetState::Browse) continue;
+    ds->refresh();
+  }
+}
+
+// The project of the row's parent; the current project only when the parent is not found. A
+// row being edited is posted when its masters move on, and by then the current project is
+// another one.
+void TProjectDataForm::setProject(Dataset& ds, const QString& parentTable,
+                                  const QString& parentKey) {
+  QVariant project =
+      db_.connection().scalar(QStringLiteral("SELECT ProjectID FROM %1 WHERE %2 = ?")
+                                  .arg(quoteIdent(parentTable), quoteIdent(parentKey)),
+                              {ds[parentKey].value()});
+  if (project.isNull() && ProjectT.active() && !ProjectT.isEmpty())
+    project = ProjectT[QStringLiteral("ProjectID")].value();
+  if (!project.isNull()) ds[QStringLiteral("ProjectID")].setValue(project);
+}
+
+QVariant TProjectDataForm::storedValue(const Dataset& ds, const QString& table,
+                                       const QString& field) {
+  return db_.connection().scalar(
+      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(quoteIdent(field), quoteIdent(table)),
+      {ds.currentRowId()});
+}
+
+QVariant TProjectDataForm::keyOfRowId(const QString& table, const QString& keyField, qint64 rowid) {
+  return db_.connection().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                     .arg(quoteIdent(keyField), quoteIdent(table)),
+                                 {rowid});
+}
+
+Dataset* TProjectDataForm::pipeline(const QString& name) {
+  const std::pair<const char*, Dataset*> pipes[] = {
+      {"ProjectPL", &ProjectT},
+      {"SeamPL", &SeamT},
+      {"DCFTPipeLine", &AreaT},
+      {"DCFCal1PL", &DCFCal1Q},
+      {"DCFYears1PL", &DCFYears1T},
+      {"ppDBPipeline1", &DCF1T},
+      {"DFCpl1", &DCFTestT1},
+      {"DFCpl2", &DCFTestT2},
+      {"DFCpl3", &DCFTestT3},
+      {"DFCpl4", &DCFTestT4},
+      {"SummaryRangesPL", &SummaryRangesT},
+      {"SummaryReportPL", &SummaryReportT},
+      {"SmallAreaPL", &SmallArea1Q},
+      {"rbFolderPL", &rbFolderT},
+      {"rbItemPL", &rbItemT},
+      {"rbTablePL", &rbTableT},
+      {"rbJoinPL", &rbJoinT},
+      {"rbFieldPL", &rbFieldT},
+  };
+  for (const auto& [pipe, ds] : pipes)
+    if (name.compare(QLatin1String(pipe), Qt::CaseInsensitive) == 0) return ds;
+  return nullptr;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,136 @@
+#pragma once
+// The data module of projects, seams, areas and their DCF results, mining methods and
+// groupings, cost summaries, import schemas and the report catalogue, with the rules that must
+// hold wherever one of their rows changes. One instance lives for the whole run; windows,
+// engines and importers work on its datasets directly. The current project, seam and area of
+// the program are the current rows of ProjectT, SeamT and AreaT.
+//
+// Deletions cascade by key through cursors of the module's own, which no window can filter,
+// and all rows beneath a deleted row go in one transaction together with the row itself;
+// afterwards the area and result views that no master link reloads are refreshed.
+//
+// Rules reach windows only through appState() hooks (empty without windows):
+// "ShowProjectSeamInStatus" (ProjectT or SeamT scrolled), "ResetAreaInspectors" (before an
+// AreaT post) and "ShowAdvancedPickList" (SchemaAdvancedT scrolled).
+//
+// The area datasets bind their lookup fields (TaxName, HaulName, ModelName) in afterOpen, to
+// the mine-data module's unfiltered TaxesDB and HaulCostDB and to its MMT; a window replacing
+// that handler must call the previous one.
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+
+namespace quarnel {
+
+class TQuarnelDataForm;
+
+class TProjectDataForm {
+ public:
+  // db is the current database; mineData must outlive this module (the area lookups and the
+  // reference check read its datasets). Nothing is opened here.
+  TProjectDataForm(Database& db, TQuarnelDataForm& mineData);
+  ~TProjectDataForm();
+  TProjectDataForm(const TProjectDataForm&) = delete;
+  TProjectDataForm& operator=(const TProjectDataForm&) = delete;
+
+  // Looks up the current row's MMID, HaulID and TaxID with the mine-data module's find
+  // helpers, which leave MMT, HaulCostT and TaxesT on the rows found. 0 when all exist;
+  // otherwise what is missing: 1 tax zone, 2 haul-cost table, 3 mine model, 4 tax and haul,
+  // 5 tax and model, 6 haul and model, 7 all three. A dataset already on the wanted row is not
+  // moved. Never fails: a key that finds no row (also one hidden by a region filter) or a
+  // closed dataset counts as missing.
+  int CheckAreaReferences(Dataset& area);
+
+  // The dataset a report template addresses by pipeline name, or nullptr.
+  Dataset* pipeline(const QString& name);
+
+  // Module state.
+  bool AreasOk = false;           // the last AreaQ row computed had all its referenced rows
+  bool ImportInProgress = false;  // an area import runs: new areas are not posted by the rule
+  bool AreaQCalcEnabled = false;  // AreaQ's tonnage fields are computed (seam summary)
+
+  // The import-schema window's pick list follows the current advanced item: the mine-data
+  // dataset and field it shows. Set after SchemaAdvancedT scrolls onto an item of a known
+  // kind, left as they were otherwise; the window's "ShowAdvancedPickList" hook then repaints.
+  Dataset* AdvancedPickDataset = nullptr;
+  QString AdvancedPickField;
+
+ private:
+  Database& db_;
+  TQuarnelDataForm& mineData_;
+
+ public:
+  Table ProjectT{QStringLiteral("ProjectT"), &db_, QStringLiteral("Project")};
+  Table SeamT{QStringLiteral("SeamT"), &db_, QStringLiteral("Seam")};
+  Table AreaT{QStringLiteral("AreaT"), &db_, QStringLiteral("Area")};
+  Table DCFCal1T{QStringLiteral("DCFCal1T"), &db_, QStringLiteral("DCFCal1")};
+  Table DCFYearsT{QStringLiteral("DCFYearsT"), &db_, QStringLiteral("DCFYears")};
+  Table MineMethodT{QStringLiteral("MineMethodT"), &db_, QStringLiteral("MineMethod")};
+  Table GroupingsT{QStringLiteral("GroupingsT"), &db_, QStringLiteral("Groupings")};
+  Table GroupingsLUT{QStringLiteral("GroupingsLUT"), &db_, QStringLiteral("Groupings")};
+  Table AreaLUT{QStringLiteral("AreaLUT"), &db_, QStringLiteral("Area")};
+  Table ProjectPrefsT{QStringLiteral("ProjectPrefsT"), &db_, QStringLiteral("ProjectPrefs")};
+  Table SummaryT{QStringLiteral("SummaryT"), &db_, QStringLiteral("Summary")};
+  Table SummaryRangesT{QStringLiteral("SummaryRangesT"), &db_, QStringLiteral("SummaryRanges")};
+  Table SummaryRanges2T{QStringLiteral("SummaryRanges2T"), &db_, QStringLiteral("SummaryRanges")};
+  Table SummaryReportT{QStringLiteral("SummaryReportT"), &db_,
+                       QStringLiteral("SummaryUserReports")};
+  Query AreaQ{QStringLiteral("AreaQ"), &db_};
+  Query AreaQ2{QStringLiteral("AreaQ2"), &db_};
+  Query Area1Q{QStringLiteral("Area1Q"), &db_};
+  Query AreaSortQ{QStringLiteral("AreaSortQ"), &db_};
+  Query DCFCal1Q{QStringLiteral("DCFCal1Q"), &db_};
+  Table AreaTT{QStringLiteral("AreaTT"), &db_, QStringLiteral("Area")};
+  Table DCF1T{QStringLiteral("DCF1T"), &db_, QStringLiteral("Area")};
+  Table CheckTable{QStringLiteral("CheckTable"), &db_, QStringLiteral("Area")};
+  Table Table1nx{QStringLiteral("Table1nx"), &db_, QStringLiteral("Area")};
+  Table DCFTestT1{QStringLiteral("DCFTestT1"), &db_, QStringLiteral("Area")};
+  Table DCFTestT2{QStringLiteral("DCFTestT2"), &db_, QStringLiteral("Area")};
+  Table DCFTestT3{QStringLiteral("DCFTestT3"), &db_, QStringLiteral("Area")};
+  Table DCFTestT4{QStringLiteral("DCFTestT4"), &db_, QStringLiteral("Area")};
+  Table DCFYears1T{QStringLiteral("DCFYears1T"), &db_, QStringLiteral("DCFYears")};
+  Table AreaSmall1T{QStringLiteral("AreaSmall1T"), &db_, QStringLiteral("AreaSmall")};
+  Query SmallArea1Q{QStringLiteral("SmallArea1Q"), &db_};
+  Table SchemasT{QStringLiteral("SchemasT"), &db_, QStringLiteral("Schemas")};
+  Table SchemaLineT{QStringLiteral("SchemaLineT"), &db_, QStringLiteral("SchemaLine")};
+  Table SchemaAdvancedT{QStringLiteral("SchemaAdvancedT"), &db_, QStringLiteral("SchemaAdvanced")};
+  Table SchemaAdLayoutT{QStringLiteral("SchemaAdLayoutT"), &db_, QStringLiteral("SchemaAdLayout")};
+  Table IQSchemaT{QStringLiteral("IQSchemaT"), &db_, QStringLiteral("IQSchema")};
+  Table IQSchemaFRT{QStringLiteral("IQSchemaFRT"), &db_, QStringLiteral("IQSchemaFR")};
+  Table IQSchemaRecRelT{QStringLiteral("IQSchemaRecRelT"), &db_, QStringLiteral("IQSchemaRecRel")};
+  Table rbFolderT{QStringLiteral("rbFolderT"), &db_, QStringLiteral("rbFolder")};
+  Table rbItemT{QStringLiteral("rbItemT"), &db_, QStringLiteral("rbItem")};
+  Table rbTableT{QStringLiteral("rbTableT"), &db_, QStringLiteral("rbTable")};
+  Table rbJoinT{QStringLiteral("rbJoinT"), &db_, QStringLiteral("rbJoin")};
+  Table rbFieldT{QStringLiteral("rbFieldT"), &db_, QStringLiteral("rbField")};
+  // Generic tables named at run time; Table2 belongs on the exchange database, which its
+  // user assigns with setDatabase.
+  Table PTableT{QStringLiteral("PTableT"), &db_};
+  Table Table2{QStringLiteral("Table2")};
+
+ private:
+  void wireProjects();
+  void wireAreas();
+  void wireSummaries();
+  void wireSchemas();
+  void calcAreaStrings(Dataset& ds);
+  void calcAreaTonnage(Dataset& ds);
+  void addMiningMethods(const QVariant& projectId);
+  // Runs a cascade, which also removes the row itself, in one transaction; then the other
+  // views over areas, groupings and results are refreshed when the cascade reached them.
+  void cascade(Dataset& removing, const std::function<void()>& body, bool areaViews);
+  // The stored value of a field of a dataset's current row: an unposted edit of a key must
+  // not decide which rows a cascade removes.
+  // Area and grouping rows carry the project of their seam or mining method.
+  void setProject(Dataset& ds, const QString& parentTable, const QString& parentKey);
+  QVariant storedValue(const Dataset& ds, const QString& table, const QString& field);
+  QVariant keyOfRowId(const QString& table, const QString& keyField, qint64 rowid);
+
+  bool projectInserting_ = false;
+  QVariant projectPosting_;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,888 @@
+#include "data/QuarnelDataForm.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "data/AppState.h"
+#include "data/CostIndexing.h"
+#include "data/Schema.h"
+#include "platform/Database.h"
+#include "platform/Prompt.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+namespace {
+
+void hook(const char* routine) { appState().call(QString::fromLatin1(routine)); }
+
+void modeHook(const Dataset& ds, const char* mode) {
+  appState().call(ds.name() + QLatin1Char('.') + QLatin1String(mode));
+}
+
+bool oneOf(int value, std::initializer_list<int> set) {
+  return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+double num(const Dataset& ds, const char* field) {
+  return ds.fieldByName(QLatin1String(field)).asFloat();
+}
+
+void setOptional(Dataset& ds, const char* field, const std::optional<double>& v) {
+  if (v) ds.fieldByName(QLatin1String(field)).setAsFloat(*v);
+}
+
+void openOrRefresh(Dataset& ds) {
+  if (ds.active())
+    ds.refresh();
+  else
+    ds.open();
+}
+
+// The fixed item kinds of the import schemas; the filter text is built only from these.
+QString schemaKindText(int kind) {
+  switch (kind) {
+    case TQuarnelDataForm::TaxTableItems: return QStringLiteral("Tax Table");
+    case TQuarnelDataForm::HaulCostItems: return QStringLiteral("Haul Cost");
+    case TQuarnelDataForm::MineModelItems: return QStringLiteral("Mine Model");
+    default: break;
+  }
+  throw DatasetError(QStringLiteral("Unknown import-schema item kind %1").arg(kind));
+}
+
+// A task borrows a cursor that a window may be using: its open state and filter come back
+// when the task ends, also by an exception.
+class CursorRestore {
+ public:
+  explicit CursorRestore(Dataset& ds)
+      : ds_(ds), wasActive_(ds.active()), filter_(ds.filter()), filtered_(ds.filtered()) {}
+  ~CursorRestore() {
+    try {
+      if (!wasActive_) ds_.close();
+      ds_.setFiltered(false);
+      ds_.setFilter(filter_);
+      ds_.setFiltered(filtered_);
+    } catch (...) {
+    }
+  }
+  CursorRestore(const CursorRestore&) = delete;
+  CursorRestore& operator=(const CursorRestore&) = delete;
+
+ private:
+  Dataset& ds_;
+  bool wasActive_;
+  QString filter_;
+  bool filtered_;
+};
+
+// Fields of the first section that every later section of a longwall or truck-shovel and
+// dragline model shares.
+const char* const kMineWideFields[] = {
+    "AveInSeamC",     "AveInSeamP",      "PropInsurance",      "ProfessService",
+    "ReclamationPro", "RailLoadOutCost", "PartingRecoverWash", "CoalRecoverWash",
+    "TaxID",          "HaulID",          "HoistCostHour",      "FHP",
+    "FHP2nd",         "FHP3rd",          "BurdenRate",         "BurdenRateHourly"};
+
+// The stored columns of a table that no calculated or lookup field of the same name replaces.
+// A query must not select a replaced column: the dataset layer would fill the fields after it
+// from the wrong columns.
+QString columnsNotShadowed(const QString& table, const QString& alias) {
+  const SchemaTable* t = Schema::builtIn().projectTable(table);
+  QStringList cols;
+  for (const FieldDef& f : t->structure.fields) {
+    const bool shadowed = std::any_of(t->derived.begin(), t->derived.end(), [&](const FieldDef& d) {
+      return d.name.compare(f.name, Qt::CaseInsensitive) == 0;
+    });
+    if (!shadowed) cols << alias + QLatin1Char('.') + quoteIdent(f.name);
+  }
+  return cols.join(QStringLiteral(", "));
+}
+
+const QString kNoneEmployeeRefusal = QStringLiteral("Can NOT edit \"None\" Employee type!");
+const QString kEquipmentBoxesMessage = QStringLiteral(
+    "Can not have both Surface Equipment/Coal Loading check box\r"
+    "and Surface Supplies Facilities check box check.");
+
+}  // namespace
+
+// The rules' own cursor over the current model's sections and their assumptions: brought up to
+// date when a rule starts (other cursors may have added or changed rows), the assumptions
+// cursor closed when the outermost rule ends.
+class SecondCursor {
+ public:
+  explicit SecondCursor(TQuarnelDataForm& m) : m_(m) {
+    if (m_.secondCursorDepth_ == 0) {
+      openOrRefresh(m_.MineDataMMTT);
+      openOrRefresh(m_.MineDataTTT);
+    }
+    ++m_.secondCursorDepth_;
+  }
+  ~SecondCursor() {
+    if (--m_.secondCursorDepth_ == 0) {
+      try {
+        m_.MineDataTTT.close();
+      } catch (...) {
+      }
+    }
+  }
+  SecondCursor(const SecondCursor&) = delete;
+  SecondCursor& operator=(const SecondCursor&) = delete;
+
+ private:
+  TQuarnelDataForm& m_;
+};
+
+TQuarnelDataForm::TQuarnelDataForm(Database& db)
+    : db_(db),
+      HaulCostT(QStringLiteral("HaulCostT"), &db, QStringLiteral("HaulCost")),
+      TaxesT(QStringLiteral("TaxesT"), &db, QStringLiteral("Taxes")),
+      EquipT(QStringLiteral("EquipT"), &db, QStringLiteral("Equipment")),
+      PEmployeeT(QStringLiteral("PEmployeeT"), &db, QStringLiteral("ProductionEmp")),
+      SEmployeeT(QStringLiteral("SEmployeeT"), &db, QStringLiteral("SalariedEmp")),
+      WagesT(QStringLiteral("WagesT"), &db, QStringLiteral("Wages")),
+      HaulCostDB(QStringLiteral("HaulCostDB"), &db, QStringLiteral("HaulCost")),
+      TaxesDB(QStringLiteral("TaxesDB"), &db, QStringLiteral("Taxes")),
+      EquipmentDB(QStringLiteral("EquipmentDB"), &db, QStringLiteral("Equipment")),
+      ProductionEmpDB(QStringLiteral("ProductionEmpDB"), &db, QStringLiteral("ProductionEmp")),
+      SalariedEmpDB(QStringLiteral("SalariedEmpDB"), &db, QStringLiteral("SalariedEmp")),
+      WagesDB(QStringLiteral("WagesDB"), &db, QStringLiteral("Wages")),
+      ProductionEmpLUT(QStringLiteral("ProductionEmpLUT"), &db, QStringLiteral("ProductionEmp")),
+      HaulCost1T(QStringLiteral("HaulCost1T"), &db, QStringLiteral("HaulCost")),
+      Taxes1T(QStringLiteral("Taxes1T"), &db, QStringLiteral("Taxes")),
+      MMT(QStringLiteral("MMT"), &db, QStringLiteral("MineModel")),
+      MineDataMMT(QStringLiteral("MineDataMMT"), &db, QStringLiteral("MineDataMM")),
+      MineDataTT(QStringLiteral("MineDataTT"), &db, QStringLiteral("MineData")),
+      MineDataMMTT(QStringLiteral("MineDataMMTT"), &db, QStringLiteral("MineDataMM")),
+      MineDataTTT(QStringLiteral("MineDataTTT"), &db, QStringLiteral("MineData")),
+      MineDataMM2T(QStringLiteral("MineDataMM2T"), &db, QStringLiteral("MineDataMM")),
+      MineDataMM1T1(QStringLiteral("MineDataMM1T1"), &db, QStringLiteral("MineDataMM")),
+      PEmLOT(QStringLiteral("PEmLOT"), &db, QStringLiteral("PEmployLO")),
+      SEmLOT(QStringLiteral("SEmLOT"), &db, QStringLiteral("SEmployLO")),
+      EquipGLOT(QStringLiteral("EquipGLOT"), &db, QStringLiteral("EquipGLO")),
+      PEmLOGrpT(QStringLiteral("PEmLOGrpT"), &db, QStringLiteral("PEmployLOGrp")),
+      SEmLOGrpT(QStringLiteral("SEmLOGrpT"), &db, QStringLiteral("SEmployLOGrp")),
+      EquipLOT(QStringLiteral("EquipLOT"), &db, QStringLiteral("EquipmentLO")),
+      PEmLOGrpQ(QStringLiteral("PEmLOGrpQ"), &db),
+      SEmLOGrpQ(QStringLiteral("SEmLOGrpQ"), &db),
+      EquipLOQ(QStringLiteral("EquipLOQ"), &db),
+      MineTypeT(QStringLiteral("MineTypeT"), &db, QStringLiteral("ProjectPrefs")),
+      EquipTypeT(QStringLiteral("EquipTypeT"), &db, QStringLiteral("EquipType")),
+      EquipUseT(QStringLiteral("EquipUseT"), &db, QStringLiteral("EquipUse")),
+      RegionT(QStringLiteral("RegionT"), &db, QStringLiteral("Region")),
+      CalculatedCCIT(QStringLiteral("CalculatedCCIT"), &db, QStringLiteral("CalculatedCCI")),
+      CalculatedCCILUT(QStringLiteral("CalculatedCCILUT"), &db, QStringLiteral("CalculatedCCI")),
+      PpiT(QStringLiteral("PpiT"), &db, QStringLiteral("Ppi")),
+      PrepPlantModelT(QStringLiteral("PrepPlantModelT"), &db, QStringLiteral("PrepPlantModel")),
+      PrepPlantInvestmentT(QStringLiteral("PrepPlantInvestmentT"), &db,
+                           QStringLiteral("PrepPlantInvestment")),
+      DebugT(QStringLiteral("DebugT"), &db, QStringLiteral("Debug")),
+      AST(QStringLiteral("AST"), &db, QStringLiteral("SchemaAdvanced")),
+      ASLayoutT(QStringLiteral("ASLayoutT"), &db, QStringLiteral("SchemaAdLayout")) {
+  PEmLOGrpQ.setSql(
+      QStringLiteral("SELECT * FROM \"PEmployLOGrp\" PE WHERE (PE.PEmployLOID = :PEmployLOID) "
+                     "ORDER BY PE.SortingCode"));
+  SEmLOGrpQ.setSql(
+      QStringLiteral("SELECT * FROM \"SEmployLOGrp\" SE WHERE (SE.SEmployLOID = :SEmployLOID) "
+                     "ORDER BY SE.SortingCode"));
+  EquipLOQ.setSql(
+      QStringLiteral("SELECT %1 FROM \"EquipmentLO\" QU WHERE (QU.EquipGrpID = "
+                     ":EquipGrpID) ORDER BY QU.SortingCode")
+          .arg(columnsNotShadowed(QStringLiteral("EquipmentLO"), QStringLiteral("QU"))));
+  declareFields();
+  linkDatasets();
+  wireLookupSources();
+  wireRegionFilters();
+  wireCalculatedFields();
+  wireLookupTableRules();
+  wireMineModelRules();
+}
+
+TQuarnelDataForm::~TQuarnelDataForm() {
+  try {
+    close();
+  } catch (...) {
+  }
+}
+
+// --- layout ----------------------------------------------------------------------------------
+
+void TQuarnelDataForm::declareFields() {
+  const Schema& schema = Schema::builtIn();
+  const std::pair<Dataset*, const char*> declared[] = {
+      {&HaulCostT, "HaulCost"},
+      {&HaulCostDB, "HaulCost"},
+      {&HaulCost1T, "HaulCost"},
+      {&TaxesT, "Taxes"},
+      {&TaxesDB, "Taxes"},
+      {&Taxes1T, "Taxes"},
+      {&EquipT, "Equipment"},
+      {&EquipmentDB, "Equipment"},
+      {&PEmployeeT, "ProductionEmp"},
+      {&ProductionEmpDB, "ProductionEmp"},
+      {&ProductionEmpLUT, "ProductionEmp"},
+      {&SEmployeeT, "SalariedEmp"},
+      {&SalariedEmpDB, "SalariedEmp"},
+      {&WagesT, "Wages"},
+      {&WagesDB, "Wages"},
+      {&PpiT, "Ppi"},
+      {&MineDataMMT, "MineDataMM"},
+      {&MineDataMMTT, "MineDataMM"},
+      {&MineDataMM2T, "MineDataMM"},
+      {&MineDataMM1T1, "MineDataMM"},
+      {&MineDataTT, "MineData"},
+      {&MineDataTTT, "MineData"},
+      {&PEmLOGrpT, "PEmployLOGrp"},
+      {&PEmLOGrpQ, "PEmployLOGrp"},
+      {&SEmLOGrpT, "SEmployLOGrp"},
+      {&SEmLOGrpQ, "SEmployLOGrp"},
+      {&EquipLOT, "EquipmentLO"},
+      {&EquipLOQ, "EquipmentLO"},
+  };
+  for (const auto& [ds, table] : declared) schema.declareFields(*ds, QLatin1String(table));
+
+  // The printable list of hourly categories shows the grade's base rate.
+  for (FieldDef def : schema.projectTable(QStringLiteral("ProductionEmp"))->derived) {
+    if (def.name.compare(QLatin1String("Rate"), Qt::CaseInsensitive) != 0) continue;
+    def.lookupResultField = QStringLiteral("Rate");
+    ProductionEmpDB.addField(def);
+  }
+}
+
+void TQuarnelDataForm::linkDatasets() {
+  MineDataMMT.setMaster(&MMT, QStringLiteral("MMID"), QStringLiteral("MMID"));
+  MineDataMMTT.setMaster(&MMT, QStringLiteral("MMID"), QStringLiteral("MMID"));
+  MineDataMM2T.setMaster(&MMT, QStringLiteral("MMID"), QStringLiteral("MMID"));
+  for (Table* t : {&MineDataMMT, &MineDataMMTT, &MineDataMM2T, &MineDataMM1T1})
+    t->setIndexFieldNames(QStringLiteral("MMID"));
+
+  MineDataTT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"),
+                       QStringLiteral("MineDataMMID"));
+  MineDataTTT.setMaster(&MineDataMMTT, QStringLiteral("MineDataMMID"),
+                        QStringLiteral("MineDataMMID"));
+  MineDataTT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
+  MineDataTTT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
+
+  PEmLOT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"), QStringLiteral("MIneDataMMID"));
+  PEmLOT.setIndexFieldNames(QStringLiteral("MIneDataMMID"));
+  SEmLOT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"), QStringLiteral("MineDataMMID"));
+  SEmLOT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
+  EquipGLOT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"), QStringLiteral("MineDataMMID"));
+  EquipGLOT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
+
+  PEmLOGrpT.setMaster(&PEmLOT, QStringLiteral("PEmployLOID"), QStringLiteral("PEmployLOID"));
+  PEmLOGrpT.setIndexFieldNames(QStringLiteral("PEmployLOID"));
+  SEmLOGrpT.setMaster(&SEmLOT, QStringLiteral("SEmployLOID"), QStringLiteral("SEmployLOID"));
+  SEmLOGrpT.setIndexFieldNames(QStringLiteral("SEmployLOID"));
+  EquipLOT.setMaster(&EquipGLOT, QStringLiteral("EquipGrpID"), QStringLiteral("EquipGrpID"));
+  EquipLOT.setIndexFieldNames(QStringLiteral("EquipGrpID"));
+
+  PEmLOGrpQ.setParamSource(&PEmLOT);
+  SEmLOGrpQ.setParamSource(&SEmLOT);
+  EquipLOQ.setParamSource(&EquipGLOT);
+
+  PpiT.setMaster(&CalculatedCCIT, QStringLiteral("CCIID"), QStringLiteral("CCIID"));
+  PpiT.setIndexFieldNames(QStringLiteral("CCIID"));
+  PrepPlantInvestmentT.setMaster(&PrepPlantModelT, QStringLiteral("PrepPlantID"),
+                                 QStringLiteral("PrepPlantID"));
+  PrepPlantInvestmentT.setIndexFieldNames(QStringLiteral("PrepPlantID"));
+  ASLayoutT.setMaster(&AST, QStringLiteral("AdvancedID"), QStringLiteral("AdvancedID"));
+  ASLayoutT.setIndexFieldNames(QStringLiteral("AdvancedID"));
+}
+
+Dataset* TQuarnelDataForm::lookupSource(const QString& table) {
+  const std::pair<const char*, Dataset*> sources[] = {
+      {"EquipType", &EquipTypeT},
+      {"EquipUse", &EquipUseT},
+      {"Wages", &WagesDB},
+      {"ProductionEmp", &ProductionEmpLUT},
+      {"SalariedEmp", &SalariedEmpDB},
+      {"Equipment", &EquipmentDB},
+      {"Taxes", &TaxesDB},
+      {"HaulCost", &HaulCostDB},
+      {"PrepPlantModel", &PrepPlantModelT},
+      {"ProjectPrefs", &MineTypeT},
+      {"CalculatedCCI", &CalculatedCCILUT},
+  };
+  for (const auto& [name, ds] : sources)
+    if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return ds;
+  return nullptr;
+}
+
+void TQuarnelDataForm::bindLookups(Dataset& ds) {
+  for (int i = 0; i < ds.fieldCount(); ++i) {
+    Field& f = ds.field(i);
+    if (f.kind() != FieldKind::Lookup) continue;
+    Dataset* source = lookupSource(f.def().lookupTable);
+    f.setLookupDataset(source);
+    if (source && source != &ds && !source->active()) source->open();
+  }
+}
+
+void TQuarnelDataForm::wireLookupSources() {
+  Dataset* withLookups[] = {&PEmployeeT,  &ProductionEmpDB, &ProductionEmpLUT, &PpiT,
+                            &MineDataMMT, &MineDataMMTT,    &MineDataMM2T,     &MineDataMM1T1,
+                            &MineDataTT,  &MineDataTTT,     &PEmLOGrpT,        &PEmLOGrpQ,
+                            &SEmLOGrpT,   &SEmLOGrpQ,       &EquipLOT,         &EquipLOQ};
+  for (Dataset* ds : withLookups) ds->afterOpen = [this](Dataset& d) { bindLookups(d); };
+  // Cost-indexed fields read the categories.
+  Dataset* indexed[] = {&WagesT, &WagesDB, &SEmployeeT, &SalariedEmpDB};
+  for (Dataset* ds : indexed)
+    ds->afterOpen = [this](Dataset&) {
+      if (!CalculatedCCILUT.active()) CalculatedCCILUT.open();
+    };
+  for (Dataset* ds : {&EquipT, &EquipmentDB})
+    ds->afterOpen = [this](Dataset& d) {
+      bindLookups(d);
+      if (!CalculatedCCILUT.active()) CalculatedCCILUT.open();
+    };
+}
+
+// --- opening and closing -----------------------------------------------------------------------
+
+namespace {
+
+// Lookup sources before the datasets that read them, masters before their details.
+std::vector<Dataset*> openOrder(TQuarnelDataForm& m) {
+  return {&m.RegionT,       &m.EquipTypeT,       &m.EquipUseT,
+          &m.MineTypeT,     &m.CalculatedCCILUT, &m.CalculatedCCIT,
+          &m.PpiT,          &m.PrepPlantModelT,  &m.PrepPlantInvestmentT,
+          &m.WagesDB,       &m.ProductionEmpDB,  &m.ProductionEmpLUT,
+          &m.SalariedEmpDB, &m.EquipmentDB,      &m.TaxesDB,
+          &m.HaulCostDB,    &m.HaulCost1T,       &m.Taxes1T,
+          &m.WagesT,        &m.PEmployeeT,       &m.SEmployeeT,
+          &m.EquipT,        &m.TaxesT,           &m.HaulCostT,
+          &m.MMT,           &m.MineDataMMT,      &m.MineDataTT,
+          &m.MineDataMMTT,  &m.MineDataMM2T,     &m.MineDataMM1T1,
+          &m.PEmLOT,        &m.PEmLOGrpT,        &m.SEmLOT,
+          &m.SEmLOGrpT,     &m.EquipGLOT,        &m.EquipLOT,
+          &m.PEmLOGrpQ,     &m.SEmLOGrpQ,        &m.EquipLOQ,
+          &m.DebugT};
+}
+
+}  // namespace
+
+void TQuarnelDataForm::open() {
+  try {
+    for (Dataset* ds : openOrder(*this)) ds->open();
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void TQuarnelDataForm::close() {
+  ASLayoutT.close();
+  AST.close();
+  MineDataTTT.close();
+  const std::vector<Dataset*> order = openOrder(*this);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) (*it)->close();
+}
+
+// --- region filters ---------------------------------------------------------------------------
+
+void TQuarnelDataForm::wireRegionFilters() {
+  // Region 1 is the default group: choosing it shows every row.
+  const auto byRegion = [](int AppState::*chosen) {
+    return [chosen](Dataset& ds) {
+      const int region = appState().*chosen;
+      return region == 1 || ds.fieldByName(QStringLiteral("RegionID")).asInteger() == region;
+    };
+  };
+  HaulCostT.onFilterRecord = byRegion(&AppState::haulCostRegion);
+  PEmployeeT.onFilterRecord = byRegion(&AppState::hourlyEmployeeRegion);
+  SEmployeeT.onFilterRecord = byRegion(&AppState::salariedEmployeeRegion);
+  WagesT.onFilterRecord = byRegion(&AppState::wagesRegion);
+  EquipT.onFilterRecord = [](Dataset& ds) {
+    const AppState& s = appState();
+    if (s.equipmentTypeListEmpty || (s.equipmentRegion == 1 && s.equipmentType == 0)) return true;
+    const bool regionOk =
+        ds.fieldByName(QStringLiteral("RegionID")).asInteger() == s.equipmentRegion;
+    const bool typeOk =
+        ds.fieldByName(QStringLiteral("EquipTypeID")).asInteger() == s.equipmentType;
+    if (s.equipmentType == 0) return regionOk;
+    if (s.equipmentRegion == 1) return typeOk;
+    return regionOk && typeOk;
+  };
+}
+
+// --- calculated fields ------------------------------------------------------------------------
+
+std::optional<double> TQuarnelDataForm::calculatedPpi(int category) {
+  if (!CalculatedCCILUT.active()) return std::nullopt;
+  const QVariant v =
+      CalculatedCCILUT.lookup(QStringLiteral("CCIID"), {category}, QStringLiteral("CalculatedPPI"));
+  if (isNull(v)) return std::nullopt;
+  return v.toDouble();
+}
+
+void TQuarnelDataForm::wireCalculatedFields() {
+  for (Dataset* ds : {&HaulCostT, &HaulCostDB, &HaulCost1T})
+    ds->onCalcFields = [](Dataset& d) {
+      d.fieldByName(QStringLiteral("HaulCost"))
+          .setAsFloat(haulCost(num(d, "Distance"), num(d, "VarCost"), num(d, "FixedCost")));
+    };
+
+  for (Dataset* ds : {&TaxesT, &TaxesDB, &Taxes1T})
+    ds->onCalcFields = [](Dataset& d) {
+      const TaxValuation t = taxValuation(num(d, "StateMineral"), num(d, "MineralPer100"),
+                                          num(d, "Value2Years"), num(d, "ValueIn2Years"));
+      d.fieldByName(QStringLiteral("RealUnmined")).setAsFloat(t.realUnmined);
+      d.fieldByName(QStringLiteral("RealMined")).setAsFloat(t.realMined);
+    };
+
+  // The views compute the cost-indexed values too: lookups of other tables read them there.
+  for (Dataset* ds : {&WagesT, &WagesDB})
+    ds->onCalcFields = [this](Dataset& d) {
+      d.fieldByName(QStringLiteral("CISRate"))
+          .setAsFloat(costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::HourlyWages)));
+    };
+  for (Dataset* ds : {&SEmployeeT, &SalariedEmpDB})
+    ds->onCalcFields = [this](Dataset& d) {
+      d.fieldByName(QStringLiteral("CISRate"))
+          .setAsFloat(costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::SalariedWages)));
+    };
+  for (Dataset* ds : {&EquipT, &EquipmentDB})
+    ds->onCalcFields = [this](Dataset& d) {
+      const int unitCategory =
+          equipmentUnitCostCategory(d.fieldByName(QStringLiteral("Facilities")).asBoolean());
+      d.fieldByName(QStringLiteral("CISUnitCost"))
+          .setAsFloat(costIndexed(num(d, "UnitCost"), calculatedPpi(unitCategory)));
+      d.fieldByName(QStringLiteral("CISFandL"))
+          .setAsFloat(costIndexed(num(d, "FandL"), calculatedPpi(CostCategory::FuelAndLube)));
+      d.fieldByName(QStringLiteral("CISRandM"))
+          .setAsFloat(
+              costIndexed(num(d, "RandM"), calculatedPpi(CostCategory::RepairAndMaintenance)));
+    };
+
+  // Group costs: only on the ordered lists, and only once the main window has been shown.
+  PEmLOGrpQ.onCalcFields = [](Dataset& d) {
+    if (!appState().firstActivationDone) return;
+    const HourlyMemberCosts c = hourlyMemberCosts(
+        num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")},
+        num(d, "HoursPerShift"));
+    d.fieldByName(QStringLiteral("AdShift1")).setAsFloat(c.adShift1);
+    d.fieldByName(QStringLiteral("AdShift2")).setAsFloat(c.adShift2);
+    d.fieldByName(QStringLiteral("AdShift3")).setAsFloat(c.adShift3);
+    d.fieldByName(QStringLiteral("AdShift4")).setAsFloat(c.adShift4);
+    d.fieldByName(QStringLiteral("PayrollDay")).setAsFloat(c.payrollDay);
+    d.fieldByName(QStringLiteral("HoursWorked")).setAsFloat(c.hoursWorked);
+  };
+  SEmLOGrpQ.onCalcFields = [](Dataset& d) {
+    if (!appState().firstActivationDone) return;
+    const SalariedMemberCosts c = salariedMemberCosts(
+        num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")});
+    d.fieldByName(QStringLiteral("SHoursWorked")).setAsFloat(c.sHoursWorked);
+    d.fieldByName(QStringLiteral("TSalaryYear")).setAsFloat(c.tSalaryYear);
+  };
+  EquipLOQ.onCalcFields = [this](Dataset& d) {
+    if (!appState().firstActivationDone) return;
+    EquipmentLineInput in;
+    in.use = d.fieldByName(QStringLiteral("EquipUseID")).asInteger();
+    in.unitCost = num(d, "UnitCost");
+    in.usableLife = num(d, "UsableLife");
+    in.rmHr = num(d, "RMHr");
+    in.flHr = num(d, "FLHr");
+    in.shifts = {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shfit4")};
+    in.hoursPerShift = num(d, "HoursPerShift");
+    in.prodNotAuxEmp = d.fieldByName(QStringLiteral("ProdNotAuxEmp")).asBoolean();
+    // Days a year of the current section.
+    if (MineDataTT.active()) {
+      in.dwyp = num(MineDataTT, "DWYP");
+      in.dwya = num(MineDataTT, "DWYA");
+    }
+    in.cashCost = appState().cashCost();
+    const EquipmentLineCosts c = equipmentLineCosts(in);
+    setOptional(d, "NumUnits", c.numUnits);
+    setOptional(d, "TotalHrsDay", c.totalHrsDay);
+    setOptional(d, "DepTermCal", c.depTermCal);
+    setOptional(d, "HrDeprec", c.hrDeprec);
+    setOptional(d, "AStrLineDep", c.aStrLineDep);
+    setOptional(d, "TotalEquipCost", c.totalEquipCost);
+    setOptional(d, "DevelAmort", c.develAmort);
+    setOptional(d, "UseLife", c.useLife);
+    setOptional(d, "TRMDay", c.tRMDay);
+    setOptional(d, "TFLDay", c.tFLDay);
+    setOptional(d, "TDepDay", c.tDepDay);
+  };
+}
+
+// --- lookup-table rules -------------------------------------------------------------------------
+
+void TQuarnelDataForm::refreshViews(const std::vector<Dataset*>& views) {
+  // Views never hold edits of their own; one that does is left alone rather than posted.
+  for (Dataset* v : views)
+    if (v->active() && v->state() == DatasetState::Browse) v->refresh();
+}
+
+void TQuarnelDataForm::wireLookupTableRules() {
+  const auto insertColour = [](Dataset& ds) { modeHook(ds, "Insert"); };
+  for (Dataset* ds : {&HaulCostT, &EquipT, &SEmployeeT, &WagesT, &PEmployeeT, &TaxesT})
+    ds->beforeInsert = insertColour;
+
+  // Other cursors over a lookup table show its changes at once.
+  const auto refreshing = [this](std::vector<Dataset*> views) {
+    return [this, views](Dataset&) { refreshViews(views); };
+  };
+  const auto settled = [this](std::vector<Dataset*> views) {
+    return [this, views](Dataset& ds) {
+      modeHook(ds, "Browse");
+      refreshViews(views);
+    };
+  };
+
+  EquipT.afterPost = settled({&EquipmentDB});
+  EquipT.afterCancel = settled({});
+  EquipT.afterDelete = refreshing({&EquipmentDB});
+  SEmployeeT.afterPost = settled({&SalariedEmpDB});
+  SEmployeeT.afterCancel = settled({});
+  SEmployeeT.afterDelete = refreshing({&SalariedEmpDB});
+  WagesT.afterPost = settled({&WagesDB});
+  WagesT.afterCancel = settled({});
+  WagesT.afterDelete = refreshing({&WagesDB});
+  PEmployeeT.afterPost = settled({&ProductionEmpDB, &ProductionEmpLUT});
+  PEmployeeT.afterCancel = settled({});
+  PEmployeeT.afterDelete = refreshing({&ProductionEmpDB, &ProductionEmpLUT});
+  CalculatedCCIT.afterPost = refreshing({&CalculatedCCILUT});
+  CalculatedCCIT.afterDelete = refreshing({&CalculatedCCILUT});
+
+  // Hourly category 1 is the "None" row; only the export's marking may touch it.
+  PEmployeeT.beforeEdit = [this](Dataset& ds) {
+    if (!ExportMarking && ds.fieldByName(QStringLiteral("PEmployeeID")).asInteger() == 1)
+      throw EDenyDeleteEdit(kNoneEmployeeRefusal);
+    modeHook(ds, "Edit");
+  };
+
+  EquipT.beforePost = [](Dataset& ds) {
+    Field& coalLoad = ds.fieldByName(QStringLiteral("SurfaceEquipCoalLoad"));
+    if (coalLoad.asBoolean() && ds.fieldByName(QStringLiteral("Facilities")).asBoolean()) {
+      prompts().error(kEquipmentBoxesMessage);
+      coalLoad.setAsBoolean(false);
+    }
+  };
+
+  // Import schemas name tax zones and haul-cost tables; keep their names current.
+  const auto renameItems = [this](int kind, const char* keyField, const char* nameField,
+                                  std::vector<Dataset*> views) {
+    return [this, kind, keyField, nameField, views](Dataset& ds) {
+      modeHook(ds, "Browse");
+      refreshViews(views);
+      if (ds.isEmpty()) return;
+      const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
+      if (isNull(key)) return;
+      RenameSchemaItems(kind, key.toInt(), ds.fieldByName(QLatin1String(nameField)).asString());
+    };
+  };
+  TaxesT.afterPost = renameItems(TaxTableItems, "TaxID", "TaxName", {&TaxesDB, &Taxes1T});
+  TaxesT.afterCancel = renameItems(TaxTableItems, "TaxID", "TaxName", {});
+  HaulCostT.afterPost =
+      renameItems(HaulCostItems, "HaulID", "HaulName", {&HaulCostDB, &HaulCost1T});
+  HaulCostT.afterCancel = renameItems(HaulCostItems, "HaulID", "HaulName", {});
+
+  // The row and the schema items that name it go together or not at all.
+  const auto deleteWithItems = [this](int kind, const char* table, const char* keyField) {
+    return [this, kind, table, keyField](Dataset& ds) {
+      const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
+      if (isNull(key)) return;
+      Transaction tx(db_);
+      DeleteSchemaItems(kind, key.toInt());
+      db_.connection().execute(
+          QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+              .arg(quoteIdent(QLatin1String(table)), quoteIdent(QLatin1String(keyField))),
+          {key});
+      tx.commit();
+    };
+  };
+  TaxesT.beforeDelete = deleteWithItems(TaxTableItems, "Taxes", "TaxID");
+  HaulCostT.beforeDelete = deleteWithItems(HaulCostItems, "HaulCost", "HaulID");
+  TaxesT.afterDelete = refreshing({&TaxesDB, &Taxes1T});
+  HaulCostT.afterDelete = refreshing({&HaulCostDB, &HaulCost1T});
+}
+
+// --- find by key --------------------------------------------------------------------------------
+
+bool TQuarnelDataForm::FindTaxTable(int taxId) {
+  return TaxesT.locate(QStringLiteral("TaxID"), {taxId});
+}
+
+bool TQuarnelDataForm::FindHaulCostTable(int haulId) {
+  return HaulCostT.locate(QStringLiteral("HaulID"), {haulId});
+}
+
+bool TQuarnelDataForm::FindMineModel(int mmid) {
+  return MMT.locate(QStringLiteral("MMID"), {mmid});
+}
+
+// --- import-schema items ------------------------------------------------------------------------
+
+void TQuarnelDataForm::RenameSchemaItems(int kind, int key, const QString& name) {
+  const QString kindText = schemaKindText(kind);
+  CursorRestore restoreAst(AST), restoreLayout(ASLayoutT);
+  AST.setFilter(QStringLiteral("AdvnacedType = '%1'").arg(kindText));
+  AST.setFiltered(true);
+  ASLayoutT.setFilter(QStringLiteral("TypeID = %1").arg(key));
+  ASLayoutT.setFiltered(true);
+  openOrRefresh(AST);
+  openOrRefresh(ASLayoutT);
+  Transaction tx(db_);
+  for (AST.first(); !AST.eof(); AST.next()) {
+    for (ASLayoutT.first(); !ASLayoutT.eof(); ASLayoutT.next()) {
+      ASLayoutT.edit();
+      ASLayoutT.fieldByName(QStringLiteral("Name")).setAsString(name);
+      ASLayoutT.post();
+    }
+  }
+  tx.commit();
+}
+
+void TQuarnelDataForm::DeleteSchemaItems(int kind, int key) {
+  const QString kindText = schemaKindText(kind);
+  CursorRestore restoreAst(AST), restoreLayout(ASLayoutT);
+  AST.setFilter(QStringLiteral("AdvnacedType = '%1'").arg(kindText));
+  AST.setFiltered(true);
+  ASLayoutT.setFilter(QStringLiteral("TypeID = %1").arg(key));
+  ASLayoutT.setFiltered(true);
+  openOrRefresh(AST);
+  openOrRefresh(ASLayoutT);
+  Transaction tx(db_);
+  for (AST.first(); !AST.eof(); AST.next())
+    while (!ASLayoutT.isEmpty()) ASLayoutT.remove();
+  tx.commit();
+}
+
+// --- mine models ------------------------------------------------------------------------------
+
+void TQuarnelDataForm::wireMineModelRules() {
+  MMT.afterInsert = [this](Dataset&) { ModelInserted = true; };
+  MMT.afterEdit = [this](Dataset&) { ModelInserted = false; };
+  MMT.afterPost = [this](Dataset&) { mineModelPosted(); };
+  MMT.beforeDelete = [this](Dataset&) { mineModelDeleting(); };
+  MMT.afterDelete = [](Dataset& ds) {
+    hook(ds.isEmpty() ? "DisableMakeCopyOfSelectedModel" : "EnableMakeCopyOfSelectedModel");
+  };
+  MMT.afterScroll = [this](Dataset&) { mineModelScrolled(); };
+
+  MineDataMMT.afterScroll = [](Dataset&) { hook("ShowMineModelInStatus"); };
+  MineDataMMT.afterPost = [this](Dataset& ds) {
+    refreshViews({&MineDataMM2T, &MineDataMM1T1});
+    applyMineTypeRule(ds.fieldByName(QStringLiteral("MineTypeID")).asInteger());
+  };
+  MineDataMMT.beforeDelete = [this](Dataset&) { sectionDeleting(); };
+  MineDataMM2T.afterPost = [this](Dataset&) {
+    refreshViews({&MineDataMMT, &MineDataMMTT, &MineDataMM1T1});
+  };
+
+  MineDataTT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
+  MineDataTT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
+  MineDataTT.afterPost = [this](Dataset&) { assumptionsSettled(); };
+  MineDataTT.afterCancel = [this](Dataset&) { assumptionsSettled(); };
+  MineDataTT.afterScroll = [](Dataset&) { hook("ShowAssumptionFieldsForMineType"); };
+
+  // A group takes its members or lines with it, in one transaction with the group row.
+  const auto deleteGroup = [this](const char* memberTable, const char* groupTable,
+                                  const char* keyField) {
+    return [this, memberTable, groupTable, keyField](Dataset& ds) {
+      const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
+      if (isNull(key)) return;
+      SqlConnection& c = db_.connection();
+      Transaction tx(db_);
+      for (const char* table : {memberTable, groupTable})
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                      .arg(QLatin1String(table), QLatin1String(keyField)),
+                  {key});
+      tx.commit();
+    };
+  };
+  PEmLOT.beforeDelete = deleteGroup("PEmployLOGrp", "PEmployLO", "PEmployLOID");
+  SEmLOT.beforeDelete = deleteGroup("SEmployLOGrp", "SEmployLO", "SEmployLOID");
+  EquipGLOT.beforeDelete = deleteGroup("EquipmentLO", "EquipGLO", "EquipGrpID");
+
+  for (Dataset* ds : {&PEmLOT, &SEmLOT, &EquipGLOT})
+    ds->afterScroll = [](Dataset&) { hook("ShowGroupCaptions"); };
+  for (Dataset* ds : std::initializer_list<Dataset*>{&EquipLOT, &EquipLOQ})
+    ds->afterScroll = [](Dataset&) { hook("ShowEquipmentUseFields"); };
+  EquipLOT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
+  EquipLOT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
+  EquipLOT.afterPost = [](Dataset& ds) { modeHook(ds, "Browse"); };
+  EquipLOT.afterCancel = [](Dataset& ds) { modeHook(ds, "Browse"); };
+}
+
+void TQuarnelDataForm::mineModelPosted() {
+  // A new model starts with one section; the mine-type rule gives it its assumptions row.
+  if (std::exchange(ModelInserted, false)) {
+    openOrRefresh(MineDataMMT);
+    MineDataMMT.insert();
+    MineDataMMT.post();
+    MineDataMMT.first();
+  }
+  RenameSchemaItems(MineModelItems, MMT.fieldByName(QStringLiteral("MMID")).asInteger(),
+                    MMT.fieldByName(QStringLiteral("ModelName")).asString());
+}
+
+void TQuarnelDataForm::mineModelScrolled() {
+  if (!MineDataMMT.active()) MineDataMMT.open();
+  // A model being inserted has no sections yet.
+  else if (MMT.state() == DatasetState::Insert)
+    MineDataMMT.refresh();
+  MineDataMMT.first();
+  hook("ShowMineModelInStatus");
+  hook("ClearCostFields");
+  hook("PressMiningMethodButton");
+  hook("ShowEffectiveStripRatio");
+}
+
+void TQuarnelDataForm::deleteSections(SectionSet set, const QVariant& key) {
+  // Every statement is fixed text; the key is bound.
+  const QString sections =
+      set == SectionSet::One
+          ? QStringLiteral("SELECT MineDataMMID FROM MineDataMM WHERE MineDataMMID = ?")
+          : QStringLiteral("SELECT MineDataMMID FROM MineDataMM WHERE MMID = ?");
+  const char* const statements[] = {
+      "DELETE FROM PEmployLOGrp WHERE PEmployLOID IN "
+      "(SELECT PEmployLOID FROM PEmployLO WHERE MIneDataMMID IN (%1))",
+      "DELETE FROM PEmployLO WHERE MIneDataMMID IN (%1)",
+      "DELETE FROM SEmployLOGrp WHERE SEmployLOID IN "
+      "(SELECT SEmployLOID FROM SEmployLO WHERE MineDataMMID IN (%1))",
+      "DELETE FROM SEmployLO WHERE MineDataMMID IN (%1)",
+      "DELETE FROM EquipmentLO WHERE EquipGrpID IN "
+      "(SELECT EquipGrpID FROM EquipGLO WHERE MineDataMMID IN (%1))",
+      "DELETE FROM EquipGLO WHERE MineDataMMID IN (%1)",
+      "DELETE FROM MineData WHERE MineDataMMID IN (%1)",
+  };
+  SqlConnection& c = db_.connection();
+  for (const char* s : statements) c.execute(QString::fromLatin1(s).arg(sections), {key});
+  c.execute(set == SectionSet::One ? QStringLiteral("DELETE FROM MineDataMM WHERE MineDataMMID = ?")
+                                   : QStringLiteral("DELETE FROM MineDataMM WHERE MMID = ?"),
+            {key});
+}
+
+void TQuarnelDataForm::mineModelDeleting() {
+  // By key, not through the (possibly filtered) detail cursors: nothing of the model stays.
+  const QVariant mmid = MMT.fieldByName(QStringLiteral("MMID")).value();
+  if (isNull(mmid)) return;
+  {
+    Transaction tx(db_);
+    DeleteSchemaItems(MineModelItems, mmid.toInt());
+    deleteSections(SectionSet::OfModel, mmid);
+    db_.connection().execute(QStringLiteral("DELETE FROM MineModel WHERE MMID = ?"), {mmid});
+    tx.commit();
+  }
+  refreshViews({&MineDataMM1T1});
+}
+
+void TQuarnelDataForm::sectionDeleting() {
+  const QVariant id = MineDataMMT.fieldByName(QStringLiteral("MineDataMMID")).value();
+  if (isNull(id)) return;
+  {
+    Transaction tx(db_);
+    deleteSections(SectionSet::One, id);
+    tx.commit();
+  }
+  refreshViews({&MineDataMMTT, &MineDataMM2T, &MineDataMM1T1});
+}
+
+int TQuarnelDataForm::currentSectionType() const {
+  if (!MineDataMMT.active()) return 0;
+  return MineDataMMT.fieldByName(QStringLiteral("MineTypeID")).asInteger();
+}
+
+void TQuarnelDataForm::applyMineTypeRule(int t) {
+  // Fields that do not apply to the model's mine type are cleared in its first section.
+  SecondCursor cursor(*this);
+  if (MineDataMMTT.isEmpty()) return;
+  MineDataMMTT.first();
+  MineDataTTT.first();
+  MineDataTTT.edit();
+  const auto zero = [this](const char* f) {
+    MineDataTTT.fieldByName(QLatin1String(f)).setAsFloat(0);
+  };
+  if (oneOf(t, {1, 2, 3, 4, 7})) zero("HoistCostHour");
+  if (oneOf(t, {5, 6, 8, 9, 10, 12})) {
+    zero("TruckRent");
+    zero("StripRatio");
+  }
+  if (t != 4) {
+    zero("ExplosivesOver");
+    zero("OSpreadShift");
+  }
+  if (t != 2 && t != 4) zero("AutoRent");
+  MineDataTTT.post();
+}
+
+void TQuarnelDataForm::UpdateStripRatio() {
+  const int t = currentSectionType();
+  if (oneOf(t, {4, 9, 10})) {
+    SecondCursor cursor(*this);
+    if (!MineDataMMTT.isEmpty()) {
+      const auto spreads = [this]() {
+        MineDataTTT.first();
+        return std::pair<double, double>(num(MineDataTTT, "OSpreadShift"),
+                                         num(MineDataTTT, "PSpreadShift"));
+      };
+      double ratio = 0;
+      if (t == 9) {
+        // Overburden and coal of the first two sections; a model without a second section
+        // counts the first twice.
+        MineDataMMTT.first();
+        const auto [o1, p1] = spreads();
+        double o2 = o1, p2 = p1;
+        if (MineDataMMTT.recordCount() > 1) {
+          MineDataMMTT.setRecNo(2);
+          std::tie(o2, p2) = spreads();
+          MineDataMMTT.first();
+        }
+        ratio = p1 + p2 == 0 ? 0 : (o1 + o2) / (p1 + p2);
+      } else {
+        if (t == 4)
+          MineDataMMTT.first();
+        else
+          MineDataMMTT.last();
+        const auto [o, p] = spreads();
+        ratio = p == 0 ? 0 : o / p;
+      }
+      MineDataTTT.first();
+      MineDataTTT.edit();
+      MineDataTTT.fieldByName(QStringLiteral("StripRatio")).setAsFloat(ratio);
+      MineDataTTT.post();
+    }
+  }
+  if (MineDataTT.active() && MineDataTT.state() == DatasetState::Browse) MineDataTT.refresh();
+}
+
+void TQuarnelDataForm::assumptionsSettled() {
+  const int t = currentSectionType();
+  UpdateStripRatio();
+  modeHook(MineDataTT, "Browse");
+  // With no assumptions row there is nothing to share (copying would blank the others).
+  if ((t == 6 || t == 9) && !MineDataTT.isEmpty()) copyMineWideValues(t == 6);
+  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) hook("EnablePrepPlantControls");
+  if (oneOf(t, {9, 10, 12})) hook("ShowEffectiveStripRatio");
+}
+
+void TQuarnelDataForm::copyMineWideValues(bool longwall) {
+  std::vector<std::pair<QString, QVariant>> values;
+  const auto take = [&](const char* f) {
+    values.emplace_back(QLatin1String(f), MineDataTT.fieldByName(QLatin1String(f)).value());
+  };
+  for (const char* f : kMineWideFields) take(f);
+  if (longwall) {
+    take("DWYP");
+    take("DWYA");
+  }
+  take("DWWP");
+  take("DWWA");
+
+  SecondCursor cursor(*this);
+  for (int section = 2; section <= MineDataMMTT.recordCount(); ++section) {
+    MineDataMMTT.setRecNo(section);
+    MineDataTTT.first();
+    MineDataTTT.edit();
+    for (const auto& [field, value] : values) MineDataTTT.fieldByName(field).setValue(value);
+    MineDataTTT.post();
+  }
+}
+
+}  // namespace quarnel
