@@ -9,6 +9,8 @@ using TestApp = QCoreApplication;
 #endif
 
 int main(int argc, char** argv) {
+  // Tests run headless, also when the build lists them outside the test environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   TestApp app(argc, argv);
   return RUN_ALL_TESTS();

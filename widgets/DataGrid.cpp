@@ -1,0 +1,71 @@
+#include "widgets/DataGrid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <exception>
+
+#include "platform/GridAutoSize.h"
+#include "widgets/DbControl.h"
+
+namespace quarnel {
+
+DataGrid::DataGrid(QWidget* parent) : DatasetTableView(parent) {}
+
+DataGrid::~DataGrid() {
+  // The model goes first, while the view it reports to still exists.
+  setDataset(nullptr);
+}
+
+void DataGrid::setDataset(Dataset* ds) {
+  if (model_ && model_->dataset() == ds) return;
+  QItemSelectionModel* oldSelection = selectionModel();
+  DatasetModel* old = model_;
+  model_ = ds ? new DatasetModel(ds, this) : nullptr;
+  setModel(model_);  // the view makes a new selection model; the old one is ours to delete
+  if (oldSelection && oldSelection != selectionModel()) delete oldSelection;
+  delete old;
+  if (!model_) return;
+  connect(model_, &DatasetModel::error, this, &DataGrid::reportError);
+  model_->setSelectionModel(selectionModel());
+}
+
+Dataset* DataGrid::dataset() const { return model_ ? model_->dataset() : nullptr; }
+
+void DataGrid::autoSizeColumns() {
+  Dataset* ds = dataset();
+  if (!ds || !ds->active()) return;
+  const int columns = model_->columnCount();
+  QStringList names;
+  for (int c = 0; c < columns; ++c) names << ds->field(model_->fieldIndex(c)).fieldName();
+  const QFontMetrics fm(font());
+  const TextWidthFn width = [&fm](const QString& text) { return fm.horizontalAdvance(text); };
+  const DisplayTextFn text = [&](int column) {
+    const int fi = model_->fieldIndex(column);
+    if (fi < 0) return QString();
+    try {
+      return ds->field(fi).displayText();
+    } catch (const std::exception&) {
+      return QString();  // a calculated value that fails counts as empty
+    }
+  };
+  std::vector<int> widths;
+  const bool ok = runShowingErrors([&] {
+    // Views follow once at the end rather than at every row.
+    ds->disableControls();
+    const auto enable = qScopeGuard([ds] { ds->enableControls(); });
+    widths = AutoSizeGridColumns(columns, names, width, [&](const auto& visitRow) {
+      ds->first();
+      while (!ds->eof()) {
+        visitRow(text);
+        ds->next();
+      }
+      ds->first();
+    });
+  });
+  if (!ok) return;
+  for (int c = 0; c < columns && c < static_cast<int>(widths.size()); ++c)
+    if (widths[static_cast<size_t>(c)] > 0) setColumnWidth(c, widths[static_cast<size_t>(c)]);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,32 @@
+#pragma once
+// The data-aware grid: a table view over a DatasetModel. The grid's current row and the
+// dataset's cursor follow each other; cell edits go through the dataset, and an edit or move
+// the dataset refuses is shown through prompts().error. The dataset must outlive the grid or
+// be unbound first with setDataset(nullptr).
+#include "platform/DatasetModel.h"
+#include "widgets/DatasetTableView.h"
+
+namespace quarnel {
+
+class DataGrid : public DatasetTableView {
+  Q_OBJECT
+
+ public:
+  explicit DataGrid(QWidget* parent = nullptr);
+  ~DataGrid() override;
+
+  void setDataset(Dataset* ds);
+  Dataset* dataset() const override;
+  DatasetModel* datasetModel() const { return model_; }
+
+  // Widens the columns to their contents in the grid's font: each starts at its field name's
+  // width, every row's display text may widen it (10 pixels added to each text). The dataset
+  // is walked from its first row and left on its first row. Wide grids size only their first
+  // columns (see GridAutoSize.h).
+  void autoSizeColumns();
+
+ private:
+  DatasetModel* model_ = nullptr;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,88 @@
+#pragma once
+// A bar of buttons that move through a dataset and edit it: first, prior page, prior, next,
+// next page, last, insert, delete, edit, post, cancel and refresh. The page buttons move
+// kPageRows rows. Buttons are enabled by the dataset's state; a deletion is confirmed with
+// "Delete record?" unless switched off; an error an action raises is shown through
+// prompts().error and goes no further. Changes the user has typed into bound controls and not
+// yet written are written before an action (and dropped before Cancel and Delete).
+// The dataset must outlive the navigator or be unbound first with setDataset(nullptr).
+#include <QFlags>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "platform/Dataset.h"
+
+class QToolButton;
+
+namespace quarnel {
+
+class DatasetNavigator : public QWidget, public DatasetObserver {
+  Q_OBJECT
+
+ public:
+  enum Button : unsigned {
+    First = 0x001,
+    PriorPage = 0x002,
+    Prior = 0x004,
+    Next = 0x008,
+    NextPage = 0x010,
+    Last = 0x020,
+    Insert = 0x040,
+    Delete = 0x080,
+    Edit = 0x100,
+    Post = 0x200,
+    Cancel = 0x400,
+    Refresh = 0x800,
+  };
+  Q_DECLARE_FLAGS(Buttons, Button)
+
+  static constexpr int kPageRows = 10;
+  // First, prior, next, last, insert, delete, edit, post, cancel and refresh: the default.
+  static Buttons standardButtons();
+  // First, prior, next and last.
+  static Buttons moveButtons();
+  // Every button, in the order the bar shows them.
+  static const std::vector<Button>& allButtons();
+
+  explicit DatasetNavigator(QWidget* parent = nullptr);
+  ~DatasetNavigator() override;
+
+  void setDataset(Dataset* ds);
+  Dataset* dataset() const { return ds_; }
+
+  void setVisibleButtons(Buttons buttons);
+  Buttons visibleButtons() const { return visible_; }
+  QToolButton* button(Button b) const;
+
+  // On (the default): Delete asks "Delete record?" (OK/Cancel) first.
+  void setConfirmDelete(bool on) { confirmDelete_ = on; }
+  bool confirmDelete() const { return confirmDelete_; }
+
+  // Runs a button's action as its click does. Returns whether the action ran: false when
+  // there is no active dataset, beforeAction said no, the deletion was not confirmed, or the
+  // dataset refused (its error was shown).
+  bool doAction(Button b);
+  // Asked before every action; returning false skips it (a window handles the button itself).
+  std::function<bool(Button)> beforeAction;
+
+  void datasetChanged(Dataset& ds, DatasetChange change) override;
+
+ signals:
+  // After an action ran.
+  void clicked(DatasetNavigator::Button button);
+
+ private:
+  void updateButtons();
+  void runAction(Button b);
+
+  Dataset* ds_ = nullptr;
+  Buttons visible_;
+  bool confirmDelete_ = true;
+  std::map<Button, QToolButton*> buttons_;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DatasetNavigator::Buttons)
+
+}  // namespace quarnel

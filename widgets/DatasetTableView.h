@@ -1,0 +1,36 @@
+#pragma once
+// Base of the table views over a dataset (grid, record view): an open cell editor is a change
+// not yet written (see PendingEdits.h), and refused edits are shown through prompts().error.
+#include <QTableView>
+
+#include "platform/Dataset.h"
+#include "widgets/PendingEdits.h"
+
+namespace quarnel {
+
+class DatasetTableView : public QTableView, public PendingEdit {
+  Q_OBJECT
+
+ public:
+  ~DatasetTableView() override;
+  virtual Dataset* dataset() const = 0;
+
+  // The cell editor still open, nullptr when none.
+  QWidget* openEditor() const;
+
+  Dataset* pendingDataset() const override;
+  bool commitPending() override;  // keeps the editor open when the value is refused
+  void discardPending() override;
+
+ protected:
+  explicit DatasetTableView(QWidget* parent);
+  // Shows a refused edit or move.
+  void reportError(const QString& message);
+
+ private:
+  class Delegate;
+  Delegate* delegate_;
+  int errors_ = 0;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,82 @@
+#pragma once
+// The common part of the controls bound to one field of a dataset: shows the current record's
+// value, follows scrolls and state changes, puts the dataset into edit mode when the user
+// changes the control, writes the value, and shows a refused or unconvertible value through
+// prompts().error before showing the field's value again.
+//
+// The dataset must outlive the control, or be unbound first with setDataField(nullptr, {}).
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "platform/Dataset.h"
+#include "widgets/PendingEdits.h"
+
+namespace quarnel {
+
+// Whether rows of the dataset may be inserted, changed and deleted now.
+bool datasetWritable(const Dataset& ds);
+// Whether a field takes values from a control (stored, not read-only, not an AutoInc key).
+bool fieldWritable(const Field& f);
+// Runs a dataset operation; returns the message of the error it raised, if any.
+std::optional<QString> datasetErrorOf(const std::function<void()>& action);
+// Runs a dataset operation and shows its error through prompts().error; false on an error.
+bool runShowingErrors(const std::function<void()>& action);
+
+class DbControl : public DatasetObserver, public PendingEdit {
+ public:
+  ~DbControl() override;
+
+  // Binds the control; a null dataset or an empty name unbinds it.
+  void setDataField(Dataset* dataset, const QString& fieldName);
+  Dataset* dataset() const { return ds_; }
+  const QString& fieldName() const { return fieldName_; }
+  // The bound field, nullptr when unbound, inactive or not found.
+  Field* field() const;
+
+  // On (the default): changing the control puts a browsing dataset into edit mode. Off: the
+  // control is read-only until the dataset is put into edit or insert mode elsewhere.
+  void setAutoEdit(bool on);
+  bool autoEdit() const { return autoEdit_; }
+
+  // The user changed the control and the value is not yet written.
+  bool modified() const { return modified_; }
+  // The user may change the control now.
+  bool canEditNow() const;
+  // Shows the field's value, dropping a change not yet written.
+  void reload();
+  // Writes a change not yet written; false when refused (the error was shown).
+  bool commit();
+
+  Dataset* pendingDataset() const override { return modified_ ? ds_ : nullptr; }
+  bool commitPending() override { return commit(); }
+  void discardPending() override { reload(); }
+  void datasetChanged(Dataset& ds, DatasetChange change) override;
+
+ protected:
+  DbControl() = default;
+  // Shows a field's value; nullptr shows the empty control. Must not throw for nullptr.
+  virtual void showField(const Field* field) = 0;
+  // Writes the control's value into the field (the dataset is in edit or insert mode).
+  virtual void writeField(Field& field) = 0;
+  // Read-only look of the control.
+  virtual void setEditable(bool editable) { (void)editable; }
+  // Called when the user changed the control: puts the dataset into edit mode. False when
+  // the change is not allowed or refused; the control then shows the field's value again.
+  bool userChanged();
+  bool showing() const { return showing_; }
+
+ private:
+  QVariant currentValue() const;
+
+  Dataset* ds_ = nullptr;
+  QString fieldName_;
+  bool autoEdit_ = true;
+  bool modified_ = false;
+  bool showing_ = false;  // the control is being set from the field
+  bool writing_ = false;  // the control is writing to the dataset
+  QVariant loaded_;       // the field's value when last shown
+};
+
+}  // namespace quarnel

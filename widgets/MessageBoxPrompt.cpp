@@ -1,0 +1,88 @@
+#include "widgets/MessageBoxPrompt.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace quarnel {
+
+QString promptDisplayText(const QString& text) {
+  QString t = text;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t;
+}
+
+MessageBoxPrompt::MessageBoxPrompt(QWidget* parent) : parent_(parent) {}
+
+QWidget* MessageBoxPrompt::owner() const {
+  return parent_ ? parent_.data() : QApplication::activeWindow();
+}
+
+PromptAnswer MessageBoxPrompt::ask(PromptKind kind, PromptButtons buttons, const QString& text,
+                                   const QString& caption) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString title;
+  switch (kind) {
+    case PromptKind::Error:
+      icon = QMessageBox::Critical;
+      title = QStringLiteral("Error");
+      break;
+    case PromptKind::Warning:
+      icon = QMessageBox::Warning;
+      title = QStringLiteral("Warning");
+      break;
+    case PromptKind::Information:
+      icon = QMessageBox::Information;
+      title = QStringLiteral("Information");
+      break;
+    case PromptKind::Confirmation:
+      icon = QMessageBox::Question;
+      title = QStringLiteral("Confirm");
+      break;
+  }
+  QMessageBox::StandardButtons set;
+  QMessageBox::StandardButton first = QMessageBox::Ok;
+  QMessageBox::StandardButton escape = QMessageBox::Ok;  // what closing the box answers
+  switch (buttons) {
+    case PromptButtons::Ok: set = QMessageBox::Ok; break;
+    case PromptButtons::YesNo:
+      set = QMessageBox::Yes | QMessageBox::No;
+      first = QMessageBox::Yes;
+      escape = QMessageBox::No;
+      break;
+    case PromptButtons::OkCancel:
+      set = QMessageBox::Ok | QMessageBox::Cancel;
+      escape = QMessageBox::Cancel;
+      break;
+    case PromptButtons::YesNoCancel:
+      set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      first = QMessageBox::Yes;
+      escape = QMessageBox::Cancel;
+      break;
+  }
+  QMessageBox box(icon, caption.isEmpty() ? title : caption, promptDisplayText(text), set, owner());
+  box.setDefaultButton(first);
+  box.setEscapeButton(escape);
+  const int r = box.exec();
+  switch (r) {
+    case QMessageBox::Ok: return PromptAnswer::Ok;
+    case QMessageBox::Yes: return PromptAnswer::Yes;
+    case QMessageBox::No: return PromptAnswer::No;
+    case QMessageBox::Cancel: return PromptAnswer::Cancel;
+    default:
+      return escape == QMessageBox::No   ? PromptAnswer::No
+             : escape == QMessageBox::Ok ? PromptAnswer::Ok
+                                         : PromptAnswer::Cancel;
+  }
+}
+
+bool MessageBoxPrompt::input(const QString& caption, const QString& label, QString* value) {
+  bool ok = false;
+  const QString v = QInputDialog::getText(owner(), caption, promptDisplayText(label),
+                                          QLineEdit::Normal, value ? *value : QString(), &ok);
+  if (ok && value) *value = v;
+  return ok;
+}
+
+}  // namespace quarnel
