@@ -43,6 +43,15 @@ struct AppState {
     const auto it = hooks.find(routine);
     if (it != hooks.end() && it->second) it->second();
   }
+
+  // Setup window: the user's own default back-up and database folders, each used only while
+  // its check box ("Use User Set Default Backup Path", "Use User Set DB Path") is on, and the
+  // back-up folder last chosen in the back-up window, which the Setup window stores.
+  bool useUserSetBackupPath = false;
+  QString userSetBackupPath;
+  bool useUserSetDbPath = false;
+  QString userSetDbPath;
+  QString rememberedBackupFolder;
 };
 
 // The one instance of the run.

@@ -1,0 +1,156 @@
+#pragma once
+// Everything the database catalogue window ("Quarnel Databases") does below its widgets:
+// opening the selected database with its version check, creating, adding, renaming, packing
+// and restructuring databases, with the window's status panels, update log and add panel held
+// here as plain state. The window shows that state, runs its dialogs and calls these commands;
+// every message goes through prompts(), and `hooks` reach the main window and the back-up
+// window.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace quarnel {
+
+class TSessionDataMod;
+
+enum class StatusColour { Normal, Yellow, Aqua, Fuchsia, Red };
+
+struct StatusPanel {
+  QString text;
+  StatusColour colour = StatusColour::Normal;
+};
+
+// Texts shown by the catalogue window's commands.
+inline constexpr char kNoDatabasesToOpen[] = "There are no Quarnel databases to open!";
+inline constexpr char kNotCorrectVersion[] =
+    "Can NOT open database.  This is NOT the correct\r"
+    "Database Version.  Please backup database.  Then Quarnel will\r"
+    "try to convert this database to the new database structure.";
+inline constexpr char kMayNotBeCorrectVersion[] =
+    "Can NOT open database.  This may not be the correct\r"
+    "Database Version.  Please backup database.  Then Quarnel will\r"
+    "try to convert this database to the new database structure.";
+inline constexpr char kTemplateVersionMessage[] =
+    "Template database version is not the\r"
+    "same as the Quarnel database version.\r"
+    "Need to install version: ";
+inline constexpr char kCatalogueInsertError[] =
+    "An error has occured!  Make sure of the Database path. It may\r"
+    "already be in the database of databases.";
+inline constexpr char kNotADatabaseFolder[] =
+    "This is not a Quarnel database directory\rPlease select again";
+
+class DatabaseCatalogue {
+ public:
+  // The window's routines that these commands call. Unset hooks do nothing; an unset
+  // openDatabaseTables counts as success, an unset backupDatabase as "no back-up made".
+  struct Hooks {
+    std::function<void()> closeDatabaseTables;  // main window: closes the open database
+    std::function<bool()> openDatabaseTables;   // main window: opens its datasets
+    std::function<QString()> currentOpenStep;   // main window: the dataset that failed
+    // Shows the back-up window (a DatabaseBackup given this catalogue) for a database folder
+    // and catalogue name, modally; returns its BackupDone.
+    std::function<bool(const QString& folder, const QString& name)> backupDatabase;
+    // State changed: the window repaints. Called between tables while packing and
+    // restructuring, where the window may also let pending messages through.
+    std::function<void()> repaint;
+  };
+
+  explicit DatabaseCatalogue(TSessionDataMod& session);
+  ~DatabaseCatalogue();
+  DatabaseCatalogue(const DatabaseCatalogue&) = delete;
+  DatabaseCatalogue& operator=(const DatabaseCatalogue&) = delete;
+
+  TSessionDataMod& session() { return session_; }
+  Hooks hooks;
+
+  // Window state. Panel 0: database state; 1: back-up status and copy texts; 2: template
+  // version.
+  StatusPanel panels[3];
+  QStringList updateLog;
+  bool updateLogVisible = false;
+  bool addPanelVisible = false;
+  QString addPanelCaption;
+  QString nameField = QStringLiteral("None");
+  QString pathField = QStringLiteral("None");
+  bool addButtonEnabled = false;
+  bool CreateMode = false;
+  bool UpdateError = false;
+  bool TemplateVersionMismatch = false;
+
+  // The structure version this program needs: the number between the first and second full
+  // stop of its version text.
+  static int RequiredDatabaseVersion();
+  static constexpr char kProgramVersion[] = "2.14.66nx";
+
+  // Activation: panel 0 and the template's version check (panel 2, TemplateVersionMismatch).
+  void Activate();
+  // Showing: panel 1 cleared, catalogue moves start refreshing the back-up status.
+  void Show();
+  void Deactivate();
+  // Panel 1: the selected database's last back-up.
+  void ShowBackupStatus();
+
+  // The selected catalogue row, trimmed; empty when the catalogue has no rows.
+  bool catalogueEmpty() const;
+  QString selectedName() const;
+  QString selectedPath() const;
+  // Moves the catalogue to the row of this name and folder, else to the first row of this
+  // name, else to its last row.
+  void locateRow(const QString& name, const QString& folder);
+
+  // Opening the selected database: version check, forced back-up and restructure of an older
+  // database, then the main window's datasets. Returns whether the database is open.
+  bool OpenSelectedDatabase();
+  // The current database's structure version, -1 when it cannot be read.
+  int ReadDatabaseVersion();
+  // Sets the current database's structure version (adds the row when the table is empty).
+  void WriteDatabaseVersion(int version);
+
+  // Create / add existing: opens the add panel.
+  void OpenAddPanel(bool createMode);
+  // Where the folder dialog starts.
+  QString FolderDialogStart() const;
+  // The folder chosen in the dialog: checked, shown in the path field; returns whether the
+  // add button is enabled.
+  bool ChooseFolder(const QString& folder);
+  // The add button: creates from the template or adds, then catalogues the folder.
+  void CreateOrAddDatabase();
+  // Copies the files of one database folder into another (creating from the template).
+  // Reports a failure in a box, panel 1 and UpdateError.
+  bool CopyDatabaseFiles(const QString& source, const QString& destination);
+  // Copies tables whole, with their rows, from the template into a database, replacing
+  // same-named ones, in one transaction. Reports a failure in the update log.
+  bool CopyTemplateTables(const QString& destination, const QStringList& tables);
+
+  // Renames the selected entry through an input box; nothing on an empty catalogue.
+  void RenameSelectedDatabase();
+  // Packs every table of the selected database, logging each.
+  void PackDatabaseTables();
+
+  // Restructures the selected database to the template's layout; sets UpdateError.
+  void UpdateDatabaseStructure();
+  // The same for a given database folder.
+  void UpdateDatabaseStructureOf(const QString& folder);
+  // Restructures one table of the restructure target; false on failure (logged).
+  bool RestructureTableToTemplate(const QString& table);
+
+  // The back-up window for the selected row (through hooks.backupDatabase).
+  bool BackupSelectedDatabase();
+
+  // Helpers for the window and the back-up and restore windows.
+  void setPanel(int panel, const QString& text, StatusColour colour = StatusColour::Normal);
+  void log(const QString& line);
+  void repaint();
+  // The main window's CloseDatabaseTables when a database is open.
+  void closeOpenDatabase();
+
+ private:
+  bool insertCatalogueRow(const QString& name, const QString& path);
+  bool backup(const QString& folder, const QString& name);
+  bool restructureAfterBackup(const QString& folder);
+
+  TSessionDataMod& session_;
+};
+
+}  // namespace quarnel

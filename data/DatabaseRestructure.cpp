@@ -1,0 +1,171 @@
+// Restructuring a database to the template's layout, table by table.
+#include <QUrl>
+#include <algorithm>
+#include <vector>
+
+#include "data/DatabaseFiles.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/Globals.h"
+#include "data/SessionDataMod.h"
+#include "platform/DatabaseFolder.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+namespace {
+
+const QString kUpdateNotFinished = QStringLiteral("Updating error.  Update not finished");
+
+QString errorText(const std::exception& e) {
+  if (const auto* d = dynamic_cast<const DatasetError*>(&e)) return d->message();
+  return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+void DatabaseCatalogue::UpdateDatabaseStructure() {
+  UpdateError = false;
+  if (catalogueEmpty()) return;
+  const QString folder = selectedPath();
+  // Tables are rebuilt under the open datasets' feet otherwise.
+  if (DatabaseIsOpen && sameFolder(folder, session_.nxQuarnelData.folder())) closeOpenDatabase();
+  UpdateDatabaseStructureOf(folder);
+}
+
+void DatabaseCatalogue::UpdateDatabaseStructureOf(const QString& folder) {
+  UpdateError = false;
+  Database& target = session_.nxDBtoBeUpdated;
+  try {
+    if (const QString problem = databasePathProblem(folder); !problem.isEmpty())
+      throw DatabaseError(problem);
+    target.close();
+    target.setFolder(normalFolderPath(folder));
+    target.open();
+    session_.nxTemplateDB.open();
+  } catch (const std::exception&) {
+    UpdateError = true;
+  }
+  updateLogVisible = true;
+  updateLog.clear();
+  log(QStringLiteral("Update started"));
+  log(QStringLiteral("     Only tables that need to be restructured will be listed."));
+  repaint();
+
+  QStringList newTables;
+  if (!UpdateError) {
+    QStringList tables, templateTables;
+    try {
+      tables = DatabaseFolder(target.folder()).tableNames();
+      templateTables = DatabaseFolder(appFolders().TemplateDbFolder).tableNames();
+    } catch (const std::exception&) {
+      UpdateError = true;
+    }
+    tables.sort(Qt::CaseInsensitive);
+    templateTables.sort(Qt::CaseInsensitive);
+    tables.removeIf([](const QString& n) { return n.startsWith(QLatin1Char('_')); });
+    // With nothing to compare there is nothing to convert: a folder without tables is not an
+    // older database.
+    if (tables.isEmpty() || templateTables.isEmpty()) UpdateError = true;
+    for (const QString& name : templateTables) {
+      if (UpdateError) break;
+      const auto it = std::find_if(tables.cbegin(), tables.cend(), [&](const QString& n) {
+        return n.compare(name, Qt::CaseInsensitive) == 0;
+      });
+      if (it != tables.cend()) {
+        if (!RestructureTableToTemplate(*it)) UpdateError = true;
+      } else {
+        newTables << name;
+        log(QStringLiteral("     New table added.  Table Name:  ") + name);
+      }
+      repaint();
+    }
+  }
+
+  if (UpdateError) {
+    log(kUpdateNotFinished);
+  } else {
+    // The mine types always come from the template.
+    const QString prefs = QStringLiteral("ProjectPrefs");
+    if (!newTables.contains(prefs, Qt::CaseInsensitive)) newTables << prefs;
+    CopyTemplateTables(target.folder(), newTables);
+    log(UpdateError ? kUpdateNotFinished : QStringLiteral("Finished Update"));
+  }
+  session_.nxTableToBeUpdated.close();
+  target.close();
+  repaint();
+}
+
+bool DatabaseCatalogue::RestructureTableToTemplate(const QString& table) {
+  bool ok = true;
+  TableStructure wanted, current;
+  try {
+    wanted = DatabaseFolder(appFolders().TemplateDbFolder).tableStructure(table);
+  } catch (const std::exception&) {
+    log(QStringLiteral("Template Dictionary not found! Table:  ") + table);
+    ok = false;
+  }
+  try {
+    current = DatabaseFolder(session_.nxDBtoBeUpdated.folder()).tableStructure(table);
+  } catch (const std::exception&) {
+    log(QStringLiteral("Table to be updated Dictionary not found! Table:  ") + table);
+    ok = false;
+  }
+  if (!ok || wanted.sameLayout(current)) return ok;
+  try {
+    // One transaction: a table that fails keeps its old layout and rows.
+    DatabaseFolder(session_.nxDBtoBeUpdated.folder()).restructureTable(wanted);
+    log(QStringLiteral("Restructured Table:  ") + table);
+  } catch (const std::exception&) {
+    log(QStringLiteral("Error Restructuring Table:  ") + table);
+    ok = false;
+  }
+  session_.nxTableToBeUpdated.close();
+  return ok;
+}
+
+bool DatabaseCatalogue::CopyTemplateTables(const QString& destination, const QStringList& tables) {
+  setPanel(1, QStringLiteral("Copying Data"));
+  try {
+    const DatabaseFolder source(appFolders().TemplateDbFolder);
+    const DatabaseFolder target(destination.trimmed());
+    if (!target.isDatabase())
+      throw DatabaseError(QStringLiteral("'%1' is not a database folder").arg(destination));
+    std::vector<TableStructure> structures;
+    for (const QString& t : tables) structures.push_back(source.tableStructure(t));
+
+    SqlConnection conn(target.file(), SqlConnection::Mode::ReadWrite);
+    // The installed template is only ever read.
+    const QString uri = QUrl::fromLocalFile(source.file()).toString(QUrl::FullyEncoded) +
+                        QStringLiteral("?mode=ro");
+    conn.execute(QStringLiteral("ATTACH DATABASE ? AS tpl"), {uri});
+    try {
+      conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+      for (const TableStructure& s : structures) {
+        const QString name = quoteIdent(s.name);
+        conn.exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(name));
+        conn.exec(createTableSql(s));
+        for (const QString& sql : createIndexSql(s)) conn.exec(sql);
+        QStringList fields;
+        for (const FieldDef& f : s.fields) fields << quoteIdent(f.name);
+        conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM tpl.%1")
+                      .arg(name, fields.join(QStringLiteral(", "))));
+      }
+      conn.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+      if (conn.inTransaction()) conn.exec(QStringLiteral("ROLLBACK"));
+      conn.exec(QStringLiteral("DETACH DATABASE tpl"));
+      throw;
+    }
+    conn.exec(QStringLiteral("DETACH DATABASE tpl"));
+  } catch (const std::exception& e) {
+    log(QStringLiteral("QNDD -- Error copying files: ") + errorText(e));
+    log(QStringLiteral("     Coping new tables to database to be updated failed!"));
+    setPanel(1, QStringLiteral("ERROR: Update failed in Coping new tables!"));
+    UpdateError = true;
+    return false;
+  }
+  setPanel(1, QStringLiteral("Copy Finished"));
+  return true;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,258 @@
+// Back-up and restore of a database folder and their marker files.
+#include <QFileInfo>
+
+#include "data/BackupRestore.h"
+#include "data/DatabaseFiles.h"
+#include "data/MaintenanceFixture.h"
+#include "platform/DatabaseFolder.h"
+
+using namespace quarnel;
+using quarnel::test::MaintenanceTest;
+
+namespace {
+
+class BackupTest : public MaintenanceTest {
+ protected:
+  // A database with a few rows of its own, catalogued and selected.
+  QString database(const QString& name) {
+    const QString folder = newDatabase(name);
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName, ProjectMemo) VALUES ('" + name +
+              " lease', 'memo'), ('second', NULL)");
+    conn.exec("INSERT INTO Seam (ProjectID, SeamName, Sulfur) VALUES (1, 'Pittsburgh', 1.25)");
+    addCatalogueRow(name, folder);
+    return folder;
+  }
+
+  bool backUp(const QString& folder, const QString& name, const QString& into) {
+    DatabaseBackup b(*session, catalogue.get(), folder, name);
+    b.Show();
+    b.SetBackupFolder(into);
+    return b.BackupData();
+  }
+
+  static QString marker(const QString& folder, const char* name) {
+    return QString::fromUtf8(bytes(folder + "/" + name));
+  }
+};
+
+TEST_F(BackupTest, WritesBothMarkersAndRestoreBringsTheDataBack) {
+  const QString folder = database("North");
+  const QString into = root + "/backups/North";
+  // Opened through the session like a working database, so the file is in WAL mode.
+  session->SetCurrentDatabaseFolder(folder);
+  session->nxQuarnelData.open();
+  DatabaseIsOpen = true;
+  int closes = 0;
+  catalogue->hooks.closeDatabaseTables = [&] { ++closes; };
+
+  DatabaseBackup b(*session, catalogue.get(), folder, "North");
+  b.Show();
+  EXPECT_EQ(b.backupFolder, appFolders().BackupsFolder);
+  EXPECT_EQ(b.lastBackupLabel, "Last Backup: None");
+  b.SetBackupFolder(into);
+  EXPECT_TRUE(b.backupEnabled);
+  EXPECT_EQ(appState().rememberedBackupFolder, into);
+  ASSERT_TRUE(b.BackupData());
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_EQ(b.status, "Back-up Finished");
+  EXPECT_TRUE(session->nxDatabaseOfDBTable.active()) << "catalogue re-opened";
+  EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+
+  const QString when = b.lastBackupLabel.mid(QString("Last Back-up: ").size());
+  ASSERT_FALSE(when.isEmpty());
+  EXPECT_EQ(marker(into, kRestoreToMarker), "North\r\n" + folder + "\r\n" + when + "\r\n");
+  EXPECT_EQ(marker(folder, kBackedUpToMarker), into + "\r\nLast Back-up: " + when + "\r\n");
+  EXPECT_FALSE(QFileInfo::exists(into + "/" + kBackedUpToMarker));
+  catalogue->ShowBackupStatus();
+  EXPECT_EQ(catalogue->panels[1].text, "Last Back-up: " + when);
+
+  const QString dumped = dump(folder);
+  const QByteArray backedUp = bytes(file(into));
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("DELETE FROM Seam; UPDATE Project SET ProjectName = 'changed'");
+  }
+  ASSERT_NE(rows(folder, "SELECT ProjectName FROM Project"),
+            rows(into, "SELECT ProjectName FROM Project"));
+
+  DatabaseRestore r(*session, catalogue.get(), folder, "North");
+  r.Show();
+  EXPECT_FALSE(r.warningVisible);
+  EXPECT_EQ(r.restoreLabel, "Restore Database: North");
+  EXPECT_EQ(r.source, into);
+  EXPECT_EQ(r.lastBackupText, "Last Back-up: " + when);
+  r.Activate();
+  ASSERT_TRUE(r.restoreEnabled);
+  prompt->expect(PromptKind::Warning, "Replace the database in", PromptAnswer::Yes);
+  ASSERT_TRUE(r.RestoreDatabase());
+  EXPECT_EQ(r.status, "Back-up Finished");
+  EXPECT_EQ(bytes(file(folder)), backedUp);
+  if (!dumped.isEmpty()) {
+    EXPECT_EQ(dump(folder), dumped);
+  }
+  // Each marker stays in its own folder: the search must not take the database for a
+  // back-up, and the database keeps its own back-up record.
+  EXPECT_FALSE(QFileInfo::exists(folder + "/" + kRestoreToMarker));
+  EXPECT_EQ(marker(folder, kBackedUpToMarker), into + "\r\nLast Back-up: " + when + "\r\n");
+  EXPECT_TRUE(session->nxDatabaseOfDBTable.active());
+}
+
+TEST_F(BackupTest, ABackUpIntoThePreviousBackUpAsksAndRefreshesBothMarkers) {
+  const QString folder = database("North");
+  const QString into = root + "/backups/North";
+  ASSERT_TRUE(backUp(folder, "North", into));
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName) VALUES ('third')");
+  }
+  DatabaseBackup b(*session, catalogue.get(), folder, "North");
+  b.Show();
+  EXPECT_EQ(b.backupFolder, into);
+  EXPECT_EQ(b.previousBackupLabel, "Database previously backed-up to: " + into);
+  EXPECT_TRUE(b.lastBackupLabel.startsWith("Last Back-up: "));
+
+  prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
+                 PromptAnswer::No);
+  prompt->expect(PromptKind::Error, "QNDD -- Error Backing up Database files: ");
+  EXPECT_FALSE(b.BackupData());
+  EXPECT_EQ(b.status, "ERROR: Back-up NOT complete!");
+  EXPECT_EQ(rows(into, "SELECT count(*) FROM Project"), QStringList{"2"});
+
+  prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
+                 PromptAnswer::Yes);
+  ASSERT_TRUE(b.BackupData());
+  EXPECT_EQ(rows(into, "SELECT count(*) FROM Project"), QStringList{"3"});
+  EXPECT_FALSE(QFileInfo::exists(into + "/" + kBackedUpToMarker));
+  EXPECT_TRUE(marker(folder, kBackedUpToMarker).endsWith(b.lastBackupLabel + "\r\n"));
+}
+
+TEST_F(BackupTest, RefusesFoldersThatHoldAnotherDatabaseOrItsBackUp) {
+  const QString a = database("A");
+  const QString b = database("B");
+  const QString shared = root + "/backups/shared";
+  ASSERT_TRUE(backUp(a, "A", shared));
+  const QByteArray aBackup = bytes(file(shared));
+
+  struct Case {
+    const char* what;
+    QString into;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"A's back-up", shared, "holds the back-up of the database in"},
+      {"A's database folder", a, "holds a database that is not a back-up of this one"},
+      {"its own folder", b, "cannot be backed up into its own folder"},
+      {"a relative folder", "backups", "is not a full folder path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompt->expect(PromptKind::Error, c.message);
+    EXPECT_FALSE(backUp(b, "B", c.into));
+  }
+  EXPECT_EQ(bytes(file(shared)), aBackup);
+  EXPECT_FALSE(QFileInfo::exists(b + "/" + kBackedUpToMarker));
+  EXPECT_TRUE(marker(shared, kRestoreToMarker).startsWith("A\r\n" + a + "\r\n"));
+}
+
+TEST_F(BackupTest, RestoreRefusesABackUpOfAnotherDatabase) {
+  const QString a = database("A");
+  const QString b = database("B");
+  const QString shared = root + "/backups/shared";
+  ASSERT_TRUE(backUp(a, "A", shared));
+  // B's record points at the folder that now holds A's back-up (as an older program left it
+  // after backing both up into the default folder).
+  ASSERT_TRUE(writeMarkerFile(b + "/" + kBackedUpToMarker, {shared, "Last Back-up: earlier"}));
+  const QByteArray bBefore = bytes(file(b));
+
+  DatabaseRestore r(*session, catalogue.get(), b, "B");
+  r.Show();
+  r.Activate();
+  ASSERT_TRUE(r.restoreEnabled);
+  prompt->expect(PromptKind::Error, "belongs to the database in\r" + a);
+  EXPECT_FALSE(r.RestoreDatabase());
+  EXPECT_EQ(bytes(file(b)), bBefore);
+  EXPECT_EQ(rows(b, "SELECT ProjectName FROM Project ORDER BY 1"),
+            (QStringList{"B lease", "second"}));
+
+  // A back-up folder without its marker is no back-up made here.
+  ASSERT_TRUE(QFile::remove(shared + "/" + kRestoreToMarker));
+  prompt->expect(PromptKind::Error, "holds no back-up made by Quarnel");
+  EXPECT_FALSE(r.RestoreDatabase());
+  EXPECT_EQ(bytes(file(b)), bBefore);
+}
+
+TEST_F(BackupTest, RestoreIsRefusedForADatabaseNeverBackedUp) {
+  const QString folder = database("North");
+  DatabaseRestore r(*session, catalogue.get(), folder, "North");
+  r.Show();
+  r.Activate();
+  EXPECT_TRUE(r.warningVisible);
+  EXPECT_FALSE(r.restoreEnabled);
+  EXPECT_EQ(r.lastBackupText, "Last Back-up: None");
+}
+
+TEST_F(BackupTest, AFailedRestoreLeavesTheDatabaseAsItWas) {
+  const QString folder = database("North");
+  const QString into = root + "/backups/North";
+  ASSERT_TRUE(backUp(folder, "North", into));
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName) VALUES ('after the back-up')");
+  }
+  const QByteArray before = bytes(file(folder));
+  // A file whose temporary copy cannot be made.
+  {
+    QFile f(into + "/" + QString(250, 'z'));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  DatabaseRestore r(*session, catalogue.get(), folder, "North");
+  r.Show();
+  r.Activate();
+  prompt->expect(PromptKind::Warning, "Replace the database in", PromptAnswer::Yes);
+  prompt->expect(PromptKind::Error, "QNDD -- Error Backing up Database files: ");
+  EXPECT_FALSE(r.RestoreDatabase());
+  EXPECT_EQ(r.status, "ERROR: Back-up NOT complete!");
+  EXPECT_EQ(bytes(file(folder)), before);
+  EXPECT_EQ(QDir(folder).entryList({"*.quarnel-copy"}, QDir::Files), QStringList{});
+  EXPECT_TRUE(session->nxDatabaseOfDBTable.active());
+}
+
+TEST_F(BackupTest, AFailedCopyWritesNoMarkerAndReopensTheCatalogue) {
+  const QString folder = database("North");
+  {
+    QFile f(root + "/plainfile");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  prompt->expect(PromptKind::Error, "QNDD -- Error Backing up Database files: ");
+  EXPECT_FALSE(backUp(folder, "North", root + "/plainfile/backup"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/" + kBackedUpToMarker));
+  EXPECT_TRUE(session->nxDatabaseOfDBTable.active());
+  catalogue->ShowBackupStatus();
+  EXPECT_EQ(catalogue->panels[1].text, "No back-ups");
+}
+
+TEST_F(BackupTest, TheCatalogueReturnsToTheRowBackedUpEvenWhenNamesRepeat) {
+  database("Same");
+  const QString second = root + "/master/Databases/Same2";
+  Schema::builtIn().createDatabase("project", second);
+  addCatalogueRow("Same", second);
+  addCatalogueRow("Other", newDatabase("Other"));
+  ASSERT_TRUE(backUp(second, "Same", root + "/backups/Same2"));
+  EXPECT_EQ(catalogue->selectedPath(), second);
+}
+
+TEST(BackupStatusTest, TextsOfTheCatalogueWindowsStatusLine) {
+  QTemporaryDir dir;
+  const QString folder = dir.path();
+  EXPECT_EQ(backupStatusText(folder), "No back-ups");
+  EXPECT_EQ(backupStatusText(""), "No back-ups");
+  ASSERT_TRUE(writeMarkerFile(folder + "/" + kBackedUpToMarker,
+                              {"/backups/x", "  Last Back-up: 01/02/2024 10:11:12  "}));
+  EXPECT_EQ(backupStatusText(folder), "Last Back-up: 01/02/2024 10:11:12");
+  ASSERT_TRUE(writeMarkerFile(folder + "/" + kBackedUpToMarker, {"/backups/x"}));
+  EXPECT_EQ(backupStatusText(folder), "Last Back-up: unknown");
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// Creating, adding, renaming and packing databases from the catalogue window's logic.
+#include <QFileInfo>
+
+#include "data/DatabaseFiles.h"
+#include "data/MaintenanceFixture.h"
+#include "data/Messages.h"
+#include "platform/DatabaseFolder.h"
+
+using namespace quarnel;
+using quarnel::test::MaintenanceTest;
+
+namespace {
+
+using CreateTest = MaintenanceTest;
+
+TEST_F(CreateTest, ADatabaseCreatedFromTheTemplateOpensAtVersion14) {
+  const QString folder = root + "/master/Databases/North";
+  catalogue->OpenAddPanel(true);
+  EXPECT_TRUE(catalogue->addPanelVisible);
+  EXPECT_EQ(catalogue->addPanelCaption, "Create Quarnel Database:");
+  EXPECT_EQ(catalogue->pathField, appFolders().DatabasesFolder);
+  catalogue->nameField = "North";
+  ASSERT_TRUE(catalogue->ChooseFolder(folder + "/"));
+  EXPECT_EQ(catalogue->pathField, folder);
+  catalogue->CreateOrAddDatabase();
+
+  EXPECT_FALSE(catalogue->addPanelVisible);
+  EXPECT_FALSE(catalogue->addButtonEnabled);
+  EXPECT_EQ(catalogue->panels[1].text, "");
+  ASSERT_EQ(catalogueCount(), 1);
+  EXPECT_EQ(catalogue->selectedName(), "North");
+  EXPECT_EQ(catalogue->selectedPath(), folder);
+  // The template was released for the copy and is back.
+  EXPECT_TRUE(session->nxTemplateDB.isOpen());
+  EXPECT_TRUE(session->TemplateQuarnelDBVersionT.active());
+
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(catalogue->ReadDatabaseVersion(), 14);
+  EXPECT_TRUE(DatabaseIsOpen);
+  EXPECT_EQ(CurrentDatabaseName, "North");
+  EXPECT_EQ(catalogue->panels[0].text, "North Database Opened");
+  EXPECT_EQ(catalogue->panels[0].colour, StatusColour::Normal);
+}
+
+TEST_F(CreateTest, AnUnchangedNameFieldCataloguesTheDatabaseAsNone) {
+  catalogue->OpenAddPanel(true);
+  ASSERT_TRUE(catalogue->ChooseFolder(root + "/master/Databases/Unnamed"));
+  catalogue->CreateOrAddDatabase();
+  ASSERT_EQ(catalogueCount(), 1);
+  EXPECT_EQ(catalogue->selectedName(), "None");
+}
+
+struct FolderCase {
+  const char* what;
+  bool createMode;
+  QString (*folder)(const QString& root);
+  const char* message;
+};
+
+const FolderCase kRefusedFolders[] = {
+    {"template, other letter case", true,
+     [](const QString& r) { return r + "/programdata/NXTEMPPLATEDATA"; }, kQNDD40},
+    {"template, add", false, [](const QString& r) { return r + "/programdata/nxTempPlateData"; },
+     kQNDD40},
+    {"a database folder", true, [](const QString& r) { return r + "/master/Databases/Old"; },
+     kQNDD38},
+    {"the catalogue's folder", true,
+     [](const QString& r) { return r + "/user/nxDatabaseofDbData"; }, kQNDD38},
+    {"no database to add", false, [](const QString& r) { return r + "/master"; }, kQNDD39},
+    {"empty", true, [](const QString&) { return QString("  "); }, "No database folder"},
+    {"relative", false, [](const QString&) { return QString("master/Databases/Old"); },
+     "is not a full folder path"},
+    {"longer than DbPath", true, [](const QString& r) { return r + "/" + QString(260, 'x'); },
+     "longer than 255"},
+};
+
+TEST_F(CreateTest, FolderChoicesThatAreRefused) {
+  newDatabase("Old");
+  for (const FolderCase& c : kRefusedFolders) {
+    SCOPED_TRACE(c.what);
+    catalogue->OpenAddPanel(c.createMode);
+    prompt->expect(PromptKind::Error, QString::fromLatin1(c.message).left(40));
+    EXPECT_FALSE(catalogue->ChooseFolder(c.folder(root)));
+    EXPECT_FALSE(catalogue->addButtonEnabled);
+  }
+}
+
+TEST_F(CreateTest, AFailedCopyCataloguesNothingAndTheNextCreateWorks) {
+  // A file whose temporary copy name is too long for the file system makes the copy fail
+  // after the database file was copied.
+  const QString longName = appFolders().TemplateDbFolder + QString(250, 'z');
+  {
+    QFile f(longName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString broken = root + "/master/Databases/Broken";
+  catalogue->OpenAddPanel(true);
+  ASSERT_TRUE(catalogue->ChooseFolder(broken));
+  prompt->expect(PromptKind::Error, "QNDD -- Error copying files: ");
+  catalogue->CreateOrAddDatabase();
+  EXPECT_TRUE(catalogue->UpdateError);
+  EXPECT_EQ(catalogueCount(), 0);
+  EXPECT_FALSE(QFileInfo::exists(broken)) << "the half-made folder stays";
+  EXPECT_TRUE(session->nxTemplateDB.isOpen());
+  EXPECT_TRUE(session->TemplateQuarnelDBVersionT.active());
+
+  ASSERT_TRUE(QFile::remove(longName));
+  catalogue->OpenAddPanel(true);
+  catalogue->nameField = "Good";
+  ASSERT_TRUE(catalogue->ChooseFolder(root + "/master/Databases/Good"));
+  catalogue->CreateOrAddDatabase();
+  EXPECT_FALSE(catalogue->UpdateError);
+  ASSERT_EQ(catalogueCount(), 1);
+  EXPECT_EQ(catalogue->selectedName(), "Good");
+}
+
+TEST_F(CreateTest, AFailedCopyIntoAnExistingFolderLeavesItsFilesAlone) {
+  const QString existing = root + "/master/Databases/Existing";
+  QDir().mkpath(existing);
+  {
+    QFile f(existing + "/notes.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+  }
+  {
+    QFile f(appFolders().TemplateDbFolder + QString(250, 'z'));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  catalogue->OpenAddPanel(true);
+  ASSERT_TRUE(catalogue->ChooseFolder(existing));
+  prompt->expect(PromptKind::Error, "QNDD -- Error copying files: ");
+  catalogue->CreateOrAddDatabase();
+  EXPECT_EQ(QDir(existing).entryList(QDir::Files | QDir::Hidden), QStringList{"notes.txt"});
+}
+
+TEST_F(CreateTest, AddingCataloguesAnExistingDatabaseWithoutOpeningIt) {
+  const QString folder = newDatabase("Existing");
+  catalogue->OpenAddPanel(false);
+  EXPECT_EQ(catalogue->addPanelCaption, "Add existing Database to list of Databases:");
+  catalogue->nameField = "Existing one";
+  ASSERT_TRUE(catalogue->ChooseFolder(folder));
+  catalogue->CreateOrAddDatabase();
+  ASSERT_EQ(catalogueCount(), 1);
+  EXPECT_EQ(catalogue->selectedPath(), folder);
+  EXPECT_FALSE(session->nxQuarnelData.isOpen());
+
+  // The folder lost its database between choosing and adding.
+  catalogue->OpenAddPanel(false);
+  catalogue->pathField = root + "/master";
+  prompt->expect(PromptKind::Error, kNotADatabaseFolder);
+  catalogue->CreateOrAddDatabase();
+  EXPECT_EQ(catalogueCount(), 1);
+}
+
+using RenameTest = MaintenanceTest;
+
+TEST_F(RenameTest, NothingHappensOnAnEmptyCatalogue) {
+  catalogue->RenameSelectedDatabase();  // no input box is expected
+  EXPECT_EQ(catalogueCount(), 0);
+}
+
+TEST_F(RenameTest, WritesTheTrimmedAnswerAndKeepsTheNameOnCancel) {
+  addCatalogueRow("North", newDatabase("North"));
+  prompt->expectInput("Enter New Name", "  South Field  ");
+  catalogue->RenameSelectedDatabase();
+  EXPECT_EQ(session->nxDatabaseOfDBTable["DbName"].asString(), "South Field");
+  prompt->expectInput("Enter New Name", "ignored", false);
+  catalogue->RenameSelectedDatabase();
+  EXPECT_EQ(session->nxDatabaseOfDBTable["DbName"].asString(), "South Field");
+  EXPECT_EQ(catalogueCount(), 1);
+}
+
+using PackTest = MaintenanceTest;
+
+QStringList sortedTables(const QString& folder) {
+  QStringList names = DatabaseFolder(folder).tableNames();
+  names.sort(Qt::CaseInsensitive);
+  return names;
+}
+
+TEST_F(PackTest, LogsEveryTableInNameOrder) {
+  const QString folder = newDatabase("North");
+  addCatalogueRow("North", folder);
+  catalogue->PackDatabaseTables();
+  const QStringList names = sortedTables(folder);
+  QStringList expected{"Start of Packing tables for database:  North"};
+  for (const QString& n : names) expected << "Packing Table:  " + n;
+  expected << QString(
+                  "Finished Packing Tables.  %1 tables packed out of %1 total table in database")
+                  .arg(names.size());
+  EXPECT_EQ(catalogue->updateLog, expected);
+  EXPECT_TRUE(catalogue->updateLogVisible);
+  // The handle stays on the packed folder; nothing is opened in the main window.
+  EXPECT_TRUE(session->nxQuarnelData.isOpen());
+  EXPECT_EQ(session->nxQuarnelData.folder(), folder);
+  EXPECT_FALSE(DatabaseIsOpen);
+}
+
+TEST_F(PackTest, StopsAtADamagedTableAndReportsHowManyWerePacked) {
+  const QString folder = newDatabase("North");
+  int rootPage = 0, pageSize = 0;
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName) VALUES ('a'), ('b')");
+    rootPage = conn.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'Project'").toInt();
+    pageSize = conn.scalar("PRAGMA page_size").toInt();
+  }
+  {
+    QFile f(file(folder));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(rootPage - 1) * pageSize));
+    f.write(QByteArray(pageSize, '\xff'));
+  }
+  addCatalogueRow("North", folder);
+  catalogue->PackDatabaseTables();
+
+  const QStringList names = sortedTables(folder);
+  const int before = static_cast<int>(names.indexOf("Project"));
+  ASSERT_GT(before, 0);
+  QStringList expected{"Start of Packing tables for database:  North"};
+  for (int i = 0; i <= before; ++i) expected << "Packing Table:  " + names[i];
+  expected << "Error packing table:  Project"
+           << QString(
+                  "Finished Packing Tables.  %1 tables packed out of %2 total table in "
+                  "database")
+                  .arg(before)
+                  .arg(names.size());
+  EXPECT_EQ(catalogue->updateLog, expected);
+}
+
+TEST_F(PackTest, DoesNothingOnAnEmptyCatalogueAndRefusesAnEntryWithoutFolder) {
+  catalogue->PackDatabaseTables();
+  EXPECT_TRUE(catalogue->updateLog.isEmpty());
+  addCatalogueRow("Pathless", "");
+  prompt->expect(PromptKind::Error, "No database folder");
+  catalogue->PackDatabaseTables();
+  EXPECT_TRUE(catalogue->updateLog.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#pragma once
+// Shared set-up of the database upkeep tests: a template, a catalogue and the user's folders
+// in a temporary tree, the session module and the catalogue window's logic on them, and a
+// script of the message boxes each test expects.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "data/AppState.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/Globals.h"
+#include "data/Schema.h"
+#include "data/SessionDataMod.h"
+#include "platform/Prompt.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel::test {
+
+class MaintenanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedFolders = appFolders();
+    root = QDir(dir.path()).canonicalPath();
+    Folders& f = appFolders();
+    f.TemplateDbFolder = root + "/programdata/nxTempPlateData/";
+    f.SampleDb1Folder = root + "/programdata/Databases/DodaruziRI/";
+    f.SampleDb2Folder = root + "/programdata/Databases/RevivAR/";
+    f.UserCatalogFolder = root + "/user/nxDatabaseofDbData/";
+    f.ExchangeFolder = root + "/user/ImportExportMM/";
+    f.BackupsFolder = root + "/master/DataBaseBackups/";
+    f.DatabasesFolder = root + "/master/Databases/";
+    Schema::builtIn().createDatabase("project", f.TemplateDbFolder);
+    Schema::builtIn().createDatabase("catalogue", f.UserCatalogFolder);
+    prompt = std::make_unique<ScriptedPrompt>();
+    session = std::make_unique<TSessionDataMod>();
+    catalogue = std::make_unique<DatabaseCatalogue>(*session);
+    catalogue->Activate();
+  }
+
+  void TearDown() override {
+    const QStringList failures = prompt->failures();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
+    catalogue.reset();
+    session.reset();
+    prompt.reset();
+    appFolders() = savedFolders;
+    appState().hooks.clear();
+    appState().useUserSetBackupPath = false;
+    appState().useUserSetDbPath = false;
+    appState().rememberedBackupFolder.clear();
+    DatabaseIsOpen = false;
+    CurrentDatabaseName.clear();
+  }
+
+  // A new project database below the databases folder; its folder without a trailing "/".
+  QString newDatabase(const QString& name) {
+    const QString folder = root + "/master/Databases/" + name;
+    Schema::builtIn().createDatabase("project", folder);
+    return folder;
+  }
+
+  // Adds a catalogue row and makes it the selected one.
+  void addCatalogueRow(const QString& name, const QString& path) {
+    Table& t = session->nxDatabaseOfDBTable;
+    t.append();
+    t["DbName"].setAsString(name);
+    t["DbPath"].setAsString(path);
+    t.post();
+  }
+
+  int catalogueCount() { return session->nxDatabaseOfDBTable.recordCount(); }
+
+  static QString file(const QString& folder) { return folder + "/Quarnel.sqlite"; }
+
+  static QByteArray bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  // Rows of a query, each as its values joined by "|".
+  static QStringList rows(const QString& folder, const QString& sql) {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadOnly);
+    SqlStatement st(conn, sql);
+    QStringList out;
+    while (st.step()) {
+      QStringList values;
+      for (int c = 0; c < st.columnCount(); ++c)
+        values << (st.column(c).isNull() ? QStringLiteral("<null>") : st.column(c).toString());
+      out << values.join('|');
+    }
+    return out;
+  }
+
+  // Every table's definition and rows: what a database holds, whatever its file's header says
+  // (opening a database switches its file to write-ahead logging).
+  static QString content(const QString& folder) {
+    QStringList out;
+    for (const QString& t :
+         rows(folder, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+      out << rows(folder, "SELECT sql FROM sqlite_master WHERE name = '" + t + "'");
+      out << rows(folder, "SELECT * FROM " + quoteIdent(t) + " ORDER BY rowid");
+    }
+    return out.join('\n');
+  }
+
+  // The database's text dump by the sqlite3 shell; empty when the shell is not installed.
+  static QString dump(const QString& folder) {
+    const QString shell = QStandardPaths::findExecutable("sqlite3");
+    if (shell.isEmpty()) return {};
+    QProcess p;
+    p.start(shell, {file(folder), ".dump"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+
+  QTemporaryDir dir;
+  QString root;
+  Folders savedFolders;
+  std::unique_ptr<ScriptedPrompt> prompt;
+  std::unique_ptr<TSessionDataMod> session;
+  std::unique_ptr<DatabaseCatalogue> catalogue;
+};
+
+}  // namespace quarnel::test
