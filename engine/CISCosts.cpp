@@ -1,0 +1,92 @@
+#include "engine/CISCosts.h"
+
+#include "data/CostIndexing.h"
+#include "data/QuarnelDataForm.h"
+
+namespace quarnel {
+
+namespace {
+
+// The twins in the order the assumptions page lists them; each post runs the rules in this
+// order too.
+struct CisColumn {
+  const char* base;
+  const char* twin;
+  int category;
+};
+constexpr CisColumn kCisColumns[] = {
+    {"EquipRentSY", "CISEquipRentSY", CostCategory::EquipmentRental},
+    {"GenUtilMonth", "CISGenUtilMonth", CostCategory::GeneralUtilities},
+    {"ProfessService", "CISProfessService", CostCategory::ProfessionalServices},
+    {"GenExpenseSpread", "CISGenExpenseSpread", CostCategory::GeneralExpenses},
+    {"OpSupplies", "CISOpSupplies", CostCategory::OperationalSupplies},
+    {"RailLoadOutCost", "CISRailLoadOutCost", CostCategory::RailLoadOut},
+    {"HoistCostHour", "CISHoistCostHour", CostCategory::Hoisting},
+    {"Explosives", "CISExplosives", CostCategory::Explosives},
+    {"ExplosivesOver", "CISExplosivesOver", CostCategory::Explosives},
+    {"AutoRent", "CISAutoRent", CostCategory::AutoRent},
+    {"TruckRent", "CISTruckRent", CostCategory::TruckRental},
+    {"ExploreResCost", "CISExploreResCost", CostCategory::Exploration},
+    {"PrepPlantCost", "CISPrepPlantCost", CostCategory::PrepPlant},
+    {"PropInsurance", "CISPropInsurance", CostCategory::PropertyInsurance},
+};
+
+// The categories cursor is shared with the cost-indexing window: whatever filter it had, and
+// whether it was open, come back when the reading ends, also by an exception.
+class CategoryCursor {
+ public:
+  explicit CategoryCursor(Dataset& ds)
+      : ds_(ds), wasActive_(ds.active()), filter_(ds.filter()), filtered_(ds.filtered()) {}
+  ~CategoryCursor() {
+    try {
+      ds_.setFiltered(false);
+      ds_.setFilter(filter_);
+      ds_.setFiltered(filtered_);
+      if (!wasActive_) ds_.close();
+    } catch (...) {
+    }
+  }
+  CategoryCursor(const CategoryCursor&) = delete;
+  CategoryCursor& operator=(const CategoryCursor&) = delete;
+
+ private:
+  Dataset& ds_;
+  bool wasActive_;
+  QString filter_;
+  bool filtered_;
+};
+
+}  // namespace
+
+std::optional<double> CalculatedPpiOfCategory(TQuarnelDataForm& data, int category) {
+  Dataset& cci = data.CalculatedCCIT;
+  CategoryCursor restore(cci);
+  cci.setFilter(QStringLiteral("CCIID = %1").arg(category));
+  cci.setFiltered(true);
+  if (!cci.active()) cci.open();
+  if (cci.isEmpty()) return std::nullopt;
+  cci.first();
+  const Field& ppi = cci.fieldByName(QStringLiteral("CalculatedPPI"));
+  if (ppi.isNull()) return std::nullopt;
+  return ppi.asFloat();
+}
+
+void UpdateCISCosts(TQuarnelDataForm& data) {
+  Dataset& md = data.MineDataTT;
+  if (!md.active() || md.isEmpty()) return;
+  for (const CisColumn& c : kCisColumns) {
+    const std::optional<double> ppi = CalculatedPpiOfCategory(data, c.category);
+    md.edit();
+    try {
+      const double base = md.fieldByName(QLatin1String(c.base)).asFloat();
+      md.fieldByName(QLatin1String(c.twin)).setAsCurrency(costIndexed(base, ppi));
+      md.post();
+    } catch (...) {
+      // Leave the cursor browsing, not holding a half-written row.
+      if (md.state() == DatasetState::Edit) md.cancel();
+      throw;
+    }
+  }
+}
+
+}  // namespace quarnel

@@ -1,0 +1,357 @@
+#pragma once
+// The mine-model engine: one mine model turned into annual tons, crews, man-hours, payroll,
+// equipment figures and a 37-line annual cost statement in dollars and dollars per ton.
+//
+// A caller positions the mine-data module on a model (and, for an area run, reads the area's
+// thicknesses and densities), creates the engine, runs Calculate once, reads the public results
+// and destroys it. Results are valid only when CalcReady is set and CalcError is clear.
+// Construction, Calculate and destruction never throw: each problem, a database failure
+// included, becomes a line of the calculation-error list (ModelName, ": ", the message) and sets
+// CalcError. The step functions below may throw when called on their own.
+//
+// The engine changes stored data: the area values sit in the model's first section while the
+// engine lives (the destructor puts the section's own values back, also after a failed run);
+// the densities of longwall and truck-shovel-and-dragline models are copied from the first
+// section to the others; a one-section model loses surplus sections; stripping ratios and the
+// cost-indexed columns of every costed section are rewritten. It moves the module's shared
+// cursors, so only one engine may work at a time.
+//
+// Every per-section quantity has four columns: sections 0, 1, 2 and the combined mine (3).
+// Arithmetic runs in long double; results are stored as doubles.
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quarnel {
+
+class Dataset;
+class TQuarnelDataForm;
+
+inline constexpr int kSectionCount = 3;
+inline constexpr int kMineColumn = 3;  // the combined mine
+inline constexpr int kColumnCount = 4;
+
+// Rows of SectionInputs. Rows 0 to 41 are the assumptions as the mine-model report prints them;
+// 42 to 44 are working values.
+namespace SI {
+enum : int {
+  MineableRR = 0,
+  AveInSeamC,
+  AveInSeamP,
+  OutSeamD,
+  TotalThickness,
+  PSpreadShift,
+  OSpreadShift,
+  DWYP,
+  DWYA,
+  NumSpreadsUints,
+  ShiftsDayProduc,
+  DWWP,
+  DWWA,
+  StripRatio,  // the effective stripping ratio
+  CISExplosives,
+  CISExplosivesOver,
+  BurdenRate,
+  BurdenRateHourly,
+  CISOpSupplies,
+  CISEquipRentSY,
+  CISGenUtilMonth,
+  CISAutoRent,
+  CISTruckRent,
+  CISPropInsurance,
+  CISProfessService,
+  CISGenExpenseSpread,
+  RoyaltyPerTon,
+  SMCRAFeePerTon,
+  ExplorationCostPerTon,
+  OverheadCost,
+  ReclamationPro,
+  HaulCost,
+  CISRailLoadOutCost,
+  PrepPlantCostPerTon,
+  PartingRecoverWash,
+  CoalRecoverWash,
+  WashRecovery,
+  FHP,
+  FHP2nd,
+  FHP3rd,
+  CISHoistCostHour,
+  CISExploreResCost,
+  CoalDensity,
+  PartDensity,
+  PrepPlantApplies,  // 1.0 or 0.0
+  Count
+};
+}  // namespace SI
+
+// Rows of SectionTons (annual tons).
+namespace ST {
+enum : int {
+  Coal = 0,
+  Parting,
+  Dilution,
+  RunOfMineTotal,
+  WashedCoal,
+  WashedParting,
+  WashedDilution,
+  WashedTotal,
+  AnnualROMTons,
+  AnnualWashedTons,
+  Count
+};
+}  // namespace ST
+
+// Man-hour kinds of SectionManHours.
+namespace MH {
+enum : int { Production = 0, Auxiliary, Salaried, Count };
+}  // namespace MH
+
+struct TCostCell {
+  QString Name;  // at most 31 characters
+  double Annual = 0;
+  double PerTon = 0;
+};
+using TCostLine = std::array<TCostCell, kColumnCount>;
+
+// Report records. Texts are cut to the lengths given.
+struct THourlyLine {
+  QString GroupName;     // 60
+  QString EmployeeName;  // 35
+  std::int32_t Shift1 = 0, Shift2 = 0, Shift3 = 0, Shift4 = 0;
+  double HoursPerShift = 0;
+  double PayrollDay = 0;
+  std::int32_t GradeCode = 0;
+  double Rate = 0;
+  double AdShift1 = 0, AdShift2 = 0, AdShift3 = 0, AdShift4 = 0;
+};
+
+struct TSalariedLine {
+  QString GroupName;     // 60
+  QString EmployeeName;  // 35
+  std::int32_t Shift1 = 0, Shift2 = 0, Shift3 = 0, Shift4 = 0;
+  double Rate = 0;
+  double TSalaryYear = 0;
+};
+
+struct TEquipmentOperatingLine {
+  QString GroupName;      // 60
+  QString EquipmentName;  // 35
+  std::int32_t Shift1 = 0, Shift2 = 0, Shift3 = 0, Shfit4 = 0, HoursPerShift = 0;
+  double TRMDay = 0, TFLDay = 0, TDepDay = 0;
+  double RMHr = 0, FLHr = 0, HrDeprec = 0;
+};
+
+struct TEquipmentCapitalLine {
+  QString GroupName;      // 60
+  QString EquipmentName;  // 35
+  std::int32_t NumUnits = 0, TotalHrsDay = 0;
+  double UnitCost = 0, DepTermCal = 0, HrDeprec = 0, AStrLineDep = 0, TotalEquipCost = 0,
+         DevelAmort = 0, UseLife = 0;
+  QString RealProp;  // "Yes" or "No"
+};
+
+// Report lines of one kind: one column per calculated section, rows as the section wrote them.
+// Every record starts zero.
+template <typename Line>
+class TLineMatrix {
+ public:
+  TLineMatrix() = default;
+  TLineMatrix(int rows, int columns)
+      : rows_(rows),
+        columns_(static_cast<size_t>(columns), std::vector<Line>(static_cast<size_t>(rows))) {}
+  int RowCount() const { return rows_; }
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  const Line& At(int row, int column) const {
+    return columns_.at(static_cast<size_t>(column)).at(static_cast<size_t>(row));
+  }
+  // Sized from the row counts before the walk; a section that writes more grows the matrix
+  // rather than losing a row.
+  void Store(int row, int column, const Line& line) {
+    if (row >= rows_) {
+      rows_ = row + 1;
+      for (auto& c : columns_) c.resize(static_cast<size_t>(rows_));
+    }
+    columns_.at(static_cast<size_t>(column)).at(static_cast<size_t>(row)) = line;
+  }
+
+ private:
+  int rows_ = 0;
+  std::vector<std::vector<Line>> columns_;
+};
+
+using PerSection = std::array<double, kSectionCount>;
+using PerSectionCount = std::array<std::int32_t, kSectionCount>;
+using PerColumn = std::array<double, kColumnCount>;
+
+class TMineModelCalculation {
+ public:
+  // The engine reads the current records of the mine-data module; the other arguments are the
+  // constructor arguments of a run, in the callers' order.
+  TMineModelCalculation(TQuarnelDataForm& data, int HaulID, int TaxID, double AveThickCoal,
+                        double AveThickParting, double CoalDensity, double PartingDensity,
+                        bool Washed, bool UseAreaValues);
+  // Puts the first section's own values back when the area's values replaced them.
+  ~TMineModelCalculation();
+  TMineModelCalculation(const TMineModelCalculation&) = delete;
+  TMineModelCalculation& operator=(const TMineModelCalculation&) = delete;
+
+  // Runs the whole calculation once.
+  void Calculate();
+
+  // --- construction inputs and status ---
+  int HaulID;
+  int TaxID;
+  double AveThickCoal;
+  double AveThickParting;
+  double CoalDensity;
+  double PartingDensity;
+  bool Washed;
+  bool UseAreaValues;
+  QString ModelName;
+  double SavedAveInSeamC = 0;
+  double SavedAveInSeamP = 0;
+  double SavedCoalDensity = 0;
+  double SavedPartDensity = 0;
+  bool CalcReady = false;
+  bool CalcError = false;
+  std::int32_t MineTypeID = 0;
+  std::uint8_t SectionClass = 0;  // 0 one section, 1 longwall (6, 8), 2 truck-shovel (9, 10, 12)
+  bool MultiSection = false;
+  bool UseCalculatorCost = false;
+  PerSectionCount EquipGroupCount{}, EquipLineCount{};
+  PerSectionCount HourlyGroupCount{}, HourlyLineCount{};
+  PerSectionCount SalariedGroupCount{}, SalariedLineCount{};
+
+  // --- inputs, tons and the cost statement; [row][column] ---
+  std::array<PerColumn, SI::Count> SectionInputs{};
+  std::array<PerColumn, ST::Count> SectionTons{};
+  double AnnualROMTons(int column) const { return SectionTons[ST::AnnualROMTons][column]; }
+  double AnnualWashedTons(int column) const { return SectionTons[ST::AnnualWashedTons][column]; }
+
+  // Indexed by line number 1 to 37; element 0 is unused.
+  std::array<TCostLine, 38> CostLines{};
+  const TCostCell& Cost(int line, int column) const { return CostLines.at(line)[column]; }
+  std::span<const TCostLine> DirectCostLines() const { return lines(1, 13); }
+  std::span<const TCostLine> IndirectCostLines() const { return lines(14, 22); }
+  std::span<const TCostLine> OtherCostLines() const { return lines(23, 27); }
+  std::span<const TCostLine> TaxLines() const { return lines(28, 37); }
+
+  // Lines 25, 26, 36 and 37 of column 0 for a one-section model, of column 3 otherwise.
+  double DIInCarRaw = 0, DIInCarRawPerTon = 0;
+  double DIInCarWashed = 0, DIInCarWashedPerTon = 0;
+  double CostInCarRaw = 0, CostInCarRawPerTon = 0;
+  double CostInCarWashed = 0, CostInCarWashedPerTon = 0;
+
+  // --- crews ---
+  PerSection HourlyPayroll{}, SalariedPayroll{}, OverheadSalaries{};
+  PerSectionCount MechanicCount{}, CompanyCarCount{};
+  // [section][MH kind]: daily sums while loading; annual for several sections afterwards.
+  std::array<std::array<double, MH::Count>, kSectionCount> SectionManHours{};
+  double ProductionManHours = 0, AuxiliaryManHours = 0, SalariedManHours = 0;
+  double TonsPerManHour = 0;
+
+  // --- equipment ---
+  PerSection AnnualRepairMaint{}, AnnualFuelLube{}, AnnualHourlyDepreciation{},
+      AnnualStraightLineDepreciation{}, TotalEquipmentCost{}, TangibleEquipmentCost{},
+      DevelopmentAmortization{}, RealPropertyEquipmentCost{};
+  // [class][section]: rows 0 to 5 are the useful-life classes (1-3, 4-5, 6-7, 8-10, 11-20 and
+  // 21-30 years); row MineLifeCapital is the real property, depreciated over the mine life.
+  static constexpr int MineLifeCapital = 6;
+  std::array<PerSection, 7> CapitalByLife{};
+  std::array<PerSection, 6> TangibleCapitalByLife{};
+  double TotalTangibleCapital = 0, TotalRealPropertyCapital = 0;
+
+  // --- report lines and their one-record buffers ---
+  TLineMatrix<TEquipmentOperatingLine> EquipmentOperatingLines;
+  TLineMatrix<TEquipmentCapitalLine> EquipmentCapitalLines;
+  TLineMatrix<TSalariedLine> SalariedLines;
+  TLineMatrix<THourlyLine> HourlyLines;
+  TEquipmentOperatingLine EquipmentOperatingBuffer;
+  TEquipmentCapitalLine EquipmentCapitalBuffer;
+  TSalariedLine SalariedLineBuffer;
+  THourlyLine HourlyLineBuffer;
+
+  // --- steps of Calculate, in the order it runs them ---
+  void InitializeCalculation();
+  void CountModelRecords();
+  bool LoadSection(int s);
+  // Tons (run by LoadSection with the section current).
+  double UpdateStripRatio(double storedRatio, double pSpreadShift, double oSpreadShift);
+  double CalculateCoalTons(int s) const;
+  double CalculatePartingTons(int s) const;
+  double CalculateDilutionTons(int s) const;
+  void CalculateSectionTons(int s);
+  double CalculateWashRecovery(int s) const;
+  void SumSectionTons(int sections);
+  double GetExplosiveQuantity(int s) const;
+  // Crews and equipment.
+  void CalculateSalariedPayroll(int s);
+  void CalculateHourlyPayroll(int s);
+  void CalculateEquipment(int s);
+  void ClearHourlyLine();
+  void ClearSalariedLine();
+  void ClearEquipmentLines();
+  void SetTonsPerManHour();
+  // Preparation plant: cost per ton from the calculator's tables, 0 when they are unusable.
+  double CalculatePrepPlantCost();
+  // Cost statement of a section; each step runs the next.
+  void CalculateDirectCosts(int s);
+  void CalculateIndirectCosts(int s);
+  void CalculateOtherCosts(int s);
+  void CalculateTaxes(int s);
+  // The combined mine (several sections only).
+  void CombineSections(int lastSection);
+  void CombineDirectCosts();
+  void CombineIndirectCosts();
+  void CombineOtherCosts();
+  void CombineTaxes();
+  void CopyCostSummary();
+  // Amounts from the positioned tax table, for the mine type of the current section.
+  double GetRoyaltyPerTon() const;
+  double GetSMCRAFeePerTon() const;
+  double GetFederalRoyaltyPerTon() const;
+  double CalculateBlackLungTax(double tons) const;
+  double CalculateOtherTax(int s) const;
+  double GetSMCRATaxPerTon() const;
+
+ private:
+  std::span<const TCostLine> lines(int first, int last) const {
+    return std::span<const TCostLine>(CostLines).subspan(static_cast<size_t>(first),
+                                                         static_cast<size_t>(last - first + 1));
+  }
+  void AddError(const QString& message);
+  void run();
+  void pushAreaValues();
+  void restoreAreaValues();
+  void openMemberQueries();
+  void closeMemberQueries();
+  void moveToFirstSection();
+  void moveToNextSection();
+  int currentSectionType() const;
+  int calculatedSections() const;
+  double tax(const char* field) const;
+  double defaultPrepPlantCost() const;
+  void choosePrepPlantSource(int s);
+  double prepPlantCostPerTon(int s);
+  void setCell(int line, int s, const char* name, long double annual, long double perTon);
+  double perRom(int s, long double annual) const;
+  double perWashed(int s, long double annual) const;
+
+  TQuarnelDataForm& data_;
+  bool constructionFailed_ = false;
+  // The first section that holds the area's values while the engine lives.
+  bool areaValuesPushed_ = false;
+  int areaModelId_ = 0;
+  int areaSectionId_ = 0;
+  int areaAssumptionsId_ = 0;
+  // Member queries this engine opened (and so closes again).
+  std::vector<Dataset*> openedQueries_;
+  // Zero-check totals of a model with several sections.
+  long double romTotal_ = 0;
+  long double washedTotal_ = 0;
+};
+
+}  // namespace quarnel

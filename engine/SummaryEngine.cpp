@@ -1,0 +1,263 @@
+#include "engine/SummaryEngine.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <optional>
+
+#include "data/Messages.h"
+#include "data/ProjectDataForm.h"
+#include "engine/FinancialHelpers.h"
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+#include "platform/Prompt.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::array<const char*, 9> kMethodColumns = {"Auger", "CS", "DL",  "MT", "TS",
+                                                       "CM",    "LW", "TSD", "HW"};
+
+// Opens a transaction on the dataset's database, when it has one.
+void beginWrite(std::optional<Transaction>& t, Dataset& ds) {
+  if (Database* db = ds.database()) t.emplace(*db);
+}
+
+}  // namespace
+
+// One engine operation: the ranges cursor is read afresh at the start and closed at the end
+// (unless the caller had it open), and the operation's writes form one transaction.
+class SummaryEngine::Session {
+ public:
+  explicit Session(Dataset& ranges) : ranges_(ranges), wasOpen_(ranges.active()) {
+    if (wasOpen_)
+      ranges_.refresh();
+    else
+      ranges_.open();
+    beginWrite(write_, ranges_);
+  }
+  ~Session() {
+    write_.reset();  // rolls back unless committed
+    if (!wasOpen_) {
+      try {
+        ranges_.close();
+      } catch (...) {
+      }
+    }
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  void commit() {
+    if (write_) write_->commit();
+  }
+
+ private:
+  Dataset& ranges_;
+  bool wasOpen_;
+  std::optional<Transaction> write_;
+};
+
+SummaryEngine::SummaryEngine(Dataset& ranges) : ranges_(ranges) {}
+
+SummaryEngine::SummaryEngine(TProjectDataForm& data) : ranges_(data.SummaryRanges2T) {}
+
+const std::array<const char*, 9>& SummaryEngine::MethodColumns() { return kMethodColumns; }
+
+QString SummaryEngine::MethodColumn(int mineTypeId) {
+  switch (mineTypeId) {
+    case 1: return QStringLiteral("CS");
+    case 2: return QStringLiteral("DL");
+    case 3: return QStringLiteral("MT");
+    case 4: return QStringLiteral("TS");
+    case 5: return QStringLiteral("CM");
+    case 6:
+    case 8: return QStringLiteral("LW");
+    case 7: return QStringLiteral("Auger");
+    case 9:
+    case 10:
+    case 12: return QStringLiteral("TSD");
+    case 11: return QStringLiteral("HW");
+    default: return {};
+  }
+}
+
+double SummaryEngine::SumMethodColumns(const Dataset& ranges) {
+  double sum = 0;
+  for (const char* column : kMethodColumns)
+    sum += ranges.fieldByName(QLatin1String(column)).asFloat();
+  return sum;
+}
+
+void SummaryEngine::ClearRangeTotals() {
+  Session s(ranges_);
+  for (ranges_.first(); !ranges_.eof(); ranges_.next()) {
+    ranges_.edit();
+    for (const char* column : kMethodColumns) ranges_[QLatin1String(column)].setAsFloat(0);
+    ranges_["Total"].setAsFloat(0);
+    ranges_["PercentCoalTons"].setAsFloat(0);
+    ranges_.post();
+  }
+  s.commit();
+}
+
+QString SummaryEngine::AddTonsByMineType(int mineTypeId, double price, double tons) {
+  const QString column = MethodColumn(mineTypeId);
+  if (column.isEmpty()) return {};
+  return AddTonsToRange(column, price, tons);
+}
+
+QString SummaryEngine::AddTonsToRange(const QString& column, double price, double tons) {
+  Session s(ranges_);
+  bool placed = false;
+  for (ranges_.first(); !ranges_.eof(); ranges_.next()) {
+    const double from = ranges_["FirstValue"].asCurrency();
+    const double to = ranges_["SecondValue"].asCurrency();
+    if (!(from <= price && price < to)) continue;
+    ranges_.edit();
+    Field& f = ranges_[column];
+    f.setAsFloat(f.asFloat() + tons);
+    ranges_["Total"].setAsFloat(ranges_["Total"].asFloat() + tons);
+    ranges_.post();
+    placed = true;
+  }
+  s.commit();
+  return placed ? QString() : QString::fromLatin1(kSR35);
+}
+
+void SummaryEngine::AccumulateRunningTotals() {
+  Session s(ranges_);
+  if (ranges_.recordCount() <= 2) return;
+  std::array<double, 9> running{};
+  bool firstRange = true;
+  for (ranges_.first(); !ranges_.eof(); ranges_.next()) {
+    ranges_.edit();
+    if (!firstRange) {
+      for (size_t i = 0; i < kMethodColumns.size(); ++i) {
+        Field& f = ranges_[QLatin1String(kMethodColumns[i])];
+        f.setAsFloat(f.asFloat() + running[i]);
+      }
+    }
+    for (size_t i = 0; i < kMethodColumns.size(); ++i)
+      running[i] = ranges_[QLatin1String(kMethodColumns[i])].asFloat();
+    ranges_["Total"].setAsFloat(SumMethodColumns(ranges_));
+    ranges_.post();
+    firstRange = false;
+  }
+  s.commit();
+}
+
+void SummaryEngine::ComputeRangePercentages(double seamTons) {
+  Session s(ranges_);
+  for (ranges_.first(); !ranges_.eof(); ranges_.next()) {
+    double percent = 0;
+    if (seamTons != 0) {
+      percent = static_cast<double>(RoundToPlaces(
+          static_cast<long double>(ranges_["Total"].asFloat()) / seamTons * 100, 2, false));
+    }
+    ranges_.edit();
+    ranges_["PercentCoalTons"].setAsFloat(percent);
+    ranges_.post();
+  }
+  s.commit();
+}
+
+// --- Create Ranges -----------------------------------------------------------------------------
+
+namespace {
+
+// Money in ten-thousandths of a dollar, the precision of a currency field.
+constexpr double kTicksPerDollar = 10000.0;
+// The setup window takes at most ten digits before the point; anything far beyond cannot be a
+// price and would not fit the integer arithmetic below.
+constexpr double kLargestValue = 1e11;
+
+std::optional<qint64> toTicks(double value) {
+  if (!std::isfinite(value) || std::fabs(value) > kLargestValue) return std::nullopt;
+  return std::llround(value * kTicksPerDollar);
+}
+
+double fromTicks(qint64 ticks) { return static_cast<double>(ticks) / kTicksPerDollar; }
+
+constexpr char kValueOutOfRange[] =
+    "Starting value, ending value and increment must be numbers of at most ten digits.";
+
+}  // namespace
+
+QString TooManyRangesMessage() {
+  return QStringLiteral(
+             "This would create more than %1 price ranges.\r"
+             "Increase the increment or reduce the difference between the starting value\r"
+             "and the ending value.")
+      .arg(QLocale(QLocale::English).toString(kMaxCreatedRanges));
+}
+
+bool CreateRanges(Dataset& summary, Dataset& ranges, double start, double end, double increment) {
+  const std::optional<qint64> s = toTicks(start), e = toTicks(end), inc = toTicks(increment);
+  if (!s || !e || !inc) {
+    prompts().error(QString::fromLatin1(kValueOutOfRange));
+    return false;
+  }
+  if (!(*e > *s)) {
+    prompts().error(QString::fromLatin1(kStartNotBelowEnd));
+    return false;
+  }
+  // An increment of 0 would never reach the end; a negative one walks away from it.
+  if (*inc <= 0 || *inc > *e - *s) {
+    prompts().error(QString::fromLatin1(kIncrementTooLarge));
+    return false;
+  }
+  const qint64 whole = (*e - *s) / *inc;  // full-width ranges; one closing range follows
+  if (whole + 1 > kMaxCreatedRanges) {
+    prompts().error(TooManyRangesMessage());
+    return false;
+  }
+
+  // A summary typed in but not yet stored has no key for its ranges yet.
+  if (summary.active() &&
+      (summary.state() == DatasetState::Insert || summary.state() == DatasetState::Edit))
+    summary.post();
+  if (!summary.active() || summary.isEmpty()) {
+    prompts().error(QString::fromLatin1(kNoSummaryName));
+    return false;
+  }
+  if (!ranges.active()) ranges.open();
+  ranges.checkBrowseMode();
+
+  std::optional<Transaction> write;
+  beginWrite(write, ranges);
+  ranges.disableControls();
+  try {
+    while (!ranges.isEmpty()) {
+      ranges.first();
+      ranges.remove();
+    }
+    const QVariant summaryId = summary["SummaryID"].value();
+    qint64 c = *s;
+    auto addRange = [&](qint64 from, qint64 to) {
+      ranges.append();
+      ranges["SummaryID"].setValue(summaryId);
+      ranges["FirstValue"].setAsCurrency(fromTicks(from));
+      ranges["SecondValue"].setAsCurrency(fromTicks(to));
+      ranges.post();
+    };
+    for (qint64 i = 0; i < whole; ++i, c += *inc) addRange(c, c + *inc);
+    addRange(c, *e);
+    if (write) write->commit();
+  } catch (...) {
+    if (ranges.state() == DatasetState::Insert || ranges.state() == DatasetState::Edit)
+      ranges.cancel();
+    write.reset();
+    ranges.enableControls();
+    throw;
+  }
+  ranges.enableControls();
+  ranges.first();
+  return true;
+}
+
+bool CreateRanges(TProjectDataForm& data, double start, double end, double increment) {
+  return CreateRanges(data.SummaryT, data.SummaryRangesT, start, end, increment);
+}
+
+}  // namespace quarnel
