@@ -226,16 +226,10 @@ void Schema::createDatabase(const QString& kind, const QString& folder) const {
       conn.exec(createTableSql(t.structure));
       for (const QString& sql : createIndexSql(t.structure)) conn.exec(sql);
       for (const QVariantMap& r : t.rows) {
-        QStringList cols, marks;
-        QVariantList vals;
-        for (auto it = r.begin(); it != r.end(); ++it) {
-          cols << quoteIdent(t.structure.field(it.key())->name);
-          marks << QStringLiteral("?");
-          vals << it.value();
-        }
-        conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(quoteIdent(t.structure.name), cols.join(", "), marks.join(", ")),
-                     vals);
+        QVariantMap named;  // the schema's spelling of each field
+        for (auto it = r.begin(); it != r.end(); ++it)
+          named.insert(t.structure.field(it.key())->name, it.value());
+        insertRow(conn, t.structure.name, named);
       }
     }
     conn.exec(QStringLiteral("COMMIT"));

@@ -172,4 +172,23 @@ QVariant SqlStatement::column(int col) const {
   }
 }
 
+qint64 insertRow(SqlConnection& conn, const QString& table, const QVariantMap& values) {
+  if (values.isEmpty()) {
+    conn.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table)));
+    return conn.lastInsertRowId();
+  }
+  QStringList cols, marks;
+  QVariantList vals;
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    cols << quoteIdent(it.key());
+    marks << QStringLiteral("?");
+    vals << it.value();
+  }
+  conn.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(quoteIdent(table), cols.join(QStringLiteral(", ")),
+                        marks.join(QStringLiteral(", "))),
+               vals);
+  return conn.lastInsertRowId();
+}
+
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 struct sqlite3;
@@ -67,5 +68,9 @@ class SqlConnection {
   sqlite3* db_ = nullptr;
   QString file_;
 };
+
+// Inserts one row given by field name; every identifier quoted, every value bound. Returns the
+// new rowid.
+qint64 insertRow(SqlConnection& conn, const QString& table, const QVariantMap& values);
 
 }  // namespace quarnel

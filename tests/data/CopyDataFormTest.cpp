@@ -19,19 +19,7 @@ class CopyDataFormTest : public ::testing::Test {
   ~CopyDataFormTest() override { appState().hooks.clear(); }
 
   qint64 insert(const QString& table, const QVariantMap& values) {
-    QStringList cols, marks;
-    QVariantList vals;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      cols << quoteIdent(it.key());
-      marks << QStringLiteral("?");
-      vals << it.value();
-    }
-    SqlConnection& c = t.db.connection();
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdent(table), cols.join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", "))),
-              vals);
-    return c.lastInsertRowId();
+    return insertRow(t.db.connection(), table, values);
   }
 
   // A model with one section holding one assumption row, one hourly crew of two members, one

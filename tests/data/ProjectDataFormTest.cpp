@@ -17,18 +17,7 @@ class ProjectDataFormTest : public ::testing::Test {
 
   SqlConnection& sql() { return t.db.connection(); }
   qint64 insert(const QString& table, const QVariantMap& values) {
-    QStringList cols, marks;
-    QVariantList vals;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      cols << quoteIdent(it.key());
-      marks << QStringLiteral("?");
-      vals << it.value();
-    }
-    sql().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(table), cols.join(QStringLiteral(", ")),
-                           marks.join(QStringLiteral(", "))),
-                  vals);
-    return sql().lastInsertRowId();
+    return insertRow(sql(), table, values);
   }
   int count(const QString& table, const QString& where = QStringLiteral("1=1"),
             const QVariantList& params = {}) {

@@ -25,20 +25,7 @@ class QuarnelDataFormTest : public ::testing::Test {
   SqlConnection& sql() { return tdb.db.connection(); }
 
   qint64 insert(const QString& table, const QVariantMap& values) {
-    QStringList cols, marks;
-    QVariantList params;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      cols << quoteIdent(it.key());
-      marks << QStringLiteral("?");
-      params << it.value();
-    }
-    if (cols.isEmpty())
-      sql().execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table)));
-    else
-      sql().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(quoteIdent(table), cols.join(", "), marks.join(", ")),
-                    params);
-    return sql().lastInsertRowId();
+    return insertRow(sql(), table, values);
   }
   int count(const QString& table, const QString& where, const QVariantList& params = {}) {
     return sql()

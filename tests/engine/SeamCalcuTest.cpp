@@ -164,17 +164,7 @@ class SeamCalcuTest : public ::testing::Test {
 
   SqlConnection& sql() { return tdb.db.connection(); }
   qint64 insert(const QString& table, const QVariantMap& values) {
-    QStringList cols, marks;
-    QVariantList vals;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-      cols << quoteIdent(it.key());
-      marks << QStringLiteral("?");
-      vals << it.value();
-    }
-    sql().execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(table), cols.join(", "), marks.join(", ")),
-                  vals);
-    return sql().lastInsertRowId();
+    return insertRow(sql(), table, values);
   }
   qint64 model(const QString& name, const std::vector<std::pair<int, QVariantMap>>& sections) {
     const qint64 mmid = insert("MineModel", {{"ModelName", name}, {"RegionID", 1}});
