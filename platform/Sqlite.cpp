@@ -34,7 +34,21 @@ SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {
 }
 
 SqlConnection::~SqlConnection() {
+  for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
   if (db_) sqlite3_close_v2(db_);
+}
+
+sqlite3_stmt* SqlConnection::takeCached(const QString& sql) { return cache_.take(sql); }
+
+void SqlConnection::giveBack(const QString& sql, sqlite3_stmt* stmt) {
+  constexpr int kMaxCached = 128;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (cache_.contains(sql) || cache_.size() >= kMaxCached) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  cache_.insert(sql, stmt);
 }
 
 void SqlConnection::fail(const QString& what) const {
@@ -70,15 +84,28 @@ int SqlConnection::changes() const { return sqlite3_changes(db_); }
 bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 SqlStatement::SqlStatement(SqlConnection& conn, const QString& sql) : conn_(conn), sql_(sql) {
+  stmt_ = conn.takeCached(sql);
+  if (stmt_) {
+    cached_ = true;
+    return;
+  }
   const QByteArray text = sql.toUtf8();
+  const char* tail = nullptr;
   if (sqlite3_prepare_v2(conn.handle(), text.constData(), static_cast<int>(text.size()), &stmt_,
-                         nullptr) != SQLITE_OK) {
+                         &tail) != SQLITE_OK) {
     conn.fail(QStringLiteral("Cannot prepare \"%1\"").arg(sql.left(200)));
   }
   if (!stmt_) throw DatabaseError(QStringLiteral("Empty SQL statement"));
+  // A text holding more than its first statement is not kept for reuse.
+  cached_ = tail == nullptr || QByteArray(tail).trimmed().isEmpty();
 }
 
-SqlStatement::~SqlStatement() { sqlite3_finalize(stmt_); }
+SqlStatement::~SqlStatement() {
+  if (cached_)
+    conn_.giveBack(sql_, stmt_);
+  else
+    sqlite3_finalize(stmt_);
+}
 
 void SqlStatement::bind(int pos, const QVariant& value) {
   int rc = SQLITE_OK;

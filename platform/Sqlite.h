@@ -1,5 +1,6 @@
 #pragma once
 // Thin RAII wrapper over the SQLite C API. Every value crosses as a QVariant.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +43,7 @@ class SqlStatement {
   SqlConnection& conn_;
   sqlite3_stmt* stmt_ = nullptr;
   QString sql_;
+  bool cached_ = false;
 };
 
 class SqlConnection {
@@ -65,8 +67,14 @@ class SqlConnection {
   [[noreturn]] void fail(const QString& what) const;
 
  private:
+  friend class SqlStatement;
+  // Prepared statements are kept for reuse: cursors reload the same statements over and over.
+  sqlite3_stmt* takeCached(const QString& sql);
+  void giveBack(const QString& sql, sqlite3_stmt* stmt);
+
   sqlite3* db_ = nullptr;
   QString file_;
+  QHash<QString, sqlite3_stmt*> cache_;  // statements not in use
 };
 
 // Inserts one row given by field name; every identifier quoted, every value bound. Returns the

@@ -1,0 +1,36 @@
+#include "app/ModalWindow.h"
+
+#include <QDialog>
+#include <QFileDialog>
+
+namespace quarnel {
+
+namespace {
+
+ModalRunner& runner() {
+  static ModalRunner r;
+  return r;
+}
+
+FolderChooser& chooser() {
+  static FolderChooser c;
+  return c;
+}
+
+}  // namespace
+
+int execModal(QDialog& dialog) {
+  // Copied: the runner may replace itself while the window runs.
+  if (const ModalRunner r = runner()) return r(dialog);
+  return dialog.exec();
+}
+
+QString chooseFolderDialog(QWidget* parent, const QString& caption, const QString& start) {
+  if (const FolderChooser c = chooser()) return c(caption, start);
+  return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+}
+
+void setModalRunner(ModalRunner r) { runner() = std::move(r); }
+void setFolderChooser(FolderChooser c) { chooser() = std::move(c); }
+
+}  // namespace quarnel

@@ -1,0 +1,142 @@
+// PLACEHOLDERS: see Placeholders.h.
+#include "app/Placeholders.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/ModalWindow.h"
+
+namespace quarnel {
+
+namespace {
+
+QLabel* note(const QString& caption, QWidget* parent) {
+  auto* label =
+      new QLabel(caption + QStringLiteral("\n\nThis window is not available yet."), parent);
+  label->setAlignment(Qt::AlignCenter);
+  label->setObjectName(QStringLiteral("PlaceholderNote"));
+  return label;
+}
+
+void setUpBase(TForm2* w, const char* name, const QString& caption) {
+  w->setObjectName(QString::fromLatin1(name));
+  w->setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(w->ClientArea());
+  layout->addWidget(note(caption, w->ClientArea()));
+  w->resize(640, 420);
+}
+
+void setUpWindow(QMainWindow* w, const char* name, const QString& caption) {
+  w->setObjectName(QString::fromLatin1(name));
+  w->setWindowTitle(caption);
+  w->setCentralWidget(note(caption, w));
+  w->resize(560, 360);
+}
+
+void setUpDialog(QDialog* d, const char* name, const QString& caption) {
+  d->setObjectName(QString::fromLatin1(name));
+  d->setWindowTitle(caption);
+  auto* layout = new QVBoxLayout(d);
+  layout->addWidget(note(caption, d));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, d);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+  layout->addWidget(buttons);
+  d->resize(420, 220);
+}
+
+}  // namespace
+
+TProjectForm::TProjectForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "ProjectForm", QStringLiteral("Projects"));
+}
+TMineDataForm::TMineDataForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "MineDataForm", QStringLiteral("Mine Data"));
+}
+TRaveReportForm::TRaveReportForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "RaveReportForm", QStringLiteral("Reports"));
+}
+TGisInOutForm::TGisInOutForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "GisInOutForm", QStringLiteral("Mine Model Data Exchange"));
+}
+TImportExportForm::TImportExportForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "ImportExportForm", QStringLiteral("Import and Export"));
+}
+TSmallAreaForm::TSmallAreaForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "SmallAreaForm", QStringLiteral("Small Area Reports"));
+}
+TMineModelForm::TMineModelForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "MineModelForm", QStringLiteral("Mine Models"));
+}
+TSetupForm::TSetupForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "SetupForm", QStringLiteral("Set Up"));
+}
+TEndUserReportForm::TEndUserReportForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "EndUserReportForm", QStringLiteral("User Reports"));
+}
+TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "ProjectPrefForm", QStringLiteral("Project Preferences"));
+}
+TDCFReportsForm::TDCFReportsForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "DCFReportsForm", QStringLiteral("Reports"));
+}
+TSummarySetupForm::TSummarySetupForm(QWidget* p) : TForm2(p) {
+  setUpBase(this, "SummarySetupForm", QStringLiteral("Summary Setup"));
+}
+
+TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
+  setUpWindow(this, "ReportPrjForm", QStringLiteral("Project/Seam Report"));
+}
+TMMReport::TMMReport(QWidget* p) : QMainWindow(p) {
+  setUpWindow(this, "MMReport", QStringLiteral("Mine Model Report"));
+}
+TAreaReviewForm::TAreaReviewForm(QWidget* p) : QMainWindow(p) {
+  setUpWindow(this, "AreaReviewForm", QStringLiteral("Area Review"));
+}
+TDCFReportLogForm::TDCFReportLogForm(QWidget* p) : QMainWindow(p) {
+  setUpWindow(this, "DCFReportLogForm", QStringLiteral("DCF Report Log"));
+}
+TChartingForm::TChartingForm(QWidget* p) : QMainWindow(p) {
+  setUpWindow(this, "ChartingForm", QStringLiteral("Summary Chart"));
+}
+TDCFCalForm::TDCFCalForm(QWidget* p) : QMainWindow(p) {
+  setUpWindow(this, "DCFCalForm", QStringLiteral("DCF Calculator"));
+}
+
+TAboutBox::TAboutBox(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "AboutBox", QStringLiteral("About Quarnel"));
+}
+TEEMMSelectForm::TEEMMSelectForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "EEMMSelectForm", QStringLiteral("Select Mine Models"));
+}
+TUpdateForm::TUpdateForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "UpdateForm", QStringLiteral("Check for Quarnel Update"));
+}
+TDebugForm::TDebugForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "DebugForm", QStringLiteral("Options"));
+}
+TTaxHaulMMSelectForm::TTaxHaulMMSelectForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "TaxHaulMMSelectForm", QStringLiteral("Select"));
+}
+TChangeMMForm::TChangeMMForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "ChangeMMForm", QStringLiteral("Change Mine Model"));
+}
+TQualitySeamToAreaForm::TQualitySeamToAreaForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "QualitySeamToAreaForm", QStringLiteral("Seam Quality to Areas"));
+}
+TCreateAreaNameForm::TCreateAreaNameForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "CreateAreaNameForm", QStringLiteral("Area Names"));
+}
+TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* p) : QDialog(p) {
+  setUpDialog(this, "CostIndexingSystemForm", QStringLiteral("Cost Indexing System"));
+}
+
+void ShowTipsDialog(const QString&, QWidget*) {}
+
+void ShowFixesAndChanges(QWidget* parent) {
+  QDialog dialog(parent);
+  setUpDialog(&dialog, "FixesForm", QStringLiteral("Fixes and Changes to Quarnel"));
+  execModal(dialog);
+}
+
+}  // namespace quarnel

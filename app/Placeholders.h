@@ -1,0 +1,199 @@
+#pragma once
+// PLACEHOLDERS. Stand-ins for windows that other work builds: each has its final class name and
+// sits in the program's creation order, so the start-up, the main window's commands and the
+// shut-down run as they will; each shows only its caption and a note. Replace a class here by
+// deleting it from this file once its real window exists. Only the members the main window
+// and the base form call are declared.
+#include <QDialog>
+#include <QMainWindow>
+
+#include "app/BaseForm.h"
+
+namespace quarnel {
+
+// --- Working windows on the common base form ---------------------------------------------
+
+class TProjectForm : public TForm2 {  // PLACEHOLDER: project window
+  Q_OBJECT
+ public:
+  explicit TProjectForm(QWidget* parent = nullptr);
+};
+
+class TMineDataForm : public TForm2 {  // PLACEHOLDER: mine-data window
+  Q_OBJECT
+ public:
+  explicit TMineDataForm(QWidget* parent = nullptr);
+};
+
+class TRaveReportForm : public TForm2 {  // PLACEHOLDER: code-driven report output
+  Q_OBJECT
+ public:
+  explicit TRaveReportForm(QWidget* parent = nullptr);
+};
+
+class TGisInOutForm : public TForm2 {  // PLACEHOLDER: GIS import and export
+  Q_OBJECT
+ public:
+  explicit TGisInOutForm(QWidget* parent = nullptr);
+};
+
+class TImportExportForm : public TForm2 {  // PLACEHOLDER: dBase and comma-separated import
+  Q_OBJECT
+ public:
+  explicit TImportExportForm(QWidget* parent = nullptr);
+  // Closes the import source table (closing the database does this).
+  void CloseSourceTable() {}
+};
+
+class TSmallAreaForm : public TForm2 {  // PLACEHOLDER: small-area reports
+  Q_OBJECT
+ public:
+  explicit TSmallAreaForm(QWidget* parent = nullptr);
+};
+
+class TMineModelForm : public TForm2 {  // PLACEHOLDER: mine-model window
+  Q_OBJECT
+ public:
+  explicit TMineModelForm(QWidget* parent = nullptr);
+};
+
+class TSetupForm : public TForm2 {  // PLACEHOLDER: Setup window
+  Q_OBJECT
+ public:
+  explicit TSetupForm(QWidget* parent = nullptr);
+  // File > "&Preferences" shows the "Program" page.
+  void SelectProgramPage() {}
+  // Opening a database prepares the equipment-type list, the report fields from the main
+  // window's report settings and the region filter lists; may throw.
+  void PrepareForDatabase() {}
+};
+
+class TEndUserReportForm : public TForm2 {  // PLACEHOLDER: end-user reports
+  Q_OBJECT
+ public:
+  explicit TEndUserReportForm(QWidget* parent = nullptr);
+};
+
+class TProjectPrefForm : public TForm2 {  // PLACEHOLDER: project preferences
+  Q_OBJECT
+ public:
+  explicit TProjectPrefForm(QWidget* parent = nullptr);
+};
+
+class TDCFReportsForm : public TForm2 {  // PLACEHOLDER: reports window
+  Q_OBJECT
+ public:
+  explicit TDCFReportsForm(QWidget* parent = nullptr);
+  // Notebook page: 0 mine-model, 1 project/seam, 2 DCF reports.
+  void SelectPage(int page) { ActivePage = page; }
+  int ActivePage = 0;
+};
+
+class TSummarySetupForm : public TForm2 {  // PLACEHOLDER: summary ranges
+  Q_OBJECT
+ public:
+  explicit TSummarySetupForm(QWidget* parent = nullptr);
+};
+
+// --- Other windows -----------------------------------------------------------------------
+
+class TReportPrjForm : public QMainWindow {  // PLACEHOLDER: project/seam report
+  Q_OBJECT
+ public:
+  explicit TReportPrjForm(QWidget* parent = nullptr);
+};
+
+class TMMReport : public QMainWindow {  // PLACEHOLDER: mine-model report
+  Q_OBJECT
+ public:
+  explicit TMMReport(QWidget* parent = nullptr);
+};
+
+class TAreaReviewForm : public QMainWindow {  // PLACEHOLDER: area review
+  Q_OBJECT
+ public:
+  explicit TAreaReviewForm(QWidget* parent = nullptr);
+};
+
+class TDCFReportLogForm : public QMainWindow {  // PLACEHOLDER: DCF report log
+  Q_OBJECT
+ public:
+  explicit TDCFReportLogForm(QWidget* parent = nullptr);
+};
+
+class TChartingForm : public QMainWindow {  // PLACEHOLDER: summary chart
+  Q_OBJECT
+ public:
+  explicit TChartingForm(QWidget* parent = nullptr);
+};
+
+class TDCFCalForm : public QMainWindow {  // PLACEHOLDER: DCF Calculator
+  Q_OBJECT
+ public:
+  explicit TDCFCalForm(QWidget* parent = nullptr);
+};
+
+// --- Modal dialogs ------------------------------------------------------------------------
+
+class TAboutBox : public QDialog {  // PLACEHOLDER: About box
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* parent = nullptr);
+};
+
+class TEEMMSelectForm : public QDialog {  // PLACEHOLDER: mine-model exchange selection
+  Q_OBJECT
+ public:
+  explicit TEEMMSelectForm(QWidget* parent = nullptr);
+};
+
+class TUpdateForm : public QDialog {  // PLACEHOLDER: update checker
+  Q_OBJECT
+ public:
+  explicit TUpdateForm(QWidget* parent = nullptr);
+  // True once the checker handed over to the external installer: the main window closes.
+  bool HandedOver = false;
+};
+
+class TDebugForm : public QDialog {  // PLACEHOLDER: Options window
+  Q_OBJECT
+ public:
+  explicit TDebugForm(QWidget* parent = nullptr);
+};
+
+class TTaxHaulMMSelectForm : public QDialog {  // PLACEHOLDER: tax, haul and model picker
+  Q_OBJECT
+ public:
+  explicit TTaxHaulMMSelectForm(QWidget* parent = nullptr);
+};
+
+class TChangeMMForm : public QDialog {  // PLACEHOLDER: bulk mine-model change
+  Q_OBJECT
+ public:
+  explicit TChangeMMForm(QWidget* parent = nullptr);
+};
+
+class TQualitySeamToAreaForm : public QDialog {  // PLACEHOLDER: seam quality to areas
+  Q_OBJECT
+ public:
+  explicit TQualitySeamToAreaForm(QWidget* parent = nullptr);
+};
+
+class TCreateAreaNameForm : public QDialog {  // PLACEHOLDER: area names
+  Q_OBJECT
+ public:
+  explicit TCreateAreaNameForm(QWidget* parent = nullptr);
+};
+
+class TCostIndexingSystemForm : public QDialog {  // PLACEHOLDER: cost indexing
+  Q_OBJECT
+ public:
+  explicit TCostIndexingSystemForm(QWidget* parent = nullptr);
+};
+
+// PLACEHOLDER: the start-up tips dialog with the tips file; shows nothing yet.
+void ShowTipsDialog(const QString& tipsFile, QWidget* parent);
+// PLACEHOLDER: the fixes-and-changes list, created, shown modally and freed.
+void ShowFixesAndChanges(QWidget* parent);
+
+}  // namespace quarnel

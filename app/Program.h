@@ -1,0 +1,59 @@
+#pragma once
+// The program's windows and data modules, created in a fixed order when it starts and
+// destroyed in the reverse order when it ends, and the program entry around them.
+#include <QPixmap>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "platform/Database.h"
+
+class QApplication;
+
+namespace quarnel {
+
+class Program {
+ public:
+  Program();
+  // Destroys what create() made, in the reverse order.
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Creates the main window and runs its creation, then the other windows and data modules,
+  // each as its one instance in instances(). Returns false, with nothing left created, when
+  // the main window's creation ended the program.
+  bool create(const StartupEnvironment& env = StartupEnvironment::fromSystem());
+  void destroy();
+
+  // Class names in the order of creation and of destruction.
+  const QStringList& created() const { return created_; }
+  const QStringList& destroyed() const { return destroyed_; }
+
+  // Runs before the main window's creation (tests set its hooks here).
+  std::function<void(TMainForm&)> beforeMainFormCreate;
+
+ private:
+  template <class T, class Make>
+  void make(T*& slot, const char* className, Make&& construct);
+
+  std::vector<std::function<void()>> destroyers_;
+  QStringList created_;
+  QStringList destroyed_;
+  // The data modules' database handles when the session module could not be created: they
+  // are never opened, so every dataset stays closed.
+  Database standbyData_{QStringLiteral("nxQuarnelData")};
+  Database standbyData2_{QStringLiteral("nxQuarnelData2")};
+};
+
+// The splash picture, 400 by 250 at the given device pixel ratio.
+QPixmap splashPicture(qreal devicePixelRatio = 1.0);
+
+// The program: a second start brings the first one's window to the front and returns 0
+// before any start-up work; otherwise the splash, the windows, the message loop and the
+// shut-down. Returns the exit code (1 when a missing installed folder ended it).
+int runQuarnel(QApplication& app);
+
+}  // namespace quarnel

@@ -1,0 +1,532 @@
+#include "engine/DCFCalculatorRun.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+#include "data/Messages.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "engine/DCFCalculation.h"
+#include "engine/DCFReportLog.h"
+#include "engine/FinancialHelpers.h"
+#include "engine/GeneralLog.h"
+#include "engine/MineModelCalculation.h"
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+#include "platform/Prompt.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+namespace {
+
+const QString kBlank = QStringLiteral(" ");
+
+const char kTaxMissingLog[] = "Mine Model Can Not be calculated--Can\"t find tax table";
+const char kTaxMissingBox[] =
+    "Can NOT find the tax table you wanted to use\rYou must go back and enter a tax table!";
+const char kHaulMissingLog[] = "Mine Model Can Not be calculated--Can\"t find haul cost table";
+const char kHaulMissingBox[] =
+    "Can NOT find the Haul table you wanted to use\rYou must go back and enter a Haul Cost "
+    "table!";
+const char kModelMissingLog[] = "Mine Model Can Not be calculated--can\"t find Mine Model";
+const char kModelMissingBox[] =
+    "Can NOT find the Mine Model you wanted to use\rYou must go back and enter a Mine Model!";
+const char kRunFailedLog[] =
+    "Mine Model Can Not be calculated--check for tax, haul, mine model, Area, and tons of coal";
+const char kRunFailedBox[] =
+    "Mine Model can not be calculated for this area!\rCheck data entered for area.  Must have an "
+    "Area, Tons of coal,\rMine Model, Tax Table, and Haul Cost Table";
+
+double floatOf(const Dataset& ds, const char* field) {
+  return ds.fieldByName(QString::fromLatin1(field)).asFloat();
+}
+int intOf(const Dataset& ds, const char* field) {
+  return ds.fieldByName(QString::fromLatin1(field)).asInteger();
+}
+QString textOf(const Dataset& ds, const char* field) {
+  return ds.fieldByName(QString::fromLatin1(field)).asString();
+}
+void setFloat(Dataset& ds, const char* field, double value) {
+  ds.fieldByName(QString::fromLatin1(field)).setAsFloat(value);
+}
+
+bool editing(const Dataset& ds) {
+  return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
+}
+
+// Index of a field among the dataset's fields.
+int columnOf(const Dataset& ds, const char* field) {
+  const Field* f = &ds.fieldByName(QString::fromLatin1(field));
+  for (int i = 0; i < ds.fieldCount(); ++i)
+    if (&ds.field(i) == f) return i;
+  return -1;
+}
+
+// The dataset's current row has this key.
+bool onRow(const Dataset& ds, const char* keyField, int key) {
+  return ds.active() && !ds.isEmpty() && !editing(ds) &&
+         ds.fieldByName(QString::fromLatin1(keyField)).asInteger() == key;
+}
+
+// a / b / c x 12, or 0 when a divisor is 0 or the result is not a number.
+double thicknessInches(double tons, double acres, double density) {
+  if (acres == 0 || density == 0) return 0;
+  const double v = tons / acres / density * 12;
+  return std::isfinite(v) ? v : 0;
+}
+
+QString errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatasetError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("unknown error");
+}
+
+}  // namespace
+
+// The state of one button's run: set on entry, cleared however the run ends.
+class TDCFCalculatorRun::RunScope {
+ public:
+  explicit RunScope(TDCFCalculatorRun& run) : run_(run) {
+    run_.runInProgress_ = true;
+    if (run_.onCalculating) run_.onCalculating(true);
+  }
+  ~RunScope() {
+    if (run_.onCalculating) run_.onCalculating(false);
+    run_.setModelProgress(0);
+    run_.runInProgress_ = false;
+    run_.generalLog_.Dump();
+  }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  TDCFCalculatorRun& run_;
+};
+
+// Lifts the area filter for the length of a run, so that a post of a field the filter tests
+// cannot move the cursor to another area. Restoring it keeps the cursor on the current area
+// when the filter still passes it.
+class TDCFCalculatorRun::FilterLift {
+ public:
+  explicit FilterLift(Dataset& areas) : areas_(areas), wasFiltered_(areas.filtered()) {
+    if (wasFiltered_) areas_.setFiltered(false);
+  }
+  ~FilterLift() {
+    // A pending edit here is the remains of a failed step: it must not be posted.
+    if (editing(areas_)) areas_.cancel();
+    if (!wasFiltered_) return;
+    try {
+      areas_.setFiltered(true);
+    } catch (...) {
+      // The filter was accepted before the run; nothing a run writes makes it unparsable.
+    }
+  }
+  FilterLift(const FilterLift&) = delete;
+  FilterLift& operator=(const FilterLift&) = delete;
+
+ private:
+  Dataset& areas_;
+  bool wasFiltered_;
+};
+
+TDCFCalculatorRun::TDCFCalculatorRun(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
+                                     TDCFReportLog& reportLog, TGeneralLog& generalLog)
+    : mineData_(mineData),
+      projectData_(projectData),
+      reportLog_(reportLog),
+      generalLog_(generalLog) {
+  generalLog_.runInProgress = [this] { return runInProgress_; };
+}
+
+TDCFCalculatorRun::~TDCFCalculatorRun() {
+  generalLog_.runInProgress = nullptr;
+  freeEngines();
+}
+
+// --- buttons ---------------------------------------------------------------------------------
+
+void TDCFCalculatorRun::CalculateCurrentArea(bool fractional) {
+  if (runInProgress_) return;
+  openDatasets();
+  Dataset& area = projectData_.AreaT;
+  area.checkBrowseMode();
+  if (area.isEmpty()) {
+    prompts().error(QString::fromLatin1(kNoAreasToCalculate));
+    return;
+  }
+  RunScope scope(*this);
+  const int areaId = currentAreaId();
+  FilterLift lift(area);
+  positionOnArea(areaId);
+  logAreaId();
+  Transaction tx(*area.database());  // the area's writes in one commit
+  setUseFractionalLMU(fractional);
+  CalDCFReport();
+  tx.commit();
+}
+
+void TDCFCalculatorRun::CalculateAllAreas() {
+  if (runInProgress_) return;
+  openDatasets();
+  Dataset& area = projectData_.AreaT;
+  area.checkBrowseMode();
+  RunScope scope(*this);
+  if (onAreaProgress) onAreaProgress(0, 0);
+
+  reportLog_.StartLog();
+  auto heading = [this](const QString& text) {
+    reportLog_.AddLogLine(-1, -1, kBlank, text, kBlank, kBlank, kBlank, kBlank, 0);
+  };
+  heading(QStringLiteral("Report Begin"));
+  heading(QStringLiteral("   Project: ") + textOf(projectData_.ProjectT, "ProjectName"));
+  heading(QStringLiteral("   Seam: ") + textOf(projectData_.SeamT, "SeamName"));
+
+  // The keys first: valuing an area may take it out of the filter.
+  std::vector<int> keys;
+  const int idColumn = columnOf(area, "AreaID");
+  const int count = area.recordCount();
+  keys.reserve(static_cast<size_t>(count));
+  for (int row = 0; row < count; ++row) keys.push_back(area.valueAt(row, idColumn).toInt());
+  const int maximum = static_cast<int>(keys.size());
+  if (onAreaProgress) onAreaProgress(0, maximum);
+
+  {
+    FilterLift lift(area);
+    int position = 0;
+    for (const int id : keys) {
+      ++position;
+      if (!positionOnArea(id)) continue;  // deleted since the keys were collected
+      if (onAreaProgress) onAreaProgress(position, maximum);
+      // One transaction per area: its many small writes reach the disk in one commit, not in
+      // one each.
+      Transaction tx(*area.database());
+      QString failure;
+      try {
+        logAreaId();
+        const bool valued = CalStandardLPU();
+        positionOnArea(id);
+        logAreaId();
+        if (valued && !projectData_.AreaT.fieldByName(QStringLiteral("LMUOk")).asBoolean()) {
+          logAreaId();
+          CalFractionalLPU();
+        }
+      } catch (...) {
+        // One area's failure must not end the batch: the area gets a line saying why.
+        failure = errorText(std::current_exception());
+        freeEngines();
+        for (Dataset* ds :
+             {static_cast<Dataset*>(&projectData_.AreaT),
+              static_cast<Dataset*>(&projectData_.DCFCal1T), static_cast<Dataset*>(&mineData_.MMT)})
+          if (editing(*ds)) ds->cancel();
+        generalLog_.WriteText(QStringLiteral("//// Error AreaID: %1  Log file Number: %2")
+                                  .arg(id)
+                                  .arg(generalLog_.LogFileNumber()));
+        generalLog_.Dump();
+      }
+      if (!failure.isEmpty() && positionOnArea(id))
+        logAreaLine(QStringLiteral("Error in calculating the area: ") + failure);
+      tx.commit();
+    }
+  }
+
+  heading(QStringLiteral("Report Finished"));
+  reportLog_.StopLog();
+  if (onAreaProgress) onAreaProgress(0, maximum);
+}
+
+// --- steps -----------------------------------------------------------------------------------
+
+bool TDCFCalculatorRun::CalStandardLPU() {
+  setUseFractionalLMU(false);
+  return CalDCFReport();
+}
+
+bool TDCFCalculatorRun::CalFractionalLPU() {
+  setUseFractionalLMU(true);
+  return CalDCFReport();
+}
+
+bool TDCFCalculatorRun::CalDCFReport() {
+  openDatasets();
+  Dataset& area = projectData_.AreaT;
+  // A table already on the wanted row stays: moving there again would reload everything
+  // beneath it (for a model: its sections, crews and equipment) once per area.
+  const int taxId = intOf(area, "TaxID");
+  if (!(onRow(mineData_.TaxesT, "TaxID", taxId) || mineData_.FindTaxTable(taxId))) {
+    reportAreaFailure(kTaxMissingLog, kTaxMissingBox, false);
+    return false;
+  }
+  const int haulId = intOf(area, "HaulID");
+  if (!(onRow(mineData_.HaulCostT, "HaulID", haulId) || mineData_.FindHaulCostTable(haulId))) {
+    reportAreaFailure(kHaulMissingLog, kHaulMissingBox, false);
+    return false;
+  }
+  const int mmid = intOf(area, "MMID");
+  if (!(onRow(mineData_.MMT, "MMID", mmid) || mineData_.FindMineModel(mmid))) {
+    reportAreaFailure(kModelMissingLog, kModelMissingBox, false);
+    return false;
+  }
+  if (!CheckReportData()) return false;
+
+  generalLog_.WriteCode(0, 0, 0, 0);
+  if (!CalAreaMineModel()) {
+    reportAreaFailure(kRunFailedLog, kRunFailedBox, true);
+    freeEngines();
+    return false;
+  }
+
+  // From here the engines are freed however the work ends.
+  struct Free {
+    TDCFCalculatorRun& run;
+    ~Free() {
+      run.generalLog_.WriteCode(0, 2, 0, 0);
+      run.freeEngines();
+    }
+  } free{*this};
+
+  const int areaId = currentAreaId();
+  Dataset& cal = projectData_.DCFCal1T;
+  if (cal.isEmpty()) {
+    cal.append();  // SeamID and ResID come from the area
+    cal.post();
+  }
+  Table& years = projectData_.DCFYearsT;
+  if (!years.isEmpty()) {
+    // The yearly records carry no rules of their own: one statement, then the cursor again.
+    years.database()->connection().execute(
+        QStringLiteral("DELETE FROM DCFYears WHERE SeamID = ? AND ResID = ?"),
+        {area.fieldByName(QStringLiteral("SeamID")).value(), areaId});
+    years.refresh();
+  }
+
+  generalLog_.WriteCode(0, 1, 0, 0);
+  try {
+    dcfEngine_ = std::make_unique<TDCFCalculation>(
+        DCFTablesOf(mineData_, projectData_), DCFInputsFromMineModel(*mineModelResult_), reportLog_,
+        intOf(area, "HaulID"), intOf(area, "TaxID"), mineModelResult_->MineTypeID);
+    dcfEngine_->CalculateDCF();
+  } catch (...) {
+    // The engine has marked the area failed and said why; the trace keeps the rest.
+    generalLog_.WriteText(QStringLiteral("//// Error AreaID: %1  Log file Number: %2")
+                              .arg(areaId)
+                              .arg(generalLog_.LogFileNumber()));
+    generalLog_.Dump();
+  }
+  return true;
+}
+
+bool TDCFCalculatorRun::CheckReportData() {
+  openDatasets();
+  if (projectData_.ProjectT.isEmpty()) {
+    prompts().error(QString::fromLatin1(kREP22));
+    return false;
+  }
+  if (projectData_.SeamT.isEmpty()) {
+    prompts().error(QString::fromLatin1(kREP23));
+    return false;
+  }
+  if (projectData_.AreaT.isEmpty()) {
+    prompts().error(QString::fromLatin1(kREP25));
+    return false;
+  }
+  return true;
+}
+
+bool TDCFCalculatorRun::CalAreaMineModel() {
+  Dataset& area = projectData_.AreaT;
+  const Dataset& seam = projectData_.SeamT;
+  const double acres = floatOf(area, "Area");
+  const double tons = floatOf(area, "OrgTonsCoal");
+  const double coalDensity = floatOf(seam, "MinedCoalDensity");
+  const double partingDensity = floatOf(seam, "MinedPartingDensity");
+  const QString seamName = textOf(seam, "SeamName");
+
+  if (acres <= 0 || coalDensity <= 0)
+    reportLog_.AddLogLine(intOf(area, "AreaID"), intOf(area, "MMID"), textOf(area, "AreaName"),
+                          QString::fromLatin1(kMineLifeZero), kBlank, QStringLiteral("Seam: "),
+                          seamName, kBlank, 0);
+  double thickness = 0;
+  try {
+    thickness =
+        static_cast<double>(RoundToPlaces(thicknessInches(tons, acres, coalDensity), 2, false));
+  } catch (...) {
+    thickness = 0;  // beyond what rounding can hold: an arithmetic error like the others
+  }
+
+  if (projectData_.CheckAreaReferences(area) != 0 || tons <= 0 || acres <= 0 || thickness <= 0) {
+    area.edit();
+    setFloat(area, "CostPerTon", 0);
+    setFloat(area, "WashedCostPerTon", 0);
+    area.post();
+    return false;
+  }
+
+  if (!editing(area)) area.edit();
+  setFloat(area, "AveThickCoalInches", thickness);
+  if (partingDensity <= 0)
+    reportLog_.AddLogLine(intOf(seam, "SeamID"), 0, seamName, QString::fromLatin1(kSeamPartingZero),
+                          kBlank, QStringLiteral("Seam: "), seamName, kBlank, 0);
+  // A density at or below zero gives no thickness (it is reported above).
+  setFloat(
+      area, "AveThickParting",
+      partingDensity > 0 ? thicknessInches(floatOf(area, "Partings"), acres, partingDensity) : 0);
+  // The thicknesses are posted with the mine type below, in one post: the engine reads them
+  // from its arguments, not from the area.
+  RunMineModelCalculation();
+  if (!mineModelResult_) {
+    area.post();
+    return false;
+  }
+
+  // The section the run leaves current is the model's last: a longwall area gets 8, a
+  // truck-shovel-and-dragline area 12 (the seam summary folds them back).
+  Dataset& sections = mineData_.MineDataMMT;
+  const int lastType =
+      sections.valueAt(sections.recordCount() - 1, columnOf(sections, "MineTypeID")).toInt();
+  if (!editing(area)) area.edit();
+  area.fieldByName(QStringLiteral("MineTypeID")).setAsInteger(lastType);
+  // The recovery rates of the model's sections go with it, in the same post: the DCF engine
+  // neither reads nor writes them, so storing them before it runs changes no result.
+  copyRecoveryRates();
+  Dataset& model = mineData_.MMT;
+  Field& needs = model.fieldByName(QStringLiteral("NeedsReCalculate"));
+  if (!needs.asBoolean()) {
+    // Posting an unchanged flag would rerun the model's after-post rules for every area.
+    model.edit();
+    needs.setAsBoolean(true);
+    model.post();
+  }
+  area.post();
+  return true;
+}
+
+void TDCFCalculatorRun::RunMineModelCalculation() {
+  mineModelResult_.reset();
+  setModelProgress(0);
+  if (mineData_.MineDataMMT.isEmpty()) {
+    prompts().error(QString::fromLatin1(kNoMineData));
+    return;
+  }
+  advanceModelProgress();
+  const Dataset& area = projectData_.AreaT;
+  const Dataset& seam = projectData_.SeamT;
+  try {
+    mineModelResult_ = std::make_unique<TMineModelCalculation>(
+        mineData_, intOf(area, "HaulID"), intOf(area, "TaxID"), floatOf(area, "AveThickCoalInches"),
+        floatOf(area, "AveThickParting"), floatOf(seam, "MinedCoalDensity"),
+        floatOf(seam, "MinedPartingDensity"),
+        area.fieldByName(QStringLiteral("Washed")).asBoolean(), true);
+    mineModelResult_->Calculate();
+    if (mineModelResult_->CalcError || !mineModelResult_->CalcReady)
+      mineModelResult_.reset();
+    else
+      advanceModelProgress();
+  } catch (...) {
+    mineModelResult_.reset();
+  }
+  advanceModelProgress();
+}
+
+// --- helpers ---------------------------------------------------------------------------------
+
+void TDCFCalculatorRun::openDatasets() {
+  if (!mineData_.MMT.active()) mineData_.open();
+  for (Dataset* ds :
+       {static_cast<Dataset*>(&projectData_.ProjectT), static_cast<Dataset*>(&projectData_.SeamT),
+        static_cast<Dataset*>(&projectData_.AreaT), static_cast<Dataset*>(&projectData_.DCFCal1T),
+        static_cast<Dataset*>(&projectData_.DCFYearsT),
+        static_cast<Dataset*>(&projectData_.ProjectPrefsT)})
+    if (!ds->active()) ds->open();
+}
+
+void TDCFCalculatorRun::reportAreaFailure(const char* logText, const char* boxText, bool errorBox) {
+  if (reportLog_.BatchLogging()) {
+    logAreaLine(QString::fromLatin1(logText));
+    return;
+  }
+  prompts().ask(errorBox ? PromptKind::Error : PromptKind::Warning, PromptButtons::Ok,
+                QString::fromLatin1(boxText), {});
+}
+
+void TDCFCalculatorRun::logAreaLine(const QString& message) {
+  const Dataset& area = projectData_.AreaT;
+  reportLog_.AddLogLine(intOf(area, "AreaID"), intOf(area, "MMID"), textOf(area, "AreaName"),
+                        message, kBlank, kBlank, textOf(area, "ModelName"),
+                        textOf(area, "Geo_Location"), floatOf(area, "Area"));
+}
+
+void TDCFCalculatorRun::setUseFractionalLMU(bool fractional) {
+  Dataset& area = projectData_.AreaT;
+  const Field& current = area.fieldByName(QStringLiteral("UseFractionalLMU"));
+  if (!current.isNull() && current.asBoolean() == fractional) return;  // nothing to store
+  area.edit();
+  area.fieldByName(QStringLiteral("UseFractionalLMU")).setAsBoolean(fractional);
+  area.post();
+}
+
+void TDCFCalculatorRun::copyRecoveryRates() {
+  // Read straight from the first and the next section's assumptions: moving the section
+  // cursor would reload each section's crews and equipment once more for every area.
+  Dataset& sections = mineData_.MineDataMMT;
+  const int idColumn = columnOf(sections, "MineDataMMID");
+  const QVariant firstSection = sections.valueAt(0, idColumn);
+  // The section after the first; a model with one section has no other.
+  const QVariant nextSection = sections.valueAt(std::min(1, sections.recordCount() - 1), idColumn);
+  SqlConnection& conn = projectData_.AreaT.database()->connection();
+  // A section's assumptions are its first MineData row.
+  SqlStatement read(conn, QStringLiteral("SELECT MineableRR, CoalRecoverWash, PartingRecoverWash "
+                                         "FROM MineData WHERE MineDataMMID = ? "
+                                         "ORDER BY rowid LIMIT 1"));
+  auto row = [&read](const QVariant& section, double(&values)[3]) {
+    read.bind(1, section);
+    const bool found = read.step();
+    for (int i = 0; i < 3; ++i) values[i] = found ? read.column(i).toDouble() : 0;
+    read.reset();
+  };
+  double first[3], next[3];
+  row(firstSection, first);
+  row(nextSection, next);
+  const double lrr = first[0], cwp = first[1], pwp = first[2], crr = next[0];
+  Dataset& area = projectData_.AreaT;
+  setFloat(area, "LRR", lrr);
+  setFloat(area, "CRR", crr);
+  setFloat(area, "CWPRate", cwp);
+  setFloat(area, "PWPRate", pwp);
+}
+
+void TDCFCalculatorRun::setModelProgress(int position) {
+  modelProgress_ = position;
+  if (onModelProgress) onModelProgress(position);
+}
+
+void TDCFCalculatorRun::advanceModelProgress() {
+  setModelProgress(modelProgress_ + kModelProgressStep);
+}
+
+void TDCFCalculatorRun::logAreaId() {
+  generalLog_.WriteText(QStringLiteral("Area ID: ") + QString::number(currentAreaId()));
+}
+
+int TDCFCalculatorRun::currentAreaId() const { return intOf(projectData_.AreaT, "AreaID"); }
+
+bool TDCFCalculatorRun::positionOnArea(int areaId) {
+  Dataset& area = projectData_.AreaT;
+  if (!area.isEmpty() && currentAreaId() == areaId) return true;
+  return area.locate(QStringLiteral("AreaID"), {areaId});
+}
+
+void TDCFCalculatorRun::freeEngines() {
+  dcfEngine_.reset();
+  mineModelResult_.reset();
+}
+
+}  // namespace quarnel

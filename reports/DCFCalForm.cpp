@@ -1,0 +1,467 @@
+#include "reports/DCFCalForm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+#include "data/Globals.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "engine/DCFCalculatorRun.h"
+#include "engine/DCFReportLog.h"
+#include "platform/Dataset.h"
+#include "platform/FilterExpression.h"
+#include "platform/Prompt.h"
+#include "reports/DCFReportLogForm.h"
+#include "reports/RegistryPlacement.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
+#include "widgets/DbControl.h"
+#include "widgets/DbFields.h"
+#include "widgets/StatusPanels.h"
+
+namespace quarnel {
+
+const char kNoSmallAreas[] =
+    "Either you have yet to Calculate all areas\ror there are no small areas to report.\r"
+    "To calculate all ares click the\r\"Calcualate All Areas, LPU DCF Reports\" button.\r"
+    "Logs and reports of previous visits to this dialog are\rnot saved.  If you need to see a "
+    "log or a small area report\ryou previously calculated, you will need to re-calculate the "
+    "report.\rIf you click an item in the \"1. Select Project\" or \"2. Select Seam\"\rYou will "
+    "need to calculate a report.";
+
+namespace {
+
+constexpr int kHelpContext = 22;
+
+// Shows only the named fields' columns of a grid, also after the grid's model resets.
+void showOnlyColumns(DataGrid* grid, const QStringList& names) {
+  auto apply = [grid, names] {
+    DatasetModel* model = grid->datasetModel();
+    Dataset* ds = grid->dataset();
+    if (!model || !ds) return;
+    for (int c = 0; c < model->columnCount(); ++c) {
+      const int f = model->fieldIndex(c);
+      const bool wanted = f >= 0 && names.contains(ds->field(f).fieldName(), Qt::CaseInsensitive);
+      grid->setColumnHidden(c, !wanted);
+    }
+  };
+  apply();
+  QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
+  QObject::connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, apply);
+  QObject::connect(grid->datasetModel(), &QAbstractItemModel::columnsInserted, grid, apply);
+}
+
+DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name) {
+  auto* grid = new DataGrid(parent);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setDataset(ds);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  return grid;
+}
+
+DatasetNavigator* moveNavigator(Dataset* ds, QWidget* parent) {
+  auto* nav = new DatasetNavigator(parent);
+  nav->setDataset(ds);
+  nav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::Refresh);
+  return nav;
+}
+
+// A yellow read-only indicator of one field of the current area.
+DbCheckBox* indicator(Dataset* areas, const char* field, const char* question, QWidget* parent) {
+  auto* box = new DbCheckBox(QString::fromLatin1(question), parent);
+  box->setObjectName(QString::fromLatin1(field));
+  box->setDataField(areas, QString::fromLatin1(field));
+  box->setAutoEdit(false);
+  box->setAttribute(Qt::WA_TransparentForMouseEvents);
+  box->setFocusPolicy(Qt::NoFocus);
+  box->setStyleSheet(QStringLiteral("QCheckBox { background-color: yellow; color: black; }"));
+  return box;
+}
+
+QString quoted(QString text) {
+  text.replace(QLatin1Char('\''), QLatin1String("''"));
+  return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+}  // namespace
+
+TDCFCalForm::TDCFCalForm(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
+                         TDCFReportLogForm& reportLogForm, QWidget* parent)
+    : QDialog(parent),
+      mineData_(mineData),
+      projectData_(projectData),
+      reportLogForm_(reportLogForm),
+      generalLog_(appFolders().LogsFolder),
+      run_(std::make_unique<TDCFCalculatorRun>(mineData, projectData, reportLogForm.Log(),
+                                               generalLog_)) {
+  setObjectName(QStringLiteral("DCFCalForm"));
+  setWindowTitle(QStringLiteral("DCF Calculator"));
+  buildControls();
+
+  run_->onAreaProgress = [this](int position, int maximum) {
+    DCFProgressBar->setMaximum(std::max(maximum, 1));
+    DCFProgressBar->setValue(std::min(position, DCFProgressBar->maximum()));
+    DCFProgressBar->repaint();
+  };
+  run_->onModelProgress = [this](int position) {
+    ProgressBar->setValue(std::min(position, ProgressBar->maximum()));
+    ProgressBar->repaint();
+  };
+  run_->onCalculating = [this](bool on) {
+    if (on)
+      ShowCalculatingStatus();
+    else
+      ClearCalculatingStatus();
+  };
+  AreaReportFilterDialog = [this](Dataset& areas) {
+    return RunAreaReportFilterDialog(areas, this);
+  };
+}
+
+TDCFCalForm::~TDCFCalForm() {
+  // The controls unbind from the datasets before the run logic goes.
+  for (DataGrid* g : {DBGrid1, DBGrid2, DBGrid3}) g->setDataset(nullptr);
+  for (DatasetNavigator* n : {ProjectNavigator, SeamNavigator, AreaNavigator})
+    n->setDataset(nullptr);
+  for (DbCheckBox* b : {CalculatedCB, LMUOkCB, FractionalCB}) b->setDataField(nullptr, {});
+}
+
+TDCFReportLog& TDCFCalForm::ReportLog() { return reportLogForm_.Log(); }
+
+void TDCFCalForm::buildControls() {
+  resize(900, 620);
+  Table* projects = &projectData_.ProjectT;
+  Table* seams = &projectData_.SeamT;
+  Table* areas = &projectData_.AreaT;
+
+  auto* menu = new QMenuBar(this);
+  QMenu* help = menu->addMenu(QStringLiteral("&Help"));
+  help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click);
+  help->addAction(QStringLiteral("&About"), this, &TDCFCalForm::About1Click);
+
+  // Left: the three lists.
+  auto* lists = new QVBoxLayout;
+  auto addList = [&](const char* caption, DataGrid* grid, DatasetNavigator* nav) {
+    lists->addWidget(new QLabel(QString::fromLatin1(caption), this));
+    lists->addWidget(nav);
+    lists->addWidget(grid, 1);
+  };
+  DBGrid2 = readOnlyGrid(projects, this, "DBGrid2");
+  DBGrid3 = readOnlyGrid(seams, this, "DBGrid3");
+  DBGrid1 = readOnlyGrid(areas, this, "DBGrid1");
+  ProjectNavigator = moveNavigator(projects, this);
+  SeamNavigator = moveNavigator(seams, this);
+  AreaNavigator = moveNavigator(areas, this);
+  showOnlyColumns(DBGrid2, {QStringLiteral("ProjectID"), QStringLiteral("ProjectName")});
+  showOnlyColumns(DBGrid1, {QStringLiteral("AreaID"), QStringLiteral("AreaName")});
+  addList("1. Select Project", DBGrid2, ProjectNavigator);
+  addList("2. Select Seam", DBGrid3, SeamNavigator);
+  addList("3. DCF Areas:", DBGrid1, AreaNavigator);
+  connect(DBGrid2, &QAbstractItemView::clicked, this, [this] { DBGrid2CellClick(); });
+  connect(DBGrid3, &QAbstractItemView::clicked, this, [this] { DBGrid3CellClick(); });
+
+  // Right: the current area's state and the commands.
+  auto* right = new QVBoxLayout;
+  auto* state = new QGridLayout;
+  CalculatedCB = indicator(areas, "Calculated", "Resource area has been calculated?", this);
+  LMUOkCB = indicator(areas, "LMUOk", "Area is at least one LPU?", this);
+  FractionalCB =
+      indicator(areas, "UseFractionalLMU", "Calculated Report uses fractional LPU?", this);
+  state->addWidget(CalculatedCB, 0, 0);
+  state->addWidget(new QLabel(QStringLiteral("Press \"Calculate New DCF Report\" button."), this),
+                   0, 1);
+  state->addWidget(LMUOkCB, 1, 0);
+  state->addWidget(
+      new QLabel(QStringLiteral("Added more tons to area or reduce the mine life."), this), 1, 1);
+  state->addWidget(FractionalCB, 2, 0);
+  right->addLayout(state);
+
+  auto button = [this](const char* caption, const char* name, void (TDCFCalForm::*slot)()) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, slot);
+    return b;
+  };
+  auto* selected = new QGroupBox(QStringLiteral("Calculate Selected DCF Area:"), this);
+  auto* selectedLayout = new QVBoxLayout(selected);
+  CalNewStandardBtn = button("Calculate New Standard LPU DCF Report", "CalNewStandardBtn",
+                             &TDCFCalForm::CalNewStandardBtnClick);
+  CalNewFactBtn = button("Calculate New Fractional LPU DCF Report", "CalNewFactBtn",
+                         &TDCFCalForm::CalNewFactBtnClick);
+  selectedLayout->addWidget(CalNewStandardBtn);
+  selectedLayout->addWidget(CalNewFactBtn);
+  right->addWidget(selected);
+
+  auto* all = new QGroupBox(QStringLiteral("Calculate All DCF Areas:"), this);
+  auto* allLayout = new QVBoxLayout(all);
+  SetFilterBtn = button("Set Filter", "fcShapeBtn2", &TDCFCalForm::fcShapeBtn2Click);
+  CalAllDCFBtn = button("Calculate All Areas, LPU DCF Reports", "CalAllDCFBtn",
+                        &TDCFCalForm::CalAllDCFBtnClick);
+  ReportLogBtn = button("Report Log", "ReportLogBtn", &TDCFCalForm::ReportLogBtnClick);
+  SmallAreasBtn = button("Small Areas Reports", "Button2", &TDCFCalForm::Button2Click);
+  DCFProgressBar = new QProgressBar(this);
+  DCFProgressBar->setObjectName(QStringLiteral("DCFProgressBar"));
+  DCFProgressBar->setRange(0, 1);
+  DCFProgressBar->setValue(0);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  for (QWidget* w : std::initializer_list<QWidget*>{SetFilterBtn, CalAllDCFBtn, ReportLogBtn,
+                                                    SmallAreasBtn, DCFProgressBar, ProgressBar})
+    allLayout->addWidget(w);
+  right->addWidget(all);
+
+  CalcErrorLogBtn =
+      button("Mine Model Calculation Report Log", "fcShapeBtn3", &TDCFCalForm::fcShapeBtn3Click);
+  ExitBtn = button("Exit", "fcShapeBtn1", &TDCFCalForm::fcShapeBtn1Click);
+  right->addWidget(CalcErrorLogBtn);
+  right->addStretch();
+  right->addWidget(ExitBtn);
+
+  StatusBar = new StatusPanels(this);
+  StatusBar->addPanel(QString::fromLatin1(kFilterPanel), 170);
+  StatusBar->addPanel(QString::fromLatin1(kRecordsPanel), 170);
+  StatusBar->addPanel(QString::fromLatin1(kBusyPanel));
+
+  auto* body = new QHBoxLayout;
+  body->addLayout(lists, 3);
+  body->addLayout(right, 2);
+  auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menu);
+  layout->addLayout(body, 1);
+  layout->addWidget(StatusBar);
+}
+
+// --- life of the window ------------------------------------------------------------------------
+
+bool TDCFCalForm::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return QDialog::event(e);
+}
+
+void TDCFCalForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Restoring a minimised window is no new showing.
+  if (!e->spontaneous() && !visitOpen_) visitStarting_ = true;
+}
+
+void TDCFCalForm::FormActivate() {
+  if (visitStarting_ && !run_->RunInProgress()) {
+    visitStarting_ = false;
+    visitOpen_ = true;
+    RestoreFormPlacement(*this, QString::fromLatin1(kDCFCalFormPlacementKey));
+    restartLog();
+  }
+  ShowFilterState();
+}
+
+void TDCFCalForm::closeEvent(QCloseEvent* e) {
+  closing();
+  e->accept();
+  QDialog::closeEvent(e);
+}
+
+void TDCFCalForm::done(int result) {
+  closing();
+  QDialog::done(result);
+}
+
+void TDCFCalForm::closing() {
+  if (!visitOpen_ && !visitStarting_) return;
+  const bool placed = visitOpen_;
+  visitOpen_ = visitStarting_ = false;
+  generalLog_.Dump();
+  if (placed) SaveFormPlacement(*this, QString::fromLatin1(kDCFCalFormPlacementKey));
+}
+
+void TDCFCalForm::restartLog() {
+  if (run_->RunInProgress()) return;
+  runShowingErrors([this] { ReportLog().StartLog(); });
+}
+
+// --- commands ------------------------------------------------------------------------------------
+
+void TDCFCalForm::runButton(const std::function<void()>& work) {
+  // The grids follow again once the run is over; during it only the bars and panels repaint.
+  std::vector<Dataset*> quiet = {&projectData_.ProjectT, &projectData_.SeamT, &projectData_.AreaT,
+                                 &projectData_.DCFCal1T, &projectData_.DCFYearsT};
+  for (Dataset* ds : quiet) ds->disableControls();
+  runShowingErrors(work);
+  for (Dataset* ds : quiet) ds->enableControls();
+  ShowFilterState();
+}
+
+void TDCFCalForm::CalNewStandardBtnClick() {
+  runButton([this] { run_->CalculateCurrentArea(false); });
+}
+
+void TDCFCalForm::CalNewFactBtnClick() {
+  runButton([this] { run_->CalculateCurrentArea(true); });
+}
+
+void TDCFCalForm::CalAllDCFBtnClick() {
+  runButton([this] { run_->CalculateAllAreas(); });
+}
+
+void TDCFCalForm::fcShapeBtn2Click() {
+  if (run_->RunInProgress()) return;
+  Dataset& areas = projectData_.AreaT;
+  bool confirmed = false;
+  runShowingErrors([&] {
+    if (!areas.active()) areas.open();
+    confirmed = AreaReportFilterDialog && AreaReportFilterDialog(areas);
+  });
+  if (confirmed) restartLog();
+  ShowFilterState();
+}
+
+void TDCFCalForm::ReportLogBtnClick() {
+  showMinimized();
+  reportLogForm_.exec();
+  showNormal();
+}
+
+void TDCFCalForm::Button2Click() {
+  Dataset& small = projectData_.AreaSmall1T;
+  bool any = false;
+  runShowingErrors([&] {
+    if (small.active())
+      small.refresh();
+    else
+      small.open();
+    any = small.recordCount() > 0;
+  });
+  if (!any) {
+    prompts().information(QString::fromLatin1(kNoSmallAreas));
+    return;
+  }
+  if (ShowSmallAreaReports) ShowSmallAreaReports();
+}
+
+void TDCFCalForm::fcShapeBtn3Click() {
+  if (ShowCalcErrorList) ShowCalcErrorList();
+}
+
+void TDCFCalForm::fcShapeBtn1Click() { close(); }
+
+void TDCFCalForm::DBGrid2CellClick() { restartLog(); }
+
+void TDCFCalForm::DBGrid3CellClick() { restartLog(); }
+
+void TDCFCalForm::opicHelp1Click() {
+  if (ShowHelp) ShowHelp(kHelpContext);
+}
+
+void TDCFCalForm::About1Click() {
+  if (ShowAbout) ShowAbout();
+}
+
+bool TDCFCalForm::CheckReportData() { return run_->CheckReportData(); }
+
+// --- status bar ----------------------------------------------------------------------------------
+
+void TDCFCalForm::ShowFilterState() {
+  const Dataset& areas = projectData_.AreaT;
+  const QString filter = QString::fromLatin1(kFilterPanel);
+  if (areas.filtered()) {
+    StatusBar->setText(filter, QStringLiteral("DCF Report Filtered"), Qt::red, Qt::yellow);
+  } else {
+    StatusBar->setText(filter, QStringLiteral("DCF Report not Filtered"),
+                       palette().color(QPalette::Button), Qt::black);
+  }
+  const int records = areas.active() ? areas.recordCount() : 0;
+  StatusBar->setText(QString::fromLatin1(kRecordsPanel),
+                     QStringLiteral("Number of Records: ") + QString::number(records));
+}
+
+void TDCFCalForm::ShowCalculatingStatus() {
+  StatusBar->setBusy(QString::fromLatin1(kBusyPanel), QStringLiteral("Calculating"));
+  StatusBar->repaint();
+}
+
+void TDCFCalForm::ClearCalculatingStatus() {
+  const QString busy = QString::fromLatin1(kBusyPanel);
+  StatusBar->setNormal(busy);
+  StatusBar->setText(busy, QString());
+  StatusBar->repaint();
+}
+
+// --- the filter dialog ---------------------------------------------------------------------------
+
+bool TDCFCalForm::RunAreaReportFilterDialog(Dataset& areas, QWidget* parent) {
+  QDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("AreaReportFilterDialog"));
+  dialog.setWindowTitle(QStringLiteral("Set Filter"));
+  auto* field = new QComboBox(&dialog);
+  for (int i = 0; i < areas.fieldCount(); ++i) {
+    const Field& f = areas.field(i);
+    if (f.kind() == FieldKind::Data) field->addItem(f.fieldName());
+  }
+  field->setCurrentText(QStringLiteral("AreaName"));
+  auto* value = new QLineEdit(&dialog);
+  auto* note = new QLabel(QStringLiteral("Text fields match at the start of the value; an empty "
+                                         "value shows every area."),
+                          &dialog);
+  note->setWordWrap(true);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* form = new QFormLayout(&dialog);
+  form->addRow(QStringLiteral("Field"), field);
+  form->addRow(QStringLiteral("Value"), value);
+  form->addRow(note);
+  form->addRow(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+
+  const QString text = value->text().trimmed();
+  if (text.isEmpty()) {
+    areas.setFiltered(false);
+    areas.setFilter(QString());
+    return true;
+  }
+  const Field& f = areas.fieldByName(field->currentText());
+  QString condition;
+  switch (f.dataType()) {
+    case FieldType::String:
+    case FieldType::Memo:
+      condition = f.fieldName() + QStringLiteral(" = ") + quoted(text + QLatin1Char('*'));
+      break;
+    case FieldType::Date:
+    case FieldType::DateTime:
+      condition = f.fieldName() + QStringLiteral(" = ") + quoted(text);
+      break;
+    default: condition = f.fieldName() + QStringLiteral(" = ") + text; break;
+  }
+  try {
+    areas.setFilter(condition);
+    areas.setFiltered(true);
+  } catch (const FilterError& e) {
+    prompts().error(QStringLiteral("The filter can not be used:\r") +
+                    QString::fromLocal8Bit(e.what()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quarnel

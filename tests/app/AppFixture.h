@@ -1,0 +1,98 @@
+#pragma once
+// Installed program data and a user's documents folder in a temporary folder, with every
+// settings store of the start-up pointed below it; every box shown must be expected through
+// `prompt`.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+
+#include "app/AppInstances.h"
+#include "app/HelpService.h"
+#include "app/MainForm.h"
+#include "app/Placement.h"
+#include "app/Registry.h"
+#include "data/AppState.h"
+#include "data/FormPosition.h"
+#include "data/Globals.h"
+#include "data/Schema.h"
+#include "data/SessionDataMod.h"
+#include "platform/Prompt.h"
+
+namespace quarnel::test {
+
+inline void writeFile(const QString& path, const QByteArray& contents = "x") {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(contents);
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedFolders_ = appFolders();
+    savedState_ = appState();
+    commonAppData = dir.filePath(QStringLiteral("share")) + QLatin1Char('/');
+    programData = commonAppData + QStringLiteral("Quillmere/Quarnel/");
+    documents = dir.filePath(QStringLiteral("Documents")) + QLatin1Char('/');
+    for (const char* sub : {"SQL", "RBReports", "QNHelp"})
+      QDir().mkpath(programData + QLatin1String(sub));
+    writeFile(programData + QStringLiteral("QNHelp/index.html"), "<html></html>");
+    Schema::builtIn().createDatabase(QStringLiteral("project"),
+                                     programData + QStringLiteral("nxTempPlateData/"));
+    Schema::builtIn().createDatabase(QStringLiteral("catalogue"),
+                                     programData + QStringLiteral("nxDatabaseofDbData/"));
+    setRegistryFolderForTesting(dir.filePath(QStringLiteral("registry")));
+    setUserAdministratorForTesting(false);
+    helpService().opener = [this](const QUrl& url) {
+      opened << url;
+      return true;
+    };
+    DatabaseIsOpen = false;
+    CurrentDatabaseName.clear();
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+    instances() = AppInstances{};
+    setSessionDataMod(nullptr);
+    CloseFormPositionIni();
+    helpService().opener = nullptr;
+    helpService().setHelpFile({});
+    setUserAdministratorForTesting(std::nullopt);
+    setRegistryFolderForTesting({});
+    appFolders() = savedFolders_;
+    appState() = savedState_;
+    DatabaseIsOpen = false;
+    CurrentDatabaseName.clear();
+  }
+
+  StartupEnvironment env() const {
+    return {commonAppData, documents, QStringLiteral("/opt/quarnel/bin/quarnel")};
+  }
+  // A folder below the user's "Quarnel" folder in the documents folder.
+  QString userFolder(const QString& sub = {}) const {
+    return documents + QStringLiteral("Quarnel/") + sub;
+  }
+  // A store of the registry folder, as the tests see it.
+  QString storeFile(const QString& scope, const QString& app) const {
+    return dir.filePath(QStringLiteral("registry/%1/Velmora/%2.ini").arg(scope, app));
+  }
+
+  QTemporaryDir dir;
+  QString commonAppData;
+  QString programData;
+  QString documents;
+  QList<QUrl> opened;
+  ScriptedPrompt prompt;
+
+ private:
+  Folders savedFolders_;
+  AppState savedState_;
+};
+
+}  // namespace quarnel::test

@@ -1,0 +1,305 @@
+// The main window's creation: installed-folder checks, first-start effects, stored settings,
+// the preparation-plant calculator, the administrator's key and the session module.
+#include <unistd.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+
+#include "AppFixture.h"
+#include "data/SampleDatabases.h"
+#include "platform/DatabaseFolder.h"
+#include "widgets/StatusPanels.h"
+
+using namespace quarnel;
+using namespace quarnel::test;
+
+namespace {
+
+class StartUpTest : public AppTest {};
+
+struct FolderCheckCase {
+  QStringList missing;  // installed folders removed before the start
+  const char* message;  // the only box expected
+};
+
+TEST_F(StartUpTest, OnlyTheFirstMissingInstalledFolderIsReportedAndTheProgramEnds) {
+  const FolderCheckCase cases[] = {
+      {{"SQL"}, kSqlFolderMissing},
+      {{"nxTempPlateData"}, kTemplateFolderMissing},
+      {{"RBReports"}, kReportsFolderMissing},
+      {{"nxDatabaseofDbData"}, kCatalogueFolderMissing},
+      {{"QNHelp"}, kHelpFolderMissing},
+      {{"SQL", "QNHelp"}, kSqlFolderMissing},
+      {{"nxDatabaseofDbData", "RBReports", "QNHelp"}, kReportsFolderMissing},
+      {{"QNHelp", "nxTempPlateData"}, kTemplateFolderMissing},
+  };
+  for (const FolderCheckCase& c : cases) {
+    SCOPED_TRACE(c.missing.join(',').toStdString());
+    const QString backup = dir.filePath(QStringLiteral("backup"));
+    QDir().mkpath(backup);
+    for (const QString& sub : c.missing)
+      ASSERT_TRUE(QDir().rename(programData + sub, backup + QLatin1Char('/') + sub));
+
+    ScriptedPrompt script;
+    script.expect(PromptKind::Error, QString::fromLatin1(c.message));
+    {
+      TMainForm main;
+      EXPECT_FALSE(main.FormCreate(env()));
+      EXPECT_EQ(script.shown(), QStringList{QString::fromLatin1(c.message)});
+      EXPECT_FALSE(main.SessionAvailable());
+    }
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join('\n').toStdString();
+    // The program ended before touching the user's folders and settings.
+    EXPECT_FALSE(QFileInfo::exists(userFolder()));
+    EXPECT_TRUE(userSettings().allKeys().isEmpty());
+
+    for (const QString& sub : c.missing)
+      ASSERT_TRUE(QDir().rename(backup + QLatin1Char('/') + sub, programData + sub));
+  }
+}
+
+TEST_F(StartUpTest, FirstStartCreatesTheUserFoldersSeedsTheCatalogueAndStoresTheMasterFolder) {
+  writeFile(programData + QStringLiteral("nxDatabaseofDbData/Extra.txt"), "seed");
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+
+  for (const char* sub :
+       {"nxDatabaseofDbData/", "INI/", "ImportExportMM/", "Reports/", "DataBaseBackups/",
+        "MineModels/", "Logs/", "ImportExportDB/", "Databases/"})
+    EXPECT_TRUE(QFileInfo(userFolder(QLatin1String(sub))).isDir()) << sub;
+  EXPECT_TRUE(QFileInfo::exists(userFolder(QStringLiteral("nxDatabaseofDbData/Quarnel.sqlite"))));
+  EXPECT_TRUE(QFileInfo::exists(userFolder(QStringLiteral("nxDatabaseofDbData/Extra.txt"))));
+  // "Not Set" becomes the documents folder and is written back.
+  EXPECT_EQ(readUserMasterFolderSetting(), userFolder());
+  EXPECT_EQ(appFolders().DatabasesFolder, userFolder(QStringLiteral("Databases/")));
+
+  // The session module opened the seeded catalogue and the template, and no database.
+  ASSERT_TRUE(main.SessionAvailable());
+  EXPECT_EQ(sessionDataMod(), main.session());
+  EXPECT_TRUE(main.session()->nxDatabaseOfDBTable.active());
+  EXPECT_TRUE(main.session()->nxTemplateDB.isOpen());
+  EXPECT_FALSE(main.session()->nxQuarnelData.isOpen());
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_EQ(main.windowTitle(), QStringLiteral("Quarnel -- Version:  2.14.66nx"));
+  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
+  EXPECT_FALSE(main.ProjectsBtn->isEnabled());
+  EXPECT_TRUE(main.DatabasesBtn->isEnabled());
+  EXPECT_TRUE(FormPositionIniIsOpen());
+}
+
+TEST_F(StartUpTest, FirstStartGivesTheUserCopiesOfTheSampleDatabasesTheSeedLists) {
+  Schema::builtIn().createDatabase(QStringLiteral("project"),
+                                   programData + QStringLiteral("Databases/DodaruziRI/"));
+  listSamplesInCatalogueSeed(programData + QStringLiteral("nxDatabaseofDbData/"));
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  const QString copy = userFolder(QStringLiteral("Databases/DodaruziRI"));
+  EXPECT_TRUE(DatabaseFolder::isDatabase(copy));
+  // Only the sample that could be placed is listed, at its copy.
+  Table& catalogue = main.session()->nxDatabaseOfDBTable;
+  ASSERT_EQ(catalogue.recordCount(), 1);
+  catalogue.first();
+  EXPECT_EQ(QDir::cleanPath(catalogue[QStringLiteral("DbPath")].asString().trimmed()), copy);
+}
+
+TEST_F(StartUpTest, AStoredNotSetMeansTheDocumentsFolderAndIsReplaced) {
+  ASSERT_TRUE(writeUserMasterFolderSetting(QStringLiteral("Not Set")));
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  EXPECT_EQ(appFolders().UserMasterFolder, userFolder());
+  EXPECT_EQ(readUserMasterFolderSetting(), userFolder());
+  EXPECT_TRUE(QFileInfo(userFolder(QStringLiteral("DataBaseBackups/"))).isDir());
+}
+
+TEST_F(StartUpTest, AStoredMasterFolderIsUsedAsItStandsAndItsFoldersAreCreated) {
+  const QString master = dir.filePath(QStringLiteral("elsewhere/Master/"));
+  ASSERT_TRUE(writeUserMasterFolderSetting(master));
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  EXPECT_EQ(appFolders().UserMasterFolder, master);
+  EXPECT_EQ(readUserMasterFolderSetting(), master);
+  for (const char* sub :
+       {"Reports/", "DataBaseBackups/", "MineModels/", "ImportExportDB/", "Databases/"})
+    EXPECT_TRUE(QFileInfo(master + QLatin1String(sub)).isDir()) << sub;
+  // The per-user working folders stay below the documents folder.
+  EXPECT_TRUE(QFileInfo(userFolder(QStringLiteral("INI/"))).isDir());
+  EXPECT_FALSE(QFileInfo::exists(userFolder(QStringLiteral("Databases/"))));
+}
+
+TEST_F(StartUpTest, AnExistingCatalogueFolderIsNeverSeededEvenWhenEmpty) {
+  QDir().mkpath(userFolder(QStringLiteral("nxDatabaseofDbData")));
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  EXPECT_TRUE(
+      QDir(userFolder(QStringLiteral("nxDatabaseofDbData"))).entryList(QDir::Files).isEmpty());
+  // No catalogue to open: the module absorbs that, the program runs on.
+  ASSERT_TRUE(main.SessionAvailable());
+  EXPECT_FALSE(main.session()->nxDatabaseOfDBTable.active());
+}
+
+TEST_F(StartUpTest, OnlyAnAdministratorRecordsTheProgramUnderTheMachineKey) {
+  for (const bool admin : {false, true}) {
+    SCOPED_TRACE(admin);
+    QFile::remove(storeFile(QStringLiteral("machine"), QStringLiteral("nxQuarnel")));
+    setUserAdministratorForTesting(admin);
+    TMainForm main;
+    ASSERT_TRUE(main.FormCreate(env()));
+    QSettings machine(storeFile(QStringLiteral("machine"), QStringLiteral("nxQuarnel")),
+                      QSettings::IniFormat);
+    if (admin)
+      EXPECT_EQ(machine.value(QStringLiteral("1/Installation/Path")).toString(),
+                QStringLiteral("/opt/quarnel/bin/quarnel"));
+    else
+      EXPECT_TRUE(machine.allKeys().isEmpty());
+  }
+}
+
+TEST_F(StartUpTest, TheAdministratorTestIsTheEffectiveUserId) {
+  setUserAdministratorForTesting(std::nullopt);
+  EXPECT_EQ(IsUserAdministrator(), geteuid() == 0);
+}
+
+struct PrepPlantCase {
+  const char* name;
+  int stored;  // 0 nothing stored, 1 a file that exists, 2 a file that does not
+  bool allowStored;
+  bool enabled;
+  bool allowChecked;
+};
+
+TEST_F(StartUpTest, ThePrepPlantItemsFollowTheCalculatorsFile) {
+  const QString program = dir.filePath(QStringLiteral("PrepPlant/PrepPlant.exe"));
+  writeFile(program);
+  const PrepPlantCase cases[] = {
+      {"none stored", 0, true, false, false},
+      {"installed", 1, true, true, true},
+      {"installed, costs not allowed", 1, false, true, false},
+      {"file gone", 2, true, false, false},
+  };
+  for (const PrepPlantCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(storeFile(QStringLiteral("user"), QStringLiteral("PrepPlant")));
+    if (c.stored) {
+      QSettings prep(storeFile(QStringLiteral("user"), QStringLiteral("PrepPlant")),
+                     QSettings::IniFormat);
+      prep.setValue(QStringLiteral("Installation/Path"),
+                    c.stored == 1 ? program : program + QStringLiteral(".old"));
+    }
+    userSettings().setValue(
+        QStringLiteral("1/TMainForm/AllowuseofPrepPlantCalculatorsCosts1.Checked"), c.allowStored);
+    TMainForm main;
+    ASSERT_TRUE(main.FormCreate(env()));
+    // What the mine-model engine reads.
+    EXPECT_EQ(main.AllowuseofPrepPlantCalculatorsCosts1->isChecked(), c.allowChecked);
+    EXPECT_EQ(appState().prepPlantCalculatorEnabled, c.enabled);
+    EXPECT_EQ(appState().allowPrepPlantCosts, c.allowChecked);
+    EXPECT_FALSE(main.PreparationPlant1->isVisible());
+  }
+}
+
+TEST_F(StartUpTest, ReportSettingsAndCheckMarksAreKeptBetweenRuns) {
+  {
+    TMainForm main;
+    ASSERT_TRUE(main.FormCreate(env()));
+    EXPECT_EQ(main.Edit[8]->text(), QStringLiteral("Arial"));
+    EXPECT_TRUE(main.HTMLHelp1->isChecked());
+    EXPECT_TRUE(main.TurnOnQuarnelTipsatStartup1->isChecked());
+    main.Edit[3]->setText(QStringLiteral("1.25"));
+    main.TurnOffTips1Click();
+    main.WindowsHelp1->setChecked(true);
+  }
+  TMainForm next;
+  EXPECT_EQ(next.Edit[3]->text(), QStringLiteral("1.25"));
+  EXPECT_EQ(next.Edit[7]->text(), QStringLiteral("26"));
+  EXPECT_FALSE(next.TurnOnQuarnelTipsatStartup1->isChecked());
+  EXPECT_TRUE(next.TurnoffQuarnelTipsatStartup1->isChecked());
+  EXPECT_TRUE(next.WindowsHelp1->isChecked());
+  EXPECT_FALSE(next.HTMLHelp1->isChecked());
+}
+
+TEST_F(StartUpTest, TheStoredPlacementIsAppliedAtCreationAndAtEveryActivation) {
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  ASSERT_TRUE(SaveFormPosition(false, QStringLiteral("MainForm"), 40, 30, 700, 420));
+  main.FormActivate();
+  EXPECT_EQ(main.pos(), QPoint(30, 40));
+  EXPECT_EQ(main.size(), QSize(700, 420));
+  main.move(5, 6);
+  main.FormDeactivate();
+  CloseFormPositionIni();
+
+  TMainForm second;
+  ASSERT_TRUE(second.FormCreate(env()));
+  EXPECT_EQ(second.pos(), QPoint(5, 6));
+  EXPECT_EQ(second.size(), QSize(700, 420));
+}
+
+TEST_F(StartUpTest, FirstActivationChoosesTheHelpFormatOnceAndSetsActivated) {
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  EXPECT_FALSE(main.Activated());
+  EXPECT_FALSE(appState().firstActivationDone);
+  main.FormActivate();
+  EXPECT_TRUE(main.Activated());
+  EXPECT_TRUE(main.FirstActivationDone);
+  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.CHM"));
+  // Later activations leave a format the user chose.
+  main.WindowsHelp1Click();
+  main.FormActivate();
+  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
+}
+
+// A session module that cannot be created leaves the catalogue and every database command
+// unusable for the run, after saying so.
+TEST_F(StartUpTest, WithoutTheSessionModuleTheDatabaseCommandsStayDisabled) {
+  prompt.expect(PromptKind::Error, QString::fromLatin1(kSessionNotCreated));
+  TMainForm main;
+  main.createSession = []() -> std::unique_ptr<TSessionDataMod> {
+    throw std::runtime_error("engine failed");
+  };
+  ASSERT_TRUE(main.FormCreate(env()));
+  EXPECT_FALSE(main.SessionAvailable());
+  EXPECT_EQ(sessionDataMod(), nullptr);
+  EXPECT_FALSE(main.DatabasesBtn->isEnabled());
+  EXPECT_FALSE(main.SelectDatabase1->isEnabled());
+  main.SetDatabaseCommandsEnabled(true);
+  EXPECT_FALSE(main.ProjectsBtn->isEnabled());
+  EXPECT_FALSE(main.Tools1->menuAction()->isEnabled());
+  // Nothing to open, nothing to use.
+  main.DatabasesBtnClick();
+  EXPECT_TRUE(main.CloseDatabaseTables());
+  EXPECT_TRUE(main.ExitBtn->isEnabled());
+}
+
+TEST_F(StartUpTest, HelpCommandsRouteToTheirTopics) {
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  main.FormActivate();
+  main.Introduction1Click();
+  EXPECT_EQ(helpService().lastNumber(), 710);
+  EXPECT_EQ(opened.last().fragment(), QStringLiteral("context-710"));
+  EXPECT_EQ(opened.last().toLocalFile(), programData + QStringLiteral("QNHelp/index.html"));
+  main.ProjectTour1Click();
+  EXPECT_EQ(opened.last().fragment(), QStringLiteral("context-760"));
+  main.Contents1Click();
+  EXPECT_EQ(helpService().lastCommand(), HelpService::Command::Contents);
+  EXPECT_EQ(helpService().lastNumber(), 28);
+  main.HelpBtnClick();
+  EXPECT_EQ(helpService().lastNumber(), 0);
+  EXPECT_EQ(opened.last().fragment(), QStringLiteral("contents"));
+}
+
+TEST_F(StartUpTest, AMissingHelpPageIsReported) {
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  QFile::remove(programData + QStringLiteral("QNHelp/index.html"));
+  prompt.expect(PromptKind::Error, QStringLiteral("index.html"));
+  main.Introduction1Click();
+  EXPECT_TRUE(opened.isEmpty());
+}
+
+}  // namespace

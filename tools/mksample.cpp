@@ -1,0 +1,890 @@
+// Builds a sample database from a readable seed file (programdata/samples/*.seed):
+//   quarnel_mksample <seed file> <database folder>
+// and lists the samples in the installed catalogue seed:
+//   quarnel_mksample --catalogue <catalogue folder>
+//
+// Seed grammar, one statement per line ("#" starts a comment line; indent with blanks only):
+//   include 'file.seed'        loads another seed file here (path relative to this file)
+//   seed <n>                   seeds the pseudo-random generator of the generated areas
+//   places 'Name' 'Name' ...   place names that generated area names and locations draw from
+//   <Table> Field=value ...    a row of a project-database table. Values as in the schema's
+//                              row lines (integers, decimals, true/false, 'text'), plus dates
+//                              written 2009-07-01. A text given for a key field that refers to
+//                              another table (TaxID='Kentucky - Pike County') names that row by
+//                              its name field and must match exactly one row.
+//   A line that starts with Field=value or 'text' continues the statement above it.
+//   Indentation nests: a row indented below another is its detail and takes the key of every
+//   row it is nested in that it has a field for (MineData under MineDataMM takes MineDataMMID,
+//   an Area under a Seam its SeamID and ProjectID), and its master's RegionID. Members and
+//   lines nested under a group get SortingCode 0, 5, 10 ... in the order written. A row that
+//   gives the key of an existing row updates that row (the template's rows).
+//   defaults Field=value ...   (under a Seam) values of the areas generated after it
+//   areas count=n ...          (under a Seam) generates n areas; see generateAreas
+//
+// After loading, the tool derives what the program itself would: the cost categories' percent
+// changes from their price indexes, the mine-type rules and mine-wide values of the models'
+// sections, their stripping ratios and cost-indexed columns, the projects' mining methods and
+// the seams' original tons.
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "data/CostIndexing.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "data/SampleDatabases.h"
+#include "data/Schema.h"
+#include "platform/Database.h"
+#include "platform/DatabaseFolder.h"
+#include "platform/Dataset.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+namespace {
+
+[[noreturn]] void fail(const QString& where, const QString& why) {
+  throw std::runtime_error((where + QStringLiteral(": ") + why).toStdString());
+}
+
+// --- values and statements -------------------------------------------------------------------
+
+struct Value {
+  enum class Kind { Integer, Real, Boolean, Text, Date, Range } kind = Kind::Integer;
+  qint64 integer = 0;
+  double real = 0;  // Real; also Integer as a double
+  bool boolean = false;
+  QString text;
+  QDate date;
+  double lo = 0, hi = 0;  // Range
+  int decimals = 0;       // Range: decimals of its bounds as written
+};
+
+int decimalsOf(const QString& number) {
+  const int dot = number.indexOf(QLatin1Char('.'));
+  return dot < 0 ? 0 : static_cast<int>(number.size()) - dot - 1;
+}
+
+bool parseBare(const QString& tok, Value* v) {
+  bool ok = false;
+  if (tok.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+      tok.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+    v->kind = Value::Kind::Boolean;
+    v->boolean = tok.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return true;
+  }
+  if (const qint64 i = tok.toLongLong(&ok); ok) {
+    v->kind = Value::Kind::Integer;
+    v->integer = i;
+    v->real = static_cast<double>(i);
+    return true;
+  }
+  if (const double d = tok.toDouble(&ok); ok) {
+    v->kind = Value::Kind::Real;
+    v->real = d;
+    return true;
+  }
+  if (const int dots = tok.indexOf(QLatin1String("..")); dots > 0) {
+    bool okLo = false, okHi = false;
+    const QString a = tok.left(dots), b = tok.mid(dots + 2);
+    v->lo = a.toDouble(&okLo);
+    v->hi = b.toDouble(&okHi);
+    if (okLo && okHi && v->lo <= v->hi) {
+      v->kind = Value::Kind::Range;
+      v->decimals = std::max(decimalsOf(a), decimalsOf(b));
+      return true;
+    }
+    return false;
+  }
+  const QDate d = QDate::fromString(tok, Qt::ISODate);
+  if (d.isValid()) {
+    v->kind = Value::Kind::Date;
+    v->date = d;
+    return true;
+  }
+  return false;
+}
+
+struct Pair {
+  QString name;
+  Value value;
+};
+
+struct Statement {
+  QString file;
+  int line = 0;
+  int indent = 0;
+  QString head;
+  std::vector<Value> args;  // positional values
+  std::vector<Pair> pairs;  // Field=value, in the order written
+
+  QString where() const { return QStringLiteral("%1:%2").arg(file).arg(line); }
+  const Value* find(const QString& name) const {
+    for (const Pair& p : pairs)
+      if (p.name.compare(name, Qt::CaseInsensitive) == 0) return &p.value;
+    return nullptr;
+  }
+};
+
+Statement parseLine(const QString& file, int lineNo, const QString& text) {
+  Statement st;
+  st.file = file;
+  st.line = lineNo;
+  const int n = static_cast<int>(text.size());
+  int i = 0;
+  while (i < n && text[i] == QLatin1Char(' ')) ++i;
+  if (i < n && text[i] == QLatin1Char('\t')) fail(st.where(), QStringLiteral("indent with blanks"));
+  st.indent = i;
+
+  auto quoted = [&]() {
+    QString s;
+    ++i;  // opening quote
+    for (;;) {
+      if (i >= n) fail(st.where(), QStringLiteral("unterminated text"));
+      if (text[i] == QLatin1Char('\'')) {
+        if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
+          s += QLatin1Char('\'');
+          i += 2;
+          continue;
+        }
+        ++i;
+        return s;
+      }
+      s += text[i++];
+    }
+  };
+  auto word = [&]() {
+    const int start = i;
+    while (i < n && !text[i].isSpace() && text[i] != QLatin1Char('=')) ++i;
+    return text.mid(start, i - start);
+  };
+  auto value = [&]() {
+    Value v;
+    if (i < n && text[i] == QLatin1Char('\'')) {
+      v.kind = Value::Kind::Text;
+      v.text = quoted();
+      return v;
+    }
+    const int start = i;
+    while (i < n && !text[i].isSpace()) ++i;
+    const QString tok = text.mid(start, i - start);
+    if (!parseBare(tok, &v)) fail(st.where(), QStringLiteral("bad value '%1'").arg(tok));
+    return v;
+  };
+
+  // A line that starts with Field=value or with a text continues the statement above it.
+  if (i < n && text[i] != QLatin1Char('\'')) st.head = word();
+  if (i < n && text[i] == QLatin1Char('=')) {
+    ++i;
+    st.pairs.push_back({st.head, value()});
+    st.head.clear();
+  }
+  while (i < n) {
+    while (i < n && text[i].isSpace()) ++i;
+    if (i >= n) break;
+    if (text[i] == QLatin1Char('\'')) {
+      st.args.push_back(value());
+      continue;
+    }
+    const QString name = word();
+    if (i < n && text[i] == QLatin1Char('=')) {
+      ++i;
+      st.pairs.push_back({name, value()});
+    } else {
+      Value v;
+      if (!parseBare(name, &v)) fail(st.where(), QStringLiteral("expected Field=value"));
+      st.args.push_back(v);
+    }
+  }
+  return st;
+}
+
+// --- references by name ----------------------------------------------------------------------
+
+struct NameRef {
+  const char* keyField;
+  const char* table;
+  const char* nameField;
+};
+// Key fields a seed may give by the referred row's name.
+constexpr NameRef kNameRefs[] = {
+    {"RegionID", "Region", "RegionName"},
+    {"WagesID", "Wages", "GradeName"},
+    {"PEmployeeID", "ProductionEmp", "PEmployeeName"},
+    {"SEmployeeID", "SalariedEmp", "SEmployeeName"},
+    {"EquipID", "Equipment", "EquipName"},
+    {"EquipTypeID", "EquipType", "EquipTypeName"},
+    {"EquipUseID", "EquipUse", "EquipUseName"},
+    {"TaxID", "Taxes", "TaxName"},
+    {"HaulID", "HaulCost", "HaulName"},
+    {"MMID", "MineModel", "ModelName"},
+    {"CCIID", "CalculatedCCI", "CCIName"},
+    {"PrepPlantID", "PrepPlantModel", "PrepPlantName"},
+    {"MineTypeID", "ProjectPrefs", "MineTypeName"},
+};
+
+const NameRef* nameRef(const QString& field) {
+  for (const NameRef& r : kNameRefs)
+    if (field.compare(QLatin1String(r.keyField), Qt::CaseInsensitive) == 0) return &r;
+  return nullptr;
+}
+
+// The table's key when it is one field (its AutoInc field, or a declared one such as the mine
+// types' MineTypeID); empty otherwise.
+QString keyFieldOf(const TableStructure& t) {
+  return t.primaryKey.size() == 1 ? t.primaryKey.first() : QString();
+}
+
+// --- the loader ------------------------------------------------------------------------------
+
+// Engine-facing fields of a mine model's first section that the mine-model window copies to
+// the model's other sections (longwall and truck-shovel-and-dragline models), with the two
+// densities the engine copies. DWYP and DWYA follow only in a longwall model.
+const QStringList kMineWideFields = {QStringLiteral("AveInSeamC"),
+                                     QStringLiteral("AveInSeamP"),
+                                     QStringLiteral("PropInsurance"),
+                                     QStringLiteral("ProfessService"),
+                                     QStringLiteral("ReclamationPro"),
+                                     QStringLiteral("RailLoadOutCost"),
+                                     QStringLiteral("PartingRecoverWash"),
+                                     QStringLiteral("CoalRecoverWash"),
+                                     QStringLiteral("TaxID"),
+                                     QStringLiteral("HaulID"),
+                                     QStringLiteral("HoistCostHour"),
+                                     QStringLiteral("FHP"),
+                                     QStringLiteral("FHP2nd"),
+                                     QStringLiteral("FHP3rd"),
+                                     QStringLiteral("BurdenRate"),
+                                     QStringLiteral("BurdenRateHourly"),
+                                     QStringLiteral("DWWP"),
+                                     QStringLiteral("DWWA"),
+                                     QStringLiteral("CoalDensity"),
+                                     QStringLiteral("PartDensity")};
+
+// What the mine-type rule clears in a model's first section when a section of type t is
+// stored (the mine-model window applies it on every section post).
+QStringList clearedByMineType(int t) {
+  QStringList f;
+  if ((t >= 1 && t <= 4) || t == 7) f << QStringLiteral("HoistCostHour");
+  if (t == 5 || t == 6 || t == 8 || t == 9 || t == 10 || t == 12)
+    f << QStringLiteral("TruckRent") << QStringLiteral("StripRatio");
+  if (t != 4) f << QStringLiteral("ExplosivesOver") << QStringLiteral("OSpreadShift");
+  if (t != 2 && t != 4) f << QStringLiteral("AutoRent");
+  return f;
+}
+
+class Rng {
+ public:
+  void seed(quint64 s) { g_.seed(s); }
+  // Uniform in [lo, hi]; the engine's outputs are the standard's, so runs repeat everywhere.
+  double uniform(double lo, double hi) {
+    const double u = static_cast<double>(g_() >> 11) * 0x1.0p-53;
+    return lo + (hi - lo) * u;
+  }
+  int integer(int lo, int hi) {
+    return lo + static_cast<int>(g_() % static_cast<quint64>(hi - lo + 1));
+  }
+
+ private:
+  std::mt19937_64 g_{1};
+};
+
+double roundTo(double v, int decimals) {
+  const double f = std::pow(10.0, decimals);
+  return std::round(v * f) / f;
+}
+
+class SeedLoader {
+ public:
+  explicit SeedLoader(Database& db) : db_(db) {}
+
+  void load(const QString& path) {
+    const QString file = QFileInfo(path).absoluteFilePath();
+    if (loading_.count(file)) fail(path, QStringLiteral("included again while it loads"));
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+      fail(path, QStringLiteral("cannot be read"));
+    loading_.insert(file);
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QDir dir = QFileInfo(file).dir();
+    std::optional<Statement> pending;
+    for (int i = 0; i < lines.size(); ++i) {
+      QString line = lines[i];
+      if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+      const QString trimmed = line.trimmed();
+      if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;
+      Statement st = parseLine(QFileInfo(file).fileName(), i + 1, line);
+      if (st.head.isEmpty()) {
+        if (!pending || st.indent <= pending->indent)
+          fail(st.where(),
+               QStringLiteral("a continuation line must be indented below its statement"));
+        pending->pairs.insert(pending->pairs.end(), st.pairs.begin(), st.pairs.end());
+        pending->args.insert(pending->args.end(), st.args.begin(), st.args.end());
+        continue;
+      }
+      if (pending) statement(*pending, dir);
+      pending = std::move(st);
+    }
+    if (pending) statement(*pending, dir);
+    loading_.erase(file);
+  }
+
+  // Derives what the program keeps derived, then generates the areas.
+  void finish() {
+    tables_.clear();
+    costIndexes();
+    for (const QVariant& mmid : column(QStringLiteral("SELECT MMID FROM MineModel ORDER BY MMID")))
+      mineModel(mmid.toInt());
+    for (const PendingAreas& p : pendingAreas_) generateAreas(p);
+    projectMethods();
+    seamTotals();
+  }
+
+ private:
+  struct Level {
+    int indent = 0;
+    QString table;
+    QVariantMap keys;            // this row's key and its masters'
+    QVariantMap values;          // as stored
+    std::vector<Pair> defaults;  // a Seam's area defaults
+  };
+  struct PendingAreas {
+    Statement st;
+    Level seam;
+    int firstSortingCode = 0;
+  };
+
+  void statement(const Statement& st, const QDir& dir) {
+    while (!stack_.empty() && stack_.back().indent >= st.indent) stack_.pop_back();
+    Level* parent = stack_.empty() ? nullptr : &stack_.back();
+    if (st.head == QLatin1String("include")) {
+      if (st.args.size() != 1 || st.args[0].kind != Value::Kind::Text)
+        fail(st.where(), QStringLiteral("include 'file'"));
+      stack_.clear();
+      load(dir.filePath(st.args[0].text));
+      stack_.clear();
+    } else if (st.head == QLatin1String("seed")) {
+      if (st.args.size() != 1 || st.args[0].kind != Value::Kind::Integer)
+        fail(st.where(), QStringLiteral("seed <integer>"));
+      rng_.seed(static_cast<quint64>(st.args[0].integer));
+    } else if (st.head == QLatin1String("places")) {
+      places_.clear();
+      for (const Value& v : st.args) {
+        if (v.kind != Value::Kind::Text) fail(st.where(), QStringLiteral("places 'Name' ..."));
+        places_ << v.text;
+      }
+    } else if (st.head == QLatin1String("defaults") || st.head == QLatin1String("areas")) {
+      if (!parent || parent->table != QLatin1String("Seam"))
+        fail(st.where(), QStringLiteral("%1 belongs under a Seam row").arg(st.head));
+      if (st.head == QLatin1String("defaults")) {
+        for (const Pair& p : st.pairs) parent->defaults.push_back(p);
+      } else {
+        const Value* count = st.find(QStringLiteral("count"));
+        if (!count || count->kind != Value::Kind::Integer || count->integer < 1)
+          fail(st.where(), QStringLiteral("areas needs count=<n>"));
+        int& next = sortingCodes_[parent->keys.value(QStringLiteral("SeamID")).toInt()];
+        pendingAreas_.push_back({st, *parent, next});
+        next += 5 * static_cast<int>(count->integer);
+      }
+    } else {
+      row(st, parent);
+    }
+  }
+
+  void row(const Statement& st, const Level* parent) {
+    const SchemaTable* t = Schema::builtIn().projectTable(st.head);
+    if (!t) fail(st.where(), QStringLiteral("no table %1").arg(st.head));
+    const TableStructure& s = t->structure;
+    QVariantMap values;
+    for (const Pair& p : st.pairs) {
+      const FieldDef* f = s.field(p.name);
+      if (!f) fail(st.where(), QStringLiteral("%1 has no field %2").arg(s.name, p.name));
+      values.insert(f->name, convert(*f, p.value, st.where()));
+    }
+    if (parent) {
+      for (auto it = parent->keys.begin(); it != parent->keys.end(); ++it)
+        if (const FieldDef* f = s.field(it.key()); f && !values.contains(f->name))
+          values.insert(f->name, it.value());
+      // A model's rows carry its region group.
+      const QVariant region = parent->values.value(QStringLiteral("RegionID"));
+      if (const FieldDef* f = s.field(QStringLiteral("RegionID"));
+          f && region.isValid() && !values.contains(f->name))
+        values.insert(f->name, region);
+    }
+    // Members and lines are listed in the order written, as the ordering dialog numbers them.
+    if (parent && s.field(QStringLiteral("SortingCode")) &&
+        !values.contains(QStringLiteral("SortingCode"))) {
+      const QString masterKey =
+          keyFieldOf(Schema::builtIn().projectTable(parent->table)->structure);
+      int& next = memberOrder_[{s.name, parent->keys.value(masterKey).toInt()}];
+      values.insert(QStringLiteral("SortingCode"), next);
+      next += 5;
+    }
+    // The line's "This is Real Property" box shows its property type.
+    if (s.name == QLatin1String("EquipmentLO") && !values.contains(QStringLiteral("RealProp")))
+      values.insert(QStringLiteral("RealProp"),
+                    values.value(QStringLiteral("PropType")).toString() == QLatin1String("Real"));
+    const QString key = keyFieldOf(s);
+    Level level;
+    level.indent = st.indent;
+    level.table = s.name;
+    if (parent) level.keys = parent->keys;
+    const QVariant id = store(s.name, key, values, st.where());
+    if (!key.isEmpty()) {
+      level.keys.insert(key, id);
+      values.insert(key, id);
+    }
+    level.values = values;
+    stack_.push_back(level);
+  }
+
+  // Inserts the row, or updates the row whose key it gives; returns the row's key.
+  QVariant store(const QString& table, const QString& key, const QVariantMap& values,
+                 const QString& where) {
+    Table& t = open(table);
+    const bool update =
+        !key.isEmpty() && values.contains(key) && t.locate(key, {values.value(key)});
+    try {
+      if (update)
+        t.edit();
+      else
+        t.append();
+      for (auto it = values.begin(); it != values.end(); ++it)
+        if (!update || it.key() != key) t.fieldByName(it.key()).setValue(it.value());
+      t.post();
+    } catch (const std::exception& e) {
+      if (t.state() != DatasetState::Browse) t.cancel();
+      fail(where, QString::fromUtf8(e.what()));
+    }
+    return key.isEmpty() ? QVariant() : t.fieldByName(key).value();
+  }
+
+  Table& open(const QString& table) {
+    auto& t = tables_[table];
+    if (!t) {
+      t = std::make_unique<Table>(QStringLiteral("Seed") + table, &db_, table);
+      t->open();
+    }
+    return *t;
+  }
+
+  QVariant convert(const FieldDef& f, const Value& v, const QString& where) {
+    auto wrong = [&]() -> QVariant {
+      fail(where, QStringLiteral("value of the wrong kind for %1").arg(f.name));
+    };
+    const bool numeric = f.type == FieldType::Integer || f.type == FieldType::AutoInc ||
+                         f.type == FieldType::Float || f.type == FieldType::Currency;
+    switch (v.kind) {
+      case Value::Kind::Integer:
+        if (!numeric) return wrong();
+        return f.type == FieldType::Float || f.type == FieldType::Currency ? QVariant(v.real)
+                                                                           : QVariant(v.integer);
+      case Value::Kind::Real:
+        if (f.type != FieldType::Float && f.type != FieldType::Currency) return wrong();
+        return v.real;
+      case Value::Kind::Boolean:
+        if (f.type != FieldType::Boolean) return wrong();
+        return v.boolean;
+      case Value::Kind::Date:
+        if (f.type != FieldType::Date && f.type != FieldType::DateTime) return wrong();
+        return v.date;
+      case Value::Kind::Range:
+        fail(where, QStringLiteral("a range is only for generated areas (%1)").arg(f.name));
+      case Value::Kind::Text:
+        if (f.type == FieldType::Integer) {
+          if (const NameRef* r = nameRef(f.name)) return lookupName(*r, v.text, where);
+          return wrong();
+        }
+        if (f.type != FieldType::String && f.type != FieldType::Memo) return wrong();
+        if (f.type == FieldType::String && v.text.size() > f.size)
+          fail(where, QStringLiteral("'%1' is longer than the %2 characters of %3")
+                          .arg(v.text)
+                          .arg(f.size)
+                          .arg(f.name));
+        return v.text;
+    }
+    return wrong();
+  }
+
+  QVariant lookupName(const NameRef& r, const QString& name, const QString& where) {
+    const QString table = QLatin1String(r.table);
+    const SchemaTable* t = Schema::builtIn().projectTable(table);
+    const QString key =
+        keyFieldOf(t->structure).isEmpty() ? QLatin1String(r.keyField) : keyFieldOf(t->structure);
+    const QString from = QStringLiteral(" FROM %1 WHERE TRIM(%2) = ?")
+                             .arg(quoteIdent(table), quoteIdent(QLatin1String(r.nameField)));
+    const int n = db_.connection().scalar(QStringLiteral("SELECT COUNT(*)") + from, {name}).toInt();
+    if (n != 1)
+      fail(where, QStringLiteral("%1 '%2' %3")
+                      .arg(table, name,
+                           n ? QStringLiteral("is not unique") : QStringLiteral("does not exist")));
+    return db_.connection().scalar(QStringLiteral("SELECT %1").arg(quoteIdent(key)) + from, {name});
+  }
+
+  QVariantList column(const QString& sql, const QVariantList& params = {}) {
+    QVariantList out;
+    SqlStatement st(db_.connection(), sql);
+    st.bindAll(params);
+    while (st.step()) out << st.column(0);
+    return out;
+  }
+  double number(const QString& sql, const QVariantList& params) {
+    return db_.connection().scalar(sql, params).toDouble();
+  }
+
+  // --- derived values ------------------------------------------------------------------------
+
+  // Each category's weighted percent change of its price indexes, as the cost indexing window
+  // computes it.
+  void costIndexes() {
+    SqlConnection& c = db_.connection();
+    for (const QVariant& cci : column(QStringLiteral("SELECT CCIID FROM CalculatedCCI"))) {
+      SqlStatement st(
+          c, QStringLiteral("SELECT BeginValue, EndValue, PPIWeighting FROM Ppi WHERE CCIID = ?"));
+      st.bind(1, cci);
+      std::vector<std::array<double, 3>> rows;
+      double weights = 0;
+      while (st.step()) {
+        rows.push_back({st.column(0).toDouble(), st.column(1).toDouble(), st.column(2).toDouble()});
+        weights += rows.back()[2];
+      }
+      double p = 0;
+      for (const auto& [begin, end, weight] : rows) {
+        if (begin == 0 || weights == 0)
+          fail(QStringLiteral("Ppi"),
+               QStringLiteral("an index of category %1 cannot be used").arg(cci.toInt()));
+        p += (end - begin) / begin * 100 * (weight / weights);
+      }
+      c.execute(QStringLiteral("UPDATE CalculatedCCI SET CalculatedPPI = ? WHERE CCIID = ?"),
+                {p, cci});
+      ppi_[cci.toInt()] = p;
+    }
+  }
+
+  QVariant assumption(int mineDataId, const QString& field) {
+    return db_.connection().scalar(
+        QStringLiteral("SELECT %1 FROM MineData WHERE MineDataID = ?").arg(quoteIdent(field)),
+        {mineDataId});
+  }
+  void setAssumption(int mineDataId, const QString& field, const QVariant& v) {
+    db_.connection().execute(
+        QStringLiteral("UPDATE MineData SET %1 = ? WHERE MineDataID = ?").arg(quoteIdent(field)),
+        {v, mineDataId});
+  }
+
+  struct Section {
+    int type = 0;
+    int mineDataId = 0;
+  };
+  std::vector<Section> sectionsOf(int mmid, const QString& model) {
+    std::vector<Section> out;
+    SqlStatement st(db_.connection(), QStringLiteral("SELECT MineDataMMID, MineTypeID FROM "
+                                                     "MineDataMM WHERE MMID = ? ORDER BY "
+                                                     "MineDataMMID"));
+    st.bind(1, mmid);
+    while (st.step()) {
+      const QVariantList ids = column(
+          QStringLiteral("SELECT MineDataID FROM MineData WHERE MineDataMMID = ?"), {st.column(0)});
+      if (ids.size() != 1)
+        fail(model, QStringLiteral("every section needs exactly one MineData row"));
+      out.push_back({st.column(1).toInt(), ids[0].toInt()});
+    }
+    return out;
+  }
+
+  void mineModel(int mmid) {
+    const QString model =
+        db_.connection()
+            .scalar(QStringLiteral("SELECT ModelName FROM MineModel WHERE MMID = ?"), {mmid})
+            .toString()
+            .trimmed();
+    const std::vector<Section> sections = sectionsOf(mmid, model);
+    std::vector<int> types;
+    for (const Section& s : sections) types.push_back(s.type);
+    const bool longwall = !types.empty() && types[0] == 6;
+    const bool tsd = !types.empty() && types[0] == 9;
+    if (longwall ? types != std::vector<int>{6, 8}
+        : tsd
+            ? types != std::vector<int>{9, 10, 12}
+            : types.size() != 1 || types[0] < 1 || types[0] > 11 || types[0] == 8 || types[0] == 10)
+      fail(model, QStringLiteral("sections do not make a model of one mining method"));
+
+    const int first = sections[0].mineDataId;
+    for (const Section& s : sections)
+      for (const QString& f : clearedByMineType(s.type))
+        if (assumption(first, f).toDouble() != 0)
+          fail(model, QStringLiteral("%1 of the first section is cleared by mine type %2")
+                          .arg(f)
+                          .arg(s.type));
+
+    if (longwall || tsd) {
+      QStringList fields = kMineWideFields;
+      if (longwall) fields << QStringLiteral("DWYP") << QStringLiteral("DWYA");
+      for (size_t i = 1; i < sections.size(); ++i)
+        for (const QString& f : fields) {
+          const QVariant own = assumption(sections[i].mineDataId, f);
+          const QVariant mine = assumption(first, f);
+          if (!own.isNull() && own.toDouble() != mine.toDouble())
+            fail(model,
+                 QStringLiteral("%1 is the whole mine's: give it on the first section").arg(f));
+          setAssumption(sections[i].mineDataId, f, mine);
+        }
+    }
+
+    for (const Section& s : sections) {
+      // The stripping ratio the model calculation leaves behind.
+      if (s.type == 4 || s.type == 9 || s.type == 10 || s.type == 12) {
+        const double p = assumption(s.mineDataId, QStringLiteral("PSpreadShift")).toDouble();
+        const double o = assumption(s.mineDataId, QStringLiteral("OSpreadShift")).toDouble();
+        setAssumption(s.mineDataId, QStringLiteral("StripRatio"), p == 0 ? 0.0 : o / p);
+      }
+      for (const StoredCisField& cis : mineDataCisFields()) {
+        const QVariant base = assumption(s.mineDataId, QLatin1String(cis.baseField));
+        std::optional<double> ppi;
+        if (auto it = ppi_.find(cis.category); it != ppi_.end()) ppi = it->second;
+        setAssumption(s.mineDataId, QLatin1String(cis.cisField),
+                      base.isNull() ? QVariant() : QVariant(costIndexed(base.toDouble(), ppi)));
+      }
+    }
+  }
+
+  // The run-of-mine tons a section produces in a year, as the model calculation counts them:
+  // the spread output over the production days, divided by the stored stripping ratio for the
+  // contour-strip, dragline and mountain-top methods.
+  double annualRom(const Section& s) {
+    auto a = [&](const char* f) { return assumption(s.mineDataId, QLatin1String(f)).toDouble(); };
+    const double shifts = a("DWYP") * a("NumSpreadsUints") * a("ShiftsDayProduc");
+    if (s.type >= 1 && s.type <= 3) {
+      const double r = a("StripRatio");
+      return r == 0 ? 0 : a("PSpreadShift") * shifts / r;
+    }
+    return a("PSpreadShift") * shifts;
+  }
+
+  // areas count=n prefix='ABC' county='Name' coal=lo..hi parting=lo..hi life=lo..hi
+  //       lpus=lo..hi MMID='model' TaxID='zone' HaulID='table' <Area field>=value|lo..hi ...
+  // Each area draws its coal and parting thickness (inches), mine life (whole years) and the
+  // number of logical production units it holds; its acres follow from the coal in place that
+  // the model consumes in a year at that thickness (the DCF engine's own reckoning), so an area
+  // holds about that many units of its model. Other fields given as ranges are drawn, rounded
+  // to the decimals written; plain values are copied. The seam's defaults apply first.
+  void generateAreas(const PendingAreas& p) {
+    const Statement& st = p.st;
+    std::vector<Pair> pairs = p.seam.defaults;
+    for (const Pair& q : st.pairs) pairs.push_back(q);
+    auto param = [&](const char* name, Value::Kind kind) {
+      const Pair* found = nullptr;
+      for (const Pair& q : pairs)
+        if (q.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) found = &q;
+      if (!found || found->value.kind != kind)
+        fail(st.where(),
+             QStringLiteral("areas needs %1 as a %2")
+                 .arg(QLatin1String(name), kind == Value::Kind::Range ? QStringLiteral("range")
+                                                                      : QStringLiteral("text")));
+      return found->value;
+    };
+    const int count = static_cast<int>(st.find(QStringLiteral("count"))->integer);
+    const Value coal = param("coal", Value::Kind::Range);
+    const Value parting = param("parting", Value::Kind::Range);
+    const Value life = param("life", Value::Kind::Range);
+    const Value lpus = param("lpus", Value::Kind::Range);
+    const QString prefix = param("prefix", Value::Kind::Text).text;
+    const QString county = param("county", Value::Kind::Text).text;
+    if (places_.isEmpty()) fail(st.where(), QStringLiteral("no places given before the areas"));
+
+    const SchemaTable* area = Schema::builtIn().projectTable(QStringLiteral("Area"));
+    const QSet<QString> own = {"count", "coal", "parting", "life", "lpus", "prefix", "county"};
+    const double coalDensity = p.seam.values.value(QStringLiteral("MinedCoalDensity")).toDouble();
+    const double partDensity =
+        p.seam.values.value(QStringLiteral("MinedPartingDensity")).toDouble();
+    if (coalDensity <= 0 || partDensity <= 0)
+      fail(st.where(), QStringLiteral("the seam needs its coal and parting densities"));
+    const QString seamName = p.seam.values.value(QStringLiteral("SeamName")).toString();
+
+    // Fixed values and the model.
+    QVariantMap fixed;
+    std::vector<std::pair<const FieldDef*, Value>> drawn;
+    for (const Pair& q : pairs) {
+      if (own.contains(q.name.toLower())) continue;
+      const FieldDef* f = area->structure.field(q.name);
+      if (!f) fail(st.where(), QStringLiteral("Area has no field %1").arg(q.name));
+      if (q.value.kind == Value::Kind::Range) {
+        if (f->type != FieldType::Float && f->type != FieldType::Currency)
+          fail(st.where(), QStringLiteral("%1 cannot take a range").arg(f->name));
+        drawn.push_back({f, q.value});
+      } else {
+        fixed.insert(f->name, convert(*f, q.value, st.where()));
+      }
+    }
+    const int mmid = fixed.value(QStringLiteral("MMID")).toInt();
+    if (mmid < 1) fail(st.where(), QStringLiteral("areas needs their MMID"));
+    const QString model = QStringLiteral("model %1").arg(mmid);
+    const std::vector<Section> sections = sectionsOf(mmid, model);
+    std::vector<double> rom, recovery, dilution;
+    for (const Section& s : sections) {
+      rom.push_back(annualRom(s));
+      recovery.push_back(assumption(s.mineDataId, QStringLiteral("MineableRR")).toDouble());
+      dilution.push_back(assumption(s.mineDataId, QStringLiteral("OutSeamD")).toDouble());
+    }
+
+    int sortingCode = p.firstSortingCode;
+    for (int i = 0; i < count; ++i) {
+      const double coalIn = roundTo(rng_.uniform(coal.lo, coal.hi), coal.decimals);
+      const double partIn = roundTo(rng_.uniform(parting.lo, parting.hi), parting.decimals);
+      const int years = rng_.integer(static_cast<int>(life.lo), static_cast<int>(life.hi));
+      const double units = rng_.uniform(lpus.lo, lpus.hi);
+      const double coalFt = coalIn / 12;
+
+      // Coal in place one unit of the model takes out in a year at this thickness.
+      double inPlacePerYear = 0;
+      for (size_t s = 0; s < sections.size(); ++s) {
+        const double romPerAcre =
+            coalFt * coalDensity + dilution[s] / 12 * partDensity + partIn / 12 * partDensity;
+        const double coalTons = coalFt * coalDensity * rom[s] / romPerAcre;
+        if (recovery[s] > 0) inPlacePerYear += coalTons / (recovery[s] / 100);
+      }
+      if (inPlacePerYear <= 0) fail(st.where(), QStringLiteral("the model mines no coal"));
+      const double acres = roundTo(units * years * inPlacePerYear / (coalFt * coalDensity), 1);
+      const double tons = std::round(acres * coalFt * coalDensity);
+      const double partingTons = std::round(acres * partIn / 12 * partDensity);
+
+      QVariantMap v = fixed;
+      const QString place = places_[rng_.integer(0, static_cast<int>(places_.size()) - 1)];
+      v.insert(QStringLiteral("AreaName"), QStringLiteral("%1-%2 %3")
+                                               .arg(prefix)
+                                               .arg(++areaNumbers_[prefix], 2, 10, QLatin1Char('0'))
+                                               .arg(place)
+                                               .left(35));
+      v.insert(QStringLiteral("Geo_Location"), place + QStringLiteral(", ") + county);
+      v.insert(QStringLiteral("TaxingDistrict"), county);
+      v.insert(QStringLiteral("CoalBedName"), seamName);
+      v.insert(QStringLiteral("SeamID"), p.seam.keys.value(QStringLiteral("SeamID")));
+      v.insert(QStringLiteral("ProjectID"), p.seam.keys.value(QStringLiteral("ProjectID")));
+      v.insert(QStringLiteral("GroupingsID"), -1);
+      v.insert(QStringLiteral("SortingCode"), sortingCode);
+      sortingCode += 5;
+      v.insert(QStringLiteral("Area"), acres);
+      v.insert(QStringLiteral("OrgTonsCoal"), tons);
+      v.insert(QStringLiteral("Partings"), partingTons);
+      v.insert(QStringLiteral("MineLife"), years);
+      v.insert(QStringLiteral("MineTypeID"), sections[0].type);
+      v.insert(QStringLiteral("AveThickCoalInches"), roundTo(tons / acres / coalDensity * 12, 2));
+      v.insert(QStringLiteral("AveThickParting"), partingTons / acres / partDensity * 12);
+      v.insert(QStringLiteral("DilutionInchesArea"), dilution[0]);
+      for (const auto& [f, range] : drawn)
+        v.insert(f->name, roundTo(rng_.uniform(range.lo, range.hi), range.decimals));
+      for (const char* q : {"Ash", "Sulfur", "BTU"}) {
+        const QString inPlace = QLatin1String(q) + QStringLiteral("InPlace");
+        if (!v.contains(inPlace) && v.contains(QLatin1String(q)))
+          v.insert(inPlace, v.value(QLatin1String(q)));
+      }
+      store(QStringLiteral("Area"), QStringLiteral("AreaID"), v, st.where());
+    }
+  }
+
+  // The mining methods a project gets when it is first stored (a data-module rule).
+  void projectMethods() {
+    TQuarnelDataForm mineData(db_);
+    TProjectDataForm projectData(db_, mineData);
+    Table& projects = projectData.ProjectT;
+    projects.open();
+    for (projects.first(); !projects.eof(); projects.next()) {
+      projects.edit();
+      projects.post();
+    }
+    projects.close();
+  }
+
+  // A seam's original tons, when the seed leaves them out: its areas and its restricted and
+  // mined-out coal.
+  void seamTotals() {
+    for (const QVariant& seam :
+         column(QStringLiteral("SELECT SeamID FROM Seam WHERE OrgTonsCoal IS NULL"))) {
+      const double areas =
+          number(QStringLiteral("SELECT TOTAL(OrgTonsCoal) FROM Area WHERE SeamID = ?"), {seam});
+      const double other = number(
+          QStringLiteral("SELECT TOTAL(PreMinedCoalU) + TOTAL(PreMinedCoalS) + TOTAL(Less12) + "
+                         "TOTAL(Env) + TOTAL(Barries) + TOTAL(Tech) FROM Seam WHERE SeamID = ?"),
+          {seam});
+      db_.connection().execute(QStringLiteral("UPDATE Seam SET OrgTonsCoal = ? WHERE SeamID = ?"),
+                               {std::round(areas + other), seam});
+    }
+  }
+
+  Database& db_;
+  std::map<QString, std::unique_ptr<Table>> tables_;
+  std::vector<Level> stack_;
+  std::set<QString> loading_;
+  std::map<int, double> ppi_;
+  std::vector<PendingAreas> pendingAreas_;
+  std::map<int, int> sortingCodes_;                     // next SortingCode of a seam's areas
+  std::map<std::pair<QString, int>, int> memberOrder_;  // next SortingCode below a master row
+  std::map<QString, int> areaNumbers_;
+  QStringList places_;
+  Rng rng_;
+};
+
+int buildSample(const QString& seed, const QString& folder) {
+  Schema::builtIn().createDatabase(QStringLiteral("project"), folder);
+  const QString file = DatabaseFolder(folder).file();
+  try {
+    Database db(QStringLiteral("nxQuarnelData"));
+    db.setFolder(folder);
+    db.open();
+    {
+      Transaction tr(db);
+      SeedLoader loader(db);
+      loader.load(seed);
+      loader.finish();
+      tr.commit();
+    }
+    db.close();
+  } catch (...) {
+    // No half-built sample is left for the build to install.
+    for (const char* end : {"", "-wal", "-shm", "-journal"})
+      QFile::remove(file + QLatin1String(end));
+    throw;
+  }
+  // Installed as one self-contained file: the program turns write-ahead logging on again in
+  // the user's copy.
+  SqlConnection(file, SqlConnection::Mode::ReadWrite)
+      .exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+  return 0;
+}
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const bool build = args.size() == 3 && !args[1].startsWith(QLatin1String("--"));
+  // Only a folder this run creates is removed again after a failure.
+  const bool created = build && !QFileInfo::exists(args[2]);
+  try {
+    if (args.size() == 3 && args[1] == QLatin1String("--catalogue")) {
+      quarnel::listSamplesInCatalogueSeed(args[2]);
+      return 0;
+    }
+    if (build) return quarnel::buildSample(args[1], args[2]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quarnel_mksample: %s\n", e.what());
+    if (created) QDir(args[2]).removeRecursively();
+    return 1;
+  }
+  std::fprintf(stderr,
+               "usage: quarnel_mksample <seed file> <database folder>\n"
+               "       quarnel_mksample --catalogue <catalogue folder>\n");
+  return 2;
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
+#
+#   tools/screenshot.sh [output.png] [main|catalogue|database]
+#
+# The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
+# Uses the program built in build-dev/ or build/ (with the program data built beside it), or
+# else the installed /usr/local/bin/quarnel. It runs as a first start in a temporary home
+# folder, so the user's own settings and databases are never touched. With "catalogue" the
+# screenshot is taken after File > Select Database has opened the catalogue window; with
+# "database" after the catalogue's first database (a sample) has been opened and the catalogue
+# closed again.
+# QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
+# QUARNEL_WAIT the seconds to wait for the window (default 6).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-${TMPDIR:-/tmp}/quarnel-screenshot.png}
+mode=${2:-main}
+wait_s=${QUARNEL_WAIT:-6}
+
+need() {  # command package
+  command -v "$1" >/dev/null 2>&1 && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$2" >/dev/null
+}
+need xvfb-run xvfb
+need xauth xauth
+need import imagemagick
+case "$mode" in
+  main) ;;
+  catalogue | database) need xdotool xdotool ;;
+  *) echo "usage: screenshot.sh [output.png] [main|catalogue|database]" >&2; exit 2 ;;
+esac
+
+bin=${QUARNEL_BIN:-}
+data=${QUARNEL_DATA_DIRS:-}
+if [ -z "$bin" ]; then
+  for build in "$here/build-dev" "$here/build"; do
+    if [ -x "$build/app/quarnel" ]; then
+      bin=$build/app/quarnel
+      data=${data:-$build/programdata}
+      break
+    fi
+  done
+fi
+if [ -z "$bin" ] && [ -x /usr/local/bin/quarnel ]; then bin=/usr/local/bin/quarnel; fi
+if [ -z "$bin" ]; then
+  echo "screenshot.sh: build Quarnel first (cmake --build build-dev --target quarnel programdata)" >&2
+  exit 1
+fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/home/Documents" "$tmp/config" "$tmp/sysconfig" "$tmp/run"
+chmod 700 "$tmp/run"
+case "$out" in /*) ;; *) out=$PWD/$out ;; esac
+
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config XDG_CONFIG_DIRS=$tmp/sysconfig
+export XDG_RUNTIME_DIR=$tmp/run TMPDIR=$tmp QT_QPA_PLATFORM=xcb
+export ASAN_OPTIONS=detect_leaks=0
+[ -n "$data" ] && export XDG_DATA_DIRS=$data
+
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  "$0" & pid=$!
+  sleep "$1"
+  if [ "$2" != main ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    xdotool windowfocus --sync "$win" key --window "$win" alt+f
+    sleep 0.5
+    xdotool key s
+    sleep 2
+  fi
+  if [ "$2" = database ]; then
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key o
+    sleep 4
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key c
+    sleep 1
+  fi
+  import -window root "$3"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+' "$bin" "$wait_s" "$mode" "$out"
+echo "$out"
