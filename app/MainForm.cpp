@@ -30,6 +30,7 @@
 #include "app/Placement.h"
 #include "app/Registry.h"
 #include "data/AppState.h"
+#include "reports/DCFCalForm.h"
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
@@ -622,7 +623,8 @@ void TMainForm::HideWorkingWindows() {
 void TMainForm::SelectDatabase1Click() { DatabasesBtnClick(); }
 void TMainForm::ProjectsBtnClick() { showWindow(instances().ProjectForm); }
 void TMainForm::MineModelsBtnClick() { showWindow(instances().MineModelForm); }
-void TMainForm::ReportsBtnClick() { showWindow(instances().DCFReportsForm); }
+// The reports window is not built yet; until it is, Reports opens the DCF Calculator.
+void TMainForm::ReportsBtnClick() { showWindow(instances().DCFCalForm); }
 void TMainForm::SetUpBtnClick() { showWindow(instances().SetupForm); }
 void TMainForm::HelpBtnClick() { helpService().showContents(0); }
 void TMainForm::ExitBtnClick() { close(); }

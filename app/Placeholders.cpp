@@ -80,9 +80,6 @@ TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
 TDCFReportsForm::TDCFReportsForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "DCFReportsForm", QStringLiteral("Reports"));
 }
-TSummarySetupForm::TSummarySetupForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "SummarySetupForm", QStringLiteral("Summary Setup"));
-}
 
 TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "ReportPrjForm", QStringLiteral("Project/Seam Report"));
@@ -92,15 +89,6 @@ TMMReport::TMMReport(QWidget* p) : QMainWindow(p) {
 }
 TAreaReviewForm::TAreaReviewForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "AreaReviewForm", QStringLiteral("Area Review"));
-}
-TDCFReportLogForm::TDCFReportLogForm(QWidget* p) : QMainWindow(p) {
-  setUpWindow(this, "DCFReportLogForm", QStringLiteral("DCF Report Log"));
-}
-TChartingForm::TChartingForm(QWidget* p) : QMainWindow(p) {
-  setUpWindow(this, "ChartingForm", QStringLiteral("Summary Chart"));
-}
-TDCFCalForm::TDCFCalForm(QWidget* p) : QMainWindow(p) {
-  setUpWindow(this, "DCFCalForm", QStringLiteral("DCF Calculator"));
 }
 
 TAboutBox::TAboutBox(QWidget* p) : QDialog(p) {

@@ -89,12 +89,6 @@ class TDCFReportsForm : public TForm2 {  // PLACEHOLDER: reports window
   int ActivePage = 0;
 };
 
-class TSummarySetupForm : public TForm2 {  // PLACEHOLDER: summary ranges
-  Q_OBJECT
- public:
-  explicit TSummarySetupForm(QWidget* parent = nullptr);
-};
-
 // --- Other windows -----------------------------------------------------------------------
 
 class TReportPrjForm : public QMainWindow {  // PLACEHOLDER: project/seam report
@@ -113,24 +107,6 @@ class TAreaReviewForm : public QMainWindow {  // PLACEHOLDER: area review
   Q_OBJECT
  public:
   explicit TAreaReviewForm(QWidget* parent = nullptr);
-};
-
-class TDCFReportLogForm : public QMainWindow {  // PLACEHOLDER: DCF report log
-  Q_OBJECT
- public:
-  explicit TDCFReportLogForm(QWidget* parent = nullptr);
-};
-
-class TChartingForm : public QMainWindow {  // PLACEHOLDER: summary chart
-  Q_OBJECT
- public:
-  explicit TChartingForm(QWidget* parent = nullptr);
-};
-
-class TDCFCalForm : public QMainWindow {  // PLACEHOLDER: DCF Calculator
-  Q_OBJECT
- public:
-  explicit TDCFCalForm(QWidget* parent = nullptr);
 };
 
 // --- Modal dialogs ------------------------------------------------------------------------

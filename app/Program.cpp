@@ -18,6 +18,10 @@
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SessionDataMod.h"
+#include "reports/ChartingForm.h"
+#include "reports/DCFCalForm.h"
+#include "reports/DCFReportLogForm.h"
+#include "reports/SummarySetupForm.h"
 #include "widgets/MessageBoxPrompt.h"
 
 namespace quarnel {
@@ -91,10 +95,16 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.QualitySeamToAreaForm, "TQualitySeamToAreaForm",
        [] { return new TQualitySeamToAreaForm; });
   make(in.CreateAreaNameForm, "TCreateAreaNameForm", [] { return new TCreateAreaNameForm; });
-  make(in.DCFReportLogForm, "TDCFReportLogForm", [] { return new TDCFReportLogForm; });
-  make(in.SummarySetupForm, "TSummarySetupForm", [] { return new TSummarySetupForm; });
-  make(in.ChartingForm, "TChartingForm", [] { return new TChartingForm; });
-  make(in.DCFCalForm, "TDCFCalForm", [] { return new TDCFCalForm; });
+  make(in.DCFReportLogForm, "TDCFReportLogForm",
+       [&] { return new TDCFReportLogForm(in.ProjectDataForm->AreaSmall1T); });
+  make(in.SummarySetupForm, "TSummarySetupForm",
+       [&] { return new TSummarySetupForm(*in.ProjectDataForm); });
+  make(in.ChartingForm, "TChartingForm", [&] { return new TChartingForm(*in.ProjectDataForm); });
+  make(in.DCFCalForm, "TDCFCalForm", [&] {
+    auto* calc = new TDCFCalForm(*in.QuarnelDataForm, *in.ProjectDataForm, *in.DCFReportLogForm);
+    calc->ShowCalcErrorList = [] { ShowCalcErrorList(); };
+    return calc;
+  });
   make(in.CostIndexingSystemForm, "TCostIndexingSystemForm",
        [] { return new TCostIndexingSystemForm; });
   return true;

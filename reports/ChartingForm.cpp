@@ -432,7 +432,8 @@ TChartingForm::TChartingForm(Dataset& ranges, QWidget* parent) : QDialog(parent)
 
   askSaveFileName = [this] { return defaultSaveFileName(); };
   resize(960, 680);
-  LoadSeries();
+  // The instance made at start-up opens nothing; it reads its data when shown.
+  if (ranges_.active()) LoadSeries();
 }
 
 TChartingForm::TChartingForm(TProjectDataForm& data, QWidget* parent)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|database]
+#   tools/screenshot.sh [output.png] [main|catalogue|database|dcf]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -9,7 +9,8 @@
 # folder, so the user's own settings and databases are never touched. With "catalogue" the
 # screenshot is taken after File > Select Database has opened the catalogue window; with
 # "database" after the catalogue's first database (a sample) has been opened and the catalogue
-# closed again.
+# closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
+# on that database and "Calculate All Areas" has valued the first seam.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -30,8 +31,8 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | database) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|database]" >&2; exit 2 ;;
+  catalogue | database | dcf) need xdotool xdotool ;;
+  *) echo "usage: screenshot.sh [output.png] [main|catalogue|database|dcf]" >&2; exit 2 ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -72,7 +73,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     xdotool key s
     sleep 2
   fi
-  if [ "$2" = database ]; then
+  if [ "$2" = database ] || [ "$2" = dcf ]; then
     xdotool key alt+f
     sleep 0.5
     xdotool key o
@@ -81,6 +82,17 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     sleep 0.5
     xdotool key c
     sleep 1
+  fi
+  if [ "$2" = dcf ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    # The Reports button, by its place in the main window.
+    xdotool windowfocus --sync "$win" mousemove --window "$win" 117 194 click 1
+    sleep 3
+    calc=$(xdotool search --name "DCF Calculator" | head -1)
+    # "Calculate All Areas, LPU DCF Reports", by its place in the calculator.
+    xdotool windowfocus --sync "$calc" mousemove --window "$calc" 610 272 click 1
+    sleep "$1"
+    sleep "$1"
   fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true

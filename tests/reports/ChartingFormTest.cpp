@@ -148,7 +148,10 @@ TEST_F(ChartingFormTest, EmptyZeroAndClosingRangesGiveTheirPoints) {
 TEST_F(ChartingFormTest, ADatasetClosedBeforeIsReadAndClosedAgain) {
   addRange(0, 10, {{"CM", 4}});
   pd.SummaryRangesT.close();
-  TChartingForm form(pd.SummaryRangesT);
+  TChartingForm form(pd.SummaryRangesT);  // as made at start-up: opens nothing
+  EXPECT_FALSE(pd.SummaryRangesT.active());
+  EXPECT_TRUE(form.Series()[5]->points().isEmpty());
+  form.LoadSeries();  // as when shown
   EXPECT_FALSE(pd.SummaryRangesT.active());
   EXPECT_EQ(form.Series()[5]->points(), (QList<QPointF>{{4, 10}}));
 }
