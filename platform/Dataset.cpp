@@ -350,31 +350,28 @@ bool Dataset::passesFilter(Row* row) {
   return true;
 }
 
-int Dataset::compareRows(const Row& a, const Row& b) const {
-  auto cmpField = [&](const Field& f) {
-    if (f.isCalculated()) return 0;
-    const auto s = static_cast<size_t>(f.slot());
-    return compareValues(a.values[s], b.values[s]);
+std::vector<size_t> Dataset::sortSlots() const {
+  std::vector<size_t> keys;
+  auto add = [&](const Field* f) {
+    if (f && !f->isCalculated()) keys.push_back(static_cast<size_t>(f->slot()));
   };
   if (!indexCols_.empty()) {
-    for (int i : indexCols_) {
-      const int c = cmpField(*fields_[static_cast<size_t>(i)]);
-      if (c) return c;
-    }
+    for (int i : indexCols_) add(fields_[static_cast<size_t>(i)].get());
   } else {
-    for (const QString& k : keyOrder()) {
-      if (Field* f = findField(k)) {
-        const int c = cmpField(*f);
-        if (c) return c;
-      }
-    }
+    for (const QString& k : keyOrder()) add(findField(k));
   }
-  return a.rowid < b.rowid ? -1 : (a.rowid > b.rowid ? 1 : 0);
+  return keys;
 }
 
 void Dataset::sortRows(std::vector<RowPtr>& rows) const {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [this](const RowPtr& a, const RowPtr& b) { return compareRows(*a, *b) < 0; });
+  const std::vector<size_t> keys = sortSlots();
+  std::stable_sort(rows.begin(), rows.end(), [&keys](const RowPtr& a, const RowPtr& b) {
+    for (size_t s : keys) {
+      const int c = compareValues(a->values[s], b->values[s]);
+      if (c) return c < 0;
+    }
+    return a->rowid < b->rowid;
+  });
 }
 
 void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
@@ -646,12 +643,25 @@ void Dataset::post() {
       if (r == editOriginal_) r = fresh;
   }
   const int fallback = cur_;
+  const RowPtr original = editOriginal_;
   state_ = DatasetState::Browse;
   editRow_.reset();
   editOriginal_.reset();
   modified_ = false;
   ++gCalcGeneration;
-  rebuildView(fresh->rowid, fallback);
+  // An edited row whose sort key is unchanged and that still passes the filter keeps its place:
+  // no other row changed, so the view need not be rebuilt (bulk runs post row after row).
+  bool inPlace = false;
+  if (original && cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+      view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
+    inPlace = true;
+    for (size_t k : sortSlots())
+      if (compareValues(original->values[k], fresh->values[k]) != 0) inPlace = false;
+  }
+  if (inPlace)
+    view_[static_cast<size_t>(cur_)] = fresh;
+  else
+    rebuildView(fresh->rowid, fallback);
   notify(DatasetChange::Layout);
   if (afterPost) afterPost(*this);
   detailsFollow();

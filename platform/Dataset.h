@@ -263,7 +263,7 @@ class Dataset {
   bool passesFilter(Row* row);
   void rebuildView(qint64 keepRowId, int fallbackIndex);
   void sortRows(std::vector<RowPtr>& rows) const;
-  int compareRows(const Row& a, const Row& b) const;
+  std::vector<size_t> sortSlots() const;  // stored-value slots of the sort order
   void notify(DatasetChange c);
   void scrolled(int oldIndex);
   void moveTo(int index);
@@ -335,10 +335,11 @@ class Table : public Dataset {
   bool canModify() const override;
 
  private:
-  QString selectList() const;
+  const QString& selectList() const;  // "rowid" and the stored fields, quoted
   RowPtr readRow(class SqlStatement& st);
   QString table_;
   QStringList keyFields_;
+  mutable QString selectList_;
 };
 
 // A read-only dataset from SQL text. Parameters (":Name") take the values of the same-named

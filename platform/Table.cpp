@@ -104,15 +104,19 @@ std::vector<FieldDef> Table::loadFieldDefs() {
   Database& db = requireDb(database(), name());
   if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
   const TableStructure s = DatabaseFolder::readStructure(db.connection(), table_);
+  selectList_.clear();
   table_ = s.name;
   keyFields_ = s.primaryKey;
   return std::vector<FieldDef>(s.fields.begin(), s.fields.end());
 }
 
-QString Table::selectList() const {
-  QStringList cols{QStringLiteral("rowid")};
-  for (int i : storedFieldIndexes()) cols << quoteIdent(field(i).fieldName());
-  return cols.join(QStringLiteral(", "));
+const QString& Table::selectList() const {
+  if (selectList_.isEmpty()) {
+    QStringList cols{QStringLiteral("rowid")};
+    for (int i : storedFieldIndexes()) cols << quoteIdent(field(i).fieldName());
+    selectList_ = cols.join(QStringLiteral(", "));
+  }
+  return selectList_;
 }
 
 Dataset::RowPtr Table::readRow(SqlStatement& st) {
