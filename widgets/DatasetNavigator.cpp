@@ -20,12 +20,12 @@ struct ButtonLook {
 ButtonLook look(DatasetNavigator::Button b) {
   using N = DatasetNavigator;
   switch (b) {
-    case N::First: return {"nbFirst", "\u23EE", "First record"};
-    case N::PriorPage: return {"nbPriorPage", "\u23EA", "Move backward 10 records"};
+    case N::First: return {"nbFirst", "\u21E4", "First record"};
+    case N::PriorPage: return {"nbPriorPage", "\u00AB", "Move backward 10 records"};
     case N::Prior: return {"nbPrior", "\u25C0", "Prior record"};
     case N::Next: return {"nbNext", "\u25B6", "Next record"};
-    case N::NextPage: return {"nbNextPage", "\u23E9", "Move forward 10 records"};
-    case N::Last: return {"nbLast", "\u23ED", "Last record"};
+    case N::NextPage: return {"nbNextPage", "\u00BB", "Move forward 10 records"};
+    case N::Last: return {"nbLast", "\u21E5", "Last record"};
     case N::Insert: return {"nbInsert", "+", "Insert record"};
     case N::Delete: return {"nbDelete", "\u2212", "Delete record"};
     case N::Edit: return {"nbEdit", "\u25B2", "Edit record"};
