@@ -62,6 +62,22 @@ void setStatus(StatusPanels* bar, const QString& text) {
   if (bar->text(kStatusPanel) != text) bar->setText(kStatusPanel, text);
 }
 
+// The Help and Exit row and the status line of the back-up and restore windows; returns Exit.
+QPushButton* addFooter(QWidget* window, QVBoxLayout* layout, StatusPanels** status) {
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(button(QStringLiteral("Help"), QStringLiteral("HelpBtn"), window));
+  auto* exit = button(QStringLiteral("Exit"), QStringLiteral("ExitBtn"), window);
+  bottom->addWidget(exit);
+  layout->addLayout(bottom);
+  *status = new StatusPanels(window);
+  (*status)->setObjectName(QStringLiteral("StatusBar1"));
+  (*status)->addPanel(kStatusPanel);
+  layout->addWidget(*status);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  return exit;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -104,19 +120,7 @@ TCopyTablesForm::TCopyTablesForm(const QString& databaseFolder, const QString& d
   runLayout->addWidget(createFolderBtn_);
   layout->addWidget(run);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  auto* help = button(QStringLiteral("Help"), QStringLiteral("HelpBtn"), this);
-  auto* exit = button(QStringLiteral("Exit"), QStringLiteral("ExitBtn"), this);
-  bottom->addWidget(help);
-  bottom->addWidget(exit);
-  layout->addLayout(bottom);
-
-  status_ = new StatusPanels(this);
-  status_->setObjectName(QStringLiteral("StatusBar1"));
-  status_->addPanel(kStatusPanel);
-  layout->addWidget(status_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  QPushButton* exit = addFooter(this, layout, &status_);
 
   if (TSessionDataMod* s = sessionOf(catalogue, session)) {
     backup_ = std::make_unique<DatabaseBackup>(*s, catalogue, databaseFolder, databaseName);
@@ -240,19 +244,7 @@ TRecoverTablesForm::TRecoverTablesForm(const QString& databaseFolder, const QStr
   runLayout->addStretch(1);
   layout->addWidget(run);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  auto* help = button(QStringLiteral("Help"), QStringLiteral("HelpBtn"), this);
-  auto* exit = button(QStringLiteral("Exit"), QStringLiteral("ExitBtn"), this);
-  bottom->addWidget(help);
-  bottom->addWidget(exit);
-  layout->addLayout(bottom);
-
-  status_ = new StatusPanels(this);
-  status_->setObjectName(QStringLiteral("StatusBar1"));
-  status_->addPanel(kStatusPanel);
-  layout->addWidget(status_);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  QPushButton* exit = addFooter(this, layout, &status_);
 
   if (TSessionDataMod* s = sessionOf(catalogue, session)) {
     restore_ = std::make_unique<DatabaseRestore>(*s, catalogue, databaseFolder, databaseName);
