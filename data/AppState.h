@@ -27,7 +27,7 @@ struct AppState {
   int equipmentType = 0;
   bool equipmentTypeListEmpty = false;
   // Setup window: default preparation-plant cost per ton, as the user typed it.
-  QString defaultPrepPlantCostText = QStringLiteral("0");
+  QString defaultPrepPlantCostText = QStringLiteral("3.49");
 
   // Main menu: the two hidden preparation-plant items.
   bool prepPlantCalculatorEnabled = false;
