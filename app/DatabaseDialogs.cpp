@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app/ModalWindow.h"
 #include "data/DatabaseMaintenance.h"
@@ -61,6 +62,24 @@ void setTextIfChanged(QLabel* l, const QString& text) {
 void setStatus(StatusPanels* bar, const QString& text) {
   if (bar->text(kStatusPanel) != text) bar->setText(kStatusPanel, text);
 }
+
+// Shows the wait cursor while a long step runs; afterwards, also when the step throws, the
+// cursor is restored and the window shows the outcome.
+class BusyStep {
+ public:
+  explicit BusyStep(std::function<void()> after) : after_(std::move(after)) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyStep() {
+    QApplication::restoreOverrideCursor();
+    after_();
+  }
+  BusyStep(const BusyStep&) = delete;
+  BusyStep& operator=(const BusyStep&) = delete;
+
+ private:
+  std::function<void()> after_;
+};
 
 // The Help and Exit row and the status line of the back-up and restore windows; returns Exit.
 QPushButton* addFooter(QWidget* window, QVBoxLayout* layout, StatusPanels** status) {
@@ -187,16 +206,8 @@ void TCopyTablesForm::NewBackupBtnClick() {
 
 void TCopyTablesForm::BackupBtnClick() {
   if (!backup_) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    backup_->BackupData();
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    showState();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  showState();
+  const BusyStep busy([this] { showState(); });
+  backup_->BackupData();
 }
 
 void TCopyTablesForm::ExitBtnClick() { done(backup_ && backup_->BackupDone ? Accepted : Rejected); }
@@ -299,16 +310,8 @@ void TRecoverTablesForm::FormActivate() {
 
 void TRecoverTablesForm::RestoreBtnClick() {
   if (!restore_) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    restore_->RestoreDatabase();
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    showState();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  showState();
+  const BusyStep busy([this] { showState(); });
+  restore_->RestoreDatabase();
 }
 
 void TRecoverTablesForm::ExitBtnClick() {
@@ -467,16 +470,8 @@ void TJvSearchFileMainForm::BrowseDirectoryClick() {
 void TJvSearchFileMainForm::btnSearchClick() {
   if (!search_ || search_->running()) return;
   search_->rootFolder = directory_->text();
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    search_->StartSearch();
-  } catch (...) {
-    QApplication::restoreOverrideCursor();
-    showState();
-    throw;
-  }
-  QApplication::restoreOverrideCursor();
-  showState();
+  const BusyStep busy([this] { showState(); });
+  search_->StartSearch();
 }
 
 void TJvSearchFileMainForm::btnCancelClick() {

@@ -618,15 +618,21 @@ bool TQuarnelDataForm::FindMineModel(int mmid) {
 
 // --- import-schema items ------------------------------------------------------------------------
 
-void TQuarnelDataForm::RenameSchemaItems(int kind, int key, const QString& name) {
+// Filters AST to the items of a kind and ASLayoutT to the rows naming a key. The filter texts
+// are built from the fixed kind texts and an integer only.
+void TQuarnelDataForm::selectSchemaItems(int kind, int key) {
   const QString kindText = schemaKindText(kind);
-  CursorRestore restoreAst(AST), restoreLayout(ASLayoutT);
   AST.setFilter(QStringLiteral("AdvnacedType = '%1'").arg(kindText));
   AST.setFiltered(true);
   ASLayoutT.setFilter(QStringLiteral("TypeID = %1").arg(key));
   ASLayoutT.setFiltered(true);
   openOrRefresh(AST);
   openOrRefresh(ASLayoutT);
+}
+
+void TQuarnelDataForm::RenameSchemaItems(int kind, int key, const QString& name) {
+  CursorRestore restoreAst(AST), restoreLayout(ASLayoutT);
+  selectSchemaItems(kind, key);
   Transaction tx(db_);
   for (AST.first(); !AST.eof(); AST.next()) {
     for (ASLayoutT.first(); !ASLayoutT.eof(); ASLayoutT.next()) {
@@ -639,14 +645,8 @@ void TQuarnelDataForm::RenameSchemaItems(int kind, int key, const QString& name)
 }
 
 void TQuarnelDataForm::DeleteSchemaItems(int kind, int key) {
-  const QString kindText = schemaKindText(kind);
   CursorRestore restoreAst(AST), restoreLayout(ASLayoutT);
-  AST.setFilter(QStringLiteral("AdvnacedType = '%1'").arg(kindText));
-  AST.setFiltered(true);
-  ASLayoutT.setFilter(QStringLiteral("TypeID = %1").arg(key));
-  ASLayoutT.setFiltered(true);
-  openOrRefresh(AST);
-  openOrRefresh(ASLayoutT);
+  selectSchemaItems(kind, key);
   Transaction tx(db_);
   for (AST.first(); !AST.eof(); AST.next())
     while (!ASLayoutT.isEmpty()) ASLayoutT.remove();

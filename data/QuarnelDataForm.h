@@ -102,6 +102,7 @@ class TQuarnelDataForm {
   void wireCalculatedFields();
   void wireLookupTableRules();
   void wireMineModelRules();
+  void selectSchemaItems(int kind, int key);
 
   void bindLookups(Dataset& ds);
   Dataset* lookupSource(const QString& table);

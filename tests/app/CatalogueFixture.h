@@ -15,6 +15,7 @@
 #include "app/ModalWindow.h"
 #include "data/AppState.h"
 #include "data/Globals.h"
+#include "data/MaintenanceFixture.h"
 #include "data/Schema.h"
 #include "data/SessionDataMod.h"
 #include "platform/Prompt.h"
@@ -22,25 +23,12 @@
 
 namespace quarnel::test {
 
-class CatalogueFormTest : public ::testing::Test {
+class CatalogueFormTest : public UpkeepTest {
  protected:
   void SetUp() override {
-    savedFolders = appFolders();
-    root = QDir(dir.path()).canonicalPath();
-    Folders& f = appFolders();
-    f.TemplateDbFolder = root + "/programdata/nxTempPlateData/";
-    f.SampleDb1Folder = root + "/programdata/Databases/DodaruziRI/";
-    f.SampleDb2Folder = root + "/programdata/Databases/RevivAR/";
-    f.UserCatalogFolder = root + "/user/nxDatabaseofDbData/";
-    f.ExchangeFolder = root + "/user/ImportExportMM/";
-    f.IniFolder = root + "/user/INI/";
-    f.BackupsFolder = root + "/master/DataBaseBackups/";
-    f.DatabasesFolder = root + "/master/Databases/";
-    QDir().mkpath(f.IniFolder);
-    Schema::builtIn().createDatabase("project", f.TemplateDbFolder);
-    Schema::builtIn().createDatabase("catalogue", f.UserCatalogFolder);
-    prompt = std::make_unique<ScriptedPrompt>();
-    session = std::make_unique<TSessionDataMod>();
+    setUpTree();
+    appFolders().IniFolder = root + "/user/INI/";
+    QDir().mkpath(appFolders().IniFolder);
 
     setFolderChooser([this](const QString&, const QString& start) {
       dialogStarts << start;
@@ -68,40 +56,10 @@ class CatalogueFormTest : public ::testing::Test {
 
   void TearDown() override {
     form.reset();
-    session.reset();
-    const QStringList failures = prompt->failures();
-    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
-    prompt.reset();
     setFolderChooser({});
     setModalRunner({});
-    appFolders() = savedFolders;
-    appState().hooks.clear();
-    appState().useUserSetBackupPath = false;
-    appState().useUserSetDbPath = false;
-    appState().rememberedBackupFolder.clear();
-    DatabaseIsOpen = false;
-    CurrentDatabaseName.clear();
+    tearDownTree();
   }
-
-  // A project database below the databases folder, as the template makes it; its folder.
-  QString newDatabase(const QString& name) {
-    const QString folder = root + "/master/Databases/" + name;
-    Schema::builtIn().createDatabase("project", folder);
-    return folder;
-  }
-
-  // Adds a catalogue row, which becomes the selected one.
-  void addCatalogueRow(const QString& name, const QString& path) {
-    Table& t = session->nxDatabaseOfDBTable;
-    t.append();
-    t["DbName"].setAsString(name);
-    t["DbPath"].setAsString(path);
-    t.post();
-  }
-
-  int catalogueCount() const { return session->nxDatabaseOfDBTable.recordCount(); }
-
-  static QString file(const QString& folder) { return folder + "/Quarnel.sqlite"; }
 
   static QStringList rows(const QString& folder, const QString& sql) {
     SqlConnection conn(file(folder), SqlConnection::Mode::ReadOnly);
@@ -131,11 +89,6 @@ class CatalogueFormTest : public ::testing::Test {
     };
   }
 
-  QTemporaryDir dir;
-  QString root;
-  Folders savedFolders;
-  std::unique_ptr<ScriptedPrompt> prompt;
-  std::unique_ptr<TSessionDataMod> session;
   std::unique_ptr<TQuarnelDataBasesForm> form;
 
   // Main window.

@@ -21,9 +21,12 @@
 
 namespace quarnel::test {
 
-class MaintenanceTest : public ::testing::Test {
+// A template, a catalogue and the user's folders in a temporary tree, set into appFolders(),
+// with a script of the expected message boxes and the session module on them. Shared by the
+// upkeep logic's tests and the catalogue window's.
+class UpkeepTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void setUpTree() {
     savedFolders = appFolders();
     root = QDir(dir.path()).canonicalPath();
     Folders& f = appFolders();
@@ -38,15 +41,14 @@ class MaintenanceTest : public ::testing::Test {
     Schema::builtIn().createDatabase("catalogue", f.UserCatalogFolder);
     prompt = std::make_unique<ScriptedPrompt>();
     session = std::make_unique<TSessionDataMod>();
-    catalogue = std::make_unique<DatabaseCatalogue>(*session);
-    catalogue->Activate();
   }
 
-  void TearDown() override {
+  // Closes the session, checks the box script and puts the program-wide state back; what
+  // works on the session must be gone by then.
+  void tearDownTree() {
+    session.reset();
     const QStringList failures = prompt->failures();
     EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
-    catalogue.reset();
-    session.reset();
     prompt.reset();
     appFolders() = savedFolders;
     appState().hooks.clear();
@@ -73,9 +75,29 @@ class MaintenanceTest : public ::testing::Test {
     t.post();
   }
 
-  int catalogueCount() { return session->nxDatabaseOfDBTable.recordCount(); }
+  int catalogueCount() const { return session->nxDatabaseOfDBTable.recordCount(); }
 
   static QString file(const QString& folder) { return folder + "/Quarnel.sqlite"; }
+
+  QTemporaryDir dir;
+  QString root;
+  Folders savedFolders;
+  std::unique_ptr<ScriptedPrompt> prompt;
+  std::unique_ptr<TSessionDataMod> session;
+};
+
+class MaintenanceTest : public UpkeepTest {
+ protected:
+  void SetUp() override {
+    setUpTree();
+    catalogue = std::make_unique<DatabaseCatalogue>(*session);
+    catalogue->Activate();
+  }
+
+  void TearDown() override {
+    catalogue.reset();
+    tearDownTree();
+  }
 
   static QByteArray bytes(const QString& path) {
     QFile f(path);
@@ -118,11 +140,6 @@ class MaintenanceTest : public ::testing::Test {
     return QString::fromUtf8(p.readAllStandardOutput());
   }
 
-  QTemporaryDir dir;
-  QString root;
-  Folders savedFolders;
-  std::unique_ptr<ScriptedPrompt> prompt;
-  std::unique_ptr<TSessionDataMod> session;
   std::unique_ptr<DatabaseCatalogue> catalogue;
 };
 
