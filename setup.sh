@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Quarnel, then builds and starts it ("run") or builds and
-# runs the whole test suite ("test").
+# Sets up a Debian 12 machine for Quarnel, then builds, installs and starts it ("run") or
+# builds it with the sanitizers and warnings as errors and runs the whole test suite ("test").
+# Run as root, or as a user with sudo rights: it escalates with sudo only when not root.
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup.sh: run it as root, or install sudo" >&2; exit 1; }
+  SUDO=sudo
+fi
 
+# What the build finds (find_package, pkg_check_modules) and what the program needs to run.
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libgl-dev
-  libsqlite3-dev sqlite3
-  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
+  qt6-svg-dev libsqlite3-dev sqlite3 fonts-dejavu-core
+  libshp-dev libcsv-dev libgcab-dev libxlsxwriter-dev
 )
+# What the tests use besides: test libraries, the format and desktop-entry checks, and the
+# outside tools that write or read back files (dBase, cabinet, workbook, PDF).
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format desktop-file-utils
+  shapelib gcab python3 python3-openpyxl poppler-utils
+)
+case "$mode" in
+  run) wanted=("${PACKAGES[@]}") ;;
+  test) wanted=("${PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *)
+    echo "usage: setup.sh run|test" >&2
+    exit 2
+    ;;
+esac
 $SUDO apt-get update
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${wanted[@]}"
 
 jobs=$(nproc)
 case "$mode" in
@@ -22,16 +41,19 @@ case "$mode" in
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_TESTS=OFF
     cmake --build build -j "$jobs"
     $SUDO cmake --install build --prefix /usr/local
+    if [ -z "${DISPLAY:-}" ]; then
+      echo "Quarnel is installed as /usr/local/bin/quarnel (and in the desktop's menu), but it" >&2
+      echo "cannot start here: no graphical display (DISPLAY is not set). Start it from a" >&2
+      echo "desktop session." >&2
+      exit 1
+    fi
     exec /usr/local/bin/quarnel
     ;;
   test)
-    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON \
+      -DQUARNEL_WERROR=ON
     cmake --build build-test -j "$jobs"
     cd build-test
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"
-    ;;
-  *)
-    echo "usage: setup.sh run|test" >&2
-    exit 2
     ;;
 esac

@@ -30,7 +30,6 @@
 #include "app/Placement.h"
 #include "app/Registry.h"
 #include "data/AppState.h"
-#include "reports/DCFCalForm.h"
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
@@ -39,6 +38,7 @@
 #include "data/SessionDataMod.h"
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
+#include "reports/DCFCalForm.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {

@@ -15,7 +15,7 @@ struct Folders {
   QString TemplateDbFolder;       // template database
   QString CommonCatalogFolder;    // seed of the per-user catalogue
   QString HelpFolder;
-  QString VersionsFile;           // a file: no trailing "/"
+  QString VersionsFile;  // a file: no trailing "/"
   QString SampleDb1Folder;
   QString SampleDb2Folder;
   // Per-user working folders below the documents folder.

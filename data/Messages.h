@@ -17,10 +17,8 @@ inline constexpr char kREP27[] =
 inline constexpr char kREP28[] =
     "REP28.  Must have a Summary Format for this report!  Use the Summary\r"
     "Report Tools menu to create one.";
-inline constexpr char kAV30[] =
-    "AV30. Could not create the DBF table.  Export canceled";
-inline constexpr char kAV32[] =
-    "AV32. Export is complete";
+inline constexpr char kAV30[] = "AV30. Could not create the DBF table.  Export canceled";
+inline constexpr char kAV32[] = "AV32. Export is complete";
 inline constexpr char kSR35[] =
     "SR35. Recoverable Tons Coal Summary Report -- \r"
     "Warning: Value not placed in a range.";
@@ -33,8 +31,7 @@ inline constexpr char kQNDD39[] =
 inline constexpr char kQNDD40[] =
     "QNDD40.  Can NOT use the template directory as a database directory\r"
     "Please select a different directory";
-inline constexpr char kMineLifeZero[] =
-    "Mine life is zero for the Area being calculated";
+inline constexpr char kMineLifeZero[] = "Mine life is zero for the Area being calculated";
 inline constexpr char kNothingToReinstall[] =
     "Need to select something to re-install!\r"
     "Click at least one of the four check boxes.";
@@ -60,17 +57,13 @@ inline constexpr char kMM36[] =
 inline constexpr char kMM37[] =
     "MM37. There ares no Mine Data records added yet!\r"
     "Add one before data entry for supporting items.";
-inline constexpr char kPR20[] =
-    "PR20. Need to add a project before adding a seam.";
-inline constexpr char kPR21[] =
-    "PR21. Need to add a coal seam before adding an area or DCF area.";
+inline constexpr char kPR20[] = "PR20. Need to add a project before adding a seam.";
+inline constexpr char kPR21[] = "PR21. Need to add a coal seam before adding an area or DCF area.";
 inline constexpr char kZeroDensityOrArea[] =
     "Either the coal density on the seam page is zero or\r"
     "the area of an area is zero (on the area page).  !!";
-inline constexpr char kSeamPartingZero[] =
-    "The Seam has a parting of zero!!";
-inline constexpr char kREP22[] =
-    "REP22. No project is entered for the report. Enter project first";
+inline constexpr char kSeamPartingZero[] = "The Seam has a parting of zero!!";
+inline constexpr char kREP22[] = "REP22. No project is entered for the report. Enter project first";
 inline constexpr char kREP23[] =
     "REP23. No seam data is entered for the report.  Enter seam data first";
 inline constexpr char kREP24[] =
@@ -85,20 +78,13 @@ inline constexpr char kHELP1[] =
     "and replaced by a hard copy manual.  The online help\r"
     "was not updated along with the hard copy manual, so\r"
     "is no longer considered correct in all sections";
-inline constexpr char kIE2[] =
-    "IE2. Cannot create: ";
-inline constexpr char kIE3[] =
-    "IE3. Could not set import export directory!";
-inline constexpr char kIE5[] =
-    "IE5. Can NOT export Mine Model! Error in getting directories";
-inline constexpr char kIE6[] =
-    "IE6. Could not find import file.";
-inline constexpr char kIE8[] =
-    "IE8. Could not import files to database!";
-inline constexpr char kIE9[] =
-    "IE9. Could NOT import all the data and rebuild the mine model!";
-inline constexpr char kIE10[] =
-    "IE10. Could not extract your import files!";
+inline constexpr char kIE2[] = "IE2. Cannot create: ";
+inline constexpr char kIE3[] = "IE3. Could not set import export directory!";
+inline constexpr char kIE5[] = "IE5. Can NOT export Mine Model! Error in getting directories";
+inline constexpr char kIE6[] = "IE6. Could not find import file.";
+inline constexpr char kIE8[] = "IE8. Could not import files to database!";
+inline constexpr char kIE9[] = "IE9. Could NOT import all the data and rebuild the mine model!";
+inline constexpr char kIE10[] = "IE10. Could not extract your import files!";
 inline constexpr char kIE11[] =
     "IE11. No data for a mine model to export.\r"
     "Can NOT create an exchange file.";

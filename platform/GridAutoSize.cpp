@@ -28,13 +28,12 @@ std::vector<int> AutoSizeGridColumns(int columnCount, const QStringList& fieldNa
 std::vector<int> AutoSizeGridColumns(int columnCount, const QStringList& fieldNames,
                                      const TextWidthFn& textWidth,
                                      const std::vector<QStringList>& rows) {
-  return AutoSizeGridColumns(
-      columnCount, fieldNames, textWidth,
-      [&rows](const std::function<void(const DisplayTextFn&)>& visitRow) {
-        for (const QStringList& row : rows) {
-          visitRow([&row](int column) { return row.value(column); });
-        }
-      });
+  return AutoSizeGridColumns(columnCount, fieldNames, textWidth,
+                             [&rows](const std::function<void(const DisplayTextFn&)>& visitRow) {
+                               for (const QStringList& row : rows) {
+                                 visitRow([&row](int column) { return row.value(column); });
+                               }
+                             });
 }
 
 }  // namespace quarnel

@@ -60,9 +60,7 @@ std::optional<std::pair<QString, QString>> entryOf(const QString& line) {
   return std::make_pair(t.left(eq).trimmed(), t.mid(eq + 1).trimmed());
 }
 
-bool sameName(const QString& a, const QString& b) {
-  return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Lines [begin, end) of the first section named so; begin is the header line.
 struct Range {

@@ -436,8 +436,8 @@ TChartingForm::TChartingForm(Dataset& ranges, QWidget* parent) : QDialog(parent)
   if (ranges_.active()) LoadSeries();
 }
 
-TChartingForm::TChartingForm(TProjectDataForm& data, QWidget* parent)
-    : TChartingForm(data.SummaryRangesT, parent) {}
+TChartingForm::TChartingForm(TProjectDataForm& projectData, QWidget* parent)
+    : TChartingForm(projectData.SummaryRangesT, parent) {}
 
 TChartingForm::~TChartingForm() = default;
 
@@ -447,8 +447,8 @@ bool TChartingForm::Is3D() const { return chart_->is3D(); }
 int TChartingForm::DepthPercent() const { return chart_->depthPercent(); }
 
 void TChartingForm::LoadSeries() {
-  std::vector<SummaryChartSeries> data;
-  if (runShowingErrors([&] { data = ReadSummaryChartSeries(ranges_); })) chart_->setData(data);
+  std::vector<SummaryChartSeries> series;
+  if (runShowingErrors([&] { series = ReadSummaryChartSeries(ranges_); })) chart_->setData(series);
 }
 
 void TChartingForm::FormActivate() {

@@ -117,8 +117,11 @@ bool postPending(Dataset& ds, bool dropRefused) {
 
 }  // namespace
 
-TSummarySetupForm::TSummarySetupForm(TProjectDataForm& data, QWidget* parent)
-    : QMainWindow(parent), data_(data), summary_(data.SummaryT), ranges_(data.SummaryRangesT) {
+TSummarySetupForm::TSummarySetupForm(TProjectDataForm& projectData, QWidget* parent)
+    : QMainWindow(parent),
+      data_(projectData),
+      summary_(projectData.SummaryT),
+      ranges_(projectData.SummaryRangesT) {
   setObjectName(QStringLiteral("SummarySetupForm"));
   setWindowTitle(QStringLiteral("Recoverable Tons Coal Summary Setup"));
 

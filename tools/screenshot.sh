@@ -63,7 +63,7 @@ export XDG_RUNTIME_DIR=$tmp/run TMPDIR=$tmp QT_QPA_PLATFORM=xcb
 export ASAN_OPTIONS=detect_leaks=0
 [ -n "$data" ] && export XDG_DATA_DIRS=$data
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" & pid=$!
   sleep "$1"
   if [ "$2" != main ]; then

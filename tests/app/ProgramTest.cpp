@@ -151,7 +151,6 @@ class SecondStartTest : public AppTest {
     e.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/runtime"));
     e.insert(QStringLiteral("XDG_DATA_DIRS"), dataDirs);
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    e.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     return e;
   }
 };

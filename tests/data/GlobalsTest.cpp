@@ -53,12 +53,10 @@ TEST(GlobalsTest, MasterFolderFallsBackToTheDocumentsFolder) {
     const char* stored;
     const char* master;
   };
-  for (const Case c : {Case{"Not Set", "/home/ann/Documents/Quarnel/"},
-                       Case{"", "/home/ann/Documents/Quarnel/"},
-                       Case{"   ", "/home/ann/Documents/Quarnel/"},
-                       Case{"/mnt/share/QN/", "/mnt/share/QN/"},
-                       Case{"/mnt/share/QN", "/mnt/share/QN/"},
-                       Case{"not set", "not set/"}}) {
+  for (const Case c :
+       {Case{"Not Set", "/home/ann/Documents/Quarnel/"}, Case{"", "/home/ann/Documents/Quarnel/"},
+        Case{"   ", "/home/ann/Documents/Quarnel/"}, Case{"/mnt/share/QN/", "/mnt/share/QN/"},
+        Case{"/mnt/share/QN", "/mnt/share/QN/"}, Case{"not set", "not set/"}}) {
     SCOPED_TRACE(c.stored);
     const Folders f = deriveFolders(kAppData, kDocs, c.stored);
     EXPECT_EQ(f.UserMasterFolder, c.master);
@@ -71,8 +69,8 @@ TEST(GlobalsTest, MovedMasterFolderRederivesOnlyWhatTheSwitchesAllow) {
     bool userSetBackup;
     bool userSetDb;
   };
-  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true},
-                       Case{true, true}}) {
+  for (const Case c :
+       {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
     SCOPED_TRACE(testing::Message() << c.userSetBackup << c.userSetDb);
     const Folders before = deriveFolders(kAppData, kDocs, "/old/");
     Folders f = before;
@@ -97,11 +95,10 @@ TEST(GlobalsTest, MovedMasterFolderRederivesOnlyWhatTheSwitchesAllow) {
 TEST(GlobalsTest, PerUserFoldersAreCreatedInStartUpOrder) {
   const Folders f = deriveFolders(kAppData, kDocs, "/m/");
   EXPECT_EQ(userFoldersToCreate(f),
-            QStringList({"/home/ann/Documents/Quarnel/INI/",
-                         "/home/ann/Documents/Quarnel/ImportExportMM/", "/m/Reports/",
-                         "/m/DataBaseBackups/", "/m/MineModels/",
-                         "/home/ann/Documents/Quarnel/Logs/", "/m/ImportExportDB/",
-                         "/m/Databases/"}));
+            QStringList(
+                {"/home/ann/Documents/Quarnel/INI/", "/home/ann/Documents/Quarnel/ImportExportMM/",
+                 "/m/Reports/", "/m/DataBaseBackups/", "/m/MineModels/",
+                 "/home/ann/Documents/Quarnel/Logs/", "/m/ImportExportDB/", "/m/Databases/"}));
 }
 
 // Per-user settings in a temporary file instead of the user's own.
@@ -176,10 +173,10 @@ TEST(GlobalsTest, CommonAppDataFolderIsTheFirstAbsoluteXdgDataDir) {
     std::optional<QByteArray> value;
     const char* expected;
   };
-  for (const Case& c : {Case{std::nullopt, "/usr/local/share/"}, Case{"", "/usr/local/share/"},
-                        Case{"/opt/share:/usr/share", "/opt/share/"},
-                        Case{"relative/dir::/tmp/x/", "/tmp/x/"},
-                        Case{"only/relative", "/usr/local/share/"}}) {
+  for (const Case& c :
+       {Case{std::nullopt, "/usr/local/share/"}, Case{"", "/usr/local/share/"},
+        Case{"/opt/share:/usr/share", "/opt/share/"}, Case{"relative/dir::/tmp/x/", "/tmp/x/"},
+        Case{"only/relative", "/usr/local/share/"}}) {
     EnvGuard guard("XDG_DATA_DIRS", c.value);
     EXPECT_EQ(commonAppDataFolder(), c.expected) << c.value.value_or("<unset>").constData();
   }

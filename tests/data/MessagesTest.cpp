@@ -32,11 +32,11 @@ TEST(MessagesTest, TextsKeepBlanksLineBreaksAndQuotes) {
   EXPECT_EQ(message("IE2") + QStringLiteral("/tmp/x.QNMMx"),
             QStringLiteral("IE2. Cannot create: /tmp/x.QNMMx"));
 
-  EXPECT_EQ(QString::fromUtf8(kREP27).split(QLatin1Char('\r')),
-            QStringList({"REP27. Can not Calculate DCF Check ALL inputs.",
-                         "Check all tax table values",
-                         "One possible value to check is the Acquistion Costs.",
-                         "This value should be less than $10."}));
+  EXPECT_EQ(
+      QString::fromUtf8(kREP27).split(QLatin1Char('\r')),
+      QStringList({"REP27. Can not Calculate DCF Check ALL inputs.", "Check all tax table values",
+                   "One possible value to check is the Acquistion Costs.",
+                   "This value should be less than $10."}));
 
   const QStringList mm34 = QString::fromUtf8(kMM34).split(QLatin1Char('\r'));
   ASSERT_EQ(mm34.size(), 2);

@@ -277,7 +277,7 @@ TEST_P(GeneratedSampleTest, TheDataModulesOpenIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, GeneratedSampleTest, ::testing::Values("DodaruziRI", "RevivAR"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param) { return std::string(param.param); });
 
 TEST(GeneratedCatalogueSeedTest, ListsBothSamplesUnderTheDatabasesFolderMarker) {
   const QString catalogue =

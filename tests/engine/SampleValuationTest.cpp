@@ -174,7 +174,7 @@ TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleValuationTest, ::testing::Values("DodaruziRI", "RevivAR"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace quarnel

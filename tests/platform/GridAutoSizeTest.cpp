@@ -15,8 +15,8 @@ QStringList names(int n) {
 }
 
 TEST(GridAutoSizeTest, EmptyDatasetLeavesFieldNameWidths) {
-  const auto widths = AutoSizeGridColumns(2, {"ID", "AreaName"}, charWidth,
-                                          std::vector<QStringList>{});
+  const auto widths =
+      AutoSizeGridColumns(2, {"ID", "AreaName"}, charWidth, std::vector<QStringList>{});
   EXPECT_EQ(widths, (std::vector<int>{2 * 7 + 10, 8 * 7 + 10}));
 }
 
@@ -39,14 +39,14 @@ TEST(GridAutoSizeTest, OnlyFirst39ColumnsOfAGridWiderThan40AreSized) {
   for (const Case c : {Case{39, 39}, Case{40, 40}, Case{41, 39}, Case{60, 39}}) {
     SCOPED_TRACE(c.columns);
     int highestColumnRead = -1;
-    const auto widths = AutoSizeGridColumns(
-        c.columns, names(c.columns), charWidth,
-        [&](const std::function<void(const DisplayTextFn&)>& visitRow) {
-          visitRow([&](int column) {
-            highestColumnRead = std::max(highestColumnRead, column);
-            return QStringLiteral("abcdefgh");
-          });
-        });
+    const auto widths =
+        AutoSizeGridColumns(c.columns, names(c.columns), charWidth,
+                            [&](const std::function<void(const DisplayTextFn&)>& visitRow) {
+                              visitRow([&](int column) {
+                                highestColumnRead = std::max(highestColumnRead, column);
+                                return QStringLiteral("abcdefgh");
+                              });
+                            });
     ASSERT_EQ(static_cast<int>(widths.size()), c.columns);
     for (int i = 0; i < c.columns; ++i) {
       EXPECT_EQ(widths[i], i < c.sized ? 8 * 7 + 10 : 0) << "column " << i;

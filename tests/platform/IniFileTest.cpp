@@ -72,8 +72,8 @@ TEST_F(IniFileTest, IntegerReadFallsBackOnAnythingButADecimalInteger) {
     const char* key;
     int expected;
   };
-  for (const Case c : {Case{"a", 12}, Case{"b", -3}, Case{"c", 77}, Case{"d", 77},
-                       Case{"e", 77}, Case{"f", 77}, Case{"g", 4}, Case{"missing", 77}}) {
+  for (const Case c : {Case{"a", 12}, Case{"b", -3}, Case{"c", 77}, Case{"d", 77}, Case{"e", 77},
+                       Case{"f", 77}, Case{"g", 4}, Case{"missing", 77}}) {
     EXPECT_EQ(ini.readInteger("S", c.key, 77), c.expected) << c.key;
   }
 }
@@ -102,10 +102,10 @@ TEST_F(IniFileTest, RefusesNamesAndValuesThatWouldCorruptTheFile) {
     const char* key;
     const char* value;
   };
-  for (const Case c : {Case{"A", "K", "2\n[Evil]\nK=3"}, Case{"A", "K", "2\rX"},
-                       Case{"A", "K=1", "2"}, Case{"A", "", "2"}, Case{"A", "  ", "2"},
-                       Case{"A", ";K", "2"}, Case{"A", "[K]", "2"}, Case{"A]", "K", "2"},
-                       Case{"", "K", "2"}, Case{"A\nB", "K", "2"}}) {
+  for (const Case c :
+       {Case{"A", "K", "2\n[Evil]\nK=3"}, Case{"A", "K", "2\rX"}, Case{"A", "K=1", "2"},
+        Case{"A", "", "2"}, Case{"A", "  ", "2"}, Case{"A", ";K", "2"}, Case{"A", "[K]", "2"},
+        Case{"A]", "K", "2"}, Case{"", "K", "2"}, Case{"A\nB", "K", "2"}}) {
     EXPECT_FALSE(ini.writeString(c.section, c.key, c.value)) << c.section << "/" << c.key;
   }
   EXPECT_EQ(content(), "[A]\nK=1\n");
