@@ -2,9 +2,17 @@
 // through the DCF Calculator's "Calculate All Areas" run logic, and prints one line per area.
 // A development aid for checking databases; the program itself keeps no command line.
 //
-//   quarnel_valuate <database folder> [--seam ID | --project ID]
+//   quarnel_valuate <database folder> [--seam ID | --project ID] [settings options]
+//
+// The settings options (tools/SettingsOptions.h) set what a user sets in the program's windows
+// that changes the numbers: --cost-type cash|yearly, --prep-plant-cost TEXT,
+// --prep-plant-calculator, --allow-prep-plant-costs. Without them the run has the defaults of a
+// new user: "Cash Cost", a default preparation-plant cost of "3.49", the preparation-plant
+// calculator not installed and its costs not allowed; always no region filter, and crew and
+// equipment costs computed.
 //
 // Output (tab-separated; lines starting with "#" are headings):
+//   # Settings: <the settings in use>
 //   # Project <id> <name> / Seam <id> <name>: threshold price at <rate>% hurdle rate
 //                                             (or: rate of return at the market price)
 //   <AreaID> <AreaName> <MineTypeID> <threshold price or IRR, 2 decimals> <yes|no calculated>
@@ -12,10 +20,8 @@
 // LMU's, Tons of Coal), "# Calculation errors" with the mine-model engine's lines, and a
 // summary. Boxes the run would show are written to standard error.
 //
-// Runs with the defaults of a new user: no region filter, "Cash Cost", a default
-// preparation-plant cost of 0, crew and equipment costs computed. The general log goes to a
-// temporary folder. Exit code 0 when every seam was valued, 1 when the database or a seam or
-// project cannot be found or a run fails, 2 for bad arguments.
+// The general log goes to a temporary folder. Exit code 0 when every seam was valued, 1 when the
+// database or a seam or project cannot be found or a run fails, 2 for bad arguments.
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +40,7 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
+#include "tools/SettingsOptions.h"
 
 using namespace quarnel;
 
@@ -43,7 +50,8 @@ void out(const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData
 
 int usage(const char* problem) {
   if (problem) std::fprintf(stderr, "quarnel_valuate: %s\n", problem);
-  std::fprintf(stderr, "usage: quarnel_valuate <database folder> [--seam ID | --project ID]\n");
+  std::fprintf(stderr, "usage: quarnel_valuate <database folder> [--seam ID | --project ID] %s\n",
+               SettingsOptions::usage());
   return 2;
 }
 
@@ -70,9 +78,13 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString folder;
   int seamId = 0, projectId = 0;
+  SettingsOptions settings;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
-    if (arg == QLatin1String("--seam") || arg == QLatin1String("--project")) {
+    if (const auto taken = settings.take(argc, argv, i);
+        taken != SettingsOptions::Result::NotASetting) {
+      if (taken == SettingsOptions::Result::Bad) return usage(settings.problem().constData());
+    } else if (arg == QLatin1String("--seam") || arg == QLatin1String("--project")) {
       if (i + 1 >= argc) return usage("an option needs an id");
       int* target = arg == QLatin1String("--seam") ? &seamId : &projectId;
       if (*target) return usage("an option is given twice");
@@ -106,6 +118,7 @@ int main(int argc, char** argv) {
     TGeneralLog generalLog(logs.path());
     TDCFCalculatorRun run(mineData, projectData, reportLog, generalLog);
 
+    out(QStringLiteral("# Settings: ") + SettingsOptions::describe());
     // The seams to value, as (project, seam), in the data's order.
     std::vector<std::pair<int, int>> seams;
     Table& projects = projectData.ProjectT;
