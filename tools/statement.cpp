@@ -10,7 +10,7 @@
 //   code): the area's coal and parting thicknesses worked out from its tons, acres and partings,
 //   the coal thickness rounded to two places, written with the seam's densities into the
 //   model's first section for the run; the area's tax and haul tables and its washed flag.
-// The settings options are those of quarnel_valuate (tools/SettingsOptions.h): --cost-type
+// The settings options are those of quarnel_valuate (tools/ToolSupport.h): --cost-type
 // cash|yearly, --prep-plant-cost TEXT, --prep-plant-calculator, --allow-prep-plant-costs;
 // without them the defaults of a new user ("Cash Cost", "3.49", calculator off, its costs not
 // allowed). Always no region filter, and crew and equipment costs computed.
@@ -56,9 +56,9 @@
 
 #include <clocale>
 #include <cstdio>
-#include <memory>
+#include <initializer_list>
+#include <iterator>
 
-#include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -71,20 +71,11 @@
 #include "platform/Errors.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
-#include "tools/SettingsOptions.h"
+#include "tools/ToolSupport.h"
 
 using namespace quarnel;
 
 namespace {
-
-void out(const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData()); }
-
-int usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "quarnel_statement: %s\n", problem);
-  std::fprintf(stderr, "usage: quarnel_statement <database folder> (--model ID | --area ID) %s\n",
-               SettingsOptions::usage());
-  return 2;
-}
 
 int fail(const QString& problem) {
   std::fprintf(stderr, "quarnel_statement: %s\n", problem.toLocal8Bit().constData());
@@ -104,10 +95,6 @@ void row(const QString& name, std::initializer_list<double> values) {
   QString line = name;
   for (const double v : values) line += QLatin1Char('\t') + number(v);
   out(line);
-}
-
-QString text(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QString::fromLatin1(field)).asString().trimmed();
 }
 
 void printErrors() {
@@ -187,7 +174,7 @@ int modelAlone(TQuarnelDataForm& mineData, int modelId) {
     return fail(QStringLiteral("no mine model with id %1").arg(modelId));
   out(QStringLiteral("# Mine model %1 %2: the model alone")
           .arg(modelId)
-          .arg(text(mineData.MMT, "ModelName")));
+          .arg(mineData.MMT.fieldByName(QStringLiteral("ModelName")).asString().trimmed()));
   if (mineData.MineDataMMT.isEmpty()) {
     prompts().error(QString::fromLatin1(kNoMineData));
     return report(nullptr);
@@ -201,8 +188,9 @@ int modelAlone(TQuarnelDataForm& mineData, int modelId) {
 }
 
 // The area's run through the DCF Calculator's own preparation of it.
-int areaRun(Database& db, TQuarnelDataForm& mineData, TProjectDataForm& projectData, int areaId) {
-  SqlConnection& conn = db.connection();
+int areaRun(ToolDatabase& tool, int areaId) {
+  TProjectDataForm& projectData = tool.projectData;
+  SqlConnection& conn = tool.db.connection();
   const QVariant seamId =
       conn.scalar(QStringLiteral("SELECT SeamID FROM Area WHERE AreaID = ?"), {areaId});
   const QVariant projectId =
@@ -212,18 +200,21 @@ int areaRun(Database& db, TQuarnelDataForm& mineData, TProjectDataForm& projectD
       !projectData.SeamT.locate(QStringLiteral("SeamID"), {seamId}) ||
       !area.locate(QStringLiteral("AreaID"), {areaId}))
     return fail(QStringLiteral("no area with id %1").arg(areaId));
+  auto name = [](const Dataset& ds, const QString& field) {
+    return ds.fieldByName(field).asString().trimmed();
+  };
   out(QStringLiteral("# Area %1 %2 of seam %3 %4: mine model %5 %6")
           .arg(areaId)
-          .arg(text(area, "AreaName"))
+          .arg(name(area, QStringLiteral("AreaName")))
           .arg(seamId.toInt())
-          .arg(text(projectData.SeamT, "SeamName"))
+          .arg(name(projectData.SeamT, QStringLiteral("SeamName")))
           .arg(area.fieldByName(QStringLiteral("MMID")).asInteger())
-          .arg(text(area, "ModelName")));
+          .arg(name(area, QStringLiteral("ModelName"))));
 
   TDCFReportLog reportLog(projectData.AreaSmall1T);
   QTemporaryDir logs;
   TGeneralLog generalLog(logs.path());
-  TDCFCalculatorRun run(mineData, projectData, reportLog, generalLog);
+  TDCFCalculatorRun run(tool.mineData, projectData, reportLog, generalLog);
   const bool ran = run.CalAreaMineModel();
   for (const TDCFReportLogLine& line : reportLog.lines())
     std::fprintf(stderr, "quarnel_statement: %s %s\n",
@@ -241,50 +232,18 @@ int areaRun(Database& db, TQuarnelDataForm& mineData, TProjectDataForm& projectD
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");  // "%.17g" with a decimal point, whatever the user's locale
-  QString folder;
-  int modelId = 0, areaId = 0;
-  SettingsOptions settings;
-  for (int i = 1; i < argc; ++i) {
-    const QString arg = QString::fromLocal8Bit(argv[i]);
-    if (const auto taken = settings.take(argc, argv, i);
-        taken != SettingsOptions::Result::NotASetting) {
-      if (taken == SettingsOptions::Result::Bad) return usage(settings.problem().constData());
-    } else if (arg == QLatin1String("--model") || arg == QLatin1String("--area")) {
-      if (i + 1 >= argc) return usage("an option needs an id");
-      int* target = arg == QLatin1String("--model") ? &modelId : &areaId;
-      if (*target) return usage("an option is given twice");
-      bool ok = false;
-      *target = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
-      if (!ok || *target <= 0) return usage("an id must be a whole number above 0");
-    } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      usage(nullptr);
-      return 0;
-    } else if (arg.startsWith(QLatin1String("--")) || !folder.isEmpty()) {
-      return usage("unknown argument");
-    } else {
-      folder = arg;
-    }
-  }
-  if (folder.isEmpty()) return usage("no database folder");
-  if (!modelId == !areaId) return usage("give one of --model and --area");
+  ToolCommandLine args("quarnel_statement", "<database folder> (--model ID | --area ID)",
+                       {QStringLiteral("--model"), QStringLiteral("--area")});
+  if (const int done = args.parse(argc, argv); done >= 0) return done;
+  const int modelId = args.id(QStringLiteral("--model"));
+  const int areaId = args.id(QStringLiteral("--area"));
+  if (!modelId == !areaId) return args.usage("give one of --model and --area");
 
-  appState().firstActivationDone = true;  // crew and equipment group costs are computed
   try {
-    Database db(QStringLiteral("nxQuarnelData"));
-    db.setFolder(folder);
-    db.open();
-    TQuarnelDataForm mineData(db);
-    TProjectDataForm projectData(db, mineData);
-    mineData.open();
-    for (Table* t : {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT}) t->open();
-    out(QStringLiteral("# Settings: ") + SettingsOptions::describe());
-    int result = 0;
-    {
-      Transaction keepNothing(db);  // rolled back: the run only reads
-      result = modelId ? modelAlone(mineData, modelId) : areaRun(db, mineData, projectData, areaId);
-    }
-    mineData.close();
-    return result;
+    ToolDatabase tool(args.folder());
+    out(QStringLiteral("# Settings: ") + ToolCommandLine::settingsText());
+    Transaction keepNothing(tool.db);  // rolled back once the statement is out
+    return modelId ? modelAlone(tool.mineData, modelId) : areaRun(tool, areaId);
   } catch (const DatasetError& e) {
     return fail(e.message());
   } catch (const std::exception& e) {

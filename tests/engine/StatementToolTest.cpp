@@ -11,19 +11,12 @@
 #include "engine/MineModelCalculation.h"
 #include "engine/ToolProcess.h"
 
-#ifndef QUARNEL_STATEMENT_PATH
-#error "QUARNEL_STATEMENT_PATH names the quarnel_statement program"
-#endif
-
 namespace quarnel {
 namespace {
 
 using test::section;
+using test::statement;
 using test::ToolRun;
-
-ToolRun statement(const QStringList& args) {
-  return test::runTool(QStringLiteral(QUARNEL_STATEMENT_PATH), args);
-}
 
 // The fields of the row whose first field is key, under a heading.
 QStringList rowOf(const ToolRun& r, const char* heading, const QString& key) {

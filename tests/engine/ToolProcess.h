@@ -1,8 +1,15 @@
 #pragma once
-// Runs a command-line tool of the build and splits its output, for the tools' tests.
+// Runs the command-line tools of the build and splits their output, for the tools' tests.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#ifndef QUARNEL_VALUATE_PATH
+#error "QUARNEL_VALUATE_PATH names the quarnel_valuate program"
+#endif
+#ifndef QUARNEL_STATEMENT_PATH
+#error "QUARNEL_STATEMENT_PATH names the quarnel_statement program"
+#endif
 
 namespace quarnel::test {
 
@@ -22,6 +29,13 @@ inline ToolRun runTool(const QString& program, const QStringList& args) {
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   r.errors = QString::fromLocal8Bit(p.readAllStandardError());
   return r;
+}
+
+inline ToolRun valuate(const QStringList& args) {
+  return runTool(QStringLiteral(QUARNEL_VALUATE_PATH), args);
+}
+inline ToolRun statement(const QStringList& args) {
+  return runTool(QStringLiteral(QUARNEL_STATEMENT_PATH), args);
 }
 
 // The lines after a heading up to the next heading.

@@ -6,19 +6,12 @@
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/ToolProcess.h"
 
-#ifndef QUARNEL_VALUATE_PATH
-#error "QUARNEL_VALUATE_PATH names the quarnel_valuate program"
-#endif
-
 namespace quarnel {
 namespace {
 
 using test::section;
 using test::ToolRun;
-
-ToolRun valuate(const QStringList& args) {
-  return test::runTool(QStringLiteral(QUARNEL_VALUATE_PATH), args);
-}
+using test::valuate;
 
 TEST(ValuateToolTest, BadArgumentsAndMissingDataEndWithAnError) {
   test::CalculatorFixture f;
