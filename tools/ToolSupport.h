@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <utility>
 
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"

@@ -113,7 +113,7 @@ void printStatement(const TMineModelCalculation& m) {
   out(QStringLiteral("Washed\t") + yesNo(m.Washed));
   out(QStringLiteral("UseAreaValues\t") + yesNo(m.UseAreaValues));
   out(QStringLiteral("MineTypeID\t%1").arg(m.MineTypeID));
-  out(QStringLiteral("SectionClass\t%1").arg(m.SectionClass));
+  out(QStringLiteral("SectionClass\t%1").arg(static_cast<int>(m.SectionClass)));
 
   out(QStringLiteral("# Cost statement"));
   for (int line = 1; line <= 37; ++line) {
