@@ -59,7 +59,9 @@ QFont FontSpec::toFont() const {
   f.setUnderline(underline);
   // The same glyph widths at every resolution: what is measured is what is printed.
   f.setHintingPreference(QFont::PreferNoHinting);
+  // No ligatures or kerning: a PDF's text reads back letter for letter ("fi", not a ligature).
   f.setKerning(false);
+  f.setStyleStrategy(QFont::PreferNoShaping);
   return f;
 }
 

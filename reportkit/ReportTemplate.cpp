@@ -317,8 +317,8 @@ void Reader::bandStatement() {
       b.height = number("the band's height", 0, kMaxPosition);
       hasHeight = true;
     } else if (option == u"newpage") {
-      if (b.kind == Kind::PageHeader || b.kind == Kind::PageFooter)
-        fail(QStringLiteral("a page header or footer cannot begin a new page"));
+      if (b.kind == Kind::Title || b.kind == Kind::PageHeader || b.kind == Kind::PageFooter)
+        fail(QStringLiteral("a title, page header or footer cannot begin a new page"));
       b.newPage = true;
     } else if (option == u"link" && b.kind == Kind::SubDetail) {
       const QString pair = word("a link: sub-detail field=detail field");

@@ -82,7 +82,8 @@ struct TemplateBand {
   Kind kind = Kind::Detail;
   int line = 0;
   double height = 0;
-  bool newPage = false;  // begins on a new page (unless the page has no band yet)
+  // Begins on a new page (unless nothing but the title and page header is on the page yet).
+  bool newPage = false;
   // Detail, SubDetail: the pipeline whose rows the band prints.
   QString pipeline;
   // GroupHeader, GroupFooter: the field of the detail pipeline whose change breaks the group.

@@ -362,10 +362,15 @@ TextItem Layout::textItem(const TemplateElement& e, const FontSpec& f, const QSt
 }
 
 void Layout::beginPage() {
+  const bool first = doc_.pages.empty();
   doc_.pages.emplace_back();
   y_ = t_.marginTop;
   pageHasBands_ = false;
   reset(Scope::Page);
+  if (first && title_) {
+    draw(*title_, y_);
+    y_ += heightOf(*title_);
+  }
   if (pageHeader_) {
     draw(*pageHeader_, y_);
     y_ += heightOf(*pageHeader_);
@@ -437,7 +442,6 @@ ReportDocument Layout::run() {
 
   const int groups = int(groupFields_.size());
   beginPage();
-  place(title_);
   for (int r = 0; r < rows; ++r) {
     int first = 0;  // outermost group that begins with this row
     if (r > 0) {

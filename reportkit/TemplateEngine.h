@@ -2,11 +2,12 @@
 // The banded template engine: lays a report template (ReportTemplate.h) out over the data
 // pipelines it names and records the pages as a display list.
 //
-// Bands print in this order: the page header at the top of every page, the title once, then
-// for every row of the detail pipeline the headers of the groups that begin with it, the detail
-// band and its linked sub-detail rows (with their header and footer), the footers of the groups
-// that end with it; at the end the summary. The page footer sits at the bottom of every page.
-// A band that does not fit on the page begins the next one; bands are never split.
+// Bands print in this order: the title once at the top of the first page, the page header at
+// the top of every page (below the title on the first), then for every row of the detail pipeline
+// the headers of the groups that begin with it, the detail band and its linked sub-detail rows
+// (with their header and footer), the footers of the groups that end with it; at the end the
+// summary. The page footer sits at the bottom of every page. A band that does not fit on the page
+// begins the next one; bands are never split.
 //
 // A field reads the row its pipeline is printing: the detail and sub-detail pipelines the row
 // of the band being printed (the first row before the detail rows begin, in a group footer the

@@ -231,6 +231,35 @@ end
   }
 }
 
+TEST_F(TemplateEngineTest, TheTitleComesFirstAndGroupsCanBeginNewPages) {
+  const char text[] = R"(
+data Areas
+band title height 0.5
+  text "Areas by seam" at 0 0
+end
+band pageheader height 0.3
+  text "Area" at 0 0
+end
+band groupheader SeamID height 0.3 newpage
+  field SeamID at 0 0
+end
+band detail Areas height 0.2
+  field AreaName at 0 0
+end
+band pagefooter height 0.2
+  text "{page}/{pages}" at 0 0
+end
+)";
+  const ReportDocument doc = run(text);
+  ASSERT_EQ(doc.pageCount(), 2);
+  // The first group does not begin an empty page of its own.
+  EXPECT_EQ(trimmedTexts(doc, 0),
+            (QStringList{"Areas by seam", "Area", "1", "Alder", "Beech", "Cedar", "1/2"}));
+  EXPECT_EQ(trimmedTexts(doc, 1), (QStringList{"Area", "2", "Dogwood", "2/2"}));
+  EXPECT_LT(doc.findText(QStringLiteral("Areas by seam"))->baseline,
+            doc.findText(QStringLiteral("Area"), 0)->baseline);
+}
+
 TEST_F(TemplateEngineTest, FieldsOfOtherPipelinesReadTheirCurrentRow) {
   areas.open();
   areas.locate(QStringLiteral("AreaName"), {QStringLiteral("Cedar")});

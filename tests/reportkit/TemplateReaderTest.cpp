@@ -26,7 +26,7 @@ font "Times New Roman" 11
 device printer
 data DCFCal1PL DCFYears1PL
 
-band title height 1.2 newpage
+band title height 1.2
   box at 0 0 width 10 height 0.9 pen 0.02 round 0.25 shade 10
   label ppLabel2 "Title" at 0 0.1 width 10 align center size 16 bold
   line from 0 1.0 to 10 1.0 pen 0.01
@@ -57,7 +57,7 @@ end
 
   const TemplateBand& title = t.bands[0];
   EXPECT_EQ(title.kind, TemplateBand::Kind::Title);
-  EXPECT_TRUE(title.newPage);
+  EXPECT_FALSE(title.newPage);
   EXPECT_DOUBLE_EQ(title.height, 1.2);
   ASSERT_EQ(title.elements.size(), 4u);
   const TemplateElement& box = title.elements[0];
@@ -175,7 +175,7 @@ TEST(TemplateReaderTest, AnythingWrongIsAnErrorNamingTheLine) {
        "a link is written sub-detail field=detail field, not \"SeamID\""},
       {"band subfooter height 1\nend\n", 1, "a sub-detail header or footer needs a subdetail band"},
       {"band pageheader height 1 newpage\nend\n", 1,
-       "a page header or footer cannot begin a new page"},
+       "a title, page header or footer cannot begin a new page"},
       {"band title height 1\n  box at 0 0 width 1\nend\n", 2,
        "a box is written box at LEFT TOP width W height H"},
       {"band title height 1\n  line 0 0 to 1 1\nend\n", 2,
