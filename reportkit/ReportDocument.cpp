@@ -27,26 +27,42 @@ QString fontKey(const FontSpec& f) {
 
 // Metrics are asked for every text laid out, so they are kept per font for the run; the cache
 // goes with the application object, before the font system does.
-QHash<QString, std::shared_ptr<QFontMetricsF>>& metricsCache() {
-  static QHash<QString, std::shared_ptr<QFontMetricsF>>* cache = [] {
-    auto* c = new QHash<QString, std::shared_ptr<QFontMetricsF>>;
-    qAddPostRoutine([] { metricsCache().clear(); });
+struct MetricsCache {
+  QHash<QString, std::shared_ptr<QFontMetricsF>> byFont;
+  // Texts come in runs of one font: the last one is found without building its key.
+  FontSpec lastFont;
+  std::shared_ptr<QFontMetricsF> last;
+};
+
+MetricsCache& metricsCache() {
+  static MetricsCache* cache = [] {
+    auto* c = new MetricsCache;
+    qAddPostRoutine([] {
+      metricsCache().byFont.clear();
+      metricsCache().last.reset();
+    });
     return c;
   }();
   return *cache;
 }
 
 const QFontMetricsF& metrics(const FontSpec& font) {
-  auto& cache = metricsCache();
+  MetricsCache& cache = metricsCache();
+  if (cache.last && font == cache.lastFont) return *cache.last;
   const QString key = fontKey(font);
-  auto it = cache.constFind(key);
-  if (it == cache.constEnd()) {
+  auto it = cache.byFont.constFind(key);
+  if (it == cache.byFont.constEnd()) {
+    // A report uses a handful of fonts; a flood of them (a damaged template) must not grow
+    // without end.
+    if (cache.byFont.size() >= 256) cache.byFont.clear();
     QImage device(1, 1, QImage::Format_RGB32);
     device.setDotsPerMeterX(qRound(kMeasureDpi / 0.0254));
     device.setDotsPerMeterY(qRound(kMeasureDpi / 0.0254));
-    it = cache.insert(key, std::make_shared<QFontMetricsF>(font.toFont(), &device));
+    it = cache.byFont.insert(key, std::make_shared<QFontMetricsF>(font.toFont(), &device));
   }
-  return **it;
+  cache.lastFont = font;
+  cache.last = *it;
+  return *cache.last;
 }
 
 }  // namespace

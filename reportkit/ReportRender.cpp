@@ -70,8 +70,10 @@ bool renderTo(const ReportDocument& doc, QPagedPaintDevice& device, QString* err
   const int count = doc.pageCount();
   if (last <= 0 || last > count) last = count;
   first = std::max(first, 1);
-  device.setPageLayout(
-      QPageLayout(doc.pageSize, doc.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Inch));
+  // The whole paper: the report places everything from its corner, margins included.
+  QPageLayout layout(doc.pageSize, doc.orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+  layout.setMode(QPageLayout::FullPageMode);
+  device.setPageLayout(layout);
   QPainter painter;
   if (!painter.begin(&device)) {
     if (error) *error = QStringLiteral("The output device cannot be painted on.");

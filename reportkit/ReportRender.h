@@ -16,8 +16,8 @@ namespace quarnel {
 void renderPage(const ReportDocument& doc, int page, QPainter& painter, double dpiX, double dpiY);
 
 // Draws pages first to last (1-based, last 0: to the end) on a paged device, one device page
-// each; the device's page layout becomes the document's paper without margins (a printer must
-// be in full-page mode). False with a reason when the device cannot be painted on.
+// each; the device's page layout becomes the document's paper in full-page mode (no margins). False
+// with a reason when the device cannot be painted on.
 bool renderTo(const ReportDocument& doc, QPagedPaintDevice& device, QString* error = nullptr,
               int first = 1, int last = 0);
 

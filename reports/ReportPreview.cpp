@@ -95,6 +95,9 @@ TReportPreviewForm::TReportPreviewForm(ReportDocument doc, QWidget* parent)
   PageView->setObjectName(QStringLiteral("PageView"));
   PageView->setContentsMargins(kPaperMargin, kPaperMargin, kPaperMargin, kPaperMargin);
   Scroll->setWidget(PageView);
+  // A scroll bar that comes and goes would change the room a fitted page is fitted to.
+  Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Scroll->viewport()->installEventFilter(this);
   layout->addWidget(Scroll, 1);
 
   connect(FirstBtn, &QToolButton::clicked, this, [this] { FirstPage(); });
@@ -182,9 +185,10 @@ void TReportPreviewForm::SavePdfBtnClick() {
   if (!path.isEmpty()) SaveAsPdf(path);
 }
 
-void TReportPreviewForm::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  if (fit_ != Fit::None) render();
+bool TReportPreviewForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Scroll->viewport() && event->type() == QEvent::Resize && fit_ != Fit::None)
+    render();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TReportPreviewForm::keyPressEvent(QKeyEvent* event) {

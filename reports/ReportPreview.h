@@ -54,7 +54,7 @@ class TReportPreviewForm : public QDialog {
   QToolButton *PrintBtn = nullptr, *SavePdfBtn = nullptr, *CloseBtn = nullptr;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

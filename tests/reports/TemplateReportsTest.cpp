@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -28,6 +29,7 @@
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
+#include "platform/Sqlite.h"
 #include "reportkit/ReportRender.h"
 #include "reports/DCFReportsForm.h"
 #include "reports/ReportPreview.h"
@@ -224,6 +226,13 @@ TEST_F(TemplateReportsTest, CashFlowReportsShowTheAreasYears) {
     expectNothingCut(doc);
 
     const Dataset& area = project().AreaT;
+    const QString keep = qEnvironmentVariable("QUARNEL_REPORT_OUTPUT");
+    if (!keep.isEmpty()) {  // the preview as the user sees it on a 1280x800 screen
+      TReportPreviewForm preview(doc);
+      preview.resize(1280, 760);
+      preview.show();
+      preview.grab().save(QDir(keep).filePath(QString::fromLatin1(c.name) + "-preview.png"));
+    }
     const QString text = pdfText(doc, QString::fromLatin1(c.name));
     if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(text.contains(QStringLiteral("Herrin and Springfield")));
@@ -389,6 +398,41 @@ TEST_F(TemplateReportsTest, AMissingHaulCostTableIsReportedAndNothingStaysFilter
   EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join(u'\n').toStdString();
   EXPECT_TRUE(previews.empty());
   expectUndone({&mine().Taxes1T, &mine().HaulCost1T});
+}
+
+// Every template installed, and every SQL text, is sound: the templates read only offered
+// pipelines and fields that exist, the SQL texts are single read-only statements.
+TEST_F(TemplateReportsTest, EveryInstalledTemplateAndSqlTextIsSound) {
+  const QDir templates(appFolders().ReportTemplatesFolder);
+  const QStringList files = templates.entryList({QStringLiteral("*.rtm")}, QDir::Files);
+  EXPECT_GE(files.size(), 6);
+  const PipelineResolver offered = DataModulePipelines(mine(), project());
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    try {
+      const ReportTemplate t = ReportTemplate::load(templates.filePath(file));
+      EXPECT_FALSE(t.title.isEmpty());
+      EXPECT_GE(runTemplate(t, offered).pageCount(), 1);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  const QDir sql(programData() + QStringLiteral("SQL"));
+  for (const QString& file : sql.entryList({QStringLiteral("*.SQL")}, QDir::Files)) {
+    SCOPED_TRACE(file.toStdString());
+    QFile f(sql.filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\w\\.db\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption)));
+    try {
+      SqlStatement st(sample->db.connection(), text);
+      EXPECT_TRUE(st.singleStatement());
+      EXPECT_TRUE(st.readOnly());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
 }
 
 }  // namespace
