@@ -60,6 +60,8 @@ class Reader {
   void statement(ReportTemplate& t);
   void bandStatement();
   void element();
+  // "at X Y" and "width W" of texts and boxes; false for any other option.
+  bool placeOption(const QString& option, TemplateElement& e, bool* hasAt, bool* hasWidth);
   void textOptions(TemplateElement& e);
   QString placeholderCheck(const QString& text) const;
   void validate(ReportTemplate& t) const;
@@ -359,16 +361,27 @@ QString Reader::placeholderCheck(const QString& text) const {
   return text;
 }
 
+bool Reader::placeOption(const QString& option, TemplateElement& e, bool* hasAt, bool* hasWidth) {
+  if (option == u"at") {
+    e.x = number("the left position", 0, kMaxPosition);
+    e.y = number("the top position", 0, kMaxPosition);
+    *hasAt = true;
+    return true;
+  }
+  if (option == u"width") {
+    e.width = number("the width", 0, kMaxPosition);
+    *hasWidth = true;
+    return true;
+  }
+  return false;
+}
+
 void Reader::textOptions(TemplateElement& e) {
-  bool hasAt = false;
+  bool hasAt = false, hasWidth = false;
   while (more()) {
     const QString option = word("an option").toLower();
-    if (option == u"at") {
-      e.x = number("the left position", 0, kMaxPosition);
-      e.y = number("the top position", 0, kMaxPosition);
-      hasAt = true;
-    } else if (option == u"width") {
-      e.width = number("the width", 0, kMaxPosition);
+    if (placeOption(option, e, &hasAt, &hasWidth)) {
+      continue;
     } else if (option == u"align") {
       const QString a = word("left, center or right").toLower();
       if (a == u"left")
@@ -465,13 +478,8 @@ void Reader::element() {
     bool hasAt = false, hasWidth = false, hasHeight = false;
     while (more()) {
       const QString option = word("an option").toLower();
-      if (option == u"at") {
-        e.x = number("the left position", 0, kMaxPosition);
-        e.y = number("the top position", 0, kMaxPosition);
-        hasAt = true;
-      } else if (option == u"width") {
-        e.width = number("the width", 0, kMaxPosition);
-        hasWidth = true;
+      if (placeOption(option, e, &hasAt, &hasWidth)) {
+        continue;
       } else if (option == u"height") {
         e.height = number("the height", 0, kMaxPosition);
         hasHeight = true;

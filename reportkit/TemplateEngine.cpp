@@ -389,7 +389,7 @@ void Layout::place(const TemplateBand* b, const std::function<void()>& before) {
   }
   const double h = heightOf(*b);
   const double bottom =
-      doc_.pageHeight() - t_.marginBottom - (pageFooter_ ? pageFooter_->height : 0);
+      doc_.pageHeight() - t_.marginBottom - (pageFooter_ ? heightOf(*pageFooter_) : 0);
   // A band taller than a whole page still goes on a page of its own.
   if (pageHasBands_ && (b->newPage || y_ + h > bottom + kEpsilon)) {
     endPage();
