@@ -92,6 +92,11 @@ TQuarnelDataBasesForm::TQuarnelDataBasesForm(TSessionDataMod* session, QWidget* 
       execModal(backup);
       return backup.BackupDone();
     };
+    h.restoreDatabase = [this](const QString& folder, const QString& name) {
+      TRecoverTablesForm restore(folder, name, catalogue_.get(), session_, this);
+      execModal(restore);
+      return restore.RestoreDone();
+    };
     h.repaint = [this] { showState(); };
   }
   setCommandsEnabled();
@@ -592,9 +597,7 @@ void TQuarnelDataBasesForm::RestoreDatabaseClick() {
   runCommand([this] {
     catalogue_->updateLogVisible = false;
     showState();
-    TRecoverTablesForm restore(catalogue_->selectedPath(), catalogue_->selectedName(),
-                               catalogue_.get(), session_, this);
-    execModal(restore);
+    catalogue_->hooks.restoreDatabase(catalogue_->selectedPath(), catalogue_->selectedName());
   });
 }
 

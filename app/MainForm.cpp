@@ -475,6 +475,7 @@ bool TMainForm::FormCloseQuery() {
   closeAndHide(in.SetupForm);
   closeAndHide(in.ProjectForm);
   closeAndHide(in.DCFReportsForm);
+  closeAndHide(in.DCFCalForm);
   CloseDatabaseTables();
   return true;
 }
@@ -562,6 +563,9 @@ void TMainForm::closeListAfterFailure() {
 }
 
 bool TMainForm::CloseDatabaseTables() {
+  // No window that writes stays open on a database that is closed.
+  if (TDCFCalForm* calculator = instances().DCFCalForm; calculator && calculator->isVisible())
+    calculator->close();
   if (!session_ || !session_->nxQuarnelData.isOpen()) return true;
   bool ok = true;
   // A dataset that fails to close does not keep the others, or the database, open.
@@ -618,13 +622,17 @@ void TMainForm::HideWorkingWindows() {
   for (QWidget* w : std::initializer_list<QWidget*>{in.SetupForm, in.MineDataForm, in.MineModelForm,
                                                     in.ProjectForm, in.DCFReportsForm})
     if (w) w->hide();
+  // The calculator writes: it closes (its log is written) rather than waiting hidden.
+  if (in.DCFCalForm && in.DCFCalForm->isVisible()) in.DCFCalForm->close();
 }
 
 void TMainForm::SelectDatabase1Click() { DatabasesBtnClick(); }
 void TMainForm::ProjectsBtnClick() { showWindow(instances().ProjectForm); }
 void TMainForm::MineModelsBtnClick() { showWindow(instances().MineModelForm); }
 // The reports window is not built yet; until it is, Reports opens the DCF Calculator.
-void TMainForm::ReportsBtnClick() { showWindow(instances().DCFCalForm); }
+void TMainForm::ReportsBtnClick() {
+  if (TDCFCalForm* calculator = instances().DCFCalForm) execModal(*calculator);
+}
 void TMainForm::SetUpBtnClick() { showWindow(instances().SetupForm); }
 void TMainForm::HelpBtnClick() { helpService().showContents(0); }
 void TMainForm::ExitBtnClick() { close(); }

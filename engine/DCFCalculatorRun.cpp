@@ -439,6 +439,10 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
 // --- helpers ---------------------------------------------------------------------------------
 
 void TDCFCalculatorRun::openDatasets() {
+  // Opening a dataset would open its database again: a run never writes into a database the
+  // program has closed (for a back-up, a restore or the end of the run).
+  const Database* db = projectData_.AreaT.database();
+  if (!db || !db->isOpen()) throw DatasetError(QString::fromLatin1(kDatabaseClosed));
   if (!mineData_.MMT.active()) mineData_.open();
   for (Dataset* ds :
        {static_cast<Dataset*>(&projectData_.ProjectT), static_cast<Dataset*>(&projectData_.SeamT),

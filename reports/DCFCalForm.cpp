@@ -97,11 +97,6 @@ DbCheckBox* indicator(Dataset* areas, const char* field, const char* question, Q
   return box;
 }
 
-QString quoted(QString text) {
-  text.replace(QLatin1Char('\''), QLatin1String("''"));
-  return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 }  // namespace
 
 TDCFCalForm::TDCFCalForm(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
@@ -433,28 +428,20 @@ bool TDCFCalForm::RunAreaReportFilterDialog(Dataset& areas, QWidget* parent) {
   form->addRow(note);
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted) return false;
+  return ApplyAreaReportFilter(areas, field->currentText(), value->text());
+}
 
-  const QString text = value->text().trimmed();
-  if (text.isEmpty()) {
+bool TDCFCalForm::ApplyAreaReportFilter(Dataset& areas, const QString& fieldName,
+                                        const QString& typed) {
+  if (typed.trimmed().isEmpty()) {
     areas.setFiltered(false);
     areas.setFilter(QString());
     return true;
   }
-  const Field& f = areas.fieldByName(field->currentText());
-  QString condition;
-  switch (f.dataType()) {
-    case FieldType::String:
-    case FieldType::Memo:
-      condition = f.fieldName() + QStringLiteral(" = ") + quoted(text + QLatin1Char('*'));
-      break;
-    case FieldType::Date:
-    case FieldType::DateTime:
-      condition = f.fieldName() + QStringLiteral(" = ") + quoted(text);
-      break;
-    default: condition = f.fieldName() + QStringLiteral(" = ") + text; break;
-  }
   try {
-    areas.setFilter(condition);
+    const Field& f = areas.fieldByName(fieldName);
+    // Checked whole before it replaces the filter in use: a refusal changes nothing.
+    areas.setFilter(FilterExpression::equalsCondition(f.fieldName(), f.dataType(), typed));
     areas.setFiltered(true);
   } catch (const FilterError& e) {
     prompts().error(QStringLiteral("The filter can not be used:\r") +

@@ -463,8 +463,8 @@ TEST_F(CatalogueFormTest, BacksUpAndRestoresThroughTheirWindows) {
   form->RestoreDatabaseClick();
   EXPECT_TRUE(restored);
   EXPECT_TRUE(rows(north, "SELECT ProjectName FROM Project").isEmpty());
-  // The restored database is no back-up copy: the search still finds it.
-  EXPECT_FALSE(QFileInfo::exists(markerPath(north, kRestoreToMarker)));
+  // The restored database holds the back-up's marker, so the search passes it over.
+  EXPECT_TRUE(QFileInfo::exists(markerPath(north, kRestoreToMarker)));
 }
 
 TEST_F(CatalogueFormTest, RestoreIsRefusedForADatabaseNeverBackedUp) {

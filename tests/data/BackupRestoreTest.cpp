@@ -92,9 +92,9 @@ TEST_F(BackupTest, WritesBothMarkersAndRestoreBringsTheDataBack) {
   if (!dumped.isEmpty()) {
     EXPECT_EQ(dump(folder), dumped);
   }
-  // Each marker stays in its own folder: the search must not take the database for a
-  // back-up, and the database keeps its own back-up record.
-  EXPECT_FALSE(QFileInfo::exists(folder + "/" + kRestoreToMarker));
+  // The database takes the back-up's marker (the search knows it for a restored copy) and
+  // keeps its own back-up record.
+  EXPECT_EQ(marker(folder, kRestoreToMarker), marker(into, kRestoreToMarker));
   EXPECT_EQ(marker(folder, kBackedUpToMarker), into + "\r\nLast Back-up: " + when + "\r\n");
   EXPECT_TRUE(session->nxDatabaseOfDBTable.active());
 }

@@ -211,12 +211,57 @@ TEST_F(DatasetTest, EventsRunInOrderAndStateChanges) {
   EXPECT_THROW(t.remove(), DatasetError);  // empty
 }
 
-TEST_F(DatasetTest, EditOnAnEmptyDatasetAppends) {
+TEST_F(DatasetTest, EditWithNoCurrentRecordWritesNothing) {
   Table t("SeamT", &db, "Seam");
   t.open();
-  t.edit();
-  EXPECT_EQ(t.state(), DatasetState::Insert);
+  EXPECT_THROW(t.edit(), DatasetError);
+  EXPECT_EQ(t.state(), DatasetState::Browse);
+  t.post();
+  EXPECT_EQ(countRows("Seam"), 0);
+  // A filter that passes nothing leaves no record to edit either.
+  addSeams({"North"}, t);
+  t.setFilter("SeamID = -1");
+  t.setFiltered(true);
+  EXPECT_THROW(t.edit(), DatasetError);
+  t.checkBrowseMode();
+  EXPECT_EQ(countRows("Seam"), 1);
   EXPECT_THROW(Table("x", &db, "Seam")["SeamName"], DatasetError);  // no fields before open
+}
+
+TEST_F(DatasetTest, ARefusedFilterLeavesTheDatasetAsItWas) {
+  Table t("AreaT", &db, "Area");
+  t.open();
+  for (const char* name : {"North", "South", "East"}) {
+    t.append();
+    t["SeamID"].setAsInteger(1);
+    t["AreaName"].setAsString(name);
+    t.post();
+  }
+  t.setFilter("AreaName <> 'South'");
+  t.setFiltered(true);
+  t.last();
+  const auto state = [&t] {
+    return QStringList{t.filter(), t.filtered() ? "on" : "off", QString::number(t.recordCount()),
+                       t["AreaName"].asString()};
+  };
+  const QStringList before = state();
+  // Unknown field names (a value typed where a field belongs), comparisons the types rule out,
+  // and syntax errors: each is refused before anything changes.
+  for (const char* text : {"AreaID = abc", "Tons = yes", "AreaName = 'x' or Nothing > 1",
+                           "AreaID = AreaName and Tons", "AreaID = = 1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(t.setFilter(text), FilterError);
+    EXPECT_EQ(state(), before);
+    t.refresh();
+    EXPECT_EQ(state(), before);
+  }
+  // Switching filtering on is checked the same way: a closed dataset keeps its fields.
+  t.setFiltered(false);
+  t.close();
+  EXPECT_THROW(t.setFilter("Nothing = 1"), FilterError);
+  t.open();
+  EXPECT_EQ(t.recordCount(), 3);
+  EXPECT_EQ(t.filter(), "AreaName <> 'South'");
 }
 
 TEST_F(DatasetTest, RefusalInABeforeEventLeavesStateAsItWas) {
