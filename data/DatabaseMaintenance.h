@@ -11,6 +11,8 @@
 
 namespace quarnel {
 
+class Database;
+class SqlConnection;
 class TSessionDataMod;
 
 enum class StatusColour { Normal, Yellow, Aqua, Fuchsia, Red };
@@ -139,7 +141,9 @@ class DatabaseCatalogue {
   // Packs every table of the selected database, logging each.
   void PackDatabaseTables();
 
-  // Restructures the selected database to the template's layout; sets UpdateError.
+  // Restructures the selected database to the template's layout; sets UpdateError. All or
+  // nothing: every table converts in one transaction, and a failing table (logged with the
+  // database's own error) leaves every table as it was.
   void UpdateDatabaseStructure();
   // The same for a given database folder.
   void UpdateDatabaseStructureOf(const QString& folder);
@@ -157,6 +161,26 @@ class DatabaseCatalogue {
   void closeOpenDatabase();
 
  private:
+  // The restructure's one transaction on the target, with the template attached as "tpl";
+  // rolled back unless committed.
+  class ConversionScope {
+   public:
+    ConversionScope(DatabaseCatalogue& catalogue, Database& target);
+    ~ConversionScope();
+    ConversionScope(const ConversionScope&) = delete;
+    ConversionScope& operator=(const ConversionScope&) = delete;
+    bool begin();  // false (logged) when the transaction cannot start
+    bool commit();
+    bool began() const { return began_; }
+
+   private:
+    DatabaseCatalogue& catalogue_;
+    Database& target_;
+    bool attached_ = false;
+    bool began_ = false;
+    bool committed_ = false;
+  };
+
   // A damaged database: the box says so and, when there is a back-up, offers to restore it.
   void offerRestore(const QString& folder, const QString& name, const QString& damage);
   bool insertCatalogueRow(const QString& name, const QString& path);
@@ -164,6 +188,7 @@ class DatabaseCatalogue {
   bool restructureAfterBackup(const QString& folder);
 
   TSessionDataMod& session_;
+  SqlConnection* conversion_ = nullptr;  // while the restructure's transaction runs
 };
 
 }  // namespace quarnel

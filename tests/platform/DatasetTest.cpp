@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -128,6 +129,64 @@ TEST_F(DatasetTest, IntegerFieldsRefuseValuesOutOfRange) {
   EXPECT_EQ(t["SeamID"].asInteger(), 2);
   EXPECT_THROW(t["AreaID"].setAsInteger(5), DatasetError);  // keys are the database's
   t.cancel();
+}
+
+TEST_F(DatasetTest, StoredValuesThatDoNotFitTheirFieldAreNamedNotRead) {
+  // As a damaged or hand-edited file holds them: SQLite keeps what it is given.
+  db.connection().exec(
+      "INSERT INTO Seam (SeamName, Density, Active, Price, Updated) VALUES "
+      "('ok', 1.5, 1, 2, '2024-05-01'), ('bad', 'lots', 'maybe', 'x', 'soon');"
+      "INSERT INTO Area (SeamID, ResID, Tons) VALUES (3000000000, 2.7, 5), (7.0, 1, 'none')");
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  EXPECT_DOUBLE_EQ(seams["Density"].asFloat(), 1.5);
+  EXPECT_TRUE(seams["Active"].asBoolean());
+  seams.last();
+  struct Case {
+    Dataset* ds;
+    const char* field;
+    std::function<void(Field&)> read;
+    const char* message;
+  };
+  Table areas("AreaT", &db, "Area");
+  areas.open();
+  const Case cases[] = {
+      {&seams, "Density", [](Field& f) { f.asFloat(); },
+       "Table Seam, field Density, SeamID 2: 'lots' is not a valid floating point value"},
+      {&seams, "Active", [](Field& f) { f.asBoolean(); },
+       "Table Seam, field Active, SeamID 2: 'maybe' is not a valid boolean value"},
+      {&seams, "Price", [](Field& f) { f.asInteger(); },
+       "Table Seam, field Price, SeamID 2: 'x' is not a valid floating point value"},
+      {&seams, "Updated", [](Field& f) { f.asDate(); },
+       "Table Seam, field Updated, SeamID 2: 'soon' is not a valid date value"},
+      {&areas, "SeamID", [](Field& f) { f.asInteger(); },
+       "Table Area, field SeamID, AreaID 1: value 3000000000 is out of range"},
+      {&areas, "ResID", [](Field& f) { f.asFloat(); },
+       "Table Area, field ResID, AreaID 1: '2.7' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Field& f = c.ds->fieldByName(c.field);
+    try {
+      c.read(f);
+      ADD_FAILURE() << "read without a word";
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_FALSE(f.isNull());
+  }
+  // Shown as stored, so the user sees what to mend; a whole number stored as REAL is a number.
+  EXPECT_EQ(seams["Active"].asString(), "maybe");
+  EXPECT_EQ(seams["Density"].displayText(), "lots");
+  EXPECT_EQ(areas["SeamID"].asLargeInt(), 3000000000LL);
+  areas.last();
+  EXPECT_EQ(areas["SeamID"].asInteger(), 7);
+  EXPECT_THROW(areas["Tons"].asFloat(), ConvertError);
+  // Mending the value through the dataset stores it typed.
+  areas.edit();
+  areas["Tons"].setAsFloat(12);
+  areas.post();
+  EXPECT_DOUBLE_EQ(areas["Tons"].asFloat(), 12);
 }
 
 TEST_F(DatasetTest, NavigationFlagsFollowTheClassicModel) {
