@@ -27,6 +27,7 @@
 #include "widgets/DatasetNavigator.h"
 #include "widgets/PendingEdits.h"
 #include "widgets/StatusPanels.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -421,10 +422,8 @@ void TQuarnelDataBasesForm::run(const std::function<void()>& command) {
 // Showing, activation and closing
 
 void TQuarnelDataBasesForm::loadPlacement() {
-  int top = y(), left = x(), w = width(), h = height();
-  LoadFormPosition(kFormName, top, left, w, h);
-  if (top != y() || left != x()) move(left, top);
-  if (w != width() || h != height()) resize(w, h);
+  if (const PlacementStore* store = formPositionStore())
+    restoreWindowPlacement(*this, *store, kFormName, OffScreenRule::KeepOnSomeScreen);
 }
 
 void TQuarnelDataBasesForm::savePlacement() {

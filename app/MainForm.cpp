@@ -40,6 +40,7 @@
 #include "platform/Prompt.h"
 #include "reports/DCFCalForm.h"
 #include "widgets/StatusPanels.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -320,15 +321,9 @@ void TMainForm::saveStoredState() {
 }
 
 void TMainForm::applyStoredPosition() {
-  int top = y();
-  int left = x();
-  int width = this->width();
-  int height = this->height();
-  LoadFormPosition(QString::fromLatin1(kPositionName), top, left, width, height);
-  move(x(), top);
-  move(left, y());
-  resize(width, this->height());
-  resize(this->width(), height);
+  if (const PlacementStore* store = formPositionStore())
+    restoreWindowPlacement(*this, *store, QString::fromLatin1(kPositionName),
+                           OffScreenRule::KeepOnSomeScreen);
 }
 
 void TMainForm::savePosition() {
