@@ -383,7 +383,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
   if (!checkInstalledFolders()) return false;
   creationCompleted_ = true;
   // The default master folder is stored, so the Setup window shows a real folder from now on.
-  if (storedMaster.trimmed().isEmpty() || storedMaster == QLatin1String(kMasterFolderNotSet))
+  if (!masterFolderIsSet(storedMaster))
     writeUserMasterFolderSetting(f.UserMasterFolder, userSettings());
 
   // An existing catalogue is the user's own and never touched, even when empty.
