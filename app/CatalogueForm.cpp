@@ -236,6 +236,9 @@ void TQuarnelDataBasesForm::buildWidgets() {
     grid_->setDataset(&session_->nxDatabaseOfDBTable);
     prepareCatalogueFields();
     navigator_->setDataset(&session_->nxDatabaseOfDBTable);
+    // Every reload (a back-up, a restore, a search) lays the columns out anew: the name fits
+    // its contents again, the path takes the rest.
+    grid_->setKeepColumnsFitted(true);
     // The user moving to another cell hides the update log; moves made by commands do not.
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
       if (busy_ > 0 || !catalogue_ || !catalogue_->updateLogVisible) return;
@@ -332,9 +335,7 @@ void TQuarnelDataBasesForm::prepareCatalogueFields() {
   if (pathColumn_ >= 0) grid_->setItemDelegateForColumn(pathColumn_, nullptr);
   pathColumn_ = column;
   if (pathColumn_ >= 0) grid_->setItemDelegateForColumn(pathColumn_, readOnlyColumn_);
-  // Room for a whole name; the path takes the rest.
-  if (const int nameColumn = columnOf(name); nameColumn >= 0)
-    grid_->setColumnWidth(nameColumn, grid_->fontMetrics().averageCharWidth() * (name->size() + 2));
+  grid_->fitColumnsToContents();
 }
 
 QString TQuarnelDataBasesForm::panelText(int panel) const {

@@ -97,8 +97,8 @@ bool DatabaseSearch::skipped(const QString& folder) const {
 bool DatabaseSearch::passesTextFilter(const QString& file) const {
   if (textFilter.isEmpty()) return true;
   QFile f(file);
-  const bool contains = f.open(QIODevice::ReadOnly) &&
-                        f.readAll().toLower().contains(textFilter.toLower().toUtf8());
+  const bool contains =
+      f.open(QIODevice::ReadOnly) && f.readAll().toLower().contains(textFilter.toLower().toUtf8());
   return contains == withText;
 }
 

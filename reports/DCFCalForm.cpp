@@ -69,12 +69,19 @@ void showOnlyColumns(DataGrid* grid, const QStringList& names) {
   QObject::connect(grid->datasetModel(), &QAbstractItemModel::columnsInserted, grid, apply);
 }
 
-DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name) {
+// A list of one-line rows whose columns fit their contents, also after every reload.
+DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows) {
   auto* grid = new DataGrid(parent);
   grid->setObjectName(QString::fromLatin1(name));
   grid->setDataset(ds);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setWordWrap(false);
+  const int rowHeight = grid->fontMetrics().height() + 6;
+  grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->setMinimumHeight(rowHeight * (minimumRows + 1) + 4);
+  grid->setKeepColumnsFitted(true);
   return grid;
 }
 
@@ -113,6 +120,7 @@ TDCFCalForm::TDCFCalForm(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
   buildControls();
 
   run_->onAreaProgress = [this](int position, int maximum) {
+    DCFProgressBar->setFormat(QStringLiteral("%v of %m areas"));
     DCFProgressBar->setMaximum(std::max(maximum, 1));
     DCFProgressBar->setValue(std::min(position, DCFProgressBar->maximum()));
     DCFProgressBar->repaint();
@@ -143,7 +151,8 @@ TDCFCalForm::~TDCFCalForm() {
 TDCFReportLog& TDCFCalForm::ReportLog() { return reportLogForm_.Log(); }
 
 void TDCFCalForm::buildControls() {
-  resize(900, 620);
+  // Fits a 1280 x 800 screen with the window frame; the area list takes most of the height.
+  resize(1180, 720);
   Table* projects = &projectData_.ProjectT;
   Table* seams = &projectData_.SeamT;
   Table* areas = &projectData_.AreaT;
@@ -153,24 +162,28 @@ void TDCFCalForm::buildControls() {
   help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click);
   help->addAction(QStringLiteral("&About"), this, &TDCFCalForm::About1Click);
 
-  // Left: the three lists.
+  // Left: the three lists, each captioned beside its navigator; a seam may hold dozens of
+  // areas, so their list takes most of the height.
   auto* lists = new QVBoxLayout;
-  auto addList = [&](const char* caption, DataGrid* grid, DatasetNavigator* nav) {
-    lists->addWidget(new QLabel(QString::fromLatin1(caption), this));
-    lists->addWidget(nav);
-    lists->addWidget(grid, 1);
+  auto addList = [&](const char* caption, DataGrid* grid, DatasetNavigator* nav, int stretch) {
+    auto* head = new QHBoxLayout;
+    head->addWidget(new QLabel(QString::fromLatin1(caption), this));
+    head->addStretch(1);
+    head->addWidget(nav);
+    lists->addLayout(head);
+    lists->addWidget(grid, stretch);
   };
-  DBGrid2 = readOnlyGrid(projects, this, "DBGrid2");
-  DBGrid3 = readOnlyGrid(seams, this, "DBGrid3");
-  DBGrid1 = readOnlyGrid(areas, this, "DBGrid1");
+  DBGrid2 = readOnlyGrid(projects, this, "DBGrid2", 2);
+  DBGrid3 = readOnlyGrid(seams, this, "DBGrid3", 3);
+  DBGrid1 = readOnlyGrid(areas, this, "DBGrid1", 10);
   ProjectNavigator = moveNavigator(projects, this);
   SeamNavigator = moveNavigator(seams, this);
   AreaNavigator = moveNavigator(areas, this);
   showOnlyColumns(DBGrid2, {QStringLiteral("ProjectID"), QStringLiteral("ProjectName")});
   showOnlyColumns(DBGrid1, {QStringLiteral("AreaID"), QStringLiteral("AreaName")});
-  addList("1. Select Project", DBGrid2, ProjectNavigator);
-  addList("2. Select Seam", DBGrid3, SeamNavigator);
-  addList("3. DCF Areas:", DBGrid1, AreaNavigator);
+  addList("1. Select Project", DBGrid2, ProjectNavigator, 2);
+  addList("2. Select Seam", DBGrid3, SeamNavigator, 3);
+  addList("3. DCF Areas:", DBGrid1, AreaNavigator, 12);
   connect(DBGrid2, &QAbstractItemView::clicked, this, [this] { DBGrid2CellClick(); });
   connect(DBGrid3, &QAbstractItemView::clicked, this, [this] { DBGrid3CellClick(); });
 
@@ -218,13 +231,18 @@ void TDCFCalForm::buildControls() {
   DCFProgressBar->setObjectName(QStringLiteral("DCFProgressBar"));
   DCFProgressBar->setRange(0, 1);
   DCFProgressBar->setValue(0);
+  DCFProgressBar->setFormat(QStringLiteral("%v of %m areas"));
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setRange(0, 100);
   ProgressBar->setValue(0);
-  for (QWidget* w : std::initializer_list<QWidget*>{SetFilterBtn, CalAllDCFBtn, ReportLogBtn,
-                                                    SmallAreasBtn, DCFProgressBar, ProgressBar})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{SetFilterBtn, CalAllDCFBtn, ReportLogBtn, SmallAreasBtn})
     allLayout->addWidget(w);
+  auto* bars = new QFormLayout;
+  bars->addRow(new QLabel(QStringLiteral("Areas:"), this), DCFProgressBar);
+  bars->addRow(new QLabel(QStringLiteral("Mine model run:"), this), ProgressBar);
+  allLayout->addLayout(bars);
   right->addWidget(all);
 
   CalcErrorLogBtn =
@@ -240,8 +258,8 @@ void TDCFCalForm::buildControls() {
   StatusBar->addPanel(QString::fromLatin1(kBusyPanel));
 
   auto* body = new QHBoxLayout;
-  body->addLayout(lists, 3);
-  body->addLayout(right, 2);
+  body->addLayout(lists, 1);
+  body->addLayout(right, 0);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menu);
   layout->addLayout(body, 1);
@@ -305,6 +323,13 @@ void TDCFCalForm::runButton(const std::function<void()>& work) {
   runShowingErrors(work);
   for (Dataset* ds : quiet) ds->enableControls();
   ShowFilterState();
+  // The area the run ended on is in view (scrolled to by a column the grid shows).
+  const QModelIndex current = DBGrid1->currentIndex();
+  for (int c = 0; current.isValid() && c < DBGrid1->model()->columnCount(); ++c) {
+    if (DBGrid1->isColumnHidden(c)) continue;
+    DBGrid1->scrollTo(current.siblingAtColumn(c), QAbstractItemView::PositionAtCenter);
+    break;
+  }
 }
 
 void TDCFCalForm::CalNewStandardBtnClick() {
@@ -388,6 +413,13 @@ void TDCFCalForm::ShowFilterState() {
   const int records = areas.active() ? areas.recordCount() : 0;
   StatusBar->setText(QString::fromLatin1(kRecordsPanel),
                      QStringLiteral("Number of Records: ") + QString::number(records));
+  // Between runs the area bar tells how many areas Calculate All would value.
+  if (!run_->RunInProgress()) {
+    DCFProgressBar->setRange(0, std::max(records, 1));
+    DCFProgressBar->setValue(0);
+    DCFProgressBar->setFormat(records > 0 ? QStringLiteral("%v of %m areas")
+                                          : QStringLiteral("No areas"));
+  }
 }
 
 void TDCFCalForm::ShowCalculatingStatus() {
