@@ -40,6 +40,12 @@ class BackupTest : public MaintenanceTest {
     return b.BackupData();
   }
 
+  // A project added after a back-up, so the database and its back-up differ.
+  static void addProject(const QString& folder, const QString& name) {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.execute("INSERT INTO Project (ProjectName) VALUES (?)", {name});
+  }
+
   static QString marker(const QString& folder, const char* name) {
     return QString::fromUtf8(bytes(folder + "/" + name));
   }
@@ -112,10 +118,7 @@ TEST_F(BackupTest, ABackUpIntoThePreviousBackUpAsksAndRefreshesBothMarkers) {
   const QString folder = database("North");
   const QString into = root + "/backups/North";
   ASSERT_TRUE(backUp(folder, "North", into));
-  {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
-    conn.exec("INSERT INTO Project (ProjectName) VALUES ('third')");
-  }
+  addProject(folder, "third");
   DatabaseBackup b(*session, catalogue.get(), folder, "North");
   b.Show();
   EXPECT_EQ(b.backupFolder, into);
@@ -206,10 +209,7 @@ TEST_F(BackupTest, AFailedRestoreLeavesTheDatabaseAsItWas) {
   const QString folder = database("North");
   const QString into = root + "/backups/North";
   ASSERT_TRUE(backUp(folder, "North", into));
-  {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
-    conn.exec("INSERT INTO Project (ProjectName) VALUES ('after the back-up')");
-  }
+  addProject(folder, "after the back-up");
   const QByteArray before = bytes(file(folder));
   // A file whose temporary copy cannot be made.
   {
@@ -366,10 +366,7 @@ TEST_F(BackupTest, KillNineAtAnyStepLeavesAWholeBackUpOrNothingNew) {
   const QString folder = database("North");
   const QString earlier = root + "/earlier";
   ASSERT_TRUE(backUp(folder, "North", earlier));
-  {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
-    conn.exec("INSERT INTO Project (ProjectName) VALUES ('after the first back-up')");
-  }
+  addProject(folder, "after the first back-up");
   const QByteArray current = bytes(file(folder));
   // Files of a folder with their contents, temporary ones apart.
   const auto files = [](const QString& dir) {
