@@ -291,7 +291,8 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
 }
 
 QString databaseFileProblem(const QString& file) {
-  if (const QString damage = DatabaseFolder::quickCheck(file); !damage.isEmpty()) return damage;
+  if (const QString damage = DatabaseFolder::quickCheck(file, true); !damage.isEmpty())
+    return damage;
   if (databaseFileVersion(file) < 0)
     return QStringLiteral("it holds no database version (table QuarnelDBVersion)");
   return {};
@@ -299,7 +300,7 @@ QString databaseFileProblem(const QString& file) {
 
 int databaseFileVersion(const QString& file) {
   try {
-    SqlConnection conn(file, SqlConnection::Mode::ReadOnly);
+    SqlConnection conn(DatabaseFolder::readOnlyName(file, true), SqlConnection::Mode::ReadOnly);
     const QVariant v =
         conn.scalar(QStringLiteral("SELECT DataBaseVersion FROM QuarnelDBVersion LIMIT 1"));
     bool ok = false;

@@ -66,9 +66,9 @@ void recoverInterruptedCopies(const QString& folder);
 // a copy at each of them; empty by default.
 void setCopyStepHookForTesting(std::function<void(const QString& step)> hook);
 
-// Why a database file cannot be taken as a Quarnel database: not a database file, damaged
+// Why a back-up or a copy cannot be taken as a Quarnel database: not a database file, damaged
 // (PRAGMA quick_check), or without its structure version (the version table and its row).
-// Empty when it can. The file is only ever opened read-only.
+// Empty when it can. The file is read as it stands and nothing is written beside it.
 QString databaseFileProblem(const QString& file);
 // The structure version a database file holds, -1 when it cannot be read. Read-only.
 int databaseFileVersion(const QString& file);

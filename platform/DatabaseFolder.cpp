@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/Database.h"
@@ -135,12 +136,18 @@ bool DatabaseFolder::isSqliteFile(const QString& path) {
   return f.read(kHeader.size()) == kHeader;
 }
 
-QString DatabaseFolder::quickCheck(const QString& path) {
+QString DatabaseFolder::readOnlyName(const QString& path, bool settled) {
+  if (!settled) return path;
+  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+         QStringLiteral("?immutable=1");
+}
+
+QString DatabaseFolder::quickCheck(const QString& path, bool settled) {
   if (!isSqliteFile(path))
     return QStringLiteral("%1 is not a database file").arg(QDir::toNativeSeparators(path));
   QStringList problems;
   try {
-    SqlConnection conn(path, SqlConnection::Mode::ReadOnly);
+    SqlConnection conn(readOnlyName(path, settled), SqlConnection::Mode::ReadOnly);
     SqlStatement st(conn, QStringLiteral("PRAGMA quick_check(5)"));
     while (st.step()) {
       const QString line = st.column(0).toString();

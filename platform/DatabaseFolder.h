@@ -51,8 +51,12 @@ class DatabaseFolder {
   // for a new database and write to it).
   static bool isSqliteFile(const QString& path);
   // PRAGMA quick_check of a database file, opened read-only: empty when the file is sound,
-  // otherwise what the check (or the failed open) reports, first problems first.
-  static QString quickCheck(const QString& path);
+  // otherwise what the check (or the failed open) reports, first problems first. A settled
+  // file (a back-up or a copy, which nothing writes) is read as it stands, without side files
+  // and leaving none behind.
+  static QString quickCheck(const QString& path, bool settled = false);
+  // The name to open a database file read-only by, settled as above.
+  static QString readOnlyName(const QString& path, bool settled);
 
   QStringList tableNames() const;
   bool hasTable(const QString& table) const;  // case-insensitive

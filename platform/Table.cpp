@@ -303,12 +303,19 @@ void Query::run() {
     typed[static_cast<size_t>(c)] = parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
   }
   std::vector<std::vector<QVariant>> raw;
+  std::vector<bool> guessed(static_cast<size_t>(n), false);
   while (st.step()) {
     std::vector<QVariant> r(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
       r[static_cast<size_t>(c)] = st.column(c);
       FieldDef& d = cols[static_cast<size_t>(c)];
+      // An expression typed by its first value as whole numbers that yields a fraction later
+      // holds numbers with fractions.
+      if (guessed[static_cast<size_t>(c)] && d.type == FieldType::Integer &&
+          r[static_cast<size_t>(c)].typeId() == QMetaType::Double)
+        d.type = FieldType::Float;
       if (!typed[static_cast<size_t>(c)] && r[static_cast<size_t>(c)].isValid()) {
+        guessed[static_cast<size_t>(c)] = true;
         switch (r[static_cast<size_t>(c)].typeId()) {
           case QMetaType::LongLong: d.type = FieldType::Integer; break;
           case QMetaType::Double: d.type = FieldType::Float; break;

@@ -8,7 +8,8 @@
 //
 // The program creates one window at start-up, after the data modules and the report log
 // window, and shows it modally (exec()) from the reports window's "6. Calculate DCF" button or,
-// until that window exists, from the main window's Reports command. The windows it opens
+// until that window exists, from the main window's Reports command; closing the database or
+// the main window closes it, so it never writes into a closed database. The windows it opens
 // itself belong to the application shell and are reached through the hooks below.
 //
 // The report log restarts when a showing of the window begins (its first activation), after a

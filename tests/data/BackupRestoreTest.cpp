@@ -110,6 +110,10 @@ TEST_F(BackupTest, WritesBothMarkersAndRestoreBringsTheDataBack) {
   // The database takes the back-up's marker (the search knows it for a restored copy) and
   // keeps its own back-up record.
   EXPECT_EQ(marker(folder, kRestoreToMarker), marker(into, kRestoreToMarker));
+  // Nothing of the copy is left behind.
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+            (QStringList{kBackedUpToMarker, kRestoreToMarker, "Quarnel.sqlite"}));
+  EXPECT_EQ(QDir(into).entryList(QDir::Files), (QStringList{kRestoreToMarker, "Quarnel.sqlite"}));
   EXPECT_EQ(marker(folder, kBackedUpToMarker), into + "\r\nLast Back-up: " + when + "\r\n");
   EXPECT_TRUE(session->nxDatabaseOfDBTable.active());
 }

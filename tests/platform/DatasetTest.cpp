@@ -182,6 +182,12 @@ TEST_F(DatasetTest, StoredValuesThatDoNotFitTheirFieldAreNamedNotRead) {
   areas.last();
   EXPECT_EQ(areas["SeamID"].asInteger(), 7);
   EXPECT_THROW(areas["Tons"].asFloat(), ConvertError);
+  // An expression typed by its first value as whole numbers keeps the fractions of later ones.
+  Query q("Q", &db);
+  q.setSql("SELECT CASE WHEN AreaID = 1 THEN 1 ELSE 2.5 END AS v FROM Area ORDER BY AreaID");
+  q.open();
+  q.last();
+  EXPECT_DOUBLE_EQ(q["v"].asFloat(), 2.5);
   // Mending the value through the dataset stores it typed.
   areas.edit();
   areas["Tons"].setAsFloat(12);
