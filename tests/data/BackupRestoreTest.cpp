@@ -373,11 +373,11 @@ TEST_F(BackupTest, KillNineAtAnyStepLeavesAWholeBackUpOrNothingNew) {
   addProject(folder, "after the first back-up");
   const QByteArray current = bytes(file(folder));
   // Files of a folder with their contents, temporary ones apart.
-  const auto files = [](const QString& dir) {
+  const auto files = [](const QString& where) {
     QStringList out;
-    for (const QString& n : QDir(dir).entryList(QDir::Files, QDir::Name))
-      out << n + "=" + QString::fromLatin1(bytes(dir + "/" + n).toHex().left(64)) +
-                 QString::number(QFileInfo(dir + "/" + n).size());
+    for (const QString& n : QDir(where).entryList(QDir::Files, QDir::Name))
+      out << n + "=" + QString::fromLatin1(bytes(where + "/" + n).toHex().left(64)) +
+                 QString::number(QFileInfo(where + "/" + n).size());
     return out;
   };
   const auto copyFolder = [](const QString& from, const QString& to) {
@@ -412,10 +412,10 @@ TEST_F(BackupTest, KillNineAtAnyStepLeavesAWholeBackUpOrNothingNew) {
       // folder, which must clear the killed one's partial copy too.
       const QString other = into + "-other";
       ASSERT_TRUE(backUp(folder, "North", other));
-      for (const QString& dir : {into, folder, other}) {
-        EXPECT_EQ(QDir(dir).entryList({"*.quarnel-copy", "QNDbCopying.QND"}, QDir::Files),
+      for (const QString& where : {into, folder, other}) {
+        EXPECT_EQ(QDir(where).entryList({"*.quarnel-copy", "QNDbCopying.QND"}, QDir::Files),
                   QStringList{})
-            << dir.toStdString();
+            << where.toStdString();
       }
       EXPECT_EQ(bytes(file(folder)), current);
       const bool whole = bytes(file(into)) == current &&
