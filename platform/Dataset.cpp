@@ -215,6 +215,8 @@ void Dataset::open() {
     }
   }
   indexCols_ = fieldIndexes(indexFields_);
+  // A filter set before the fields were known is checked against them now.
+  if (filtered_) checkFilter(filterExpr_);
   if (db_) db_->attach(this);
   state_ = DatasetState::Browse;
   try {
@@ -324,6 +326,21 @@ void Dataset::writeValue(Field& f, const QVariant& v) {
   if (f.onChange) f.onChange(f);
 }
 
+QString Dataset::describeValue(const Field& f) const {
+  QString where = sourceName() + QStringLiteral(", field ") + f.fieldName();
+  const Row* row = activeRow();
+  if (!row) return where;
+  QStringList key;
+  for (const QString& k : keyOrder()) {
+    const Field* kf = findField(k);
+    if (kf && !kf->isCalculated())
+      key << kf->fieldName() + QLatin1Char(' ') +
+                 row->values[static_cast<size_t>(kf->slot())].toString();
+  }
+  if (key.isEmpty() && row->rowid > 0) key << QStringLiteral("row %1").arg(row->rowid);
+  return key.isEmpty() ? where : where + QStringLiteral(", ") + key.join(QStringLiteral(", "));
+}
+
 bool Dataset::passesFilter(Row* row) {
   if (master_ && !masterFields_.isEmpty()) {
     const QVariantList mv = masterValues();
@@ -377,10 +394,12 @@ void Dataset::sortRows(std::vector<RowPtr>& rows) const {
 void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
   // Lookups into this dataset may read differently now.
   ++gCalcGeneration;
-  view_.clear();
+  // Built aside: a filter that fails on some row leaves the rows shown as they were.
+  std::vector<RowPtr> view;
   for (const RowPtr& r : all_)
-    if (passesFilter(r.get())) view_.push_back(r);
-  sortRows(view_);
+    if (passesFilter(r.get())) view.push_back(r);
+  sortRows(view);
+  view_ = std::move(view);
   cur_ = -1;
   if (keepRowId) {
     for (size_t i = 0; i < view_.size(); ++i)
@@ -603,7 +622,10 @@ void Dataset::append() { beginInsert(true); }
 void Dataset::edit() {
   checkActive();
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return;
+  // Editing creates no row, except where the dataset says its one row is made that way.
   if (view_.empty()) {
+    if (!createsRowOnEdit_)
+      throw DatasetError(QStringLiteral("%1: There is no record to edit").arg(name_));
     append();
     return;
   }
@@ -757,13 +779,33 @@ void Dataset::removeObserver(DatasetObserver* o) {
 // --- filters, indexes and searching
 // ----------------------------------------------------------------
 
+void Dataset::checkFilter(const FilterExpression& e) const {
+  if (e.isEmpty() || fields_.empty()) return;
+  // Null values of the fields' types: the names and the comparisons are checked, no row is.
+  e.matches([this](const QString& n) {
+    const Field* f = findField(n);
+    if (!f)
+      throw FilterError(QStringLiteral("%1: Field '%2' not found").arg(name_, n).toStdString());
+    return FilterValue{f->dataType(), QVariant()};
+  });
+}
+
 void Dataset::setFilter(const QString& text) {
   FilterExpression e = FilterExpression::parse(text);
+  checkFilter(e);
   if (active() && filtered_) checkBrowseMode();
+  const QString oldText = filterText_;
+  const FilterExpression oldExpr = filterExpr_;
   filterText_ = text;
   filterExpr_ = e;
   if (active() && filtered_) {
-    rebuildView(currentRowId(), 0);
+    try {
+      rebuildView(currentRowId(), 0);
+    } catch (...) {
+      filterText_ = oldText;
+      filterExpr_ = oldExpr;
+      throw;
+    }
     notify(DatasetChange::Layout);
     detailsFollow();
   }
@@ -771,10 +813,16 @@ void Dataset::setFilter(const QString& text) {
 
 void Dataset::setFiltered(bool on) {
   if (on == filtered_) return;
+  if (on) checkFilter(filterExpr_);
   if (active()) checkBrowseMode();
   filtered_ = on;
   if (active()) {
-    rebuildView(currentRowId(), 0);
+    try {
+      rebuildView(currentRowId(), 0);
+    } catch (...) {
+      filtered_ = !on;
+      throw;
+    }
     notify(DatasetChange::Layout);
     detailsFollow();
   }

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -10,23 +11,41 @@ namespace quarnel {
 
 namespace {
 
-// Brings a value read from SQLite into the representation of the field's type.
+// Brings a value read from SQLite into the representation of the field's type. A value that
+// does not fit the type (text in a number or yes/no column, a fraction in an integer column, a
+// date that is no date) is kept as it was stored: reading it as the field's type then fails
+// with a message naming the table, the field and the row, where it would otherwise read as 0
+// or False without a word.
 QVariant fromStorage(FieldType type, const QVariant& v) {
   if (!v.isValid() || v.isNull()) return {};
+  const int stored = v.typeId();
   switch (type) {
     case FieldType::AutoInc:
-    case FieldType::Integer: return QVariant(v.toLongLong());
-    case FieldType::Float:
-    case FieldType::Currency: return QVariant(v.toDouble());
-    case FieldType::Boolean:
-      if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().toLower();
-        return QVariant(s == "true" || s == "t" || s == "1");
+    case FieldType::Integer:
+      if (stored == QMetaType::LongLong) return v;
+      if (stored == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 9.2e18) return QVariant(static_cast<qint64>(d));
       }
-      return QVariant(v.toLongLong() != 0);
+      return v;
+    case FieldType::Float:
+    case FieldType::Currency:
+      if (stored == QMetaType::Double) return v;
+      if (stored == QMetaType::LongLong) return QVariant(v.toDouble());
+      return v;
+    case FieldType::Boolean:
+      if (stored == QMetaType::LongLong || stored == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == 0 || d == 1) return QVariant(d == 1);
+      } else if (stored == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        if (s == "true" || s == "t" || s == "1") return QVariant(true);
+        if (s == "false" || s == "f" || s == "0") return QVariant(false);
+      }
+      return v;
     case FieldType::Date: {
       const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-      return d.isValid() ? QVariant(d) : QVariant();
+      return d.isValid() ? QVariant(d) : v;
     }
     case FieldType::DateTime: {
       QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
@@ -35,7 +54,7 @@ QVariant fromStorage(FieldType type, const QVariant& v) {
         const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
         if (d.isValid()) t = QDateTime(d, QTime(0, 0));
       }
-      return t.isValid() ? QVariant(t) : QVariant();
+      return t.isValid() ? QVariant(t) : v;
     }
     case FieldType::String:
     case FieldType::Memo: return QVariant(v.toString());
@@ -70,6 +89,8 @@ void Table::setTableName(const QString& t) {
         QStringLiteral("%1: Cannot change the table of an open dataset").arg(name()));
   table_ = t;
 }
+
+QString Table::sourceName() const { return QStringLiteral("Table ") + table_; }
 
 bool Table::canModify() const { return !readOnly() && !(database() && database()->readOnly()); }
 
@@ -288,12 +309,19 @@ void Query::run() {
     typed[static_cast<size_t>(c)] = parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
   }
   std::vector<std::vector<QVariant>> raw;
+  std::vector<bool> guessed(static_cast<size_t>(n), false);
   while (st.step()) {
     std::vector<QVariant> r(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
       r[static_cast<size_t>(c)] = st.column(c);
       FieldDef& d = cols[static_cast<size_t>(c)];
+      // An expression typed by its first value as whole numbers that yields a fraction later
+      // holds numbers with fractions.
+      if (guessed[static_cast<size_t>(c)] && d.type == FieldType::Integer &&
+          r[static_cast<size_t>(c)].typeId() == QMetaType::Double)
+        d.type = FieldType::Float;
       if (!typed[static_cast<size_t>(c)] && r[static_cast<size_t>(c)].isValid()) {
+        guessed[static_cast<size_t>(c)] = true;
         switch (r[static_cast<size_t>(c)].typeId()) {
           case QMetaType::LongLong: d.type = FieldType::Integer; break;
           case QMetaType::Double: d.type = FieldType::Float; break;

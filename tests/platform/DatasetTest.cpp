@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -131,6 +132,70 @@ TEST_F(DatasetTest, IntegerFieldsRefuseValuesOutOfRange) {
   t.cancel();
 }
 
+TEST_F(DatasetTest, StoredValuesThatDoNotFitTheirFieldAreNamedNotRead) {
+  // As a damaged or hand-edited file holds them: SQLite keeps what it is given.
+  db.connection().exec(
+      "INSERT INTO Seam (SeamName, Density, Active, Price, Updated) VALUES "
+      "('ok', 1.5, 1, 2, '2024-05-01'), ('bad', 'lots', 'maybe', 'x', 'soon');"
+      "INSERT INTO Area (SeamID, ResID, Tons) VALUES (3000000000, 2.7, 5), (7.0, 1, 'none')");
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  EXPECT_DOUBLE_EQ(seams["Density"].asFloat(), 1.5);
+  EXPECT_TRUE(seams["Active"].asBoolean());
+  seams.last();
+  struct Case {
+    Dataset* ds;
+    const char* field;
+    std::function<void(Field&)> read;
+    const char* message;
+  };
+  Table areas("AreaT", &db, "Area");
+  areas.open();
+  const Case cases[] = {
+      {&seams, "Density", [](Field& f) { f.asFloat(); },
+       "Table Seam, field Density, SeamID 2: 'lots' is not a valid floating point value"},
+      {&seams, "Active", [](Field& f) { f.asBoolean(); },
+       "Table Seam, field Active, SeamID 2: 'maybe' is not a valid boolean value"},
+      {&seams, "Price", [](Field& f) { f.asInteger(); },
+       "Table Seam, field Price, SeamID 2: 'x' is not a valid floating point value"},
+      {&seams, "Updated", [](Field& f) { f.asDate(); },
+       "Table Seam, field Updated, SeamID 2: 'soon' is not a valid date value"},
+      {&areas, "SeamID", [](Field& f) { f.asInteger(); },
+       "Table Area, field SeamID, AreaID 1: value 3000000000 is out of range"},
+      {&areas, "ResID", [](Field& f) { f.asFloat(); },
+       "Table Area, field ResID, AreaID 1: '2.7' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Field& f = c.ds->fieldByName(c.field);
+    try {
+      c.read(f);
+      ADD_FAILURE() << "read without a word";
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_FALSE(f.isNull());
+  }
+  // Shown as stored, so the user sees what to mend; a whole number stored as REAL is a number.
+  EXPECT_EQ(seams["Active"].asString(), "maybe");
+  EXPECT_EQ(seams["Density"].displayText(), "lots");
+  EXPECT_EQ(areas["SeamID"].asLargeInt(), 3000000000LL);
+  areas.last();
+  EXPECT_EQ(areas["SeamID"].asInteger(), 7);
+  EXPECT_THROW(areas["Tons"].asFloat(), ConvertError);
+  // An expression typed by its first value as whole numbers keeps the fractions of later ones.
+  Query q("Q", &db);
+  q.setSql("SELECT CASE WHEN AreaID = 1 THEN 1 ELSE 2.5 END AS v FROM Area ORDER BY AreaID");
+  q.open();
+  q.last();
+  EXPECT_DOUBLE_EQ(q["v"].asFloat(), 2.5);
+  // Mending the value through the dataset stores it typed.
+  areas.edit();
+  areas["Tons"].setAsFloat(12);
+  areas.post();
+  EXPECT_DOUBLE_EQ(areas["Tons"].asFloat(), 12);
+}
+
 TEST_F(DatasetTest, NavigationFlagsFollowTheClassicModel) {
   Table t("SeamT", &db, "Seam");
   t.open();
@@ -212,12 +277,57 @@ TEST_F(DatasetTest, EventsRunInOrderAndStateChanges) {
   EXPECT_THROW(t.remove(), DatasetError);  // empty
 }
 
-TEST_F(DatasetTest, EditOnAnEmptyDatasetAppends) {
+TEST_F(DatasetTest, EditWithNoCurrentRecordWritesNothing) {
   Table t("SeamT", &db, "Seam");
   t.open();
-  t.edit();
-  EXPECT_EQ(t.state(), DatasetState::Insert);
+  EXPECT_THROW(t.edit(), DatasetError);
+  EXPECT_EQ(t.state(), DatasetState::Browse);
+  t.post();
+  EXPECT_EQ(countRows("Seam"), 0);
+  // A filter that passes nothing leaves no record to edit either.
+  addSeams({"North"}, t);
+  t.setFilter("SeamID = -1");
+  t.setFiltered(true);
+  EXPECT_THROW(t.edit(), DatasetError);
+  t.checkBrowseMode();
+  EXPECT_EQ(countRows("Seam"), 1);
   EXPECT_THROW(Table("x", &db, "Seam")["SeamName"], DatasetError);  // no fields before open
+}
+
+TEST_F(DatasetTest, ARefusedFilterLeavesTheDatasetAsItWas) {
+  Table t("AreaT", &db, "Area");
+  t.open();
+  for (const char* name : {"North", "South", "East"}) {
+    t.append();
+    t["SeamID"].setAsInteger(1);
+    t["AreaName"].setAsString(name);
+    t.post();
+  }
+  t.setFilter("AreaName <> 'South'");
+  t.setFiltered(true);
+  t.last();
+  const auto state = [&t] {
+    return QStringList{t.filter(), t.filtered() ? "on" : "off", QString::number(t.recordCount()),
+                       t["AreaName"].asString()};
+  };
+  const QStringList before = state();
+  // Unknown field names (a value typed where a field belongs), comparisons the types rule out,
+  // and syntax errors: each is refused before anything changes.
+  for (const char* text : {"AreaID = abc", "Tons = yes", "AreaName = 'x' or Nothing > 1",
+                           "AreaID = AreaName and Tons", "AreaID = = 1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(t.setFilter(text), FilterError);
+    EXPECT_EQ(state(), before);
+    t.refresh();
+    EXPECT_EQ(state(), before);
+  }
+  // Switching filtering on is checked the same way: a closed dataset keeps its fields.
+  t.setFiltered(false);
+  t.close();
+  EXPECT_THROW(t.setFilter("Nothing = 1"), FilterError);
+  t.open();
+  EXPECT_EQ(t.recordCount(), 3);
+  EXPECT_EQ(t.filter(), "AreaName <> 'South'");
 }
 
 TEST_F(DatasetTest, RefusalInABeforeEventLeavesStateAsItWas) {
