@@ -11,10 +11,9 @@
 namespace quarnel {
 
 using importsupport::editing;
+using importsupport::text;
 
 namespace {
-
-QString text(const char* s) { return QString::fromUtf8(s); }
 
 bool isTextField(const QString& field) {
   return field == QLatin1String("AreaName") || field == QLatin1String("CoalBedName") ||

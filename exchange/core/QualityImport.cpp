@@ -11,10 +11,9 @@
 namespace quarnel {
 
 using importsupport::editing;
+using importsupport::text;
 
 namespace {
-
-QString text(const char* s) { return QString::fromUtf8(s); }
 
 // The run filters AreaT, which windows filter too: their filter comes back when it ends, and
 // a row it left pending is never posted.
