@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <deque>
+#include <optional>
 
 #include "exchange/core/ImportTexts.h"
 #include "exchange/core/SourceFormats.h"
@@ -155,8 +156,9 @@ class CsvReader : public SourceReader {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8.decode(bytes);
     if (!utf8.hasError()) return s;
-    if (!fallback_.isValid()) return QString::fromLatin1(bytes);
-    return fallback_.decode(bytes);
+    if (!fallback_) fallback_.emplace("windows-1252", QStringDecoder::Flag::Stateless);
+    if (!fallback_->isValid()) return QString::fromLatin1(bytes);
+    return fallback_->decode(bytes);
   }
 
   // Freed however the reader ends, a header refused in the constructor included.
@@ -184,7 +186,7 @@ class CsvReader : public SourceReader {
   QString failure_;
   qint64 consumed_ = 0;
   qint64 completed_ = 0;
-  QStringDecoder fallback_{"windows-1252", QStringDecoder::Flag::Stateless};
+  std::optional<QStringDecoder> fallback_;  // made when first needed
 };
 
 }  // namespace
