@@ -105,10 +105,7 @@ bool TQualityImport::run() {
   } catch (const FilterError& e) {
     fail(QStringLiteral("The area filter cannot be used: ") + QString::fromUtf8(e.what()));
     return false;
-  } catch (const SourceError& e) {
-    fail(e.message());
-    return false;
-  } catch (const DatasetError& e) {
+  } catch (const DatasetError& e) {  // a damaged source, the database refusing a row
     fail(e.message());
     return false;
   }
