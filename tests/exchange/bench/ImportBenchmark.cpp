@@ -95,9 +95,10 @@ void BM_ImportAreasFromDbf(benchmark::State& state) {
         {{"SchemaName", "GIS"},
          {"SchemaLine", QStringLiteral("x = [%1]{%2}").arg(kColumns[i].name).arg(kIndexes[i])}});
   mine.open();
-  for (Dataset* ds :
-       std::initializer_list<Dataset*>{&pd.ProjectT, &pd.SeamT, &pd.AreaT, &pd.SchemasT,
-                                       &pd.SchemaLineT, &pd.SchemaAdvancedT, &pd.SchemaAdLayoutT})
+  // As the program opens them: an area's results follow every area posted.
+  for (Dataset* ds : std::initializer_list<Dataset*>{
+           &pd.ProjectT, &pd.SeamT, &pd.AreaT, &pd.DCFCal1T, &pd.DCFYearsT, &pd.SchemasT,
+           &pd.SchemaLineT, &pd.SchemaAdvancedT, &pd.SchemaAdLayoutT})
     ds->open();
   const QString path = table().path;
   const long before = peakKb();
@@ -113,9 +114,15 @@ void BM_ImportAreasFromDbf(benchmark::State& state) {
     state.ResumeTiming();
     QElapsedTimer timer;
     timer.start();
+    qint64 lastRecord = 0;
+    run.onProgress = [&](qint64 n, double) {
+      if (n == kRecords) lastRecord = timer.nsecsElapsed();
+    };
     if (!run.run() || run.rowsPosted() != kRecords) state.SkipWithError("import failed");
     ns += timer.nsecsElapsed();
     done += kRecords;
+    // After the last record: the last batch committed.
+    state.counters["after_last_ms"] = static_cast<double>(timer.nsecsElapsed() - lastRecord) / 1e6;
   }
   setPromptService(nullptr);
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(kRecords),
