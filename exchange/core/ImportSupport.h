@@ -31,7 +31,7 @@ class ControlsOff {
 // grows the write-ahead log without bound.
 class BatchCommit {
  public:
-  explicit BatchCommit(Database& db, int rows = 500) : db_(db), rows_(rows) { tr_.emplace(db_); }
+  explicit BatchCommit(Database& db, int rows = 2000) : db_(db), rows_(rows) { tr_.emplace(db_); }
   ~BatchCommit() {
     try {
       finish();

@@ -161,7 +161,7 @@ void BM_SqliteInsertsTheSameRows(benchmark::State& state) {
       st.bind(14, QString::fromLatin1(r[11]));
       st.step();
       st.reset();
-      if ((i + 1) % 500 == 0) {
+      if ((i + 1) % 2000 == 0) {
         c.exec(QStringLiteral("COMMIT"));
         c.exec(QStringLiteral("BEGIN"));
       }
