@@ -102,6 +102,15 @@ struct CalcScope {
   DatasetState savedState_;
 };
 
+// The view's order: by the sort slots, then by rowid.
+bool rowBefore(const Dataset::Row& a, const Dataset::Row& b, const std::vector<size_t>& keys) {
+  for (size_t s : keys) {
+    const int c = compareValues(a.values[s], b.values[s]);
+    if (c) return c < 0;
+  }
+  return a.rowid < b.rowid;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -382,13 +391,8 @@ std::vector<size_t> Dataset::sortSlots() const {
 
 void Dataset::sortRows(std::vector<RowPtr>& rows) const {
   const std::vector<size_t> keys = sortSlots();
-  std::stable_sort(rows.begin(), rows.end(), [&keys](const RowPtr& a, const RowPtr& b) {
-    for (size_t s : keys) {
-      const int c = compareValues(a->values[s], b->values[s]);
-      if (c) return c < 0;
-    }
-    return a->rowid < b->rowid;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&keys](const RowPtr& a, const RowPtr& b) { return rowBefore(*a, *b, keys); });
 }
 
 void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
@@ -655,7 +659,12 @@ void Dataset::post() {
       fresh->rowid = id;
     }
     fresh->inserted = false;
-    view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    // The placeholder is where the cursor is, unless a handler moved it.
+    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+        view_[static_cast<size_t>(cur_)] == editRow_)
+      view_.erase(view_.begin() + cur_);
+    else
+      view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
     all_.push_back(fresh);
   } else {
     storeUpdate(*editOriginal_, *editRow_);
@@ -671,19 +680,30 @@ void Dataset::post() {
   editOriginal_.reset();
   modified_ = false;
   ++gCalcGeneration;
-  // An edited row whose sort key is unchanged and that still passes the filter keeps its place:
-  // no other row changed, so the view need not be rebuilt (bulk runs post row after row).
-  bool inPlace = false;
-  if (original && cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
-      view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
-    inPlace = true;
-    for (size_t k : sortSlots())
-      if (compareValues(original->values[k], fresh->values[k]) != 0) inPlace = false;
+  // Where no other row changed, the view need not be rebuilt, so bulk runs that post row after
+  // row stay linear: an edited row whose sort key is unchanged and that still passes the filter
+  // keeps its place; a new row the filter hides leaves the view as it was; a new row that sorts
+  // after every row shown (a key that counts up, in key order) goes to the end.
+  bool placed = false;
+  if (original) {
+    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+        view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
+      placed = true;
+      for (size_t k : sortSlots())
+        if (compareValues(original->values[k], fresh->values[k]) != 0) placed = false;
+      if (placed) view_[static_cast<size_t>(cur_)] = fresh;
+    }
+  } else if (!passesFilter(fresh.get())) {
+    placed = true;
+    cur_ = view_.empty() ? -1 : std::clamp(fallback, 0, static_cast<int>(view_.size()) - 1);
+    bof_ = eof_ = view_.empty();
+  } else if (view_.empty() || rowBefore(*view_.back(), *fresh, sortSlots())) {
+    placed = true;
+    view_.push_back(fresh);
+    cur_ = static_cast<int>(view_.size()) - 1;
+    bof_ = eof_ = false;
   }
-  if (inPlace)
-    view_[static_cast<size_t>(cur_)] = fresh;
-  else
-    rebuildView(fresh->rowid, fallback);
+  if (!placed) rebuildView(fresh->rowid, fallback);
   notify(DatasetChange::Layout);
   if (afterPost) afterPost(*this);
   detailsFollow();

@@ -361,6 +361,12 @@ class Table : public Dataset {
   QString table_;
   QStringList keyFields_;
   mutable QString selectList_;
+  // Statements of the open layout, built once: bulk runs and master moves repeat them.
+  struct Statements {
+    QString insert, row, rows;
+    QStringList rowsLink;  // the link fields rows was built for
+  };
+  Statements sql_;
 };
 
 // A read-only dataset from SQL text. Parameters (":Name") take the values of the same-named

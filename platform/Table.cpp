@@ -126,6 +126,7 @@ std::vector<FieldDef> Table::loadFieldDefs() {
   if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
   const TableStructure s = DatabaseFolder::readStructure(db.connection(), table_);
   selectList_.clear();
+  sql_ = {};
   table_ = s.name;
   keyFields_ = s.primaryKey;
   return std::vector<FieldDef>(s.fields.begin(), s.fields.end());
@@ -152,17 +153,19 @@ Dataset::RowPtr Table::readRow(SqlStatement& st) {
 std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
                                              const QVariantList& linkValues) {
   Database& db = requireDb(database(), name());
-  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), quoteIdent(table_));
-  if (!linkFields.isEmpty()) {
-    QStringList conds;
-    for (int i = 0; i < linkFields.size(); ++i) {
-      if (i >= linkValues.size() || !linkValues[i].isValid() || linkValues[i].isNull()) return {};
-      conds << quoteIdent(linkFields[i]) + QStringLiteral(" = ?");
+  for (int i = 0; i < linkFields.size(); ++i)
+    if (i >= linkValues.size() || !linkValues[i].isValid() || linkValues[i].isNull()) return {};
+  if (sql_.rows.isEmpty() || sql_.rowsLink != linkFields) {
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), quoteIdent(table_));
+    if (!linkFields.isEmpty()) {
+      QStringList conds;
+      for (const QString& f : linkFields) conds << quoteIdent(f) + QStringLiteral(" = ?");
+      sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     }
-    sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql_.rows = sql + QStringLiteral(" ORDER BY rowid");
+    sql_.rowsLink = linkFields;
   }
-  sql += QStringLiteral(" ORDER BY rowid");
-  SqlStatement st(db.connection(), sql);
+  SqlStatement st(db.connection(), sql_.rows);
   for (int i = 0; i < linkFields.size(); ++i) st.bind(i + 1, linkValues[i]);
   std::vector<RowPtr> rows;
   while (st.step()) rows.push_back(readRow(st));
@@ -171,9 +174,10 @@ std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
 
 Dataset::RowPtr Table::loadRow(qint64 rowid) {
   Database& db = requireDb(database(), name());
-  SqlStatement st(
-      db.connection(),
-      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_)));
+  if (sql_.row.isEmpty())
+    sql_.row =
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_));
+  SqlStatement st(db.connection(), sql_.row);
   st.bind(1, rowid);
   if (!st.step()) return nullptr;
   return readRow(st);
@@ -183,23 +187,28 @@ qint64 Table::storeInsert(const Row& row) {
   Database& db = requireDb(database(), name());
   if (db.readOnly())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
-  QStringList cols, marks;
-  QVariantList vals;
   const auto& stored = storedFieldIndexes();
-  for (size_t i = 0; i < stored.size(); ++i) {
-    const Field& f = field(stored[i]);
-    if (f.dataType() == FieldType::AutoInc) continue;
-    cols << quoteIdent(f.fieldName());
-    marks << QStringLiteral("?");
-    vals << row.values[i];
+  if (sql_.insert.isEmpty()) {
+    QStringList cols, marks;
+    for (int i : stored) {
+      if (field(i).dataType() == FieldType::AutoInc) continue;
+      cols << quoteIdent(field(i).fieldName());
+      marks << QStringLiteral("?");
+    }
+    sql_.insert = cols.isEmpty()
+                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_))
+                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdent(table_), cols.join(", "), marks.join(", "));
   }
   SqlConnection& c = db.connection();
-  if (cols.isEmpty())
-    c.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_)));
-  else
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdent(table_), cols.join(", "), marks.join(", ")),
-              vals);
+  {
+    SqlStatement st(c, sql_.insert);
+    int pos = 0;
+    for (size_t i = 0; i < stored.size(); ++i)
+      if (field(stored[i]).dataType() != FieldType::AutoInc) st.bind(++pos, row.values[i]);
+    while (st.step()) {
+    }
+  }
   return c.lastInsertRowId();
 }
 
