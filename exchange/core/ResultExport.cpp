@@ -1,6 +1,8 @@
 #include "exchange/core/ResultExport.h"
 
 #include <QDir>
+#include <QHash>
+#include <QPair>
 #include <QSaveFile>
 #include <QSet>
 
@@ -16,34 +18,36 @@ namespace quarnel {
 
 namespace {
 
-Dataset* sourceDataset(const ExportSources& sources, const QString& source) {
-  if (source == QLatin1String(kExportSourceArea)) return sources.area;
-  if (source == QLatin1String(kExportSourceDcf)) return sources.dcfCal;
-  if (source == QLatin1String(kExportSourceSeam)) return sources.seam;
-  return nullptr;
-}
+inline constexpr char kDcfResultTable[] = "DCFCal1";
 
-bool knownSource(const QString& source) {
-  return source == QLatin1String(kExportSourceArea) || source == QLatin1String(kExportSourceDcf) ||
-         source == QLatin1String(kExportSourceSeam);
+enum class Source { Area, Dcf, Seam, Unknown };
+
+Source sourceOf(const QString& source) {
+  if (source == QLatin1String(kExportSourceArea)) return Source::Area;
+  if (source == QLatin1String(kExportSourceDcf)) return Source::Dcf;
+  if (source == QLatin1String(kExportSourceSeam)) return Source::Seam;
+  return Source::Unknown;
 }
 
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
-// One column's reading: the field to read, or the placeholder of an unknown source.
-struct ColumnReader {
-  const Field* field = nullptr;
-  QChar type;
-  QVariant placeholder;
-};
+// A value as its line's type makes it: "A" trimmed text, "I" integer, "N" float, "L" text.
+QVariant readValue(const Field& f, QChar type) {
+  switch (type.unicode()) {
+    case 'A': return f.asString().trimmed();
+    case 'I': return QVariant(f.asLargeInt());
+    case 'N': return QVariant(f.asFloat());
+    default: return boolText(f.asBoolean());
+  }
+}
 
-QVariant readValue(const ColumnReader& r) {
-  if (!r.field) return r.placeholder;
-  switch (r.type.unicode()) {
-    case 'A': return r.field->asString().trimmed();
-    case 'I': return QVariant(r.field->asLargeInt());
-    case 'N': return QVariant(r.field->asFloat());
-    default: return boolText(r.field->asBoolean());
+// What an empty field reads as: an area without a DCF result row.
+QVariant emptyValue(QChar type) {
+  switch (type.unicode()) {
+    case 'A': return QString();
+    case 'I': return QVariant(qint64(0));
+    case 'N': return QVariant(0.0);
+    default: return boolText(false);
   }
 }
 
@@ -53,6 +57,41 @@ QString textValue(const QVariant& v) {
     case QMetaType::LongLong: return QString::number(v.toLongLong());
     default: return v.toString();
   }
+}
+
+using AreaKey = QPair<qint64, qint64>;  // SeamID, AreaID
+
+// The DCF result rows of the areas' seams, each as the values of the DCF columns, by the
+// area they follow (their SeamID and ResID). Throws when a column's field is missing.
+QHash<AreaKey, std::vector<QVariant>> dcfResults(Dataset& area,
+                                                 const std::vector<ExportColumn>& columns,
+                                                 const std::vector<size_t>& dcfColumns) {
+  QHash<AreaKey, std::vector<QVariant>> out;
+  // Only the columns wanted: the result rows are wide.
+  QStringList wanted{QStringLiteral("ResID")};
+  for (size_t c : dcfColumns) wanted << quoteIdent(columns[c].line.programField);
+  Query q(QStringLiteral("DCFCalExport"), area.database());
+  q.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE SeamID = :SeamID")
+               .arg(wanted.join(u','), quoteIdent(QLatin1String(kDcfResultTable))));
+  QSet<qint64> seams;
+  const Field& seamId = area.fieldByName(QStringLiteral("SeamID"));
+  area.forEachRow([&] { seams.insert(seamId.asLargeInt()); });
+  if (seams.isEmpty()) seams.insert(-1);  // to check the fields all the same
+  for (const qint64 seam : std::as_const(seams)) {
+    q.close();
+    q.setParam(QStringLiteral("SeamID"), seam);
+    q.open();
+    std::vector<const Field*> fields;
+    for (size_t c : dcfColumns) fields.push_back(&q.fieldByName(columns[c].line.programField));
+    const Field& resId = q.fieldByName(QStringLiteral("ResID"));
+    q.forEachRow([&] {
+      std::vector<QVariant> values;
+      for (size_t i = 0; i < fields.size(); ++i)
+        values.push_back(readValue(*fields[i], columns[dcfColumns[i]].line.type));
+      out.insert(AreaKey(seam, resId.asLargeInt()), std::move(values));
+    });
+  }
+  return out;
 }
 
 }  // namespace
@@ -95,48 +134,69 @@ ExportTable readExportTable(const QStringList& schemaLines, const ExportSources&
   std::vector<ExportLine> lines;
   for (const QString& l : schemaLines) lines.push_back(ParseExportSchemaLine(l));
   if (lines.empty()) throw ExchangeError(QStringLiteral("The export schema has no lines"));
+  if (!sources.area) throw ExchangeError(QStringLiteral("No areas to export"));
+  Dataset& area = *sources.area;
   ExportTable table;
   table.columns = excelExportColumns(lines);
-  if (!sources.area) throw ExchangeError(QStringLiteral("No areas to export"));
 
+  // Every field is found before anything is read.
   const bool excel = target == ExportTarget::Excel;
-  std::vector<ColumnReader> readers;
+  const size_t n = table.columns.size();
+  std::vector<Source> source(n);
+  std::vector<const Field*> areaFields(n, nullptr);
+  std::vector<QVariant> fixed(n);  // seam values and placeholders
+  std::vector<size_t> dcfColumns;
   QStringList warnings;
-  for (const ExportColumn& c : table.columns) {
-    ColumnReader r;
-    r.type = c.line.type;
-    if (knownSource(c.line.source)) {
-      Dataset* ds = sourceDataset(sources, c.line.source);
-      if (!ds) throw ExchangeError(QStringLiteral("No %1 data to export").arg(c.line.source));
-      r.field = &ds->fieldByName(c.line.programField);
-    } else if (r.type == u'A') {
-      r.placeholder = excel ? QStringLiteral("ERROR") : QStringLiteral("Error");
-      warnings << QLatin1String(excel ? kExcelTextSourceError : kTextTextSourceError);
-    } else {
-      r.placeholder = r.type == u'L'   ? QVariant(boolText(false))
-                      : r.type == u'I' ? QVariant(qint64(0))
-                                       : QVariant(0.0);
-      warnings << QLatin1String(excel ? kExcelValueSourceError : kTextValueSourceError);
+  for (size_t c = 0; c < n; ++c) {
+    const ExportLine& line = table.columns[c].line;
+    source[c] = sourceOf(line.source);
+    switch (source[c]) {
+      case Source::Area: areaFields[c] = &area.fieldByName(line.programField); break;
+      case Source::Dcf: dcfColumns.push_back(c); break;
+      case Source::Seam:
+        if (!sources.seam) throw ExchangeError(QStringLiteral("No seam to export"));
+        fixed[c] = readValue(sources.seam->fieldByName(line.programField), line.type);
+        break;
+      case Source::Unknown:
+        if (line.type == u'A') {
+          fixed[c] = excel ? QStringLiteral("ERROR") : QStringLiteral("Error");
+          warnings << QLatin1String(excel ? kExcelTextSourceError : kTextTextSourceError);
+        } else {
+          fixed[c] = emptyValue(line.type);
+          warnings << QLatin1String(excel ? kExcelValueSourceError : kTextValueSourceError);
+        }
     }
-    readers.push_back(r);
+  }
+  QHash<AreaKey, std::vector<QVariant>> dcf;
+  const Field* seamId = nullptr;
+  const Field* areaId = nullptr;
+  if (!dcfColumns.empty()) {
+    dcf = dcfResults(area, table.columns, dcfColumns);
+    seamId = &area.fieldByName(QStringLiteral("SeamID"));
+    areaId = &area.fieldByName(QStringLiteral("AreaID"));
   }
 
-  Dataset& area = *sources.area;
-  const Bookmark here = area.bookmark();
-  area.disableControls();
-  try {
-    for (area.first(); !area.eof(); area.next()) {
-      std::vector<QVariant> row;
-      row.reserve(readers.size());
-      for (const ColumnReader& r : readers) row.push_back(readValue(r));
-      table.rows.push_back(std::move(row));
+  // The areas are read where they are: the cursor stays and no detail reloads per area.
+  area.forEachRow([&] {
+    std::vector<QVariant> row(n);
+    const std::vector<QVariant>* result = nullptr;
+    if (seamId) {
+      const auto it = dcf.constFind(AreaKey(seamId->asLargeInt(), areaId->asLargeInt()));
+      if (it != dcf.constEnd()) result = &it.value();
     }
-    if (area.bookmarkValid(here)) area.gotoBookmark(here);
-  } catch (...) {
-    area.enableControls();
-    throw;
-  }
-  area.enableControls();
+    size_t d = 0;
+    for (size_t c = 0; c < n; ++c) {
+      switch (source[c]) {
+        case Source::Area: row[c] = readValue(*areaFields[c], table.columns[c].line.type); break;
+        case Source::Dcf:
+          row[c] = result ? (*result)[d] : emptyValue(table.columns[c].line.type);
+          ++d;
+          break;
+        default: row[c] = fixed[c];
+      }
+    }
+    table.rows.push_back(std::move(row));
+  });
   if (warn && !table.rows.empty())
     for (const QString& w : warnings) warn(w);
   return table;

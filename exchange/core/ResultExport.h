@@ -46,9 +46,10 @@ struct ExportColumn {
 std::vector<ExportColumn> excelExportColumns(const std::vector<ExportLine>& lines);
 
 struct ExportSources {
-  Dataset* area = nullptr;    // "DCF": the seam's areas, read from the first
-  Dataset* dcfCal = nullptr;  // "DCFCal": the current area's DCF result row
-  Dataset* seam = nullptr;    // "Seam"
+  // "DCF": every area the dataset shows, from its first. "DCFCal" is read for each of them:
+  // its DCF result row, the DCFCal1 row of its SeamID and of ResID = its AreaID.
+  Dataset* area = nullptr;
+  Dataset* seam = nullptr;  // "Seam": the current seam
 };
 
 struct ExportTable {
@@ -57,8 +58,8 @@ struct ExportTable {
   std::vector<std::vector<QVariant>> rows;
 };
 
-// Reads the schema's lines and one row per area, from the area dataset's first row; its
-// current row is kept. A line whose source is none of the three gets a placeholder ("ERROR"
+// Reads the schema's lines and one row per area, from the area dataset's first row, without
+// moving its cursor. A line whose source is none of the three gets a placeholder ("ERROR"
 // for Excel, "Error" for text, else 0 or "False") and warn() is told once per such line.
 // Throws ExchangeError for a schema without lines, a line that cannot be read or one that
 // names a field its dataset lacks; nothing has been read then.

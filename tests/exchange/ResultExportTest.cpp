@@ -78,7 +78,7 @@ class ResultExportTest : public ::testing::Test {
     }
     mine.open();
     for (Table* ds : {&pd.ProjectT, &pd.SeamT, &pd.AreaT, &pd.DCFCal1T}) ds->open();
-    sources = {&pd.AreaT, &pd.DCFCal1T, &pd.SeamT};
+    sources = {&pd.AreaT, &pd.SeamT};
   }
   ~ResultExportTest() override { appState().hooks.clear(); }
 
@@ -118,6 +118,7 @@ TEST_F(ResultExportTest, ColumnNamesAreUniqueWithoutRegardToCase) {
 TEST_F(ResultExportTest, ReadsOneTypedRowPerAreaFromTheThreeSources) {
   pd.AreaT.last();
   const qint64 current = pd.AreaT.currentRowId();
+  t.db.connection().exec("DELETE FROM DCFCal1 WHERE ResID = 2");  // no result: reads as empty
   QStringList warnings;
   QStringList lines = schema();
   lines << QStringLiteral("(Nowhere) -- <A35> -- \"x\" = [Bad]{1}")
@@ -138,6 +139,7 @@ TEST_F(ResultExportTest, ReadsOneTypedRowPerAreaFromTheThreeSources) {
   EXPECT_EQ(r[7], QVariant(QStringLiteral("ERROR")));
   EXPECT_EQ(r[8], QVariant(0.0));
   EXPECT_EQ(table.rows[1][3], QVariant(QStringLiteral("False")));
+  EXPECT_EQ(table.rows[1][4], QVariant(0.0));
   EXPECT_EQ(table.rows[2][4], QVariant(7.0));
   // Told once per line, not once per area.
   EXPECT_EQ(warnings, (QStringList{kExcelTextSourceError, kExcelValueSourceError}));
