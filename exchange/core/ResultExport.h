@@ -4,8 +4,10 @@
 // a comma-separated text file.
 //
 // The window reads the rows once (readExportTable) and then writes them where the user asked:
-// the Excel export also keeps them in the exchange database's table ExcelExport and adds a
-// sheet to the workbook of the window's activation; the text export writes the file.
+// the Excel export keeps them in the exchange database's table ExcelExport
+// (storeExcelExportTable; when that fails nothing reaches the workbook) and then adds a sheet
+// to the workbook of the window's activation (exportToWorkbook); the text export writes the
+// file (writeExportText).
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -24,7 +26,6 @@ class XlsxWorkbook;
 inline constexpr char kExcelExportTable[] = "ExcelExport";
 inline constexpr char kExportSheetName[] = "Quarnel Export";
 inline constexpr char kExportRangeName[] = "AreaRange";
-inline constexpr char kExportFinished[] = "Save the Excel workbook NOW!";
 
 // Messages for a line whose source is none of the three; its cells get a placeholder.
 inline constexpr char kExcelTextSourceError[] = "ERROR -- Exprot In Out Error 2";

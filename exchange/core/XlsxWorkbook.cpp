@@ -177,27 +177,18 @@ XlsxSheet sheetFromDataset(Dataset& ds, const QString& sheetName, const QString&
   XlsxSheet sheet;
   sheet.name = sheetName;
   sheet.definedName = definedName;
-  std::vector<int> fields;
+  std::vector<const Field*> read;
   for (int i = 0; i < ds.fieldCount(); ++i) {
     if (ds.field(i).dataType() == FieldType::Blob) continue;
-    fields.push_back(i);
+    read.push_back(&ds.field(i));
     sheet.headings << ds.field(i).fieldName();
   }
-  const Bookmark here = ds.bookmark();
-  ds.disableControls();
-  try {
-    for (ds.first(); !ds.eof(); ds.next()) {
-      std::vector<QVariant> row;
-      row.reserve(fields.size());
-      for (int i : fields) row.push_back(ds.field(i).value());
-      sheet.rows.push_back(std::move(row));
-    }
-    if (ds.bookmarkValid(here)) ds.gotoBookmark(here);
-  } catch (...) {
-    ds.enableControls();
-    throw;
-  }
-  ds.enableControls();
+  ds.forEachRow([&] {
+    std::vector<QVariant> row;
+    row.reserve(read.size());
+    for (const Field* f : read) row.push_back(f->value());
+    sheet.rows.push_back(std::move(row));
+  });
   return sheet;
 }
 

@@ -41,8 +41,7 @@ class XlsxWorkbook {
 };
 
 // A sheet of every row a dataset shows (its filter honoured), from its first row, with a
-// column for each field but binary ones, headed by the field names. The dataset's current row
-// is kept.
+// column for each field but binary ones, headed by the field names. The cursor does not move.
 XlsxSheet sheetFromDataset(Dataset& ds, const QString& sheetName, const QString& definedName);
 
 // "A", ..., "Z", "AA", ... for a 0-based column.

@@ -19,6 +19,14 @@ FieldDef fd(const QString& name, FieldType t, int size = 0) {
   return f;
 }
 
+// A calculated field of the seams: twice their density.
+void addTwiceDensity(Table& seams) {
+  FieldDef twice = fd("TwiceDensity", FieldType::Float);
+  twice.kind = FieldKind::Calculated;
+  seams.addField(twice);
+  seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
+}
+
 TableStructure masterTable() {
   TableStructure t;
   t.name = "Seam";
@@ -394,10 +402,7 @@ TEST_F(DatasetTest, TwoFieldLinkFollowsTheMasterAndFillsNewRows) {
 
 TEST_F(DatasetTest, ForEachRowReadsEveryVisibleRowWithoutMoving) {
   Table seams("SeamT", &db, "Seam");
-  FieldDef twice = fd("TwiceDensity", FieldType::Float);
-  twice.kind = FieldKind::Calculated;
-  seams.addField(twice);
-  seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
+  addTwiceDensity(seams);
   seams.open();
   addSeams({"s1", "s2", "s3", "s4"}, seams);
   for (int seam : {1, 2, 2})
@@ -499,10 +504,7 @@ TEST_F(DatasetTest, IndexOrderFindKeyFindNearestAndLocate) {
 
 TEST_F(DatasetTest, CalculatedAndLookupFields) {
   Table seams("SeamT", &db, "Seam");
-  FieldDef twice = fd("TwiceDensity", FieldType::Float);
-  twice.kind = FieldKind::Calculated;
-  seams.addField(twice);
-  seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
+  addTwiceDensity(seams);
   seams.open();
   addSeams({"s1", "s2"}, seams);
 
