@@ -191,7 +191,9 @@ std::span<const ExchangeReference> exchangeReferences() { return kReferences; }
 QString exchangeFilePath(const QString& folder, const QString& typedName) {
   QString name = typedName.trimmed();
   name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return QDir(folder).filePath(QFileInfo(name).fileName() + QLatin1String(kExchangeFileSuffix));
+  name = QFileInfo(name).fileName();
+  if (name.isEmpty()) return {};
+  return QDir(folder).filePath(name + QLatin1String(kExchangeFileSuffix));
 }
 
 bool isExchangeFolder(const QString& folder, const QString& exchangeFolder) {

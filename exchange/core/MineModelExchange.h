@@ -49,6 +49,7 @@ inline constexpr int kExchangeFormatVersion = 1;
 inline constexpr char kExportCompleted[] = "Export Completed";
 
 // The exchange file for a folder and a typed name: only the name's last component counts.
+// Empty when that component is empty.
 QString exchangeFilePath(const QString& folder, const QString& typedName);
 // True when the folder is the program's exchange folder (without regard to case or to a
 // trailing separator), which may not receive exchange files.

@@ -440,6 +440,7 @@ TEST(MineModelExchangeFilesTest, FileNamesAndTheRefusedFolder) {
             QStringLiteral("/home/u/MineModels/Strip.QNMMx"));
   EXPECT_EQ(exchangeFilePath(QStringLiteral("/m"), QStringLiteral("C:\\dir\\Strip")),
             QStringLiteral("/m/Strip.QNMMx"));
+  EXPECT_TRUE(exchangeFilePath(QStringLiteral("/m"), QStringLiteral("dir/")).isEmpty());
   EXPECT_TRUE(isExchangeFolder(QStringLiteral("/home/u/Quarnel/importexportmm"),
                                QStringLiteral("/home/u/Quarnel/ImportExportMM/")));
   EXPECT_FALSE(isExchangeFolder(QStringLiteral("/home/u/Quarnel"),
