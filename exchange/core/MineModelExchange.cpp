@@ -225,18 +225,18 @@ void MineModelExport::Export(qint64 mmid, const QString& file) {
             .toLongLong() != 1)
       throw ExchangeError(QLatin1String(kIE11));
 
+    const auto clearMarks = [&conn] {
+      for (const ExchangeTable& t : kTables)
+        conn.execute(
+            QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2").arg(q(t.table), q("SelectedIE")));
+    };
     Transaction tx(db_);
-    // Marks a failed run may have left must not travel with this model.
-    for (const ExchangeTable& t : kTables)
-      conn.execute(
-          QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2").arg(q(t.table), q("SelectedIE")));
+    clearMarks();  // marks a failed run may have left must not travel with this model
     progress(overallProgress, 33);
     MarkModelForExport(mmid);
     progress(overallProgress, 66);
     BuildExchangeDatabase(file, mmid);
-    for (const ExchangeTable& t : kTables)
-      conn.execute(
-          QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2").arg(q(t.table), q("SelectedIE")));
+    clearMarks();
     try {
       tx.commit();
     } catch (...) {
