@@ -102,6 +102,15 @@ struct CalcScope {
   DatasetState savedState_;
 };
 
+// The view's order: by the sort slots, then by rowid.
+bool rowBefore(const Dataset::Row& a, const Dataset::Row& b, const std::vector<size_t>& keys) {
+  for (size_t s : keys) {
+    const int c = compareValues(a.values[s], b.values[s]);
+    if (c) return c < 0;
+  }
+  return a.rowid < b.rowid;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -365,13 +374,8 @@ std::vector<size_t> Dataset::sortSlots() const {
 
 void Dataset::sortRows(std::vector<RowPtr>& rows) const {
   const std::vector<size_t> keys = sortSlots();
-  std::stable_sort(rows.begin(), rows.end(), [&keys](const RowPtr& a, const RowPtr& b) {
-    for (size_t s : keys) {
-      const int c = compareValues(a->values[s], b->values[s]);
-      if (c) return c < 0;
-    }
-    return a->rowid < b->rowid;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&keys](const RowPtr& a, const RowPtr& b) { return rowBefore(*a, *b, keys); });
 }
 
 void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
@@ -645,7 +649,12 @@ void Dataset::post() {
       fresh->rowid = id;
     }
     fresh->inserted = false;
-    view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    // The placeholder is where the cursor is, unless a handler moved it.
+    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+        view_[static_cast<size_t>(cur_)] == editRow_)
+      view_.erase(view_.begin() + cur_);
+    else
+      view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
     all_.push_back(fresh);
   } else {
     storeUpdate(*editOriginal_, *editRow_);
@@ -670,9 +679,19 @@ void Dataset::post() {
     for (size_t k : sortSlots())
       if (compareValues(original->values[k], fresh->values[k]) != 0) inPlace = false;
   }
+  // A new row that sorts after every row shown (a key that counts up, in key order) goes to
+  // the end: a bulk insert stays linear in the rows it adds.
+  bool appended = false;
+  if (!original && passesFilter(fresh.get()) &&
+      (view_.empty() || rowBefore(*view_.back(), *fresh, sortSlots()))) {
+    view_.push_back(fresh);
+    cur_ = static_cast<int>(view_.size()) - 1;
+    bof_ = eof_ = false;
+    appended = true;
+  }
   if (inPlace)
     view_[static_cast<size_t>(cur_)] = fresh;
-  else
+  else if (!appended)
     rebuildView(fresh->rowid, fallback);
   notify(DatasetChange::Layout);
   if (afterPost) afterPost(*this);

@@ -344,6 +344,7 @@ class Table : public Dataset {
   QString table_;
   QStringList keyFields_;
   mutable QString selectList_;
+  QString insertSql_;  // of the open layout
 };
 
 // A read-only dataset from SQL text. Parameters (":Name") take the values of the same-named

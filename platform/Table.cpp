@@ -105,6 +105,7 @@ std::vector<FieldDef> Table::loadFieldDefs() {
   if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
   const TableStructure s = DatabaseFolder::readStructure(db.connection(), table_);
   selectList_.clear();
+  insertSql_.clear();
   table_ = s.name;
   keyFields_ = s.primaryKey;
   return std::vector<FieldDef>(s.fields.begin(), s.fields.end());
@@ -162,23 +163,28 @@ qint64 Table::storeInsert(const Row& row) {
   Database& db = requireDb(database(), name());
   if (db.readOnly())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
-  QStringList cols, marks;
-  QVariantList vals;
   const auto& stored = storedFieldIndexes();
+  QVariantList vals;
+  vals.reserve(static_cast<qsizetype>(stored.size()));
+  // The statement depends on the layout only; built once, as bulk inserts repeat it.
+  const bool build = insertSql_.isEmpty();
+  QStringList cols, marks;
   for (size_t i = 0; i < stored.size(); ++i) {
     const Field& f = field(stored[i]);
     if (f.dataType() == FieldType::AutoInc) continue;
-    cols << quoteIdent(f.fieldName());
-    marks << QStringLiteral("?");
+    if (build) {
+      cols << quoteIdent(f.fieldName());
+      marks << QStringLiteral("?");
+    }
     vals << row.values[i];
   }
+  if (build)
+    insertSql_ = cols.isEmpty()
+                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_))
+                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoteIdent(table_), cols.join(", "), marks.join(", "));
   SqlConnection& c = db.connection();
-  if (cols.isEmpty())
-    c.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_)));
-  else
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdent(table_), cols.join(", "), marks.join(", ")),
-              vals);
+  c.execute(insertSql_, vals);
   return c.lastInsertRowId();
 }
 

@@ -47,9 +47,9 @@ bool TAreaSeamImport::run() {
     return false;
   }
   source_.rewind();
-  const ImportLine* first = readLine(0);
+  const Line* first = readLine(0);
   if (!first) return false;
-  seamImport_ = first->index > kLastAreaIndex;
+  seamImport_ = first->line.index > kLastAreaIndex;
 
   const QString project = pd_.ProjectT[QStringLiteral("ProjectName")].asString().trimmed();
   QString question = QStringLiteral("Do you want to import data into Project: ") + project;
@@ -135,7 +135,7 @@ bool TAreaSeamImport::loadSchema() {
 
 // Reads a line for the current record: found and checked once (a failing line lists why
 // once), its value and kind taken from each record. Null when the line cannot be read.
-ImportLine* TAreaSeamImport::readLine(size_t i) {
+TAreaSeamImport::Line* TAreaSeamImport::readLine(size_t i) {
   Line& l = lines_[i];
   if (!l.resolved) {
     l.line = resolveImportLine(l.text, source_, LineRules::AreaSeam, errors_);
@@ -144,16 +144,16 @@ ImportLine* TAreaSeamImport::readLine(size_t i) {
   if (!l.line.ok) return nullptr;
   readLineValue(l.line, source_, LineRules::AreaSeam, valueKind_);
   lastLine_ = &l.line;
-  return &l.line;
+  return &l;
 }
 
 bool TAreaSeamImport::importRecord() {
   for (size_t i = 0; i < lines_.size(); ++i) {
-    const ImportLine* l = readLine(i);
+    Line* l = readLine(i);
     if (!l) return false;
-    const bool seamLine = l->index > kLastAreaIndex;
+    const bool seamLine = l->line.index > kLastAreaIndex;
     if (seamLine != seamImport_) continue;
-    currentColumn_ = l->sourceField;
+    currentColumn_ = l->line.sourceField;
     if (seamLine) {
       applySeamLine(*l);
     } else if (!applyAreaLine(*l)) {
@@ -181,24 +181,28 @@ bool TAreaSeamImport::importRecord() {
   return true;
 }
 
-void TAreaSeamImport::applySeamLine(const ImportLine& l) {
+void TAreaSeamImport::applySeamLine(Line& line) {
   Dataset& seam = pd_.SeamT;
   if (seam.state() != DatasetState::Insert) seam.append();
-  Field& f = seam[l.programField];
+  const ImportLine& l = line.line;
+  if (!line.target) line.target = &seam[l.programField];
+  Field& f = *line.target;
   if (l.programField == QLatin1String("SeamName"))
     f.setAsString(l.value);
   else
     setNumber(f, l, true);
 }
 
-bool TAreaSeamImport::applyAreaLine(const ImportLine& l) {
+bool TAreaSeamImport::applyAreaLine(Line& line) {
   if (pd_.SeamT.isEmpty()) {
     prompts().error(text(kREP23));
     return false;
   }
   Dataset& area = pd_.AreaT;
   if (area.state() != DatasetState::Insert) area.append();
-  Field& f = area[l.programField];
+  const ImportLine& l = line.line;
+  if (!line.target) line.target = &area[l.programField];
+  Field& f = *line.target;
   if (isTextField(l.programField)) {
     f.setAsString(l.value);
   } else if (l.programField == QLatin1String("Washed")) {

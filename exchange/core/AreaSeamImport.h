@@ -57,6 +57,7 @@ class TAreaSeamImport {
     QString text;
     bool resolved = false;
     ImportLine line;
+    Field* target = nullptr;  // found at its first use
   };
   struct Rule {
     QString field;
@@ -71,10 +72,10 @@ class TAreaSeamImport {
   };
 
   bool loadSchema();
-  ImportLine* readLine(size_t i);
+  Line* readLine(size_t i);
   bool importRecord();
-  void applySeamLine(const ImportLine& l);
-  bool applyAreaLine(const ImportLine& l);
+  void applySeamLine(Line& l);
+  bool applyAreaLine(Line& l);
   bool applyRules();
   void setNumber(Field& f, const ImportLine& l, bool seam);
   void refuse(const ImportLine& l, bool seam);

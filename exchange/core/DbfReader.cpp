@@ -41,8 +41,10 @@ SAOffset hookSeek(SAFile f, SAOffset offset, int whence) {
   qint64 base = 0;
   if (whence == SEEK_CUR) base = d->pos();
   if (whence == SEEK_END) base = d->size();
+  // Reads beyond the end come back short, which shapelib reports; the size is not asked for
+  // each record (a file's size is a system call).
   const qint64 target = base + static_cast<long>(offset);
-  if (target < 0 || target > d->size() || !d->seek(target)) return static_cast<SAOffset>(-1);
+  if (target < 0 || !d->seek(target)) return static_cast<SAOffset>(-1);
   return 0;
 }
 

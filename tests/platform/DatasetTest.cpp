@@ -311,6 +311,42 @@ TEST_F(DatasetTest, MovingOffAnEditedRowPostsIt) {
   EXPECT_EQ(t.recordCount(), 2);
 }
 
+// A posted insert takes its place in the view's order and filter, whether or not it sorts
+// last; a table reopened with another layout inserts with the new layout.
+TEST_F(DatasetTest, InsertedRowsTakeTheirPlaceInOrderAndFilter) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"b", "d"}, t);
+  const auto names = [&] {
+    QStringList out;
+    for (t.first(); !t.eof(); t.next()) out << t["SeamName"].asString();
+    return out;
+  };
+  addSeams({"e"}, t);  // key order: after every row
+  EXPECT_EQ(t["SeamName"].asString(), "e");
+  EXPECT_FALSE(t.eof());
+  t.setIndexFieldNames("SeamName");
+  addSeams({"c", "f"}, t);
+  EXPECT_EQ(names(), QStringList({"b", "c", "d", "e", "f"}));
+  t.setFilter("SeamName <> 'a'");
+  t.setFiltered(true);
+  addSeams({"a"}, t);  // stored, not shown
+  addSeams({"g"}, t);
+  EXPECT_EQ(t["SeamName"].asString(), "g");
+  EXPECT_EQ(names(), QStringList({"b", "c", "d", "e", "f", "g"}));
+  EXPECT_EQ(countRows("Seam"), 7);
+
+  t.close();
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Rank INTEGER");
+  t.setFiltered(false);
+  t.open();
+  t.append();
+  t["SeamName"].setAsString("h");
+  t["Rank"].setAsInteger(3);
+  t.post();
+  EXPECT_EQ(db.connection().scalar("SELECT Rank FROM Seam WHERE SeamName = 'h'").toInt(), 3);
+}
+
 TEST_F(DatasetTest, FilterTextAndRecordFilter) {
   Table t("AreaT", &db, "Area");
   t.open();
