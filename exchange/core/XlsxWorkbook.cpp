@@ -2,11 +2,10 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 
 #include "exchange/core/ExchangeError.h"
@@ -105,6 +104,27 @@ void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QVariant& 
   check(err, "cell");
 }
 
+// Columns as wide as their heading and their texts (judged on the first rows), so that
+// nothing shows cut off; set before the first row, as rows are written out at once.
+void setColumnWidths(lxw_worksheet* ws, const XlsxSheet& sheet) {
+  constexpr size_t kRowsJudged = 1000;
+  constexpr double kNumberWidth = 10, kMinWidth = 6, kMaxWidth = 60;
+  for (int c = 0; c < static_cast<int>(sheet.headings.size()); ++c) {
+    double width = static_cast<double>(sheet.headings[c].size());
+    for (size_t r = 0; r < std::min(kRowsJudged, sheet.rows.size()); ++r) {
+      const auto& row = sheet.rows[r];
+      if (static_cast<size_t>(c) >= row.size()) continue;
+      const QVariant& v = row[static_cast<size_t>(c)];
+      width = std::max(width, v.typeId() == QMetaType::QString
+                                  ? static_cast<double>(v.toString().size())
+                                  : kNumberWidth);
+    }
+    check(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                               std::clamp(width + 1, kMinWidth, kMaxWidth), nullptr),
+          "column");
+  }
+}
+
 void writeWorkbook(const std::vector<XlsxSheet>& sheets, const QString& file) {
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;  // rows are written in order, so nothing is kept
@@ -122,6 +142,7 @@ void writeWorkbook(const std::vector<XlsxSheet>& sheets, const QString& file) {
     lxw_worksheet* ws = workbook_add_worksheet(wb.get(), sheetName.constData());
     if (!ws) throw ExchangeError(QStringLiteral("Not a valid worksheet name: %1").arg(sheet.name));
     const int columns = static_cast<int>(sheet.headings.size());
+    setColumnWidths(ws, sheet);
     for (int c = 0; c < columns; ++c)
       writeCell(ws, 0, static_cast<lxw_col_t>(c), sheet.headings[c], nullptr, nullptr);
     lxw_row_t r = 1;
@@ -157,20 +178,22 @@ QString xlsxColumnName(int column) {
 }
 
 void XlsxWorkbook::save(const QString& path) const {
-  const QFileInfo target(path);
-  QTemporaryFile temp(
-      target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+  // The writer needs a file name: it writes a temporary file, which then replaces the target
+  // as a whole (QSaveFile: the old file stays until the new one is complete).
+  QTemporaryFile temp;
   if (!temp.open())
     throw ExchangeError(
         QStringLiteral("Cannot write the workbook %1: %2").arg(path, temp.errorString()));
   temp.close();
   writeWorkbook(sheets_, temp.fileName());
-  std::error_code ec;
-  std::filesystem::rename(QFile::encodeName(temp.fileName()).constData(),
-                          QFile::encodeName(target.absoluteFilePath()).constData(), ec);
-  if (ec)
-    throw ExchangeError(QStringLiteral("Cannot write the workbook %1: %2")
-                            .arg(path, QString::fromStdString(ec.message())));
+  if (!temp.open())
+    throw ExchangeError(
+        QStringLiteral("Cannot write the workbook %1: %2").arg(path, temp.errorString()));
+  const QByteArray data = temp.readAll();
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+    throw ExchangeError(
+        QStringLiteral("Cannot write the workbook %1: %2").arg(path, out.errorString()));
 }
 
 XlsxSheet sheetFromDataset(Dataset& ds, const QString& sheetName, const QString& definedName) {

@@ -31,9 +31,8 @@ class XlsxWorkbook {
   void removeLastSheet() { sheets_.pop_back(); }
   void clear() { sheets_.clear(); }
 
-  // Writes every sheet into a temporary file beside the target and then puts it in the
-  // target's place, so the target is either the old file or the complete new one. Throws
-  // ExchangeError.
+  // Writes every sheet into a temporary file and then puts the whole in the target's place,
+  // so the target is either the old file or the complete new one. Throws ExchangeError.
   void save(const QString& path) const;
 
  private:
