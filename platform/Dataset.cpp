@@ -670,29 +670,30 @@ void Dataset::post() {
   editOriginal_.reset();
   modified_ = false;
   ++gCalcGeneration;
-  // An edited row whose sort key is unchanged and that still passes the filter keeps its place:
-  // no other row changed, so the view need not be rebuilt (bulk runs post row after row).
-  bool inPlace = false;
-  if (original && cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
-      view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
-    inPlace = true;
-    for (size_t k : sortSlots())
-      if (compareValues(original->values[k], fresh->values[k]) != 0) inPlace = false;
-  }
-  // A new row that sorts after every row shown (a key that counts up, in key order) goes to
-  // the end: a bulk insert stays linear in the rows it adds.
-  bool appended = false;
-  if (!original && passesFilter(fresh.get()) &&
-      (view_.empty() || rowBefore(*view_.back(), *fresh, sortSlots()))) {
+  // Where no other row changed, the view need not be rebuilt, so bulk runs that post row after
+  // row stay linear: an edited row whose sort key is unchanged and that still passes the filter
+  // keeps its place; a new row the filter hides leaves the view as it was; a new row that sorts
+  // after every row shown (a key that counts up, in key order) goes to the end.
+  bool placed = false;
+  if (original) {
+    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+        view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
+      placed = true;
+      for (size_t k : sortSlots())
+        if (compareValues(original->values[k], fresh->values[k]) != 0) placed = false;
+      if (placed) view_[static_cast<size_t>(cur_)] = fresh;
+    }
+  } else if (!passesFilter(fresh.get())) {
+    placed = true;
+    cur_ = view_.empty() ? -1 : std::clamp(fallback, 0, static_cast<int>(view_.size()) - 1);
+    bof_ = eof_ = view_.empty();
+  } else if (view_.empty() || rowBefore(*view_.back(), *fresh, sortSlots())) {
+    placed = true;
     view_.push_back(fresh);
     cur_ = static_cast<int>(view_.size()) - 1;
     bof_ = eof_ = false;
-    appended = true;
   }
-  if (inPlace)
-    view_[static_cast<size_t>(cur_)] = fresh;
-  else if (!appended)
-    rebuildView(fresh->rowid, fallback);
+  if (!placed) rebuildView(fresh->rowid, fallback);
   notify(DatasetChange::Layout);
   if (afterPost) afterPost(*this);
   detailsFollow();

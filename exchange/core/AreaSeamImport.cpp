@@ -11,10 +11,9 @@
 namespace quarnel {
 
 using importsupport::editing;
+using importsupport::text;
 
 namespace {
-
-QString text(const char* s) { return QString::fromUtf8(s); }
 
 bool isTextField(const QString& field) {
   return field == QLatin1String("AreaName") || field == QLatin1String("CoalBedName") ||
@@ -78,16 +77,12 @@ bool TAreaSeamImport::run() {
     errors_ << QStringLiteral("Error -- ") + e.message() << text(kImportAborted);
     prompts().error(e.message());
     return false;
-  } catch (const std::exception& e) {
+  } catch (const DatasetError& e) {
     // The database refusing a row, or a dBase value its field cannot take.
-    cancelPending();
-    const QString message = dynamic_cast<const DatasetError*>(&e)
-                                ? static_cast<const DatasetError&>(e).message()
-                                : QString::fromLocal8Bit(e.what());
-    QString where = QStringLiteral("Error -- %1, record %2").arg(source_.fileName()).arg(counter_);
-    if (!currentColumn_.isEmpty()) where += QStringLiteral(", field ") + currentColumn_;
-    errors_ << where + QStringLiteral(": ") + message << text(kImportAborted);
-    prompts().error(where + QStringLiteral(":\r") + message);
+    endWithError(e.message());
+    return false;
+  } catch (const std::exception& e) {
+    endWithError(QString::fromLocal8Bit(e.what()));
     return false;
   }
   errors_ << text(kImportFinished);
@@ -286,6 +281,15 @@ void TAreaSeamImport::listRuleFailure(const QString& itemType) {
             << text(kIncompleteRecord) << fields;
   }
   errors_ << text(kImportAborted);
+}
+
+// Ends the import on an error that names no place of its own: the list and the box say where.
+void TAreaSeamImport::endWithError(const QString& message) {
+  cancelPending();
+  QString where = QStringLiteral("Error -- %1, record %2").arg(source_.fileName()).arg(counter_);
+  if (!currentColumn_.isEmpty()) where += QStringLiteral(", field ") + currentColumn_;
+  errors_ << where + QStringLiteral(": ") + message << text(kImportAborted);
+  prompts().error(where + QStringLiteral(":\r") + message);
 }
 
 // Whatever ends the import early, the row being filled is never stored.

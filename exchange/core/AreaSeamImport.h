@@ -79,6 +79,7 @@ class TAreaSeamImport {
   bool applyRules();
   void setNumber(Field& f, const ImportLine& l, bool seam);
   void refuse(const ImportLine& l, bool seam);
+  void endWithError(const QString& message);
   void cancelPending();
   void listRuleFailure(const QString& itemType);
 

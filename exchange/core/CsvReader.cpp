@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <deque>
+#include <optional>
 
 #include "exchange/core/ImportTexts.h"
 #include "exchange/core/SourceFormats.h"
@@ -40,10 +41,7 @@ class CsvReader : public SourceReader {
     setColumns(std::move(columns));
   }
 
-  ~CsvReader() override { csv_free(&parser_); }
-
   void rewind() override {
-    csv_free(&parser_);
     start();
     std::vector<QByteArray> header;
     take(&header);
@@ -76,7 +74,7 @@ class CsvReader : public SourceReader {
  private:
   void start() {
     // Lenient about stray quotes; a quote still open at the end of the file is an error.
-    csv_init(&parser_, 0);
+    parser_.restart();
     ready_.clear();
     fields_.clear();
     tooWide_ = false;
@@ -113,19 +111,19 @@ class CsvReader : public SourceReader {
       ended_ = true;
       // libcsv reports a quote left open only in its strict mode, which would also refuse the
       // stray quotes spreadsheets accept (5'10"), so its state is asked directly.
-      if (parser_.pstate == kFieldBegun && parser_.quoted)
+      if (parser_.p.pstate == kFieldBegun && parser_.p.quoted)
         failure_ = QStringLiteral("ends inside a quoted field (record %1)").arg(completed_);
       else
-        csv_fini(&parser_, onField, onRecord, this);
+        csv_fini(&parser_.p, onField, onRecord, this);
     } else {
       consumed_ += block.size();
-      const size_t done = csv_parse(&parser_, block.constData(), static_cast<size_t>(block.size()),
-                                    onField, onRecord, this);
+      const size_t done = csv_parse(&parser_.p, block.constData(),
+                                    static_cast<size_t>(block.size()), onField, onRecord, this);
       if (done != static_cast<size_t>(block.size()))
         failure_ = QStringLiteral("cannot be parsed in record %1: %2")
                        .arg(completed_)
-                       .arg(QString::fromUtf8(csv_strerror(csv_error(&parser_))));
-      else if (csv_get_buffer_size(&parser_) > kMaxField)
+                       .arg(QString::fromUtf8(csv_strerror(csv_error(&parser_.p))));
+      else if (csv_get_buffer_size(&parser_.p) > kMaxField)
         failure_ =
             QStringLiteral("has a field longer than 1 MB in record %1 (is a quote left open?)")
                 .arg(completed_);
@@ -158,12 +156,29 @@ class CsvReader : public SourceReader {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8.decode(bytes);
     if (!utf8.hasError()) return s;
-    if (!fallback_.isValid()) return QString::fromLatin1(bytes);
-    return fallback_.decode(bytes);
+    if (!fallback_) fallback_.emplace("windows-1252", QStringDecoder::Flag::Stateless);
+    if (!fallback_->isValid()) return QString::fromLatin1(bytes);
+    return fallback_->decode(bytes);
   }
 
+  // Freed however the reader ends, a header refused in the constructor included.
+  struct Parser {
+    csv_parser p{};
+    bool live = false;
+    ~Parser() { stop(); }
+    void stop() {
+      if (live) csv_free(&p);
+      live = false;
+    }
+    void restart() {
+      stop();
+      csv_init(&p, 0);
+      live = true;
+    }
+  };
+
   std::unique_ptr<QIODevice> device_;
-  csv_parser parser_{};
+  Parser parser_;
   std::deque<std::vector<QByteArray>> ready_;
   std::vector<QByteArray> fields_;
   bool tooWide_ = false;
@@ -171,7 +186,7 @@ class CsvReader : public SourceReader {
   QString failure_;
   qint64 consumed_ = 0;
   qint64 completed_ = 0;
-  QStringDecoder fallback_{"windows-1252", QStringDecoder::Flag::Stateless};
+  std::optional<QStringDecoder> fallback_;  // made when first needed
 };
 
 }  // namespace

@@ -216,27 +216,19 @@ class DbfReader : public SourceReader {
     SAHooks hooks = readHooks();
     device_->seek(0);
     tOpening = device_.get();
-    dbf_ = DBFOpenLL("source.dbf", "rb", &hooks);
+    dbf_.reset(DBFOpenLL("source.dbf", "rb", &hooks));
     tOpening = nullptr;
     if (!dbf_) throw SourceError(problem(QStringLiteral("is not a dBase table")));
     // shapelib must see the table as it was checked.
-    bool same = DBFGetFieldCount(dbf_) == static_cast<int>(columns().size()) &&
-                DBFGetRecordCount(dbf_) == records_;
-    for (int i = 0; same && i < DBFGetFieldCount(dbf_); ++i) {
+    bool same = DBFGetFieldCount(dbf_.get()) == static_cast<int>(columns().size()) &&
+                DBFGetRecordCount(dbf_.get()) == records_;
+    for (int i = 0; same && i < DBFGetFieldCount(dbf_.get()); ++i) {
       int width = 0, decimals = 0;
-      DBFGetFieldInfo(dbf_, i, nullptr, &width, &decimals);
+      DBFGetFieldInfo(dbf_.get(), i, nullptr, &width, &decimals);
       same = width == columns()[static_cast<size_t>(i)].size &&
-             DBFGetNativeFieldType(dbf_, i) == columns()[static_cast<size_t>(i)].nativeType;
+             DBFGetNativeFieldType(dbf_.get(), i) == columns()[static_cast<size_t>(i)].nativeType;
     }
-    if (!same) {
-      DBFClose(dbf_);
-      dbf_ = nullptr;
-      throw SourceError(problem(QStringLiteral("has a damaged header")));
-    }
-  }
-
-  ~DbfReader() override {
-    if (dbf_) DBFClose(dbf_);
+    if (!same) throw SourceError(problem(QStringLiteral("has a damaged header")));
   }
 
   void rewind() override {
@@ -249,10 +241,10 @@ class DbfReader : public SourceReader {
     while (physical_ + 1 < records_) {
       ++physical_;
       // A record that cannot be loaded reads as not deleted, and its first text as null.
-      if (DBFIsRecordDeleted(dbf_, physical_)) continue;
+      if (DBFIsRecordDeleted(dbf_.get(), physical_)) continue;
       std::vector<QString>& texts = record();
       for (size_t i = 0; i < texts.size(); ++i) {
-        const char* raw = DBFReadStringAttribute(dbf_, physical_, static_cast<int>(i));
+        const char* raw = DBFReadStringAttribute(dbf_.get(), physical_, static_cast<int>(i));
         if (!raw)
           throw SourceError(problem(QStringLiteral("record %1 cannot be read").arg(physical_ + 1)));
         texts[i] = isNullNumber(i, raw) ? QString() : decode(raw);
@@ -339,8 +331,11 @@ class DbfReader : public SourceReader {
     return decoder_.decode(bytes);
   }
 
-  std::unique_ptr<QIODevice> device_;
-  DBFHandle dbf_ = nullptr;
+  struct Close {
+    void operator()(DBFHandle h) const { DBFClose(h); }
+  };
+  std::unique_ptr<QIODevice> device_;  // before the handle: shapelib reads it until closed
+  std::unique_ptr<DBFInfo, Close> dbf_;
   QStringDecoder decoder_;  // invalid: Latin-1
   int records_ = 0;
   int physical_ = -1;

@@ -65,20 +65,8 @@ const std::vector<ImportTarget> kAreaSeam = {
     {"Mined Parting Density", "Seam", "MinedPartingDensity"},
 };
 
-const std::vector<ImportTarget> kQuality = {
-    {"Ash Coal", "Area", "Ash"},
-    {"Ash Parting", "Area", "AshPartings"},
-    {"Ash Diluiton", "Area", "AshDilution"},
-    {"Sulfur Coal", "Area", "Sulfur"},
-    {"Sulfur Parting", "Area", "SulfurPartings"},
-    {"Sulfur Dilution", "Area", "SulfurDilution"},
-    {"BTU Coal", "Area", "BTU"},
-    {"BTU Parting", "Area", "BTUPartings"},
-    {"BTU Dilution", "Area", "BTUDilution"},
-    {"Moisture", "Area", "Moisture"},
-    {"Fixed Carbon", "Area", "FixedCarbon"},
-    {"Volatile Matter", "Area", "VolatileMatter"},
-};
+// The quality fields are the area's quality fields, in the same order.
+const std::vector<ImportTarget> kQuality(kAreaSeam.begin() + 10, kAreaSeam.begin() + 22);
 
 IndexMap mapOf(LineRules rules) {
   return rules == LineRules::Quality ? IndexMap::Quality : IndexMap::AreaSeam;

@@ -3,6 +3,7 @@
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "exchange/core/ImportSchemaLine.h"
+#include "exchange/core/ImportSupport.h"
 #include "exchange/core/ImportTexts.h"
 #include "platform/Database.h"
 #include "platform/Prompt.h"
@@ -10,17 +11,14 @@
 
 namespace quarnel {
 
-namespace {
+using importsupport::editing;
+using importsupport::text;
 
-bool editing(const Dataset& ds) {
-  return ds.active() && (ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert);
-}
+namespace {
 
 void postIfEditing(Dataset& ds) {
   if (editing(ds)) ds.post();
 }
-
-QString text(const char* s) { return QString::fromUtf8(s); }
 
 // A value longer than its field would be stored cut, and then no longer name what it named.
 bool fits(Field& field, const QString& value, const QString& what) {

@@ -7,6 +7,9 @@
 
 namespace quarnel::importsupport {
 
+// A text of ImportTexts.h as a QString.
+inline QString text(const char* s) { return QString::fromUtf8(s); }
+
 inline bool editing(const Dataset& ds) {
   return ds.active() && (ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert);
 }

@@ -11,10 +11,9 @@
 namespace quarnel {
 
 using importsupport::editing;
+using importsupport::text;
 
 namespace {
-
-QString text(const char* s) { return QString::fromUtf8(s); }
 
 // The run filters AreaT, which windows filter too: their filter comes back when it ends, and
 // a row it left pending is never posted.
@@ -106,10 +105,7 @@ bool TQualityImport::run() {
   } catch (const FilterError& e) {
     fail(QStringLiteral("The area filter cannot be used: ") + QString::fromUtf8(e.what()));
     return false;
-  } catch (const SourceError& e) {
-    fail(e.message());
-    return false;
-  } catch (const DatasetError& e) {
+  } catch (const DatasetError& e) {  // a damaged source, the database refusing a row
     fail(e.message());
     return false;
   }

@@ -331,6 +331,7 @@ TEST_F(DatasetTest, InsertedRowsTakeTheirPlaceInOrderAndFilter) {
   t.setFilter("SeamName <> 'a'");
   t.setFiltered(true);
   addSeams({"a"}, t);  // stored, not shown
+  EXPECT_EQ(t["SeamName"].asString(), "f");
   addSeams({"g"}, t);
   EXPECT_EQ(t["SeamName"].asString(), "g");
   EXPECT_EQ(names(), QStringList({"b", "c", "d", "e", "f", "g"}));
