@@ -451,6 +451,18 @@ QVariant Dataset::valueAt(int row, int fieldIndex) {
   return readValue(f);
 }
 
+void Dataset::forEachRow(const std::function<void()>& visit) {
+  checkActive();
+  const std::vector<RowPtr> rows = view_;  // visit may read other rows of this dataset
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Row* r = rows[i].get();
+    if (r->inserted) continue;
+    if (static_cast<int>(i) == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
+    CalcScope scope(calcRow_, r, state_, state_);
+    visit();
+  }
+}
+
 QString Dataset::displayTextAt(int row, int fieldIndex) {
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
   Row* r = view_[static_cast<size_t>(row)].get();

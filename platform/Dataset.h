@@ -228,6 +228,10 @@ class Dataset {
   // Values of a visible row without moving the cursor (views).
   QVariant valueAt(int row, int fieldIndex);
   QString displayTextAt(int row, int fieldIndex);
+  // Calls visit once per visible row, from the first, while every field reads that row. The
+  // cursor does not move, so no scroll event fires and no detail follows (exports of many
+  // rows). A row being inserted is left out; a row being edited shows its edit.
+  void forEachRow(const std::function<void()>& visit);
   // Calculated values are recomputed when any data changes; settings that feed them call this.
   static void invalidateCalculatedFields();
 

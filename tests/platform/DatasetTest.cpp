@@ -21,6 +21,14 @@ FieldDef fd(const QString& name, FieldType t, int size = 0) {
   return f;
 }
 
+// A calculated field of the seams: twice their density.
+void addTwiceDensity(Table& seams) {
+  FieldDef twice = fd("TwiceDensity", FieldType::Float);
+  twice.kind = FieldKind::Calculated;
+  seams.addField(twice);
+  seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
+}
+
 TableStructure masterTable() {
   TableStructure t;
   t.name = "Seam";
@@ -540,6 +548,47 @@ TEST_F(DatasetTest, TwoFieldLinkFollowsTheMasterAndFillsNewRows) {
   EXPECT_TRUE(areas.isEmpty());
 }
 
+TEST_F(DatasetTest, ForEachRowReadsEveryVisibleRowWithoutMoving) {
+  Table seams("SeamT", &db, "Seam");
+  addTwiceDensity(seams);
+  seams.open();
+  addSeams({"s1", "s2", "s3", "s4"}, seams);
+  for (int seam : {1, 2, 2})
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  Table areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  areas.open();
+  int scrolls = 0;
+  seams.afterScroll = [&scrolls](Dataset&) { ++scrolls; };
+  seams.setFilter("SeamName <> 's3'");
+  seams.setFiltered(true);
+  seams.first();
+  seams.next();
+  seams.edit();
+  seams["SeamName"].setAsString("edited");
+  scrolls = 0;
+
+  QStringList seen;
+  seams.forEachRow([&] {
+    seen << seams["SeamName"].asString() + "=" + seams["TwiceDensity"].asString();
+    EXPECT_EQ(areas.recordCount(), 2);  // the details stay with the current row
+  });
+  EXPECT_EQ(seen, (QStringList{"s1=2", "edited=4", "s4=8"}));
+  EXPECT_EQ(seams.state(), DatasetState::Edit);
+  EXPECT_EQ(seams.recNo(), 2);
+  EXPECT_EQ(seams["SeamName"].asString(), "edited");
+  EXPECT_EQ(scrolls, 0);
+  seams.cancel();
+
+  seams.append();  // the row being inserted is not visited
+  seen.clear();
+  seams.forEachRow([&] { seen << seams["SeamName"].asString(); });
+  EXPECT_EQ(seen, (QStringList{"s1", "s2", "s4"}));
+  seams.cancel();
+  seams.close();
+  EXPECT_THROW(seams.forEachRow([] {}), DatasetError);
+}
+
 TEST_F(DatasetTest, TwoCursorsOnOneTableAreIndependent) {
   Table a("A", &db, "Seam");
   Table b("B", &db, "Seam");
@@ -603,10 +652,7 @@ TEST_F(DatasetTest, IndexOrderFindKeyFindNearestAndLocate) {
 
 TEST_F(DatasetTest, CalculatedAndLookupFields) {
   Table seams("SeamT", &db, "Seam");
-  FieldDef twice = fd("TwiceDensity", FieldType::Float);
-  twice.kind = FieldKind::Calculated;
-  seams.addField(twice);
-  seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
+  addTwiceDensity(seams);
   seams.open();
   addSeams({"s1", "s2"}, seams);
 
