@@ -208,7 +208,9 @@ void storeExcelExportTable(Database& exchange, const ExportTable& table) {
     if (!exchange.isOpen() && !DatabaseFolder::isDatabase(exchange.folder())) {
       if (!QDir().mkpath(exchange.folder()))
         throw ExchangeError(QLatin1String(kIE2) + exchange.folder());
-      SqlConnection(DatabaseFolder(exchange.folder()).file(), SqlConnection::Mode::ReadWriteCreate);
+      // WAL mode writes the file's header: an empty file is no database to open.
+      SqlConnection(DatabaseFolder(exchange.folder()).file(), SqlConnection::Mode::ReadWriteCreate)
+          .exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
     SqlConnection& conn = exchange.connection();
     Transaction tx(exchange);
