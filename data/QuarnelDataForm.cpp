@@ -17,12 +17,6 @@ namespace quarnel {
 
 namespace {
 
-void hook(const char* routine) { appState().call(QString::fromLatin1(routine)); }
-
-void modeHook(const Dataset& ds, const char* mode) {
-  appState().call(ds.name() + QLatin1Char('.') + QLatin1String(mode));
-}
-
 bool oneOf(int value, std::initializer_list<int> set) {
   return std::find(set.begin(), set.end(), value) != set.end();
 }
@@ -501,7 +495,7 @@ void TQuarnelDataForm::refreshViews(const std::vector<Dataset*>& views) {
 }
 
 void TQuarnelDataForm::wireLookupTableRules() {
-  const auto insertColour = [](Dataset& ds) { modeHook(ds, "Insert"); };
+  const auto insertColour = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
   for (Dataset* ds : {&HaulCostT, &EquipT, &SEmployeeT, &WagesT, &PEmployeeT, &TaxesT})
     ds->beforeInsert = insertColour;
 
@@ -511,7 +505,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   };
   const auto settled = [this](std::vector<Dataset*> views) {
     return [this, views](Dataset& ds) {
-      modeHook(ds, "Browse");
+      notices.ShowEditMode(ds, DatasetState::Browse);
       refreshViews(views);
     };
   };
@@ -535,7 +529,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   PEmployeeT.beforeEdit = [this](Dataset& ds) {
     if (!ExportMarking && integer(ds, "PEmployeeID") == 1)
       throw EDenyDeleteEdit(kNoneEmployeeRefusal);
-    modeHook(ds, "Edit");
+    notices.ShowEditMode(ds, DatasetState::Edit);
   };
 
   EquipT.beforePost = [](Dataset& ds) {
@@ -550,7 +544,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   const auto renameItems = [this](int kind, const char* keyField, const char* nameField,
                                   std::vector<Dataset*> views) {
     return [this, kind, keyField, nameField, views](Dataset& ds) {
-      modeHook(ds, "Browse");
+      notices.ShowEditMode(ds, DatasetState::Browse);
       refreshViews(views);
       if (ds.isEmpty()) return;
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
@@ -642,12 +636,15 @@ void TQuarnelDataForm::wireMineModelRules() {
   MMT.afterEdit = [this](Dataset&) { ModelInserted = false; };
   MMT.afterPost = [this](Dataset&) { mineModelPosted(); };
   MMT.beforeDelete = [this](Dataset&) { mineModelDeleting(); };
-  MMT.afterDelete = [](Dataset& ds) {
-    hook(ds.isEmpty() ? "DisableMakeCopyOfSelectedModel" : "EnableMakeCopyOfSelectedModel");
+  MMT.afterDelete = [this](Dataset& ds) {
+    if (ds.isEmpty())
+      notices.DisableMakeCopyOfSelectedModel();
+    else
+      notices.EnableMakeCopyOfSelectedModel();
   };
   MMT.afterScroll = [this](Dataset&) { mineModelScrolled(); };
 
-  MineDataMMT.afterScroll = [](Dataset&) { hook("ShowMineModelInStatus"); };
+  MineDataMMT.afterScroll = [this](Dataset&) { notices.ShowMineModelInStatus(); };
   MineDataMMT.afterPost = [this](Dataset& ds) {
     refreshViews({&MineDataMM2T, &MineDataMM1T1});
     applyMineTypeRule(integer(ds, "MineTypeID"));
@@ -657,11 +654,11 @@ void TQuarnelDataForm::wireMineModelRules() {
     refreshViews({&MineDataMMT, &MineDataMMTT, &MineDataMM1T1});
   };
 
-  MineDataTT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
-  MineDataTT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
+  MineDataTT.beforeInsert = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
+  MineDataTT.beforeEdit = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Edit); };
   MineDataTT.afterPost = [this](Dataset&) { assumptionsSettled(); };
   MineDataTT.afterCancel = [this](Dataset&) { assumptionsSettled(); };
-  MineDataTT.afterScroll = [](Dataset&) { hook("ShowAssumptionFieldsForMineType"); };
+  MineDataTT.afterScroll = [this](Dataset&) { notices.ShowAssumptionFieldsForMineType(); };
 
   // A group takes its members or lines with it, in one transaction with the group row.
   const auto deleteGroup = [this](const char* memberTable, const char* groupTable,
@@ -683,13 +680,13 @@ void TQuarnelDataForm::wireMineModelRules() {
   EquipGLOT.beforeDelete = deleteGroup("EquipmentLO", "EquipGLO", "EquipGrpID");
 
   for (Dataset* ds : {&PEmLOT, &SEmLOT, &EquipGLOT})
-    ds->afterScroll = [](Dataset&) { hook("ShowGroupCaptions"); };
+    ds->afterScroll = [this](Dataset&) { notices.ShowGroupCaptions(); };
   for (Dataset* ds : std::initializer_list<Dataset*>{&EquipLOT, &EquipLOQ})
-    ds->afterScroll = [](Dataset&) { hook("ShowEquipmentUseFields"); };
-  EquipLOT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
-  EquipLOT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
-  EquipLOT.afterPost = [](Dataset& ds) { modeHook(ds, "Browse"); };
-  EquipLOT.afterCancel = [](Dataset& ds) { modeHook(ds, "Browse"); };
+    ds->afterScroll = [this](Dataset&) { notices.ShowEquipmentUseFields(); };
+  EquipLOT.beforeInsert = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
+  EquipLOT.beforeEdit = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Edit); };
+  EquipLOT.afterPost = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Browse); };
+  EquipLOT.afterCancel = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Browse); };
 }
 
 void TQuarnelDataForm::mineModelPosted() {
@@ -709,10 +706,10 @@ void TQuarnelDataForm::mineModelScrolled() {
   else if (MMT.state() == DatasetState::Insert)
     MineDataMMT.refresh();
   MineDataMMT.first();
-  hook("ShowMineModelInStatus");
-  hook("ClearCostFields");
-  hook("PressMiningMethodButton");
-  hook("ShowEffectiveStripRatio");
+  notices.ShowMineModelInStatus();
+  notices.ClearCostFields();
+  notices.PressMiningMethodButton();
+  notices.ShowEffectiveStripRatio();
 }
 
 void TQuarnelDataForm::deleteSections(SectionSet set, const QVariant& key) {
@@ -836,11 +833,11 @@ void TQuarnelDataForm::UpdateStripRatio() {
 void TQuarnelDataForm::assumptionsSettled() {
   const int t = currentSectionType();
   UpdateStripRatio();
-  modeHook(MineDataTT, "Browse");
+  notices.ShowEditMode(MineDataTT, DatasetState::Browse);
   // With no assumptions row there is nothing to share (copying would blank the others).
   if ((t == 6 || t == 9) && !MineDataTT.isEmpty()) copyMineWideValues(t == 6);
-  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) hook("EnablePrepPlantControls");
-  if (oneOf(t, {9, 10, 12})) hook("ShowEffectiveStripRatio");
+  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) notices.EnablePrepPlantControls();
+  if (oneOf(t, {9, 10, 12})) notices.ShowEffectiveStripRatio();
 }
 
 void TQuarnelDataForm::copyMineWideValues(bool longwall) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -253,6 +255,71 @@ TEST_F(DatasetTest, RefusalInABeforeEventLeavesStateAsItWas) {
   t.post();
   EXPECT_THROW(t.edit(), EDenyDeleteEdit);
   EXPECT_EQ(t.state(), DatasetState::Browse);
+}
+
+// Windows attach to an event beside the module's rule: the rule runs first and may still
+// refuse; listeners come and go without touching it or each other.
+TEST_F(DatasetTest, ListenersAttachBesideTheRuleAndDetach) {
+  Table t("SeamT", &db, "Seam");
+  QStringList log;
+  t.beforePost = [&](Dataset& d) {
+    log << "rule";
+    if (d["SeamName"].asString() == "bad") throw EDenyPost("Can NOT post this");
+  };
+  Attachment first = t.beforePost.attach([&](Dataset&) { log << "first"; });
+  Attachment second = t.beforePost.attach([&](Dataset&) { log << "second"; });
+  t.open();
+  addSeams({"a"}, t);
+  EXPECT_EQ(log, QStringList({"rule", "first", "second"}));
+
+  log.clear();
+  t.edit();
+  t["SeamName"].setAsString("bad");
+  EXPECT_THROW(t.post(), EDenyPost);
+  EXPECT_EQ(log, QStringList({"rule"}));  // refused: no listener hears of it
+  t.cancel();
+
+  log.clear();
+  first.detach();
+  EXPECT_FALSE(first.attached());
+  t.beforePost = [&](Dataset&) { log << "new rule"; };  // a rule replaced keeps the listeners
+  addSeams({"b"}, t);
+  EXPECT_EQ(log, QStringList({"new rule", "second"}));
+
+  log.clear();
+  {
+    const Attachment scoped = t.beforePost.attach([&](Dataset&) { log << "scoped"; });
+  }
+  t.beforePost = nullptr;
+  addSeams({"c"}, t);
+  EXPECT_EQ(log, QStringList({"second"}));
+}
+
+TEST(NotificationTest, ListenersJoiningOrLeavingDuringARunAndAfterTheNotificationIsGone) {
+  auto notice = std::make_unique<Notification<int>>();
+  QStringList log;
+  Attachment late;
+  std::vector<Attachment> attached;
+  attached.push_back(notice->attach([&](int v) {
+    log << QStringLiteral("a%1").arg(v);
+    attached[1].detach();  // leaves before its turn: not called
+    if (!late.attached())
+      late = notice->attach([&](int w) { log << QStringLiteral("late%1").arg(w); });
+  }));
+  attached.push_back(notice->attach([&](int v) { log << QStringLiteral("b%1").arg(v); }));
+  attached.push_back(notice->attach([&](int v) {
+    log << QStringLiteral("c%1").arg(v);
+    attached[2].detach();  // leaves while it runs: this call ends normally
+    log << QStringLiteral("c%1 done").arg(v);
+  }));
+  (*notice)(1);
+  EXPECT_EQ(log, QStringList({"a1", "c1", "c1 done"}));  // one attached meanwhile waits
+  log.clear();
+  (*notice)(2);
+  EXPECT_EQ(log, QStringList({"a2", "late2"}));
+  notice.reset();  // attachments may outlive what they attached to
+  late.detach();
+  EXPECT_FALSE(attached[0].attached());
 }
 
 TEST_F(DatasetTest, HandlersMayReenterTheLayer) {
