@@ -367,7 +367,7 @@ void TProjectDataForm::wireAreas() {
     double sum = 0;
     for (const char* name :
          {"CMkt1", "PMkt1", "DMkt1", "CMkt2", "PMkt2", "DMkt2", "CMkt3", "PMkt3", "DMkt3"})
-      sum += ds[QLatin1String(name)].asFloat();
+      sum += num(ds, name);
     setNum(ds, "TotalMarket", sum);
   };
   for (Table* t : {&DCFYearsT, &DCFYears1T}) {
@@ -394,7 +394,7 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
   AreasOk = CheckAreaReferences(ds) == 0;
   if (!AreasOk) {
     for (const char* name : {"MineableTons", "ROM", "CleanTons", "CleanTonsCost"})
-      ds[QLatin1String(name)].setAsFloat(0);
+      setNum(ds, name, 0);
     return;
   }
   const bool washed = flag(ds, "Washed");

@@ -8,6 +8,7 @@
 #include "data/AppState.h"
 #include "data/CostIndexing.h"
 #include "data/Schema.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
@@ -38,31 +39,6 @@ QString schemaKindText(int kind) {
   }
   throw DatasetError(QStringLiteral("Unknown import-schema item kind %1").arg(kind));
 }
-
-// A task borrows a cursor that a window may be using: its open state and filter come back
-// when the task ends, also by an exception.
-class CursorRestore {
- public:
-  explicit CursorRestore(Dataset& ds)
-      : ds_(ds), wasActive_(ds.active()), filter_(ds.filter()), filtered_(ds.filtered()) {}
-  ~CursorRestore() {
-    try {
-      if (!wasActive_) ds_.close();
-      ds_.setFiltered(false);
-      ds_.setFilter(filter_);
-      ds_.setFiltered(filtered_);
-    } catch (...) {
-    }
-  }
-  CursorRestore(const CursorRestore&) = delete;
-  CursorRestore& operator=(const CursorRestore&) = delete;
-
- private:
-  Dataset& ds_;
-  bool wasActive_;
-  QString filter_;
-  bool filtered_;
-};
 
 // Fields of the first section that every later section of a longwall or truck-shovel and
 // dragline model shares.
@@ -549,7 +525,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
       if (ds.isEmpty()) return;
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
       if (key.isNull()) return;
-      RenameSchemaItems(kind, key.toInt(), ds.fieldByName(QLatin1String(nameField)).asString());
+      RenameSchemaItems(kind, key.toInt(), text(ds, nameField));
     };
   };
   TaxesT.afterPost = renameItems(TaxTableItems, "TaxID", "TaxName", {&TaxesDB, &Taxes1T});
@@ -774,9 +750,7 @@ void TQuarnelDataForm::applyMineTypeRule(int t) {
   MineDataMMTT.first();
   MineDataTTT.first();
   MineDataTTT.edit();
-  const auto zero = [this](const char* f) {
-    MineDataTTT.fieldByName(QLatin1String(f)).setAsFloat(0);
-  };
+  const auto zero = [this](const char* f) { setNum(MineDataTTT, f, 0); };
   if (oneOf(t, {1, 2, 3, 4, 7})) zero("HoistCostHour");
   if (oneOf(t, {5, 6, 8, 9, 10, 12})) {
     zero("TruckRent");

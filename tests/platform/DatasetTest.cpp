@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
@@ -293,6 +294,74 @@ TEST_F(DatasetTest, ListenersAttachBesideTheRuleAndDetach) {
   t.beforePost = nullptr;
   addSeams({"c"}, t);
   EXPECT_EQ(log, QStringList({"second"}));
+}
+
+// What the guards see of a dataset's views: the current seam at each notice.
+struct SeamWatcher : DatasetObserver {
+  QStringList seen;
+  void datasetChanged(Dataset& ds, DatasetChange) override {
+    seen << (ds.active() && !ds.isEmpty() ? ds["SeamName"].asString() : QStringLiteral("-"));
+  }
+};
+
+// The restore order: a cursor that was closed is closed before its filter comes back (its rows
+// are not shown once more), and the row comes back after the filter, which may be the only one
+// to show it. Also when the task ends by an exception.
+TEST_F(DatasetTest, CursorRestoreClosesThenFiltersThenMoves) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b", "c"}, t);
+  t.setFilter("Density < 3");
+  t.setFiltered(true);
+  ASSERT_TRUE(t.locate("SeamName", {"b"}));
+  try {
+    const CursorRestore keep(t, CursorRestore::Filter | CursorRestore::Position);
+    t.setFilter("Density > 2");  // the task's own filter hides the row
+    t.first();
+    throw EDenyPost("the task fails");
+  } catch (const EDenyPost&) {
+  }
+  EXPECT_EQ(t.filter(), "Density < 3");
+  EXPECT_TRUE(t.filtered());
+  EXPECT_EQ(t["SeamName"].asString(), "b");
+
+  t.close();
+  t.setFiltered(false);
+  t.setFilter("");
+  SeamWatcher watcher;
+  t.addObserver(&watcher);
+  {
+    const CursorRestore keep(t);
+    t.setFilter("Density > 1");
+    t.setFiltered(true);
+    t.open();
+    watcher.seen.clear();
+  }
+  t.removeObserver(&watcher);
+  EXPECT_FALSE(t.active());
+  EXPECT_EQ(t.filter(), "");
+  EXPECT_FALSE(t.filtered());
+  EXPECT_EQ(watcher.seen, QStringList({"-"}));  // closed, and nothing after
+}
+
+// Views stay quiet during a walk and hear of it once, with the row back, when the guards are
+// declared in the documented order.
+TEST_F(DatasetTest, ControlsOffTellsTheViewsOnceAfterTheRowIsBack) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b", "c"}, t);
+  ASSERT_TRUE(t.locate("SeamName", {"b"}));
+  SeamWatcher watcher;
+  t.addObserver(&watcher);
+  {
+    const ControlsOff quiet(t);
+    const CursorRestore keep(t, CursorRestore::Position);
+    for (t.first(); !t.eof(); t.next()) {
+    }
+    EXPECT_TRUE(watcher.seen.isEmpty());
+  }
+  t.removeObserver(&watcher);
+  EXPECT_EQ(watcher.seen, QStringList({"b"}));
 }
 
 TEST(NotificationTest, ListenersJoiningOrLeavingDuringARunAndAfterTheNotificationIsGone) {
