@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <optional>
-
 #include <vector>
+
 #include "platform/QuotedText.h"
 
 namespace quarnel {

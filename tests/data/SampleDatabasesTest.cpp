@@ -271,6 +271,7 @@ TEST_P(GeneratedSampleTest, TheDataModulesOpenIt) {
   EXPECT_NO_THROW(openDatabaseTables(db, mineData, projectData, [&](const OpenStep& s) {
     step = s.label;
   })) << qPrintable(step);
+  EXPECT_NO_THROW(mineData.open());  // also the module's datasets the program opens on demand
   EXPECT_GE(projectData.AreaT.recordCount(), 20);
   EXPECT_FALSE(projectData.AreaT[QStringLiteral("ModelName")].asString().isEmpty());
   EXPECT_FALSE(projectData.AreaT[QStringLiteral("TaxName")].asString().isEmpty());
