@@ -27,6 +27,7 @@
 #include "widgets/DatasetNavigator.h"
 #include "widgets/PendingEdits.h"
 #include "widgets/StatusPanels.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -91,6 +92,11 @@ TQuarnelDataBasesForm::TQuarnelDataBasesForm(TSessionDataMod* session, QWidget* 
       TCopyTablesForm backup(folder, name, catalogue_.get(), session_, this);
       execModal(backup);
       return backup.BackupDone();
+    };
+    h.restoreDatabase = [this](const QString& folder, const QString& name) {
+      TRecoverTablesForm restore(folder, name, catalogue_.get(), session_, this);
+      execModal(restore);
+      return restore.RestoreDone();
     };
     h.repaint = [this] { showState(); };
   }
@@ -230,6 +236,9 @@ void TQuarnelDataBasesForm::buildWidgets() {
     grid_->setDataset(&session_->nxDatabaseOfDBTable);
     prepareCatalogueFields();
     navigator_->setDataset(&session_->nxDatabaseOfDBTable);
+    // Every reload (a back-up, a restore, a search) lays the columns out anew: the name fits
+    // its contents again, the path takes the rest.
+    grid_->setKeepColumnsFitted(true);
     // The user moving to another cell hides the update log; moves made by commands do not.
     connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
       if (busy_ > 0 || !catalogue_ || !catalogue_->updateLogVisible) return;
@@ -326,9 +335,7 @@ void TQuarnelDataBasesForm::prepareCatalogueFields() {
   if (pathColumn_ >= 0) grid_->setItemDelegateForColumn(pathColumn_, nullptr);
   pathColumn_ = column;
   if (pathColumn_ >= 0) grid_->setItemDelegateForColumn(pathColumn_, readOnlyColumn_);
-  // Room for a whole name; the path takes the rest.
-  if (const int nameColumn = columnOf(name); nameColumn >= 0)
-    grid_->setColumnWidth(nameColumn, grid_->fontMetrics().averageCharWidth() * (name->size() + 2));
+  grid_->fitColumnsToContents();
 }
 
 QString TQuarnelDataBasesForm::panelText(int panel) const {
@@ -416,10 +423,8 @@ void TQuarnelDataBasesForm::run(const std::function<void()>& command) {
 // Showing, activation and closing
 
 void TQuarnelDataBasesForm::loadPlacement() {
-  int top = y(), left = x(), w = width(), h = height();
-  LoadFormPosition(kFormName, top, left, w, h);
-  if (top != y() || left != x()) move(left, top);
-  if (w != width() || h != height()) resize(w, h);
+  if (const PlacementStore* store = formPositionStore())
+    restoreWindowPlacement(*this, *store, kFormName, OffScreenRule::KeepOnSomeScreen);
 }
 
 void TQuarnelDataBasesForm::savePlacement() {
@@ -592,9 +597,7 @@ void TQuarnelDataBasesForm::RestoreDatabaseClick() {
   runCommand([this] {
     catalogue_->updateLogVisible = false;
     showState();
-    TRecoverTablesForm restore(catalogue_->selectedPath(), catalogue_->selectedName(),
-                               catalogue_.get(), session_, this);
-    execModal(restore);
+    catalogue_->hooks.restoreDatabase(catalogue_->selectedPath(), catalogue_->selectedName());
   });
 }
 

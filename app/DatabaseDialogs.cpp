@@ -1,7 +1,9 @@
 #include "app/DatabaseDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <functional>
@@ -349,6 +352,30 @@ TJvSearchFileMainForm::TJvSearchFileMainForm(const QString& skipFolder, TSession
   form->addRow(maskLabel, mask_);
   layout->addLayout(form);
 
+  // Options the window keeps but never shows, at their defaults until the settings file says
+  // otherwise.
+  recursive_ = new QCheckBox(QStringLiteral("&Recursive"), this);
+  recursive_->setObjectName(QStringLiteral("RecursiveCheck"));
+  recursive_->setChecked(true);
+  recursive_->setEnabled(false);
+  textFilter_ = new QComboBox(this);
+  textFilter_->setObjectName(QStringLiteral("TextFilterCombo"));
+  textFilter_->setEditable(true);
+  withText_ = new QRadioButton(QStringLiteral("&With text:"), this);
+  withText_->setObjectName(QStringLiteral("WithTextRadio"));
+  withoutText_ = new QRadioButton(QStringLiteral("With&out text:"), this);
+  withoutText_->setObjectName(QStringLiteral("WithoutTextRadio"));
+  withoutText_->setChecked(true);
+  clearList_ = new QCheckBox(QStringLiteral("C&lear list before search"), this);
+  clearList_->setObjectName(QStringLiteral("ClearListCheck"));
+  clearList_->setChecked(true);
+  skipDuplicates_ = new QCheckBox(QStringLiteral("Skip d&uplicates"), this);
+  skipDuplicates_->setObjectName(QStringLiteral("SkipDuplicatesCheck"));
+  skipDuplicates_->setChecked(true);
+  for (QWidget* hidden : std::initializer_list<QWidget*>{recursive_, textFilter_, withText_,
+                                                         withoutText_, clearList_, skipDuplicates_})
+    hidden->hide();
+
   auto* buttons = new QHBoxLayout;
   startBtn_ = button(QStringLiteral("&Start Search"), QStringLiteral("btnSearch"), this);
   startBtn_->setDefault(true);
@@ -399,6 +426,10 @@ TJvSearchFileMainForm::TJvSearchFileMainForm(const QString& skipFolder, TSession
   connect(cancelBtn_, &QPushButton::clicked, this, [this] { btnCancelClick(); });
   connect(closeBtn_, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
   connect(directory_, &QLineEdit::textEdited, this, [this] { OptionsChange(); });
+  for (QCheckBox* box : {recursive_, clearList_, skipDuplicates_})
+    connect(box, &QCheckBox::toggled, this, [this] { OptionsChange(); });
+  connect(withText_, &QRadioButton::toggled, this, [this] { OptionsChange(); });
+  connect(textFilter_, &QComboBox::editTextChanged, this, [this] { OptionsChange(); });
   FormCreate();
 }
 
@@ -413,22 +444,55 @@ void TJvSearchFileMainForm::FormCreate() {
   QString root = QDir::homePath();
   if (const QString path = settingsPath(); !path.isEmpty()) {
     QSettings ini(path, QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("Settings"));
-    root = ini.value(QStringLiteral("JvSearchFileMainForm/Directory"), root).toString();
+    ini.beginGroup(QStringLiteral("Settings/JvSearchFileMainForm"));
+    root = ini.value(QStringLiteral("Directory"), root).toString();
+    const auto flag = [&ini](const char* key, QAbstractButton* control) {
+      control->setChecked(ini.value(QLatin1String(key), control->isChecked()).toBool());
+    };
+    flag("Recursive", recursive_);
+    flag("ClearList", clearList_);
+    flag("SkipDuplicates", skipDuplicates_);
+    if (ini.value(QStringLiteral("WithText"), false).toBool())
+      withText_->setChecked(true);
+    else
+      withoutText_->setChecked(true);
+    textFilter_->addItems(ini.value(QStringLiteral("TextFilterHistory")).toStringList());
+    textFilter_->setEditText(ini.value(QStringLiteral("TextFilter")).toString());
   }
   directory_->setText(root);
   if (search_) search_->rootFolder = root;
+  takeOptions();
+  if (search_) search_->OptionsChanged();
   showState();
+}
+
+void TJvSearchFileMainForm::takeOptions() {
+  if (!search_) return;
+  DatabaseSearch& s = *search_;
+  s.recursive = recursive_->isChecked();
+  s.clearListBeforeSearch = clearList_->isChecked();
+  s.skipDuplicates = skipDuplicates_->isChecked();
+  s.withText = withText_->isChecked();
+  s.textFilter = textFilter_->currentText();
+  QStringList history;
+  for (int i = 0; i < textFilter_->count(); ++i) history << textFilter_->itemText(i);
+  s.textFilterHistory = history;
 }
 
 void TJvSearchFileMainForm::saveSettings() const {
   const QString path = settingsPath();
   if (path.isEmpty()) return;
   QSettings ini(path, QSettings::IniFormat);
-  ini.beginGroup(QStringLiteral("Settings"));
-  ini.setValue(QStringLiteral("JvSearchFileMainForm/Directory"), directory_->text());
-  ini.setValue(QStringLiteral("JvSearchFileMainForm/FileMask"), mask_->text());
-  ini.setValue(QStringLiteral("JvSearchFileMainForm/Recursive"), true);
+  ini.beginGroup(QStringLiteral("Settings/JvSearchFileMainForm"));
+  ini.setValue(QStringLiteral("Directory"), directory_->text());
+  ini.setValue(QStringLiteral("FileMask"), mask_->text());
+  ini.setValue(QStringLiteral("Recursive"), recursive_->isChecked());
+  ini.setValue(QStringLiteral("ClearList"), clearList_->isChecked());
+  ini.setValue(QStringLiteral("SkipDuplicates"), skipDuplicates_->isChecked());
+  ini.setValue(QStringLiteral("WithText"), withText_->isChecked());
+  ini.setValue(QStringLiteral("TextFilter"), textFilter_->currentText());
+  ini.setValue(QStringLiteral("TextFilterHistory"),
+               search_ ? search_->textFilterHistory : QStringList());
 }
 
 QString TJvSearchFileMainForm::foundText() const { return found_->toPlainText(); }
@@ -470,8 +534,12 @@ void TJvSearchFileMainForm::BrowseDirectoryClick() {
 void TJvSearchFileMainForm::btnSearchClick() {
   if (!search_ || search_->running()) return;
   search_->rootFolder = directory_->text();
+  takeOptions();
   const BusyStep busy([this] { showState(); });
   search_->StartSearch();
+  // The filter's history as the search left it.
+  for (const QString& text : search_->textFilterHistory)
+    if (textFilter_->findText(text) < 0) textFilter_->addItem(text);
 }
 
 void TJvSearchFileMainForm::btnCancelClick() {

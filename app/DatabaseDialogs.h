@@ -9,11 +9,14 @@
 #include "data/BackupRestore.h"
 #include "data/DatabaseSearch.h"
 
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace quarnel {
 
@@ -126,6 +129,11 @@ class TJvSearchFileMainForm : public QDialog {
   bool FormCloseQuery() const;
 
   QLineEdit* directoryEdit() const { return directory_; }
+  QComboBox* textFilterBox() const { return textFilter_; }
+  QRadioButton* withTextButton() const { return withText_; }
+  QCheckBox* clearListBox() const { return clearList_; }
+  QCheckBox* skipDuplicatesBox() const { return skipDuplicates_; }
+  QCheckBox* recursiveBox() const { return recursive_; }
   QPushButton* startButton() const { return startBtn_; }
   QPushButton* cancelButton() const { return cancelBtn_; }
   QPushButton* closeButton() const { return closeBtn_; }
@@ -140,12 +148,21 @@ class TJvSearchFileMainForm : public QDialog {
 
  private:
   void showState();
+  // The hidden option controls into the search's options.
+  void takeOptions();
   QString settingsPath() const;
   void saveSettings() const;
 
   std::unique_ptr<DatabaseSearch> search_;
   QLineEdit* directory_ = nullptr;
   QLineEdit* mask_ = nullptr;
+  // The hidden options: built, kept in the settings file, never shown.
+  QCheckBox* recursive_ = nullptr;
+  QComboBox* textFilter_ = nullptr;
+  QRadioButton* withText_ = nullptr;
+  QRadioButton* withoutText_ = nullptr;
+  QCheckBox* clearList_ = nullptr;
+  QCheckBox* skipDuplicates_ = nullptr;
   QPlainTextEdit* found_ = nullptr;
   QLineEdit* foundCount_ = nullptr;
   QLineEdit* addedCount_ = nullptr;

@@ -9,13 +9,11 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSplashScreen>
 #include <QVBoxLayout>
@@ -40,6 +38,7 @@
 #include "platform/Prompt.h"
 #include "reports/DCFCalForm.h"
 #include "widgets/StatusPanels.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -289,10 +288,9 @@ void TMainForm::buildWidgets() {
 
   resize(640, 360);
   // Design placement: the centre of the screen, until the position file says otherwise.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
+  if (const WorkArea area = workAreaOf(this); area.right > area.left)
+    move(area.left + (area.right - area.left - width()) / 2,
+         area.top + (area.bottom - area.top - height()) / 2);
 }
 
 // --- Stored window state -------------------------------------------------------------------
@@ -320,15 +318,9 @@ void TMainForm::saveStoredState() {
 }
 
 void TMainForm::applyStoredPosition() {
-  int top = y();
-  int left = x();
-  int width = this->width();
-  int height = this->height();
-  LoadFormPosition(QString::fromLatin1(kPositionName), top, left, width, height);
-  move(x(), top);
-  move(left, y());
-  resize(width, this->height());
-  resize(this->width(), height);
+  if (const PlacementStore* store = formPositionStore())
+    restoreWindowPlacement(*this, *store, QString::fromLatin1(kPositionName),
+                           OffScreenRule::KeepOnSomeScreen);
 }
 
 void TMainForm::savePosition() {
@@ -388,7 +380,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
   if (!checkInstalledFolders()) return false;
   creationCompleted_ = true;
   // The default master folder is stored, so the Setup window shows a real folder from now on.
-  if (storedMaster.trimmed().isEmpty() || storedMaster == QLatin1String(kMasterFolderNotSet))
+  if (!masterFolderIsSet(storedMaster))
     writeUserMasterFolderSetting(f.UserMasterFolder, userSettings());
 
   // An existing catalogue is the user's own and never touched, even when empty.
@@ -475,6 +467,7 @@ bool TMainForm::FormCloseQuery() {
   closeAndHide(in.SetupForm);
   closeAndHide(in.ProjectForm);
   closeAndHide(in.RaveReportForm);
+  closeAndHide(in.DCFCalForm);
   CloseDatabaseTables();
   return true;
 }
@@ -558,6 +551,9 @@ void TMainForm::closeListAfterFailure() {
 }
 
 bool TMainForm::CloseDatabaseTables() {
+  // No window that writes stays open on a database that is closed.
+  if (TDCFCalForm* calculator = instances().DCFCalForm; calculator && calculator->isVisible())
+    calculator->close();
   if (!session_ || !session_->nxQuarnelData.isOpen()) return true;
   Database& db = session_->nxQuarnelData;
   TQuarnelDataForm* mineData = instances().QuarnelDataForm;
@@ -610,13 +606,17 @@ void TMainForm::HideWorkingWindows() {
   for (QWidget* w : std::initializer_list<QWidget*>{in.SetupForm, in.MineDataForm, in.MineModelForm,
                                                     in.ProjectForm, in.RaveReportForm})
     if (w) w->hide();
+  // The calculator writes: it closes (its log is written) rather than waiting hidden.
+  if (in.DCFCalForm && in.DCFCalForm->isVisible()) in.DCFCalForm->close();
 }
 
 void TMainForm::SelectDatabase1Click() { DatabasesBtnClick(); }
 void TMainForm::ProjectsBtnClick() { showWindow(instances().ProjectForm); }
 void TMainForm::MineModelsBtnClick() { showWindow(instances().MineModelForm); }
 // The reports window is not built yet; until it is, Reports opens the DCF Calculator.
-void TMainForm::ReportsBtnClick() { showWindow(instances().DCFCalForm); }
+void TMainForm::ReportsBtnClick() {
+  if (TDCFCalForm* calculator = instances().DCFCalForm) execModal(*calculator);
+}
 void TMainForm::SetUpBtnClick() { showWindow(instances().SetupForm); }
 void TMainForm::HelpBtnClick() { helpService().showContents(0); }
 void TMainForm::ExitBtnClick() { close(); }

@@ -84,8 +84,9 @@ class TMainForm : public QMainWindow {
   // the database, and the result is false; the caller tells the user (the catalogue and
   // "Reset Database" show "1.  Data table could not be opened -- " with the label).
   bool OpenDatabaseTables();
-  // Closes the list and the current database; true unless a close failed. Does nothing, not
-  // even to the commands, when the database is not active.
+  // Closes the DCF Calculator (no window that writes stays open on a closed database), then the
+  // list and the current database; true unless a close failed. Does nothing more, not even to
+  // the commands, when the database is not active.
   bool CloseDatabaseTables();
   void SetDatabaseCommandsEnabled(bool enabled);
   bool CopyFolderFiles(const QString& source, const QString& destination, int mode);
@@ -119,8 +120,8 @@ class TMainForm : public QMainWindow {
   // The Delete key anywhere in the window: the Options window.
   void DeleteKeyPressed();
 
-  // Hides the Setup, mine-data, mine-model, project and reports windows (the catalogue
-  // window does this when it becomes active).
+  // Hides the Setup, mine-data, mine-model, project and reports windows and closes the DCF
+  // Calculator (the catalogue window does this when it becomes active).
   void HideWorkingWindows();
 
   // --- State ---------------------------------------------------------------------------------

@@ -2,14 +2,36 @@
 #include "app/Placeholders.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/AppInstances.h"
+#include "app/MainForm.h"
 #include "app/ModalWindow.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
 namespace {
+
+// A placeholder shows at the main window's centre the first time, rather than wherever the
+// window system puts a window without a placement (the screen's corner).
+class CentreOnMainWindow : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show && !e->spontaneous()) {
+      if (auto* w = qobject_cast<QWidget*>(watched)) {
+        w->removeEventFilter(this);
+        centreOnWindow(*w, instances().MainForm);
+      }
+    }
+    return false;
+  }
+};
+
+void centreWhenFirstShown(QWidget* w) { w->installEventFilter(new CentreOnMainWindow(w)); }
 
 QLabel* note(const QString& caption, QWidget* parent) {
   auto* label =
@@ -25,6 +47,7 @@ void setUpBase(TForm2* w, const char* name, const QString& caption) {
   auto* layout = new QVBoxLayout(w->ClientArea());
   layout->addWidget(note(caption, w->ClientArea()));
   w->resize(640, 420);
+  centreWhenFirstShown(w);
 }
 
 void setUpWindow(QMainWindow* w, const char* name, const QString& caption) {
@@ -32,6 +55,7 @@ void setUpWindow(QMainWindow* w, const char* name, const QString& caption) {
   w->setWindowTitle(caption);
   w->setCentralWidget(note(caption, w));
   w->resize(560, 360);
+  centreWhenFirstShown(w);
 }
 
 void setUpDialog(QDialog* d, const char* name, const QString& caption) {
@@ -43,6 +67,7 @@ void setUpDialog(QDialog* d, const char* name, const QString& caption) {
   QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
   layout->addWidget(buttons);
   d->resize(420, 220);
+  centreWhenFirstShown(d);
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <QGuiApplication>
-#include <QRect>
-#include <QScreen>
 #include <QWidget>
-#include <cmath>
+#include <utility>
 
 #include "app/Registry.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -19,28 +17,29 @@ std::optional<bool>& administratorOverride() {
   return answer;
 }
 
-int halfRoundedToEven(int extent) { return static_cast<int>(std::nearbyint(extent / 2.0)); }
+// The registry key KeyLocation + window name as a placement store.
+class RegistryPlacementStore : public PlacementStore {
+ public:
+  explicit RegistryPlacementStore(const QString& location) : location_(location) {}
+  bool has(const QString& window) const override {
+    return RegistryKey(RegistryRoot::CurrentUser, location_ + window).exists();
+  }
+  std::optional<int> read(const QString& window, const QString& key) const override {
+    bool ok = false;
+    const int v = RegistryKey(RegistryRoot::CurrentUser, location_ + window).value(key).toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+  }
+  bool write(const QString& window, const QString& key, int value) override {
+    return RegistryKey(RegistryRoot::CurrentUser, location_ + window).setValue(key, value);
+  }
+
+ private:
+  QString location_;
+};
 
 }  // namespace
 
-WorkArea WorkArea::fromRect(const QRect& r) {
-  return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
-}
-
-bool KeepInsideWorkArea(const WorkArea& area, int& top, int& left) {
-  if (area.bottom >= top && area.right >= left) return false;
-  top = area.top + halfRoundedToEven(area.bottom - area.top);
-  left = area.left + halfRoundedToEven(area.right - area.left);
-  return true;
-}
-
-WorkArea workAreaOf(const QWidget* window) {
-  QScreen* screen = window ? window->screen() : nullptr;
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? WorkArea::fromRect(screen->availableGeometry()) : WorkArea{};
-}
-
-TFormSizeStorage1::TFormSizeStorage1(QObject* owner) : QObject(owner), workArea(workAreaOf) {}
+TFormSizeStorage1::TFormSizeStorage1(QObject* owner) : QObject(owner) {}
 
 void TFormSizeStorage1::setKeyLocation(const QString& location) {
   keyLocation_ = location;
@@ -66,58 +65,46 @@ QWidget* TFormSizeStorage1::window(const char* errorText) {
 void TFormSizeStorage1::SavePlacement() {
   QWidget* w = window("Could not get form data in Save Placement");
   if (!w) return;
-  RegistryKey key(RegistryRoot::CurrentUser, keyLocation_ + w->objectName());
-  const bool ok = key.setValue(QStringLiteral("Top"), w->y()) &&
-                  key.setValue(QStringLiteral("Left"), w->x()) &&
-                  key.setValue(QStringLiteral("Width"), w->width()) &&
-                  key.setValue(QStringLiteral("Height"), w->height());
-  if (!ok) errorText_ = QStringLiteral("Could not write key data in Save Placement");
+  RegistryPlacementStore store(keyLocation_);
+  if (!savePlacement(store, w->objectName(), placementOf(*w)))
+    errorText_ = QStringLiteral("Could not write key data in Save Placement");
 }
 
 void TFormSizeStorage1::RestorePlacement() {
   QWidget* w = window("Could not get form data in Restore Placement");
   if (!w) return;
-  RegistryKey key(RegistryRoot::CurrentUser, keyLocation_ + w->objectName());
-  if (!key.exists()) {
+  RegistryPlacementStore store(keyLocation_);
+  const QString name = w->objectName();
+  if (!store.has(name)) {
     statusText_ = QStringLiteral("Key does not exists");
-    const bool ok = key.setValue(QStringLiteral("Top"), w->y()) &&
-                    key.setValue(QStringLiteral("Left"), w->x()) &&
-                    key.setValue(QStringLiteral("Width"), w->width()) &&
-                    key.setValue(QStringLiteral("Height"), w->height());
-    if (!ok) errorText_ = QStringLiteral("Could not write key data in Restore Placement");
+    if (!savePlacement(store, name, placementOf(*w)))
+      errorText_ = QStringLiteral("Could not write key data in Restore Placement");
     return;
   }
   statusText_ = QStringLiteral("Key Exists");
-  // Each value is applied as it is read; a value that is not a number stops the restore.
-  const auto read = [&key](const char* name, int& out) {
-    bool ok = false;
-    out = key.value(QString::fromLatin1(name)).toInt(&ok);
-    return ok;
-  };
-  int value = 0;
-  if (!read("Top", value)) {
-    errorText_ = QStringLiteral("Error reading key data in Restore Placement");
-    return;
+  const WindowRect current = placementOf(*w);
+  WindowRect stored = current;
+  // Read in order; a value that is not a number stops the restore with those before it set.
+  const std::pair<const char*, int*> values[] = {{"Top", &stored.top},
+                                                 {"Left", &stored.left},
+                                                 {"Width", &stored.width},
+                                                 {"Height", &stored.height}};
+  for (const auto& [key, value] : values) {
+    const std::optional<int> v = store.read(name, QString::fromLatin1(key));
+    if (!v) {
+      errorText_ = QStringLiteral("Error reading key data in Restore Placement");
+      w->move(stored.left, stored.top);
+      if (stored.width > 0 && stored.height > 0) w->resize(stored.width, stored.height);
+      return;
+    }
+    *value = *v;
   }
-  w->move(w->x(), value);
-  if (!read("Left", value)) {
-    errorText_ = QStringLiteral("Error reading key data in Restore Placement");
-    return;
-  }
-  w->move(value, w->y());
-  if (!read("Width", value)) {
-    errorText_ = QStringLiteral("Error reading key data in Restore Placement");
-    return;
-  }
-  w->resize(value, w->height());
-  if (!read("Height", value)) {
-    errorText_ = QStringLiteral("Error reading key data in Restore Placement");
-    return;
-  }
-  w->resize(w->width(), value);
-  int top = w->y();
-  int left = w->x();
-  if (KeepInsideWorkArea(workArea ? workArea(w) : workAreaOf(w), top, left)) w->move(left, top);
+  const WorkArea own = workArea ? workArea(w) : workAreaOf(w);
+  const WindowRect r = placementToApply(stored, current, own,
+                                        workArea ? std::vector<WorkArea>{own} : screenWorkAreas(),
+                                        OffScreenRule::CentreBeyondWorkArea);
+  w->move(r.left, r.top);
+  w->resize(r.width, r.height);
 }
 
 bool IsUserAdministrator() {

@@ -1,33 +1,16 @@
 #pragma once
-// Window placement kept in the registry, the rule that pulls a window back into the work area,
-// and the administrator test.
+// Window placement kept in the registry (through the placement store of
+// platform/WindowPlacement.h, with the work-area rule), and the administrator test.
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-class QRect;
+#include "platform/WindowPlacement.h"
+
 class QWidget;
 
 namespace quarnel {
-
-// A monitor's work area as edges: right and bottom lie just outside it, so the width is
-// right - left.
-struct WorkArea {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  static WorkArea fromRect(const QRect& r);
-};
-
-// A window whose top-left corner lies below or right of the work area moves its top-left
-// corner to the work area's centre (halves rounded to even). One above or left of it stays:
-// part of it is still in view. Returns whether it moved.
-bool KeepInsideWorkArea(const WorkArea& area, int& top, int& left);
-
-// The work area of the monitor that shows the window (the primary one when it shows none).
-WorkArea workAreaOf(const QWidget* window);
 
 // Keeps its owner window's position and size under the registry key KeyLocation followed by
 // the window's object name, values "Top", "Left", "Width", "Height". Failures never show a
@@ -48,7 +31,8 @@ class TFormSizeStorage1 : public QObject {
   virtual void SavePlacement();
   virtual void RestorePlacement();
 
-  // The work area the restore keeps the window in; workAreaOf by default (tests set one).
+  // The work area the restore keeps the window in, as the only screen (tests set one); the
+  // screens' own when empty.
   std::function<WorkArea(const QWidget*)> workArea;
 
  private:

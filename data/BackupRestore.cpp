@@ -29,15 +29,15 @@ bool hasRestoreMarker(const QString& folder) {
 // Stops the engine on both folders, copies, and starts it again: the catalogue is re-opened
 // whatever happened. Returns the copy's result; its error text in *error.
 bool copyWithEngineStopped(TSessionDataMod& session, DatabaseCatalogue* catalogue,
-                           const QString& from, const QString& to,
-                           const std::function<bool(const QStringList&)>& confirm, QString* error) {
+                           const QString& from, const QString& to, const FolderCopyOptions& options,
+                           QString* error) {
   session.StopEngine();
   DatabaseFolder::stopEngine(from);
   DatabaseFolder::stopEngine(to);
   if (catalogue) catalogue->setPanel(0, QStringLiteral("Database Closed"));
   FolderCopyResult r;
   try {
-    r = copyDatabaseFolder(from, to, confirm);
+    r = copyDatabaseFolder(from, to, options);
   } catch (const std::exception& e) {
     r.ok = false;
     r.error = QString::fromUtf8(e.what());
@@ -117,6 +117,12 @@ bool DatabaseBackup::BackupData() {
   // Refusals come before anything is closed or copied.
   QString refusal = databasePathProblem(folder);
   if (refusal.isEmpty()) refusal = databasePathProblem(databaseFolder_);
+  if (refusal.isEmpty()) {
+    // A back-up killed part-way is finished or undone first, so its folder is judged by what
+    // it holds.
+    recoverInterruptedCopies(databaseFolder_);
+    recoverInterruptedCopies(folder);
+  }
   if (refusal.isEmpty() && sameFolder(folder, databaseFolder_))
     refusal = QStringLiteral(
         "A database cannot be backed up into its own folder.\r"
@@ -140,13 +146,13 @@ bool DatabaseBackup::BackupData() {
   }
 
   closeTables();
+  if (!keepOlderBackup(folder)) return BackupDone = false;
   BackupDone = BackupDatabaseFiles(databaseFolder_, folder);
   if (!BackupDone) return false;
 
-  const QString when = markerDateTime(QDateTime::currentDateTime());
-  const bool marked = writeMarkerFile(markerPath(folder, kRestoreToMarker),
-                                      {databaseName_, databaseFolder_, when}) &&
-                      writeMarkerFile(markerPath(databaseFolder_, kBackedUpToMarker),
+  // The back-up folder's marker came with the copy; the database folder's follows it.
+  const QString when = backupTime_;
+  const bool marked = writeMarkerFile(markerPath(databaseFolder_, kBackedUpToMarker),
                                       {folder, QStringLiteral("Last Back-up: ") + when});
   if (!marked) {
     // Without its marker the copy cannot be restored, so it is no back-up.
@@ -161,21 +167,56 @@ bool DatabaseBackup::BackupData() {
   return true;
 }
 
+bool DatabaseBackup::keepOlderBackup(const QString& folder) {
+  const QString held = DatabaseFolder(folder).file();
+  if (!sameFolder(backupOwner(folder), databaseFolder_) || !QFileInfo(held).isFile()) return true;
+  const int heldVersion = databaseFileVersion(held);
+  const int version = databaseFileVersion(DatabaseFolder(databaseFolder_).file());
+  if (heldVersion < 0 || heldVersion >= version) return true;
+  // A back-up of an older structure may be the only copy from before a conversion: it moves
+  // beside the folder, whole and with its marker, never into it (a restore copies every file).
+  const QString base = QDir::cleanPath(folder) + QStringLiteral(" (version %1)").arg(heldVersion);
+  QString aside = base;
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = base + QStringLiteral(" %1").arg(n);
+  QString error;
+  const bool ok = copyWithEngineStopped(session_, catalogue_, folder, aside,
+                                        {{},
+                                         {{QString::fromLatin1(kRestoreToMarker),
+                                           readMarkerFile(markerPath(folder, kRestoreToMarker))}},
+                                         {}},
+                                        &error);
+  if (catalogue_) catalogue_->locateRow(databaseName_, databaseFolder_);
+  if (!ok) {
+    prompts().error(QString::fromLatin1(kBackupCopyError) + error);
+    setStatus(QStringLiteral("ERROR: Back-up NOT complete!"));
+    return false;
+  }
+  prompts().information(
+      QStringLiteral("The earlier back-up in\r%1\ris of an older database version (%2).\r"
+                     "It was kept in\r%3")
+          .arg(folder, QString::number(heldVersion), aside));
+  return true;
+}
+
 bool DatabaseBackup::BackupDatabaseFiles(const QString& databaseFolder, const QString& folder) {
   setStatus(QStringLiteral("Back-up Database"));
   const bool ownBackup = sameFolder(backupOwner(folder), databaseFolder);
+  backupTime_ = markerDateTime(QDateTime::currentDateTime());
+  FolderCopyOptions options;
+  options.confirmReplace = [&](const QStringList& names) {
+    const QString question =
+        ownBackup ? QStringLiteral("Replace the earlier back-up of this database in\r%1?")
+                        .arg(folder.trimmed())
+                  : QStringLiteral("The folder\r%1\ralready holds %2.\rReplace them?")
+                        .arg(folder.trimmed(), names.join(QStringLiteral(", ")));
+    return prompts().yesNo(question, PromptKind::Warning);
+  };
+  // In place only once the copy is: a back-up folder never holds a database without it.
+  options.markers = {{QString::fromLatin1(kRestoreToMarker),
+                      {databaseName_, databaseFolder.trimmed(), backupTime_}}};
   QString error;
-  const bool ok = copyWithEngineStopped(
-      session_, catalogue_, databaseFolder, folder,
-      [&](const QStringList& names) {
-        const QString question =
-            ownBackup ? QStringLiteral("Replace the earlier back-up of this database in\r%1?")
-                            .arg(folder.trimmed())
-                      : QStringLiteral("The folder\r%1\ralready holds %2.\rReplace them?")
-                            .arg(folder.trimmed(), names.join(QStringLiteral(", ")));
-        return prompts().yesNo(question, PromptKind::Warning);
-      },
-      &error);
+  const bool ok =
+      copyWithEngineStopped(session_, catalogue_, databaseFolder, folder, options, &error);
   if (catalogue_) catalogue_->locateRow(databaseName_, databaseFolder);
   if (!ok) {
     prompts().error(QString::fromLatin1(kBackupCopyError) + error);
@@ -228,6 +269,10 @@ void DatabaseRestore::Activate() {
 bool DatabaseRestore::RestoreDatabase() {
   QString refusal = databasePathProblem(source);
   if (refusal.isEmpty()) refusal = databasePathProblem(destination);
+  if (refusal.isEmpty()) {
+    recoverInterruptedCopies(source);
+    recoverInterruptedCopies(destination);
+  }
   if (refusal.isEmpty() && !DatabaseFolder::isDatabase(source.trimmed()))
     refusal = QStringLiteral(
                   "The back-up folder\r%1\rholds no Quarnel database.\r"
@@ -245,6 +290,13 @@ bool DatabaseRestore::RestoreDatabase() {
                   "The back-up in\r%1\rbelongs to the database in\r%2\r"
                   "and not to this database (%3).\rNothing was restored.")
                   .arg(source.trimmed(), backupOwner(source), destination);
+  // A damaged back-up must never replace a database.
+  if (refusal.isEmpty()) {
+    if (const QString problem = databaseFileProblem(DatabaseFolder(source.trimmed()).file());
+        !problem.isEmpty())
+      refusal = QStringLiteral("The back-up in\r%1\rcannot be restored: %2\rNothing was restored.")
+                    .arg(source.trimmed(), problem);
+  }
   if (!refusal.isEmpty()) {
     prompts().error(refusal);
     return RestoreDone = false;
@@ -263,16 +315,26 @@ bool DatabaseRestore::RestoreDatabase() {
 
 bool DatabaseRestore::RestoreDatabaseFiles(const QString& folder, const QString& databaseFolder) {
   setStatus(QStringLiteral("Back-up Database"));
+  FolderCopyOptions options;
+  options.confirmReplace = [&](const QStringList&) {
+    return prompts().yesNo(QStringLiteral("Replace the database in\r%1\rwith its back-up from\r%2?")
+                               .arg(databaseFolder.trimmed(), folder.trimmed()),
+                           PromptKind::Warning);
+  };
+  // The copy is checked before it replaces the database, which stays as it was otherwise.
+  options.verify = [](const QString& copied) {
+    const QString problem = databaseFileProblem(copied);
+    return problem.isEmpty()
+               ? problem
+               : QStringLiteral("the copy of the back-up is not a sound database: ") + problem;
+  };
+  // The database takes the back-up's marker with it: the search then knows it for a restored
+  // copy.
+  const QStringList marker = readMarkerFile(markerPath(folder, kRestoreToMarker));
+  if (!marker.isEmpty()) options.markers = {{QString::fromLatin1(kRestoreToMarker), marker}};
   QString error;
-  const bool ok = copyWithEngineStopped(
-      session_, catalogue_, folder, databaseFolder,
-      [&](const QStringList&) {
-        return prompts().yesNo(
-            QStringLiteral("Replace the database in\r%1\rwith its back-up from\r%2?")
-                .arg(databaseFolder.trimmed(), folder.trimmed()),
-            PromptKind::Warning);
-      },
-      &error);
+  const bool ok =
+      copyWithEngineStopped(session_, catalogue_, folder, databaseFolder, options, &error);
   if (catalogue_) catalogue_->ShowBackupStatus();
   if (!ok) {
     prompts().error(QString::fromLatin1(kBackupCopyError) + error);

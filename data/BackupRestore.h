@@ -6,8 +6,9 @@
 //
 // A back-up folder is tied to its database by the marker "QNDbRestoreTo.QND" (catalogue name,
 // database folder, time); the database folder remembers its last back-up in
-// "QNDbBackedupTo.QND" (back-up folder, "Last Back-up: " and the time). Markers are never
-// copied: each belongs to its own folder.
+// "QNDbBackedupTo.QND" (back-up folder, "Last Back-up: " and the time). The first arrives with
+// the copy of a back-up (a restore brings it into the database folder, so the search takes
+// the database for a restored copy); the second stays in its own folder.
 #include <QString>
 #include <functional>
 
@@ -62,6 +63,10 @@ class DatabaseBackup {
  private:
   void setStatus(const QString& text);
   void closeTables();
+  // An earlier back-up of this database in the folder that holds an older structure version
+  // than the database is moved to a sibling folder first; false when that failed (shown).
+  bool keepOlderBackup(const QString& folder);
+  QString backupTime_;
 
   TSessionDataMod& session_;
   DatabaseCatalogue* catalogue_;

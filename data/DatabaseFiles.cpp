@@ -1,5 +1,8 @@
 #include "data/DatabaseFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +24,78 @@ namespace {
 
 // Suffix of a file being copied; never a name a database folder uses.
 const QString kCopySuffix = QStringLiteral(".quarnel-copy");
+// In the source folder while a copy runs: the destination folder, so that a copy killed
+// part-way can be settled from either end.
+const QString kCopyingNote = QStringLiteral("QNDbCopying.QND");
 const char* const kSideFileEnds[] = {"-wal", "-shm", "-journal"};
+
+std::function<void(const QString&)>& copyStepHook() {
+  static std::function<void(const QString&)> hook;
+  return hook;
+}
+void step(const QString& what) {
+  if (copyStepHook()) copyStepHook()(what);
+}
 
 fs::path toPath(const QString& s) { return fs::path(s.toStdString()); }
 QString errorText(const std::error_code& ec) { return QString::fromStdString(ec.message()); }
+
+bool isMarkerName(const QString& name) {
+  return name == QLatin1String(kBackedUpToMarker) || name == QLatin1String(kRestoreToMarker) ||
+         name == kCopyingNote;
+}
+
+// Writes a file's data through to the disk; a folder's entries (creations, renames) likewise.
+bool syncToDisk(const fs::path& p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+void syncFolder(const fs::path& folder) {
+  // Not every file system syncs folders; the files themselves are synced already.
+  syncToDisk(folder);
+}
+
+bool writeSynced(const fs::path& path, const QByteArray& data) {
+  QFile f(QString::fromStdString(path.string()));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool written = f.write(data) == data.size() && f.flush();
+  f.close();
+  return written && syncToDisk(path);
+}
+
+QByteArray markerText(const QStringList& lines) {
+  QByteArray text;
+  for (const QString& l : lines) text += l.toUtf8() + "\r\n";
+  return text;
+}
+
+// Settles one destination of a copy killed part-way: files still under their temporary names
+// mean the kill came before they were put in place, so every temporary file goes; markers
+// alone mean it came after, so they are put in place.
+void settleCopies(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> files, markers;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const QString name = QString::fromStdString(it->path().filename().string());
+    if (!name.endsWith(kCopySuffix)) continue;
+    (isMarkerName(name.chopped(kCopySuffix.size())) ? markers : files).push_back(it->path());
+  }
+  std::error_code ignored;
+  if (!files.empty()) {
+    for (const auto& group : {files, markers})
+      for (const fs::path& p : group) fs::remove(p, ignored);
+  } else {
+    for (const fs::path& p : markers) {
+      fs::path target = p;
+      target.replace_extension();  // drops ".quarnel-copy"
+      fs::rename(p, target, ignored);
+    }
+  }
+  if (!files.empty() || !markers.empty()) syncFolder(folder);
+}
 
 bool isSideFile(const QString& name) {
   for (const char* end : kSideFileEnds)
@@ -85,17 +156,30 @@ QStringList databaseFolderFiles(const QString& folder) {
     std::error_code sec;
     if (!fs::is_regular_file(it->symlink_status(sec)) || sec) continue;
     const QString name = QString::fromStdString(it->path().filename().string());
-    if (name == QLatin1String(kBackedUpToMarker) || name == QLatin1String(kRestoreToMarker) ||
-        isSideFile(name) || name.endsWith(kCopySuffix))
-      continue;
+    if (isMarkerName(name) || isSideFile(name) || name.endsWith(kCopySuffix)) continue;
     names << name;
   }
   names.sort();
   return names;
 }
 
+void setCopyStepHookForTesting(std::function<void(const QString&)> hook) {
+  copyStepHook() = std::move(hook);
+}
+
+void recoverInterruptedCopies(const QString& folder) {
+  const QString f = folder.trimmed();
+  if (f.isEmpty() || !QFileInfo(f).isDir()) return;
+  const QString note = QDir(f).filePath(kCopyingNote);
+  const QStringList lines = readMarkerFile(note);
+  if (!lines.isEmpty() && QDir::isAbsolutePath(lines[0]) && QFileInfo(lines[0]).isDir())
+    settleCopies(toPath(lines[0]));
+  settleCopies(toPath(f));
+  QFile::remove(note);
+}
+
 FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
-                                    const std::function<bool(const QStringList&)>& confirmReplace) {
+                                    const FolderCopyOptions& options) {
   FolderCopyResult r;
   for (const QString& f : {from, to}) {
     r.error = databasePathProblem(f);
@@ -111,6 +195,8 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
     r.error = QStringLiteral("A folder cannot be copied into itself.");
     return r;
   }
+  recoverInterruptedCopies(from);
+  recoverInterruptedCopies(to);
   if (!checkpointed(source.file(), &r.error)) return r;
 
   const fs::path src = toPath(from.trimmed());
@@ -127,11 +213,13 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
     return r;
   }
 
+  const fs::path note = src / kCopyingNote.toStdString();
   std::vector<fs::path> temps;
   auto undo = [&] {
     std::error_code ignored;
     for (const fs::path& t : temps) fs::remove(t, ignored);
     if (created) fs::remove_all(dst, ignored);
+    fs::remove(note, ignored);
   };
   auto fail = [&](const QString& why) {
     undo();
@@ -142,45 +230,98 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
   QStringList replaced;
   for (const QString& f : files)
     if (fs::exists(dst / f.toStdString(), ec)) replaced << f;
-  if (!replaced.isEmpty() && confirmReplace && !confirmReplace(replaced))
+  if (!replaced.isEmpty() && options.confirmReplace && !options.confirmReplace(replaced))
     return fail(QStringLiteral("The operation was cancelled by the user."));
 
+  // The note may not be writable (an installed template): the copy goes on without it.
+  writeSynced(note, markerText({QDir::cleanPath(to.trimmed())}));
+  step(QStringLiteral("noted"));
   for (const QString& f : files) {
     const fs::path temp = dst / (f + kCopySuffix).toStdString();
     temps.push_back(temp);
     if (!fs::copy_file(src / f.toStdString(), temp, fs::copy_options::overwrite_existing, ec))
       return fail(QStringLiteral("%1: %2").arg(f, errorText(ec)));
+    step(QStringLiteral("copied ") + f);
+    if (!syncToDisk(temp))
+      return fail(QStringLiteral("%1: the copy could not be written to the disk").arg(f));
+    step(QStringLiteral("synced ") + f);
   }
+  if (options.verify) {
+    const int i = static_cast<int>(files.indexOf(DatabaseFolder::kFileName));
+    const QString problem =
+        i < 0 ? QString() : options.verify(QString::fromStdString(temps[size_t(i)].string()));
+    if (!problem.isEmpty()) return fail(problem);
+  }
+  const size_t fileCount = temps.size();
+  for (const auto& [name, lines] : options.markers) {
+    const fs::path temp = dst / (name + kCopySuffix).toStdString();
+    temps.push_back(temp);
+    if (!writeSynced(temp, markerText(lines)))
+      return fail(QStringLiteral("%1: the marker could not be written").arg(name));
+    step(QStringLiteral("marked ") + name);
+  }
+  syncFolder(dst);
+
+  // From here every file is whole on the disk: each rename puts one whole file in place.
   for (size_t i = 0; i < temps.size(); ++i) {
-    const QString f = files[static_cast<int>(i)];
-    for (const char* end : kSideFileEnds) {
-      std::error_code ignored;
-      fs::remove(dst / (f + QLatin1String(end)).toStdString(), ignored);
+    const fs::path target = fs::path(temps[i]).replace_extension();
+    if (i < fileCount) {
+      for (const char* end : kSideFileEnds) {
+        std::error_code ignored;
+        fs::remove(target.string() + end, ignored);
+      }
     }
-    fs::rename(temps[i], dst / f.toStdString(), ec);
+    fs::rename(temps[i], target, ec);
     if (ec) {
       // Files renamed so far are whole copies; only the ones not yet renamed are dropped.
-      temps.erase(temps.begin(), temps.begin() + static_cast<std::ptrdiff_t>(i));
       std::error_code ignored;
-      for (const fs::path& t : temps) fs::remove(t, ignored);
-      r.error = QStringLiteral("%1: %2").arg(f, errorText(ec));
+      for (size_t j = i; j < temps.size(); ++j) fs::remove(temps[j], ignored);
+      fs::remove(note, ignored);
+      r.error = QStringLiteral("%1: %2").arg(QString::fromStdString(target.filename().string()),
+                                             errorText(ec));
       return r;
     }
+    step(QStringLiteral("renamed ") + QString::fromStdString(target.filename().string()));
   }
+  syncFolder(dst);
+  step(QStringLiteral("placed"));
+  fs::remove(note, ec);
   r.ok = true;
   return r;
+}
+
+QString databaseFileProblem(const QString& file) {
+  if (const QString damage = DatabaseFolder::quickCheck(file, true); !damage.isEmpty())
+    return damage;
+  if (databaseFileVersion(file) < 0)
+    return QStringLiteral("it holds no database version (table QuarnelDBVersion)");
+  return {};
+}
+
+int databaseFileVersion(const QString& file) {
+  try {
+    SqlConnection conn(DatabaseFolder::readOnlyName(file, true), SqlConnection::Mode::ReadOnly);
+    const QVariant v =
+        conn.scalar(QStringLiteral("SELECT DataBaseVersion FROM QuarnelDBVersion LIMIT 1"));
+    bool ok = false;
+    const int version = v.toInt(&ok);
+    return ok && !v.isNull() ? version : -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
 }
 
 bool writeMarkerFile(const QString& path, const QStringList& lines) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly)) return false;
-  QByteArray text;
-  for (const QString& l : lines) text += l.toUtf8() + "\r\n";
+  const QByteArray text = markerText(lines);
   if (f.write(text) != text.size()) {
     f.cancelWriting();
     return false;
   }
-  return f.commit();
+  if (!f.commit()) return false;
+  syncFolder(toPath(QFileInfo(path).absolutePath()));
+  return true;
 }
 
 QStringList readMarkerFile(const QString& path) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace quarnel {
 
@@ -27,24 +29,49 @@ QString normalFolderPath(const QString& folder);
 bool sameFolder(const QString& a, const QString& b, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // Files of a database folder that are copied: the regular files at its top (no sub-folders,
-// no symbolic links) except the two markers and SQLite's own side files (-wal, -shm,
-// -journal), which belong to one folder only.
+// no symbolic links) except the markers, SQLite's own side files (-wal, -shm, -journal) and the
+// files of a copy in progress, which belong to one folder only.
 QStringList databaseFolderFiles(const QString& folder);
 
 // Copies the files of a database folder into another. Refuses a source that holds no
 // database, and a destination that is the source. Every file is first written under a
-// temporary name and only renamed over its final name once all are copied, so a failure
-// leaves the destination as it was; a destination folder that the copy had to create is
-// removed again. Before a file is replaced, SQLite side files left beside it are removed (they
-// would be applied to the new file) and confirmReplace, when set, is asked with the names
-// that would be replaced; its refusal fails the copy as cancelled.
+// temporary name and synced to the disk, then the markers given are written the same way, and
+// only then is each renamed over its final name, the files before the markers: a failure
+// leaves the destination as it was, and a copy killed part-way leaves either the whole new
+// copy or the old contents (see recoverInterruptedCopies). A destination folder that the copy
+// had to create is removed again on failure. Before a file is replaced, SQLite side files left
+// beside it are removed (they would be applied to the new file) and confirmReplace, when set,
+// is asked with the names that would be replaced; its refusal fails the copy as cancelled.
 struct FolderCopyResult {
   bool ok = false;
   QString error;  // the reason, for the user, when not ok
 };
-FolderCopyResult copyDatabaseFolder(
-    const QString& from, const QString& to,
-    const std::function<bool(const QStringList& replaced)>& confirmReplace = {});
+struct FolderCopyOptions {
+  std::function<bool(const QStringList& replaced)> confirmReplace;
+  // Marker files (name, lines) that arrive in the destination with the copy.
+  std::vector<std::pair<QString, QStringList>> markers;
+  // Checks the copied database file before it replaces anything; a text refuses the copy.
+  std::function<QString(const QString& copiedFile)> verify;
+};
+FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
+                                    const FolderCopyOptions& options = {});
+
+// A copy killed part-way leaves files under temporary names in its destination, and in its
+// source a note naming that destination. This settles the folder and any destination its note
+// names: a copy killed before its files were in place is removed (the folder keeps what it
+// held), one killed after has its markers put in place too. Every copy does this first; so
+// does opening a database.
+void recoverInterruptedCopies(const QString& folder);
+// The steps of a copy as they happen ("copied", "synced", "renamed", ...), for tests that stop
+// a copy at each of them; empty by default.
+void setCopyStepHookForTesting(std::function<void(const QString& step)> hook);
+
+// Why a back-up or a copy cannot be taken as a Quarnel database: not a database file, damaged
+// (PRAGMA quick_check), or without its structure version (the version table and its row).
+// Empty when it can. The file is read as it stands and nothing is written beside it.
+QString databaseFileProblem(const QString& file);
+// The structure version a database file holds, -1 when it cannot be read. Read-only.
+int databaseFileVersion(const QString& file);
 
 // Marker files: one value per line, each line ended by CR LF. Written whole or not at all.
 bool writeMarkerFile(const QString& path, const QStringList& lines);

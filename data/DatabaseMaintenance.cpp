@@ -1,5 +1,6 @@
 #include "data/DatabaseMaintenance.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "data/AppState.h"
@@ -184,6 +185,21 @@ bool DatabaseCatalogue::backup(const QString& folder, const QString& name) {
   return hooks.backupDatabase && hooks.backupDatabase(folder, name);
 }
 
+void DatabaseCatalogue::offerRestore(const QString& folder, const QString& name,
+                                     const QString& damage) {
+  const QString text = QString::fromLatin1(kDamagedDatabase)
+                           .arg(name, folder, damage.section(QLatin1Char('\n'), 0, 2));
+  if (!QFileInfo(markerPath(folder, kBackedUpToMarker)).isFile()) {
+    prompts().error(text + QStringLiteral("\rIt has never been backed up, so there is no back-up "
+                                          "to restore."));
+    return;
+  }
+  if (prompts().yesNo(text + QStringLiteral("\rRestore it from its last back-up?"),
+                      PromptKind::Error) &&
+      hooks.restoreDatabase)
+    hooks.restoreDatabase(folder, name);
+}
+
 bool DatabaseCatalogue::BackupSelectedDatabase() {
   if (catalogueEmpty()) return false;
   return backup(selectedPath(), selectedName());
@@ -216,6 +232,24 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
   // its text happens to point.
   if (const QString problem = databasePathProblem(folder); !problem.isEmpty()) {
     prompts().error(problem);
+    setPanel(0, kDatabaseClosed);
+    return false;
+  }
+
+  // The file is looked at before anything opens it for writing: a file that is no database
+  // stays untouched, and a damaged one is not worked on.
+  recoverInterruptedCopies(folder);
+  // A folder without the file at all goes the way of any folder that cannot be opened.
+  const QString file = DatabaseFolder(folder).file();
+  const bool present = QFileInfo(file).isFile();
+  if (present && !DatabaseFolder::isSqliteFile(file)) {
+    prompts().error(QString::fromLatin1(kNotADatabaseFile).arg(name, folder));
+    setPanel(0, kDatabaseClosed);
+    return false;
+  }
+  if (const QString damage = present ? DatabaseFolder::quickCheck(file) : QString();
+      !damage.isEmpty()) {
+    offerRestore(folder, name, damage);
     setPanel(0, kDatabaseClosed);
     return false;
   }
@@ -348,11 +382,13 @@ bool DatabaseCatalogue::insertCatalogueRow(const QString& name, const QString& p
 
 bool DatabaseCatalogue::CopyDatabaseFiles(const QString& source, const QString& destination) {
   setPanel(1, QStringLiteral("Copying Data"));
-  const FolderCopyResult r = copyDatabaseFolder(source, destination, [&](const QStringList& names) {
+  FolderCopyOptions options;
+  options.confirmReplace = [&](const QStringList& names) {
     return prompts().yesNo(QStringLiteral("The folder\r%1\ralready holds %2.\rReplace them?")
                                .arg(destination.trimmed(), names.join(QStringLiteral(", "))),
                            PromptKind::Warning);
-  });
+  };
+  const FolderCopyResult r = copyDatabaseFolder(source, destination, options);
   if (!r.ok) {
     prompts().error(QStringLiteral("QNDD -- Error copying files: ") + r.error);
     setPanel(1, QStringLiteral("ERROR: Copy NOT complete!"));
@@ -478,13 +514,27 @@ void DatabaseCatalogue::PackDatabaseTables() {
   closeOpenDatabase();
 
   QStringList names;
+  const auto finished = [&](int packed) {
+    log(QStringLiteral(
+            "Finished Packing Tables.  %1 tables packed out of %2 total table in database")
+            .arg(packed)
+            .arg(names.size()));
+    repaint();
+  };
   try {
+    // A file that is no database is never opened for writing; a damaged one is checked table
+    // by table below.
+    if (!DatabaseFolder::isSqliteFile(DatabaseFolder(folder).file()))
+      throw DatabaseError(QStringLiteral("it holds no database file."));
     session_.nxQuarnelData.close();
     session_.SetCurrentDatabaseFolder(folder);
     session_.nxQuarnelData.open();
     names = DatabaseFolder(folder).tableNames();
   } catch (const std::exception& e) {
-    prompts().error(errorText(e));
+    log(QStringLiteral("Error packing table:  ") + DatabaseFolder::kFileName);
+    finished(0);
+    prompts().error(
+        QStringLiteral("The database in\r%1\rcannot be packed:\r%2").arg(folder, errorText(e)));
     return;
   }
   names.sort(Qt::CaseInsensitive);
@@ -523,10 +573,7 @@ void DatabaseCatalogue::PackDatabaseTables() {
       packed = 0;
     }
   }
-  log(QStringLiteral("Finished Packing Tables.  %1 tables packed out of %2 total table in database")
-          .arg(packed)
-          .arg(names.size()));
-  repaint();
+  finished(packed);
 }
 
 }  // namespace quarnel

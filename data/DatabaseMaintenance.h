@@ -13,6 +13,8 @@
 
 namespace quarnel {
 
+class Database;
+class SqlConnection;
 class TSessionDataMod;
 
 enum class StatusColour { Normal, Yellow, Aqua, Fuchsia, Red };
@@ -39,6 +41,12 @@ inline constexpr char kTemplateVersionMessage[] =
 inline constexpr char kCatalogueInsertError[] =
     "An error has occured!  Make sure of the Database path. It may\r"
     "already be in the database of databases.";
+// %1 the catalogue name, %2 the folder.
+inline constexpr char kNotADatabaseFile[] =
+    "The database %1 can not be opened:\r%2\rholds no database file that Quarnel can read "
+    "(\"Quarnel.sqlite\" is empty or not a database).\rNothing was changed.";
+// %1 the catalogue name, %2 the folder, %3 what the check found.
+inline constexpr char kDamagedDatabase[] = "The database %1 in\r%2\ris damaged:\r%3";
 inline constexpr char kNotADatabaseFolder[] =
     "This is not a Quarnel database directory\rPlease select again";
 
@@ -53,6 +61,9 @@ class DatabaseCatalogue {
     // Shows the back-up window (a DatabaseBackup given this catalogue) for a database folder
     // and catalogue name, modally; returns its BackupDone.
     std::function<bool(const QString& folder, const QString& name)> backupDatabase;
+    // Shows the restore window (a DatabaseRestore given this catalogue) for a database folder
+    // and catalogue name, modally; returns whether it restored.
+    std::function<bool(const QString& folder, const QString& name)> restoreDatabase;
     // State changed: the window repaints. Called between tables while packing and
     // restructuring, where the window may also let pending messages through.
     std::function<void()> repaint;
@@ -101,8 +112,10 @@ class DatabaseCatalogue {
   // name, else to its last row.
   void locateRow(const QString& name, const QString& folder);
 
-  // Opening the selected database: version check, forced back-up and restructure of an older
-  // database, then the main window's datasets. Returns whether the database is open.
+  // Opening the selected database: a file that is no database is refused untouched, a
+  // damaged one (PRAGMA quick_check) is not opened and its back-up is offered; then the version
+  // check, forced back-up and restructure of an older database, then the main window's
+  // datasets. Returns whether the database is open.
   bool OpenSelectedDatabase();
   // The current database's structure version, -1 when it cannot be read.
   int ReadDatabaseVersion();
@@ -130,7 +143,9 @@ class DatabaseCatalogue {
   // Packs every table of the selected database, logging each.
   void PackDatabaseTables();
 
-  // Restructures the selected database to the template's layout; sets UpdateError.
+  // Restructures the selected database to the template's layout; sets UpdateError. All or
+  // nothing: every table converts in one transaction, and a failing table (logged with the
+  // database's own error) leaves every table as it was.
   void UpdateDatabaseStructure();
   // The same for a given database folder.
   void UpdateDatabaseStructureOf(const QString& folder);
@@ -148,12 +163,35 @@ class DatabaseCatalogue {
   void closeOpenDatabase();
 
  private:
+  // The restructure's one transaction on the target, with the template attached as "tpl";
+  // rolled back unless committed.
+  class ConversionScope {
+   public:
+    ConversionScope(DatabaseCatalogue& catalogue, Database& target);
+    ~ConversionScope();
+    ConversionScope(const ConversionScope&) = delete;
+    ConversionScope& operator=(const ConversionScope&) = delete;
+    bool begin();  // false (logged) when the transaction cannot start
+    bool commit();
+    bool began() const { return began_; }
+
+   private:
+    DatabaseCatalogue& catalogue_;
+    Database& target_;
+    bool attached_ = false;
+    bool began_ = false;
+    bool committed_ = false;
+  };
+
+  // A damaged database: the box says so and, when there is a back-up, offers to restore it.
+  void offerRestore(const QString& folder, const QString& name, const QString& damage);
   bool insertCatalogueRow(const QString& name, const QString& path);
   bool backup(const QString& folder, const QString& name);
   bool restructureAfterBackup(const QString& folder);
 
   TSessionDataMod& session_;
-  Attachment backupStatusShown_;  // the session's ShowBackupStatus notice
+  Attachment backupStatusShown_;         // the session's ShowBackupStatus notice
+  SqlConnection* conversion_ = nullptr;  // while the restructure's transaction runs
 };
 
 }  // namespace quarnel

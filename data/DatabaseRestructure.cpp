@@ -66,6 +66,11 @@ void DatabaseCatalogue::UpdateDatabaseStructureOf(const QString& folder) {
     // With nothing to compare there is nothing to convert: a folder without tables is not an
     // older database.
     if (tables.isEmpty() || templateTables.isEmpty()) UpdateError = true;
+
+    // Every table converts in one transaction: a failure anywhere leaves the whole database as
+    // it was, never half converted.
+    ConversionScope conversion(*this, target);
+    if (!UpdateError && !conversion.begin()) UpdateError = true;
     for (const QString& name : templateTables) {
       if (UpdateError) break;
       const auto it = std::find_if(tables.cbegin(), tables.cend(), [&](const QString& n) {
@@ -79,20 +84,67 @@ void DatabaseCatalogue::UpdateDatabaseStructureOf(const QString& folder) {
       }
       repaint();
     }
+    if (!UpdateError) {
+      // The mine types always come from the template.
+      const QString prefs = QStringLiteral("ProjectPrefs");
+      if (!newTables.contains(prefs, Qt::CaseInsensitive)) newTables << prefs;
+      CopyTemplateTables(target.folder(), newTables);
+    }
+    if (!UpdateError && !conversion.commit()) UpdateError = true;
+    if (UpdateError && conversion.began())
+      log(QStringLiteral("     No table was changed: the database is as it was before."));
   }
 
-  if (UpdateError) {
-    log(kUpdateNotFinished);
-  } else {
-    // The mine types always come from the template.
-    const QString prefs = QStringLiteral("ProjectPrefs");
-    if (!newTables.contains(prefs, Qt::CaseInsensitive)) newTables << prefs;
-    CopyTemplateTables(target.folder(), newTables);
-    log(UpdateError ? kUpdateNotFinished : QStringLiteral("Finished Update"));
-  }
+  log(UpdateError ? kUpdateNotFinished : QStringLiteral("Finished Update"));
   session_.nxTableToBeUpdated.close();
   target.close();
   repaint();
+}
+
+DatabaseCatalogue::ConversionScope::ConversionScope(DatabaseCatalogue& catalogue, Database& target)
+    : catalogue_(catalogue), target_(target) {}
+
+bool DatabaseCatalogue::ConversionScope::begin() {
+  try {
+    SqlConnection& conn = target_.connection();
+    // The installed template is only ever read.
+    const QString uri = QUrl::fromLocalFile(DatabaseFolder(appFolders().TemplateDbFolder).file())
+                            .toString(QUrl::FullyEncoded) +
+                        QStringLiteral("?mode=ro");
+    conn.execute(QStringLiteral("ATTACH DATABASE ? AS tpl"), {uri});
+    attached_ = true;
+    conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    began_ = true;
+    catalogue_.conversion_ = &conn;
+    return true;
+  } catch (const std::exception& e) {
+    catalogue_.log(QStringLiteral("     ") + errorText(e));
+    return false;
+  }
+}
+
+bool DatabaseCatalogue::ConversionScope::commit() {
+  try {
+    catalogue_.conversion_->exec(QStringLiteral("COMMIT"));
+    committed_ = true;
+    return true;
+  } catch (const std::exception& e) {
+    catalogue_.log(QStringLiteral("     ") + errorText(e));
+    return false;
+  }
+}
+
+DatabaseCatalogue::ConversionScope::~ConversionScope() {
+  SqlConnection* conn = catalogue_.conversion_;
+  catalogue_.conversion_ = nullptr;
+  if (!conn && !attached_) return;
+  try {
+    SqlConnection& c = conn ? *conn : target_.connection();
+    if (began_ && !committed_ && c.inTransaction()) c.exec(QStringLiteral("ROLLBACK"));
+    if (attached_) c.exec(QStringLiteral("DETACH DATABASE tpl"));
+  } catch (const std::exception&) {
+    // Closing the handle afterwards ends what is left.
+  }
 }
 
 bool DatabaseCatalogue::RestructureTableToTemplate(const QString& table) {
@@ -105,18 +157,24 @@ bool DatabaseCatalogue::RestructureTableToTemplate(const QString& table) {
     ok = false;
   }
   try {
-    current = DatabaseFolder(session_.nxDBtoBeUpdated.folder()).tableStructure(table);
+    // Inside the conversion the tables are read as it has left them.
+    current = conversion_ ? DatabaseFolder::readStructure(*conversion_, table)
+                          : DatabaseFolder(session_.nxDBtoBeUpdated.folder()).tableStructure(table);
   } catch (const std::exception&) {
     log(QStringLiteral("Table to be updated Dictionary not found! Table:  ") + table);
     ok = false;
   }
   if (!ok || wanted.sameLayout(current)) return ok;
   try {
-    // One transaction: a table that fails keeps its old layout and rows.
-    DatabaseFolder(session_.nxDBtoBeUpdated.folder()).restructureTable(wanted);
+    // A table that fails keeps its old layout and rows.
+    if (conversion_)
+      DatabaseFolder::restructureTable(*conversion_, wanted);
+    else
+      DatabaseFolder(session_.nxDBtoBeUpdated.folder()).restructureTable(wanted);
     log(QStringLiteral("Restructured Table:  ") + table);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     log(QStringLiteral("Error Restructuring Table:  ") + table);
+    log(QStringLiteral("     ") + errorText(e));
     ok = false;
   }
   session_.nxTableToBeUpdated.close();
@@ -133,15 +191,11 @@ bool DatabaseCatalogue::CopyTemplateTables(const QString& destination, const QSt
     std::vector<TableStructure> structures;
     for (const QString& t : tables) structures.push_back(source.tableStructure(t));
 
-    SqlConnection conn(target.file(), SqlConnection::Mode::ReadWrite);
-    // The installed template is only ever read.
-    const QString uri = QUrl::fromLocalFile(source.file()).toString(QUrl::FullyEncoded) +
-                        QStringLiteral("?mode=ro");
-    conn.execute(QStringLiteral("ATTACH DATABASE ? AS tpl"), {uri});
-    try {
-      conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const auto copy = [&structures](SqlConnection& conn) {
       for (const TableStructure& s : structures) {
         const QString name = quoteIdent(s.name);
+        // Keys once handed out in the replaced table are not handed out again.
+        const QVariant seq = DatabaseFolder::sequenceOf(conn, s.name);
         conn.exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(name));
         conn.exec(createTableSql(s));
         for (const QString& sql : createIndexSql(s)) conn.exec(sql);
@@ -149,14 +203,28 @@ bool DatabaseCatalogue::CopyTemplateTables(const QString& destination, const QSt
         for (const FieldDef& f : s.fields) fields << quoteIdent(f.name);
         conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM tpl.%1")
                       .arg(name, fields.join(QStringLiteral(", "))));
+        DatabaseFolder::keepSequenceAtLeast(conn, s, seq);
       }
-      conn.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-      if (conn.inTransaction()) conn.exec(QStringLiteral("ROLLBACK"));
+    };
+    if (conversion_) {
+      copy(*conversion_);  // part of the conversion's transaction, the template attached
+    } else {
+      SqlConnection conn(target.file(), SqlConnection::Mode::ReadWrite);
+      // The installed template is only ever read.
+      const QString uri = QUrl::fromLocalFile(source.file()).toString(QUrl::FullyEncoded) +
+                          QStringLiteral("?mode=ro");
+      conn.execute(QStringLiteral("ATTACH DATABASE ? AS tpl"), {uri});
+      try {
+        conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        copy(conn);
+        conn.exec(QStringLiteral("COMMIT"));
+      } catch (...) {
+        if (conn.inTransaction()) conn.exec(QStringLiteral("ROLLBACK"));
+        conn.exec(QStringLiteral("DETACH DATABASE tpl"));
+        throw;
+      }
       conn.exec(QStringLiteral("DETACH DATABASE tpl"));
-      throw;
     }
-    conn.exec(QStringLiteral("DETACH DATABASE tpl"));
   } catch (const std::exception& e) {
     log(QStringLiteral("QNDD -- Error copying files: ") + errorText(e));
     log(QStringLiteral("     Coping new tables to database to be updated failed!"));

@@ -1,6 +1,7 @@
 #include "data/DatabaseSearch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
@@ -42,7 +43,9 @@ void DatabaseSearch::StartSearch() {
   closeEnabled = false;
   startEnabled = false;
   cancelEnabled = true;
-  found.clear();
+  if (clearListBeforeSearch) found.clear();
+  if (!textFilter.isEmpty() && !textFilterHistory.contains(textFilter))
+    textFilterHistory << textFilter;
   running_ = true;
   cancel_ = false;
   try {
@@ -56,6 +59,7 @@ void DatabaseSearch::StartSearch() {
         fs::recursive_directory_iterator it(fs::path(root.toStdString()),
                                             fs::directory_options::skip_permission_denied, ec);
         for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+          if (!recursive) it.disable_recursion_pending();
           std::error_code sec;
           const fs::file_status st = it->symlink_status(sec);
           if (sec) continue;
@@ -90,7 +94,17 @@ bool DatabaseSearch::skipped(const QString& folder) const {
   return QFileInfo(markerPath(folder, kRestoreToMarker)).isFile();
 }
 
+bool DatabaseSearch::passesTextFilter(const QString& file) const {
+  if (textFilter.isEmpty()) return true;
+  QFile f(file);
+  const bool contains =
+      f.open(QIODevice::ReadOnly) && f.readAll().toLower().contains(textFilter.toLower().toUtf8());
+  return contains == withText;
+}
+
 void DatabaseSearch::foundFile(const QString& file) {
+  if (!passesTextFilter(file)) return;
+  if (skipDuplicates && found.contains(file)) return;
   const QString folder = QFileInfo(file).absolutePath();
   bool isDatabase = false;
   try {
@@ -98,7 +112,7 @@ void DatabaseSearch::foundFile(const QString& file) {
   } catch (const std::exception&) {
     // Not a database file of this program.
   }
-  if (!isDatabase || found.contains(file) || skipped(folder)) return;
+  if (!isDatabase || skipped(folder)) return;
   ++databasesFound;
 
   Table& t = session_.nxDatabaseOfDBTable;

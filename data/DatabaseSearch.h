@@ -27,6 +27,14 @@ class DatabaseSearch {
   bool closeEnabled = true;
   bool MayClose = true;
 
+  // The window's hidden options, with their defaults (kept in its settings file).
+  bool recursive = true;              // "&Recursive": sub-folders are searched
+  QString textFilter;                 // the text filter; empty: no filter
+  QStringList textFilterHistory;      // the filter's earlier texts
+  bool withText = false;              // "&With text:" selected, else "With&out text:"
+  bool clearListBeforeSearch = true;  // "C&lear list before search"
+  bool skipDuplicates = true;         // "Skip d&uplicates"
+
   // Called for every folder entered and file looked at while the search runs: the window
   // repaints and lets pending messages through, so that its Cancel button can call Cancel().
   std::function<void()> processEvents;
@@ -45,6 +53,8 @@ class DatabaseSearch {
 
  private:
   bool cancelled();
+  // The text filter: whether the file passes it (read whole, compared in lower case).
+  bool passesTextFilter(const QString& file) const;
   void foundFile(const QString& file);
   bool skipped(const QString& folder) const;
 

@@ -1,15 +1,21 @@
 #include "data/FormPosition.h"
 
-#include "platform/IniFile.h"
-
 #include <memory>
+
+#include "platform/IniFile.h"
 
 namespace quarnel {
 
 namespace {
 
-std::unique_ptr<IniFile>& positionFile() {
-  static std::unique_ptr<IniFile> file;
+struct PositionFile {
+  explicit PositionFile(const QString& path) : file(path), store(file) {}
+  IniFile file;
+  IniPlacementStore store;
+};
+
+std::unique_ptr<PositionFile>& positionFile() {
+  static std::unique_ptr<PositionFile> file;
   return file;
 }
 
@@ -21,32 +27,31 @@ QString joinFolder(const QString& folder, const QString& fileName) {
 }  // namespace
 
 void OpenFormPositionIni(const QString& folder) {
-  positionFile() =
-      std::make_unique<IniFile>(joinFolder(folder, QString::fromLatin1(kFormPositionFileName)));
+  positionFile() = std::make_unique<PositionFile>(
+      joinFolder(folder, QString::fromLatin1(kFormPositionFileName)));
 }
 
 void CloseFormPositionIni() { positionFile().reset(); }
 
 bool FormPositionIniIsOpen() { return positionFile() != nullptr; }
 
+PlacementStore* formPositionStore() { return positionFile() ? &positionFile()->store : nullptr; }
+
 bool SaveFormPosition(bool notNormal, const QString& name, int top, int left, int width,
                       int height) {
   if (notNormal) return true;
-  IniFile* file = positionFile().get();
-  if (!file) return false;
-  return file->writeInteger(name, QStringLiteral("Top"), top) &&
-         file->writeInteger(name, QStringLiteral("Left"), left) &&
-         file->writeInteger(name, QStringLiteral("Width"), width) &&
-         file->writeInteger(name, QStringLiteral("Height"), height);
+  PlacementStore* store = formPositionStore();
+  return store && savePlacement(*store, name, {top, left, width, height});
 }
 
 void LoadFormPosition(const QString& name, int& top, int& left, int& width, int& height) {
-  const IniFile* file = positionFile().get();
-  if (!file) return;
-  top = file->readInteger(name, QStringLiteral("Top"), top);
-  left = file->readInteger(name, QStringLiteral("Left"), left);
-  width = file->readInteger(name, QStringLiteral("Width"), width);
-  height = file->readInteger(name, QStringLiteral("Height"), height);
+  const PlacementStore* store = formPositionStore();
+  if (!store) return;
+  const WindowRect r = loadPlacement(*store, name, {top, left, width, height});
+  top = r.top;
+  left = r.left;
+  width = r.width;
+  height = r.height;
 }
 
 }  // namespace quarnel

@@ -12,10 +12,6 @@ namespace {
 
 QSettings* settingsOverride = nullptr;
 
-bool masterFolderIsSet(const QString& value) {
-  return !value.trimmed().isEmpty() && value != QLatin1String(kMasterFolderNotSet);
-}
-
 void deriveMasterFolders(Folders& f, bool backups, bool databases) {
   f.ReportsFolder = f.UserMasterFolder + QStringLiteral("Reports/");
   if (backups) f.BackupsFolder = f.UserMasterFolder + QStringLiteral("DataBaseBackups/");
@@ -25,6 +21,12 @@ void deriveMasterFolders(Folders& f, bool backups, bool databases) {
 }
 
 }  // namespace
+
+bool masterFolderIsSet(const QString& value) {
+  // A relative folder would put the user's files below whatever folder the program started in.
+  return !value.trimmed().isEmpty() && value != QLatin1String(kMasterFolderNotSet) &&
+         QDir::isAbsolutePath(value.trimmed());
+}
 
 QString withTrailingSlash(const QString& folder) {
   if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder;
@@ -61,7 +63,7 @@ Folders deriveFolders(const QString& commonAppDataFolder, const QString& documen
 
 void rederiveForMasterFolder(Folders& folders, const QString& newMasterFolder,
                              bool useUserSetBackupPath, bool useUserSetDbPath) {
-  if (!newMasterFolder.trimmed().isEmpty()) {
+  if (masterFolderIsSet(newMasterFolder)) {
     folders.UserMasterFolder = withTrailingSlash(newMasterFolder);
   }
   deriveMasterFolders(folders, !useUserSetBackupPath, !useUserSetDbPath);

@@ -37,6 +37,9 @@ struct Folders {
 inline constexpr char kMasterFolderNotSet[] = "Not Set";
 // Per-user settings key of the master folder.
 inline constexpr char kMasterFolderSettingKey[] = "1/DefaultPat/Path";
+// Whether a stored master folder is one to use: a full folder path (not "Not Set", not empty,
+// not relative); otherwise the default master folder is.
+bool masterFolderIsSet(const QString& value);
 
 // The folder with a "/" appended unless it ends with one already; empty stays empty.
 QString withTrailingSlash(const QString& folder);

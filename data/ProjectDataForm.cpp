@@ -172,6 +172,8 @@ TProjectDataForm::TProjectDataForm(Database& db, TQuarnelDataForm& mineData)
   AreaT.setMaster(&SeamT, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
   AreaTT.setMaster(&SeamT, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
   DCFCal1T.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
+  // An area's DCF record is one row, made when the DCF engine first writes it.
+  DCFCal1T.setCreatesRowOnEdit(true);
   DCFYearsT.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
   DCFYearsT.setIndexFieldNames(QStringLiteral("SeamID;ResID;Year"));
   MineMethodT.setMaster(&ProjectT, QStringLiteral("ProjectID"), QStringLiteral("ProjectID"));

@@ -226,6 +226,10 @@ void TQuarnelDataForm::linkDatasets() {
                         QStringLiteral("MineDataMMID"));
   MineDataTT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
   MineDataTTT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
+  // A section's assumptions are one row, made when first written (typing into the page, the
+  // mine-type rule of a new model's first section).
+  MineDataTT.setCreatesRowOnEdit(true);
+  MineDataTTT.setCreatesRowOnEdit(true);
 
   PEmLOT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"), QStringLiteral("MIneDataMMID"));
   PEmLOT.setIndexFieldNames(QStringLiteral("MIneDataMMID"));

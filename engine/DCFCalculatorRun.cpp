@@ -203,8 +203,17 @@ void TDCFCalculatorRun::CalculateAllAreas() {
                                   .arg(generalLog_.LogFileNumber()));
         generalLog_.Dump();
       }
-      if (!failure.isEmpty() && positionOnArea(id))
-        logAreaLine(QStringLiteral("Error in calculating the area: ") + failure);
+      if (!failure.isEmpty()) {
+        // Reporting the failure must not end the batch either.
+        try {
+          if (positionOnArea(id))
+            logAreaLine(QStringLiteral("Error in calculating the area: ") + failure);
+        } catch (...) {
+          generalLog_.WriteText(QStringLiteral("//// Not logged AreaID: %1  %2")
+                                    .arg(id)
+                                    .arg(errorText(std::current_exception())));
+        }
+      }
       tx.commit();
     }
   }
@@ -409,6 +418,10 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
 // --- helpers ---------------------------------------------------------------------------------
 
 void TDCFCalculatorRun::openDatasets() {
+  // Opening a dataset would open its database again: a run never writes into a database the
+  // program has closed (for a back-up, a restore or the end of the run).
+  const Database* db = projectData_.AreaT.database();
+  if (!db || !db->isOpen()) throw DatasetError(QString::fromLatin1(kDatabaseClosed));
   if (!mineData_.MMT.active()) mineData_.open();
   for (Dataset* ds :
        {static_cast<Dataset*>(&projectData_.ProjectT), static_cast<Dataset*>(&projectData_.SeamT),
@@ -429,9 +442,21 @@ void TDCFCalculatorRun::reportAreaFailure(const char* logText, const char* boxTe
 
 void TDCFCalculatorRun::logAreaLine(const QString& message) {
   const Dataset& area = projectData_.AreaT;
-  reportLog_.AddLogLine(integer(area, "AreaID"), integer(area, "MMID"), text(area, "AreaName"),
-                        message, kBlank, kBlank, text(area, "ModelName"),
-                        text(area, "Geo_Location"), num(area, "Area"));
+  // The line may be about a value that does not read as its type, which also fails the
+  // calculated fields of its row: what cannot be read is logged as 0 or blank (the message
+  // names it), and the line is written all the same.
+  const auto read = [](auto value, auto fallback) {
+    try {
+      return value();
+    } catch (const ConvertError&) {
+      return fallback;
+    }
+  };
+  const auto whole = [&](const char* f) { return read([&] { return integer(area, f); }, 0); };
+  const auto words = [&](const char* f) { return read([&] { return text(area, f); }, kBlank); };
+  reportLog_.AddLogLine(whole("AreaID"), whole("MMID"), words("AreaName"), message, kBlank, kBlank,
+                        words("ModelName"), words("Geo_Location"),
+                        read([&] { return num(area, "Area"); }, 0.0));
 }
 
 void TDCFCalculatorRun::setUseFractionalLMU(bool fractional) {

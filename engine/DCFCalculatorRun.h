@@ -7,7 +7,8 @@
 //
 // The window drives one object of this class for the whole run of the program. It works on the
 // shared cursors of the two data modules (the current project, seam and area are those of
-// ProjectT, SeamT and AreaT) and opens the result datasets it needs when they are closed.
+// ProjectT, SeamT and AreaT) and opens the result datasets it needs when they are closed, but
+// never a closed database: a run on one stops with the error kDatabaseClosed.
 //
 // A filter on AreaT (the reports window's DCF filter, the calculator's own) may test fields a
 // run writes (MineTypeID, UseFractionalLMU, LMUOk, Calculated, CostPerTon). So a run lifts the
@@ -29,6 +30,7 @@ class TQuarnelDataForm;
 
 // Texts of the run; "\r" breaks a line in a box.
 inline constexpr char kNoAreasToCalculate[] = "There are no areas to calculate a report on!.";
+inline constexpr char kDatabaseClosed[] = "No database is open.\rOpen a database to calculate.";
 inline constexpr char kNoMineData[] =
     "No Mine Data entered!\rComplete the Mine Model before\rcalculating model cost.";
 

@@ -41,6 +41,9 @@ void Database::open() {
   DatabaseFolder f(folder_);
   if (!f.isDatabase())
     throw DatabaseError(QStringLiteral("'%1' is not a Quarnel database folder").arg(folder_));
+  // SQLite takes an empty or foreign file for a new database and writes to it.
+  if (!DatabaseFolder::isSqliteFile(f.file()))
+    throw DatabaseError(QStringLiteral("'%1' holds no database file").arg(folder_));
   auto conn = std::make_unique<SqlConnection>(
       f.file(), readOnly_ ? SqlConnection::Mode::ReadOnly : SqlConnection::Mode::ReadWrite);
   if (!readOnly_) conn->exec(QStringLiteral("PRAGMA journal_mode=WAL"));

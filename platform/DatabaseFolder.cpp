@@ -1,9 +1,12 @@
 #include "platform/DatabaseFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
+#include <algorithm>
 
 #include "platform/Database.h"
 #include "platform/Errors.h"
@@ -125,6 +128,36 @@ DatabaseFolder::DatabaseFolder(const QString& folder) : folder_(folder) {}
 QString DatabaseFolder::file() const { return QDir(folder_).filePath(kFileName); }
 
 bool DatabaseFolder::isDatabase() const { return !folder_.isEmpty() && QFileInfo(file()).isFile(); }
+
+bool DatabaseFolder::isSqliteFile(const QString& path) {
+  static const QByteArray kHeader("SQLite format 3", 16);  // with its closing zero byte
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(kHeader.size()) == kHeader;
+}
+
+QString DatabaseFolder::readOnlyName(const QString& path, bool settled) {
+  if (!settled) return path;
+  return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+         QStringLiteral("?immutable=1");
+}
+
+QString DatabaseFolder::quickCheck(const QString& path, bool settled) {
+  if (!isSqliteFile(path))
+    return QStringLiteral("%1 is not a database file").arg(QDir::toNativeSeparators(path));
+  QStringList problems;
+  try {
+    SqlConnection conn(readOnlyName(path, settled), SqlConnection::Mode::ReadOnly);
+    SqlStatement st(conn, QStringLiteral("PRAGMA quick_check(5)"));
+    while (st.step()) {
+      const QString line = st.column(0).toString();
+      if (line != QLatin1String("ok")) problems << line;
+    }
+  } catch (const std::exception& e) {
+    problems << QString::fromUtf8(e.what());
+  }
+  return problems.join(QLatin1Char('\n'));
+}
 
 QString DatabaseFolder::canonical(const QString& folder) {
   QFileInfo fi(folder);
@@ -268,7 +301,19 @@ int DatabaseFolder::copyRows(const DatabaseFolder& source, const QString& table,
 
 void DatabaseFolder::restructureTable(const TableStructure& target) {
   SqlConnection conn(file(), SqlConnection::Mode::ReadWrite);
+  conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  try {
+    restructureTable(conn, target);
+    conn.exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    conn.exec(QStringLiteral("ROLLBACK"));
+    throw;
+  }
+}
+
+void DatabaseFolder::restructureTable(SqlConnection& conn, const TableStructure& target) {
   const TableStructure old = readStructure(conn, target.name);
+  const QVariant seq = sequenceOf(conn, old.name);
   TableStructure temp = target;
   temp.name = target.name + QStringLiteral("__restructure");
   temp.indexes.clear();
@@ -279,23 +324,41 @@ void DatabaseFolder::restructureTable(const TableStructure& target) {
       from << quoteIdent(g->name);
     }
   }
-  conn.exec(QStringLiteral("BEGIN IMMEDIATE"));
-  try {
-    conn.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(temp.name)));
-    conn.exec(createTableSql(temp));
-    if (!to.isEmpty())
-      conn.exec(
-          QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
-              .arg(quoteIdent(temp.name), to.join(", "), from.join(", "), quoteIdent(old.name)));
-    conn.exec(QStringLiteral("DROP TABLE %1").arg(quoteIdent(old.name)));
-    conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                  .arg(quoteIdent(temp.name), quoteIdent(target.name)));
-    for (const QString& sql : createIndexSql(target)) conn.exec(sql);
-    conn.exec(QStringLiteral("COMMIT"));
-  } catch (...) {
-    conn.exec(QStringLiteral("ROLLBACK"));
-    throw;
-  }
+  conn.exec(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(quoteIdent(temp.name)));
+  conn.exec(createTableSql(temp));
+  if (!to.isEmpty())
+    conn.exec(
+        QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM main.%4")
+            .arg(quoteIdent(temp.name), to.join(", "), from.join(", "), quoteIdent(old.name)));
+  conn.exec(QStringLiteral("DROP TABLE main.%1").arg(quoteIdent(old.name)));
+  conn.exec(QStringLiteral("ALTER TABLE main.%1 RENAME TO %2")
+                .arg(quoteIdent(temp.name), quoteIdent(target.name)));
+  for (const QString& sql : createIndexSql(target)) conn.exec(sql);
+  keepSequenceAtLeast(conn, target, seq);
+}
+
+QVariant DatabaseFolder::sequenceOf(SqlConnection& conn, const QString& table) {
+  const bool hasSequences =
+      conn.scalar(QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE type = 'table' "
+                                 "AND name = 'sqlite_sequence'"))
+          .toInt() > 0;
+  if (!hasSequences) return {};
+  return conn.scalar(
+      QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+      {table});
+}
+
+void DatabaseFolder::keepSequenceAtLeast(SqlConnection& conn, const TableStructure& table,
+                                         const QVariant& seq) {
+  const bool autoInc = std::any_of(table.fields.begin(), table.fields.end(),
+                                   [](const FieldDef& f) { return f.type == FieldType::AutoInc; });
+  if (!autoInc || !seq.isValid() || seq.isNull()) return;
+  // Creating the AutoInc table made sqlite_sequence; the row appears with the first insert.
+  if (conn.execute(QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, ?) "
+                                  "WHERE name = ? COLLATE NOCASE"),
+                   {seq, table.name}) == 0)
+    conn.execute(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"),
+                 {table.name, seq});
 }
 
 void DatabaseFolder::pack() {

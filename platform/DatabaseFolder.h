@@ -4,6 +4,7 @@
 // copying, restructuring and packing tables, and closing every connection on it.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 #include "platform/FieldType.h"
@@ -45,6 +46,17 @@ class DatabaseFolder {
   // True when the folder holds a database file.
   bool isDatabase() const;
   static bool isDatabase(const QString& folder) { return DatabaseFolder(folder).isDatabase(); }
+  // True when the file begins with an SQLite database header; read without opening the file
+  // as a database, so a file that is none is never touched (SQLite would take an empty file
+  // for a new database and write to it).
+  static bool isSqliteFile(const QString& path);
+  // PRAGMA quick_check of a database file, opened read-only: empty when the file is sound,
+  // otherwise what the check (or the failed open) reports, first problems first. A settled
+  // file (a back-up or a copy, which nothing writes) is read as it stands, without side files
+  // and leaving none behind.
+  static QString quickCheck(const QString& path, bool settled = false);
+  // The name to open a database file read-only by, settled as above.
+  static QString readOnlyName(const QString& path, bool settled);
 
   QStringList tableNames() const;
   bool hasTable(const QString& table) const;  // case-insensitive
@@ -59,6 +71,14 @@ class DatabaseFolder {
   // Rebuilds a table to a new structure keeping the values of same-named fields, in one
   // transaction: on failure the table is left as it was.
   void restructureTable(const TableStructure& target);
+  // The same inside the caller's transaction, so that several tables change together. The
+  // table's AutoInc counter is carried over: keys once handed out are never handed out again.
+  static void restructureTable(SqlConnection& conn, const TableStructure& target);
+  // The AutoInc counter of a table (sqlite_sequence), null when it has none; and raising it to
+  // at least a value (a table without an AutoInc field keeps none).
+  static QVariant sequenceOf(SqlConnection& conn, const QString& table);
+  static void keepSequenceAtLeast(SqlConnection& conn, const TableStructure& table,
+                                  const QVariant& seq);
   // Reclaims free space (VACUUM).
   void pack();
 

@@ -102,6 +102,15 @@ struct CalcScope {
   DatasetState savedState_;
 };
 
+// The view's order: by the sort slots, then by rowid.
+bool rowBefore(const Dataset::Row& a, const Dataset::Row& b, const std::vector<size_t>& keys) {
+  for (size_t s : keys) {
+    const int c = compareValues(a.values[s], b.values[s]);
+    if (c) return c < 0;
+  }
+  return a.rowid < b.rowid;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -215,6 +224,8 @@ void Dataset::open() {
     }
   }
   indexCols_ = fieldIndexes(indexFields_);
+  // A filter set before the fields were known is checked against them now.
+  if (filtered_) checkFilter(filterExpr_);
   if (db_) db_->attach(this);
   state_ = DatasetState::Browse;
   try {
@@ -324,6 +335,21 @@ void Dataset::writeValue(Field& f, const QVariant& v) {
   if (f.onChange) f.onChange(f);
 }
 
+QString Dataset::describeValue(const Field& f) const {
+  QString where = sourceName() + QStringLiteral(", field ") + f.fieldName();
+  const Row* row = activeRow();
+  if (!row) return where;
+  QStringList key;
+  for (const QString& k : keyOrder()) {
+    const Field* kf = findField(k);
+    if (kf && !kf->isCalculated())
+      key << kf->fieldName() + QLatin1Char(' ') +
+                 row->values[static_cast<size_t>(kf->slot())].toString();
+  }
+  if (key.isEmpty() && row->rowid > 0) key << QStringLiteral("row %1").arg(row->rowid);
+  return key.isEmpty() ? where : where + QStringLiteral(", ") + key.join(QStringLiteral(", "));
+}
+
 bool Dataset::passesFilter(Row* row) {
   if (master_ && !masterFields_.isEmpty()) {
     const QVariantList mv = masterValues();
@@ -365,22 +391,19 @@ std::vector<size_t> Dataset::sortSlots() const {
 
 void Dataset::sortRows(std::vector<RowPtr>& rows) const {
   const std::vector<size_t> keys = sortSlots();
-  std::stable_sort(rows.begin(), rows.end(), [&keys](const RowPtr& a, const RowPtr& b) {
-    for (size_t s : keys) {
-      const int c = compareValues(a->values[s], b->values[s]);
-      if (c) return c < 0;
-    }
-    return a->rowid < b->rowid;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&keys](const RowPtr& a, const RowPtr& b) { return rowBefore(*a, *b, keys); });
 }
 
 void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
   // Lookups into this dataset may read differently now.
   ++gCalcGeneration;
-  view_.clear();
+  // Built aside: a filter that fails on some row leaves the rows shown as they were.
+  std::vector<RowPtr> view;
   for (const RowPtr& r : all_)
-    if (passesFilter(r.get())) view_.push_back(r);
-  sortRows(view_);
+    if (passesFilter(r.get())) view.push_back(r);
+  sortRows(view);
+  view_ = std::move(view);
   cur_ = -1;
   if (keepRowId) {
     for (size_t i = 0; i < view_.size(); ++i)
@@ -426,6 +449,18 @@ QVariant Dataset::valueAt(int row, int fieldIndex) {
   const Field& f = field(fieldIndex);
   CalcScope scope(calcRow_, r, state_, state_);
   return readValue(f);
+}
+
+void Dataset::forEachRow(const std::function<void()>& visit) {
+  checkActive();
+  const std::vector<RowPtr> rows = view_;  // visit may read other rows of this dataset
+  for (size_t i = 0; i < rows.size(); ++i) {
+    Row* r = rows[i].get();
+    if (r->inserted) continue;
+    if (static_cast<int>(i) == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
+    CalcScope scope(calcRow_, r, state_, state_);
+    visit();
+  }
 }
 
 QString Dataset::displayTextAt(int row, int fieldIndex) {
@@ -603,7 +638,10 @@ void Dataset::append() { beginInsert(true); }
 void Dataset::edit() {
   checkActive();
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return;
+  // Editing creates no row, except where the dataset says its one row is made that way.
   if (view_.empty()) {
+    if (!createsRowOnEdit_)
+      throw DatasetError(QStringLiteral("%1: There is no record to edit").arg(name_));
     append();
     return;
   }
@@ -633,7 +671,12 @@ void Dataset::post() {
       fresh->rowid = id;
     }
     fresh->inserted = false;
-    view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    // The placeholder is where the cursor is, unless a handler moved it.
+    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+        view_[static_cast<size_t>(cur_)] == editRow_)
+      view_.erase(view_.begin() + cur_);
+    else
+      view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
     all_.push_back(fresh);
   } else {
     storeUpdate(*editOriginal_, *editRow_);
@@ -649,19 +692,30 @@ void Dataset::post() {
   editOriginal_.reset();
   modified_ = false;
   ++gCalcGeneration;
-  // An edited row whose sort key is unchanged and that still passes the filter keeps its place:
-  // no other row changed, so the view need not be rebuilt (bulk runs post row after row).
-  bool inPlace = false;
-  if (original && cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
-      view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
-    inPlace = true;
-    for (size_t k : sortSlots())
-      if (compareValues(original->values[k], fresh->values[k]) != 0) inPlace = false;
+  // Where no other row changed, the view need not be rebuilt, so bulk runs that post row after
+  // row stay linear: an edited row whose sort key is unchanged and that still passes the filter
+  // keeps its place; a new row the filter hides leaves the view as it was; a new row that sorts
+  // after every row shown (a key that counts up, in key order) goes to the end.
+  bool placed = false;
+  if (original) {
+    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+        view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
+      placed = true;
+      for (size_t k : sortSlots())
+        if (compareValues(original->values[k], fresh->values[k]) != 0) placed = false;
+      if (placed) view_[static_cast<size_t>(cur_)] = fresh;
+    }
+  } else if (!passesFilter(fresh.get())) {
+    placed = true;
+    cur_ = view_.empty() ? -1 : std::clamp(fallback, 0, static_cast<int>(view_.size()) - 1);
+    bof_ = eof_ = view_.empty();
+  } else if (view_.empty() || rowBefore(*view_.back(), *fresh, sortSlots())) {
+    placed = true;
+    view_.push_back(fresh);
+    cur_ = static_cast<int>(view_.size()) - 1;
+    bof_ = eof_ = false;
   }
-  if (inPlace)
-    view_[static_cast<size_t>(cur_)] = fresh;
-  else
-    rebuildView(fresh->rowid, fallback);
+  if (!placed) rebuildView(fresh->rowid, fallback);
   notify(DatasetChange::Layout);
   if (afterPost) afterPost(*this);
   detailsFollow();
@@ -757,13 +811,33 @@ void Dataset::removeObserver(DatasetObserver* o) {
 // --- filters, indexes and searching
 // ----------------------------------------------------------------
 
+void Dataset::checkFilter(const FilterExpression& e) const {
+  if (e.isEmpty() || fields_.empty()) return;
+  // Null values of the fields' types: the names and the comparisons are checked, no row is.
+  e.matches([this](const QString& n) {
+    const Field* f = findField(n);
+    if (!f)
+      throw FilterError(QStringLiteral("%1: Field '%2' not found").arg(name_, n).toStdString());
+    return FilterValue{f->dataType(), QVariant()};
+  });
+}
+
 void Dataset::setFilter(const QString& text) {
   FilterExpression e = FilterExpression::parse(text);
+  checkFilter(e);
   if (active() && filtered_) checkBrowseMode();
+  const QString oldText = filterText_;
+  const FilterExpression oldExpr = filterExpr_;
   filterText_ = text;
   filterExpr_ = e;
   if (active() && filtered_) {
-    rebuildView(currentRowId(), 0);
+    try {
+      rebuildView(currentRowId(), 0);
+    } catch (...) {
+      filterText_ = oldText;
+      filterExpr_ = oldExpr;
+      throw;
+    }
     notify(DatasetChange::Layout);
     detailsFollow();
   }
@@ -771,10 +845,16 @@ void Dataset::setFilter(const QString& text) {
 
 void Dataset::setFiltered(bool on) {
   if (on == filtered_) return;
+  if (on) checkFilter(filterExpr_);
   if (active()) checkBrowseMode();
   filtered_ = on;
   if (active()) {
-    rebuildView(currentRowId(), 0);
+    try {
+      rebuildView(currentRowId(), 0);
+    } catch (...) {
+      filtered_ = !on;
+      throw;
+    }
     notify(DatasetChange::Layout);
     detailsFollow();
   }

@@ -36,7 +36,9 @@ class Field {
   const FieldDef& def() const { return def_; }
   Dataset* dataset() const { return ds_; }
 
-  // Reading: a null value reads as 0, false, "" or an invalid date.
+  // Reading: a null value reads as 0, false, "" or an invalid date. A stored value that does
+  // not fit the field's type (text in a number field) reads as text and as nothing else: the
+  // typed readers throw ConvertError naming the table, the field and the row.
   bool isNull() const;
   QVariant value() const;
   qint32 asInteger() const;
@@ -83,6 +85,10 @@ class Field {
   int slot() const { return slot_; }
 
  private:
+  // The value, refused when it does not fit the field's type.
+  QVariant typedValue() const;
+  [[noreturn]] void refuseValue(const QString& what) const;
+
   Dataset* ds_;
   FieldDef def_;
   int slot_;  // index into the row's stored values, or into its calculated values
@@ -196,7 +202,13 @@ class Dataset {
   // Editing
   void insert();
   void append();
+  // Throws DatasetError when there is no current record (an empty view): nothing is written,
+  // unless the dataset is declared a one-to-one detail whose row is made when first written.
   void edit();
+  // A detail holding at most one row per master row (the assumptions of a section, the DCF
+  // record of an area): edit() with no row appends it.
+  void setCreatesRowOnEdit(bool on) { createsRowOnEdit_ = on; }
+  bool createsRowOnEdit() const { return createsRowOnEdit_; }
   void post();
   void cancel();
   void remove();  // Delete
@@ -213,7 +225,9 @@ class Dataset {
   void removeObserver(DatasetObserver* o);
 
   // Filters
-  void setFilter(const QString& text);  // parsed at once; throws FilterError
+  // The text is parsed and checked against the fields (names and comparisons) before anything
+  // changes; a refused text throws FilterError and leaves the dataset as it was.
+  void setFilter(const QString& text);
   const QString& filter() const { return filterText_; }
   void setFiltered(bool on);
   bool filtered() const { return filtered_; }
@@ -247,6 +261,10 @@ class Dataset {
   // Values of a visible row without moving the cursor (views).
   QVariant valueAt(int row, int fieldIndex);
   QString displayTextAt(int row, int fieldIndex);
+  // Calls visit once per visible row, from the first, while every field reads that row. The
+  // cursor does not move, so no scroll event fires and no detail follows (exports of many
+  // rows). A row being inserted is left out; a row being edited shows its edit.
+  void forEachRow(const std::function<void()>& visit);
   // Calculated values are recomputed when any data changes; settings that feed them call this.
   static void invalidateCalculatedFields();
 
@@ -278,6 +296,8 @@ class Dataset {
   // Default order when no index fields are set.
   virtual QStringList keyOrder() const { return {}; }
   virtual void masterMoved() { reloadRows(true); }
+  // Where the rows come from, for messages ("Table Area").
+  virtual QString sourceName() const { return name_; }
 
   void reloadRows(bool keepPosition);
   RowPtr newRow() const;
@@ -293,7 +313,10 @@ class Dataset {
   void computeCalc(Row* row) const;
   QVariant readValue(const Field& f) const;
   void writeValue(Field& f, const QVariant& v);
+  // "Table Area, field MMID, AreaID 12": a value of the current row, for messages.
+  QString describeValue(const Field& f) const;
   bool passesFilter(Row* row);
+  void checkFilter(const FilterExpression& e) const;
   void rebuildView(qint64 keepRowId, int fallbackIndex);
   void sortRows(std::vector<RowPtr>& rows) const;
   std::vector<size_t> sortSlots() const;  // stored-value slots of the sort order
@@ -311,6 +334,7 @@ class Dataset {
   Database* db_ = nullptr;
   DatasetState state_ = DatasetState::Inactive;
   bool readOnly_ = false;
+  bool createsRowOnEdit_ = false;
   std::vector<FieldDef> declared_;
   std::vector<std::unique_ptr<Field>> fields_;
   std::vector<int> stored_;  // field indexes of stored fields, by slot
@@ -366,6 +390,7 @@ class Table : public Dataset {
   void storeDelete(const Row& row) override;
   QStringList keyOrder() const override { return keyFields_; }
   bool canModify() const override;
+  QString sourceName() const override;
 
  private:
   const QString& selectList() const;  // "rowid" and the stored fields, quoted
@@ -373,6 +398,12 @@ class Table : public Dataset {
   QString table_;
   QStringList keyFields_;
   mutable QString selectList_;
+  // Statements of the open layout, built once: bulk runs and master moves repeat them.
+  struct Statements {
+    QString insert, row, rows;
+    QStringList rowsLink;  // the link fields rows was built for
+  };
+  Statements sql_;
 };
 
 // A read-only dataset from SQL text. Parameters (":Name") take the values of the same-named

@@ -58,9 +58,49 @@ QString dateText(const QDate& d) {
   return d.isValid() ? d.toString(QStringLiteral("M/d/yyyy")) : QString();
 }
 
+// Whether a stored value is in the representation of the field's type. One that is not was
+// read from the database as it stood there, because it does not fit the type.
+bool fitsType(FieldType type, const QVariant& v) {
+  switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: return v.typeId() == QMetaType::LongLong;
+    case FieldType::Float:
+    case FieldType::Currency: return v.typeId() == QMetaType::Double;
+    case FieldType::Boolean: return v.typeId() == QMetaType::Bool;
+    case FieldType::Date: return v.typeId() == QMetaType::QDate;
+    case FieldType::DateTime: return v.typeId() == QMetaType::QDateTime;
+    default: return true;
+  }
+}
+
+const char* typeWord(FieldType type) {
+  switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: return "integer";
+    case FieldType::Float:
+    case FieldType::Currency: return "floating point";
+    case FieldType::Boolean: return "boolean";
+    case FieldType::Date: return "date";
+    case FieldType::DateTime: return "date and time";
+    default: return "text";
+  }
+}
+
 }  // namespace
 
 Field::Field(Dataset* ds, const FieldDef& def, int slot) : ds_(ds), def_(def), slot_(slot) {}
+
+void Field::refuseValue(const QString& what) const {
+  throw ConvertError(ds_->describeValue(*this) + QStringLiteral(": ") + what);
+}
+
+QVariant Field::typedValue() const {
+  QVariant v = value();
+  if (v.isValid() && !fitsType(def_.type, v))
+    refuseValue(QStringLiteral("'%1' is not a valid %2 value")
+                    .arg(v.toString(), QLatin1String(typeWord(def_.type))));
+  return v;
+}
 
 QVariant Field::convert(const QVariant& in) const {
   if (!in.isValid() || in.isNull()) return {};
@@ -157,15 +197,14 @@ bool Field::isNull() const {
 QVariant Field::value() const { return ds_->readValue(*this); }
 
 qint64 Field::asLargeInt() const {
-  const QVariant v = value();
+  const QVariant v = typedValue();
   if (!v.isValid()) return 0;
   switch (def_.type) {
     case FieldType::Float:
     case FieldType::Currency: {
       const double d = v.toDouble();
       if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
-        throw ConvertError(
-            QStringLiteral("Value %1 of field '%2' is out of range").arg(d).arg(def_.name));
+        refuseValue(QStringLiteral("value %1 is out of range").arg(d));
       return static_cast<qint64>(std::nearbyint(d));
     }
     case FieldType::Boolean: return v.toBool() ? 1 : 0;
@@ -173,8 +212,7 @@ qint64 Field::asLargeInt() const {
     case FieldType::Memo: {
       bool ok = false;
       const qint64 n = v.toString().trimmed().toLongLong(&ok);
-      if (!ok)
-        throw ConvertError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+      if (!ok) refuseValue(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
       return n;
     }
     case FieldType::Date:
@@ -186,13 +224,12 @@ qint64 Field::asLargeInt() const {
 qint32 Field::asInteger() const {
   const qint64 n = asLargeInt();
   if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-    throw ConvertError(
-        QStringLiteral("Value %1 of field '%2' is out of range").arg(n).arg(def_.name));
+    refuseValue(QStringLiteral("value %1 is out of range").arg(n));
   return static_cast<qint32>(n);
 }
 
 double Field::asFloat() const {
-  const QVariant v = value();
+  const QVariant v = typedValue();
   if (!v.isValid()) return 0.0;
   switch (def_.type) {
     case FieldType::Boolean: return v.toBool() ? 1.0 : 0.0;
@@ -203,8 +240,7 @@ double Field::asFloat() const {
       bool ok = false;
       const double d = v.toString().trimmed().toDouble(&ok);
       if (!ok)
-        throw ConvertError(
-            QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        refuseValue(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
       return d;
     }
     default: return v.toDouble();
@@ -212,7 +248,7 @@ double Field::asFloat() const {
 }
 
 bool Field::asBoolean() const {
-  const QVariant v = value();
+  const QVariant v = typedValue();
   if (!v.isValid()) return false;
   if (def_.type == FieldType::Boolean) return v.toBool();
   if (isNumericType(def_.type)) return v.toDouble() != 0.0;
@@ -223,6 +259,7 @@ bool Field::asBoolean() const {
 QString Field::asString() const {
   const QVariant v = value();
   if (!v.isValid()) return {};
+  if (!fitsType(def_.type, v)) return v.toString();  // shown as it is stored
   switch (def_.type) {
     case FieldType::Float:
     case FieldType::Currency: return floatToStr(v.toDouble());
@@ -241,7 +278,7 @@ QString Field::asString() const {
 QDate Field::asDate() const { return asDateTime().date(); }
 
 QDateTime Field::asDateTime() const {
-  const QVariant v = value();
+  const QVariant v = typedValue();
   if (!v.isValid()) return {};
   switch (def_.type) {
     case FieldType::Date: return QDateTime(v.toDate(), QTime(0, 0));
@@ -251,8 +288,7 @@ QDateTime Field::asDateTime() const {
     case FieldType::Integer: return numberToDate(v.toDouble());
     default: {
       const QDateTime t = parseDateTime(v.toString().trimmed());
-      if (!t.isValid())
-        throw ConvertError(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
+      if (!t.isValid()) refuseValue(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
       return t;
     }
   }
@@ -261,6 +297,7 @@ QDateTime Field::asDateTime() const {
 QString Field::displayText() const {
   const QVariant v = value();
   if (!v.isValid()) return {};
+  if (!fitsType(def_.type, v)) return v.toString();
   if (def_.type == FieldType::Float || def_.type == FieldType::Currency ||
       def_.type == FieldType::Integer || def_.type == FieldType::AutoInc) {
     if (!displayFormat_.isEmpty()) return formatFloat(displayFormat_, v.toDouble());

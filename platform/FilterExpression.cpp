@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -714,6 +715,53 @@ FilterExpression FilterExpression::parse(const QString& text) {
   if (text.trimmed().isEmpty()) return e;
   e.root_ = std::make_shared<const FilterNode>(Parser(text).parse());
   return e;
+}
+
+QString FilterExpression::equalsCondition(const QString& fieldName, FieldType type,
+                                          const QString& typed) {
+  const QString value = typed.trimmed();
+  const auto refuse = [&](const char* kind, const char* kinds) -> QString {
+    throw FilterError(QStringLiteral("\"%1\" is not %2: the field %3 holds %4 only.")
+                          .arg(value, QLatin1String(kind), fieldName, QLatin1String(kinds))
+                          .toStdString());
+  };
+  QString literal;
+  switch (fieldDomain(type)) {
+    case Domain::Number: {
+      const std::optional<Number> n = textToNumber(value);
+      if (!n) return refuse("a number", "numbers");
+      const bool whole = type == FieldType::Integer || type == FieldType::AutoInc;
+      if (n->isInteger)
+        literal = QString::number(n->integer);
+      else if (whole && n->real != std::trunc(n->real))
+        return refuse("a whole number", "whole numbers");
+      else  // written out in full: the filter language has no exponents
+        literal = QString::number(n->real, 'f', whole ? 0 : QLocale::FloatingPointShortest);
+      break;
+    }
+    case Domain::Boolean: {
+      const QString b = value.toLower();
+      if (b == u"true" || b == u"yes" || b == u"y" || b == u"t" || b == u"1")
+        literal = QStringLiteral("true");
+      else if (b == u"false" || b == u"no" || b == u"n" || b == u"f" || b == u"0")
+        literal = QStringLiteral("false");
+      else
+        return refuse("yes or no", "yes or no");
+      break;
+    }
+    case Domain::Date:
+      if (!textToStamp(value)) return refuse("a date", "dates");
+      literal = quoted(value);
+      break;
+    case Domain::Text: literal = quoted(value + u'*'); break;
+    case Domain::Blob:
+      throw FilterError(QStringLiteral("The field %1 cannot be searched for a value.")
+                            .arg(fieldName)
+                            .toStdString());
+  }
+  QString name = fieldName;
+  name.remove(u']');
+  return u'[' + name + QStringLiteral("] = ") + literal;
 }
 
 bool FilterExpression::isEmpty() const { return !root_; }

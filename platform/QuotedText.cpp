@@ -2,6 +2,11 @@
 
 namespace quarnel {
 
+QString quoted(QString text) {
+  text.replace(u'\'', QStringLiteral("''"));
+  return u'\'' + text + u'\'';
+}
+
 std::optional<QString> readQuoted(QStringView text, int& pos) {
   const int n = static_cast<int>(text.size());
   QString s;

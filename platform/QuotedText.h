@@ -7,6 +7,9 @@
 
 namespace quarnel {
 
+// The text in quotes, each quote in it doubled.
+QString quoted(QString text);
+
 // Reads the quoted text whose opening quote is text[pos]. Returns the text and moves pos past
 // the closing quote; without a closing quote returns nothing and leaves pos where it was.
 std::optional<QString> readQuoted(QStringView text, int& pos);

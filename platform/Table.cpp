@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -10,23 +11,41 @@ namespace quarnel {
 
 namespace {
 
-// Brings a value read from SQLite into the representation of the field's type.
+// Brings a value read from SQLite into the representation of the field's type. A value that
+// does not fit the type (text in a number or yes/no column, a fraction in an integer column, a
+// date that is no date) is kept as it was stored: reading it as the field's type then fails
+// with a message naming the table, the field and the row, where it would otherwise read as 0
+// or False without a word.
 QVariant fromStorage(FieldType type, const QVariant& v) {
   if (!v.isValid() || v.isNull()) return {};
+  const int stored = v.typeId();
   switch (type) {
     case FieldType::AutoInc:
-    case FieldType::Integer: return QVariant(v.toLongLong());
-    case FieldType::Float:
-    case FieldType::Currency: return QVariant(v.toDouble());
-    case FieldType::Boolean:
-      if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().toLower();
-        return QVariant(s == "true" || s == "t" || s == "1");
+    case FieldType::Integer:
+      if (stored == QMetaType::LongLong) return v;
+      if (stored == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 9.2e18) return QVariant(static_cast<qint64>(d));
       }
-      return QVariant(v.toLongLong() != 0);
+      return v;
+    case FieldType::Float:
+    case FieldType::Currency:
+      if (stored == QMetaType::Double) return v;
+      if (stored == QMetaType::LongLong) return QVariant(v.toDouble());
+      return v;
+    case FieldType::Boolean:
+      if (stored == QMetaType::LongLong || stored == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (d == 0 || d == 1) return QVariant(d == 1);
+      } else if (stored == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        if (s == "true" || s == "t" || s == "1") return QVariant(true);
+        if (s == "false" || s == "f" || s == "0") return QVariant(false);
+      }
+      return v;
     case FieldType::Date: {
       const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-      return d.isValid() ? QVariant(d) : QVariant();
+      return d.isValid() ? QVariant(d) : v;
     }
     case FieldType::DateTime: {
       QDateTime t = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
@@ -35,7 +54,7 @@ QVariant fromStorage(FieldType type, const QVariant& v) {
         const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
         if (d.isValid()) t = QDateTime(d, QTime(0, 0));
       }
-      return t.isValid() ? QVariant(t) : QVariant();
+      return t.isValid() ? QVariant(t) : v;
     }
     case FieldType::String:
     case FieldType::Memo: return QVariant(v.toString());
@@ -71,6 +90,8 @@ void Table::setTableName(const QString& t) {
   table_ = t;
 }
 
+QString Table::sourceName() const { return QStringLiteral("Table ") + table_; }
+
 bool Table::canModify() const { return !readOnly() && !(database() && database()->readOnly()); }
 
 bool Table::exists() const {
@@ -105,6 +126,7 @@ std::vector<FieldDef> Table::loadFieldDefs() {
   if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
   const TableStructure s = DatabaseFolder::readStructure(db.connection(), table_);
   selectList_.clear();
+  sql_ = {};
   table_ = s.name;
   keyFields_ = s.primaryKey;
   return std::vector<FieldDef>(s.fields.begin(), s.fields.end());
@@ -131,17 +153,19 @@ Dataset::RowPtr Table::readRow(SqlStatement& st) {
 std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
                                              const QVariantList& linkValues) {
   Database& db = requireDb(database(), name());
-  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), quoteIdent(table_));
-  if (!linkFields.isEmpty()) {
-    QStringList conds;
-    for (int i = 0; i < linkFields.size(); ++i) {
-      if (i >= linkValues.size() || !linkValues[i].isValid() || linkValues[i].isNull()) return {};
-      conds << quoteIdent(linkFields[i]) + QStringLiteral(" = ?");
+  for (int i = 0; i < linkFields.size(); ++i)
+    if (i >= linkValues.size() || !linkValues[i].isValid() || linkValues[i].isNull()) return {};
+  if (sql_.rows.isEmpty() || sql_.rowsLink != linkFields) {
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), quoteIdent(table_));
+    if (!linkFields.isEmpty()) {
+      QStringList conds;
+      for (const QString& f : linkFields) conds << quoteIdent(f) + QStringLiteral(" = ?");
+      sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     }
-    sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    sql_.rows = sql + QStringLiteral(" ORDER BY rowid");
+    sql_.rowsLink = linkFields;
   }
-  sql += QStringLiteral(" ORDER BY rowid");
-  SqlStatement st(db.connection(), sql);
+  SqlStatement st(db.connection(), sql_.rows);
   for (int i = 0; i < linkFields.size(); ++i) st.bind(i + 1, linkValues[i]);
   std::vector<RowPtr> rows;
   while (st.step()) rows.push_back(readRow(st));
@@ -150,9 +174,10 @@ std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
 
 Dataset::RowPtr Table::loadRow(qint64 rowid) {
   Database& db = requireDb(database(), name());
-  SqlStatement st(
-      db.connection(),
-      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_)));
+  if (sql_.row.isEmpty())
+    sql_.row =
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_));
+  SqlStatement st(db.connection(), sql_.row);
   st.bind(1, rowid);
   if (!st.step()) return nullptr;
   return readRow(st);
@@ -162,23 +187,28 @@ qint64 Table::storeInsert(const Row& row) {
   Database& db = requireDb(database(), name());
   if (db.readOnly())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
-  QStringList cols, marks;
-  QVariantList vals;
   const auto& stored = storedFieldIndexes();
-  for (size_t i = 0; i < stored.size(); ++i) {
-    const Field& f = field(stored[i]);
-    if (f.dataType() == FieldType::AutoInc) continue;
-    cols << quoteIdent(f.fieldName());
-    marks << QStringLiteral("?");
-    vals << row.values[i];
+  if (sql_.insert.isEmpty()) {
+    QStringList cols, marks;
+    for (int i : stored) {
+      if (field(i).dataType() == FieldType::AutoInc) continue;
+      cols << quoteIdent(field(i).fieldName());
+      marks << QStringLiteral("?");
+    }
+    sql_.insert = cols.isEmpty()
+                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_))
+                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdent(table_), cols.join(", "), marks.join(", "));
   }
   SqlConnection& c = db.connection();
-  if (cols.isEmpty())
-    c.execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_)));
-  else
-    c.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quoteIdent(table_), cols.join(", "), marks.join(", ")),
-              vals);
+  {
+    SqlStatement st(c, sql_.insert);
+    int pos = 0;
+    for (size_t i = 0; i < stored.size(); ++i)
+      if (field(stored[i]).dataType() != FieldType::AutoInc) st.bind(++pos, row.values[i]);
+    while (st.step()) {
+    }
+  }
   return c.lastInsertRowId();
 }
 
@@ -288,12 +318,19 @@ void Query::run() {
     typed[static_cast<size_t>(c)] = parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
   }
   std::vector<std::vector<QVariant>> raw;
+  std::vector<bool> guessed(static_cast<size_t>(n), false);
   while (st.step()) {
     std::vector<QVariant> r(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
       r[static_cast<size_t>(c)] = st.column(c);
       FieldDef& d = cols[static_cast<size_t>(c)];
+      // An expression typed by its first value as whole numbers that yields a fraction later
+      // holds numbers with fractions.
+      if (guessed[static_cast<size_t>(c)] && d.type == FieldType::Integer &&
+          r[static_cast<size_t>(c)].typeId() == QMetaType::Double)
+        d.type = FieldType::Float;
       if (!typed[static_cast<size_t>(c)] && r[static_cast<size_t>(c)].isValid()) {
+        guessed[static_cast<size_t>(c)] = true;
         switch (r[static_cast<size_t>(c)].typeId()) {
           case QMetaType::LongLong: d.type = FieldType::Integer; break;
           case QMetaType::Double: d.type = FieldType::Float; break;

@@ -26,6 +26,7 @@
 #include "data/QuarnelDataForm.h"
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
+#include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
 #include "platform/FilterExpression.h"
 #include "platform/Prompt.h"
@@ -69,12 +70,19 @@ void showOnlyColumns(DataGrid* grid, const QStringList& names) {
   QObject::connect(grid->datasetModel(), &QAbstractItemModel::columnsInserted, grid, apply);
 }
 
-DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name) {
+// A list of one-line rows whose columns fit their contents, also after every reload.
+DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows) {
   auto* grid = new DataGrid(parent);
   grid->setObjectName(QString::fromLatin1(name));
   grid->setDataset(ds);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setWordWrap(false);
+  const int rowHeight = grid->fontMetrics().height() + 6;
+  grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->setMinimumHeight(rowHeight * (minimumRows + 1) + 4);
+  grid->setKeepColumnsFitted(true);
   return grid;
 }
 
@@ -97,11 +105,6 @@ DbCheckBox* indicator(Dataset* areas, const char* field, const char* question, Q
   return box;
 }
 
-QString quoted(QString text) {
-  text.replace(QLatin1Char('\''), QLatin1String("''"));
-  return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 }  // namespace
 
 TDCFCalForm::TDCFCalForm(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
@@ -118,6 +121,7 @@ TDCFCalForm::TDCFCalForm(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
   buildControls();
 
   run_->onAreaProgress = [this](int position, int maximum) {
+    DCFProgressBar->setFormat(QStringLiteral("%v of %m areas"));
     DCFProgressBar->setMaximum(std::max(maximum, 1));
     DCFProgressBar->setValue(std::min(position, DCFProgressBar->maximum()));
     DCFProgressBar->repaint();
@@ -148,7 +152,8 @@ TDCFCalForm::~TDCFCalForm() {
 TDCFReportLog& TDCFCalForm::ReportLog() { return reportLogForm_.Log(); }
 
 void TDCFCalForm::buildControls() {
-  resize(900, 620);
+  // Fits a 1280 x 800 screen with the window frame; the area list takes most of the height.
+  resize(1180, 720);
   Table* projects = &projectData_.ProjectT;
   Table* seams = &projectData_.SeamT;
   Table* areas = &projectData_.AreaT;
@@ -158,24 +163,28 @@ void TDCFCalForm::buildControls() {
   help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click);
   help->addAction(QStringLiteral("&About"), this, &TDCFCalForm::About1Click);
 
-  // Left: the three lists.
+  // Left: the three lists, each captioned beside its navigator; a seam may hold dozens of
+  // areas, so their list takes most of the height.
   auto* lists = new QVBoxLayout;
-  auto addList = [&](const char* caption, DataGrid* grid, DatasetNavigator* nav) {
-    lists->addWidget(new QLabel(QString::fromLatin1(caption), this));
-    lists->addWidget(nav);
-    lists->addWidget(grid, 1);
+  auto addList = [&](const char* caption, DataGrid* grid, DatasetNavigator* nav, int stretch) {
+    auto* head = new QHBoxLayout;
+    head->addWidget(new QLabel(QString::fromLatin1(caption), this));
+    head->addStretch(1);
+    head->addWidget(nav);
+    lists->addLayout(head);
+    lists->addWidget(grid, stretch);
   };
-  DBGrid2 = readOnlyGrid(projects, this, "DBGrid2");
-  DBGrid3 = readOnlyGrid(seams, this, "DBGrid3");
-  DBGrid1 = readOnlyGrid(areas, this, "DBGrid1");
+  DBGrid2 = readOnlyGrid(projects, this, "DBGrid2", 2);
+  DBGrid3 = readOnlyGrid(seams, this, "DBGrid3", 3);
+  DBGrid1 = readOnlyGrid(areas, this, "DBGrid1", 10);
   ProjectNavigator = moveNavigator(projects, this);
   SeamNavigator = moveNavigator(seams, this);
   AreaNavigator = moveNavigator(areas, this);
   showOnlyColumns(DBGrid2, {QStringLiteral("ProjectID"), QStringLiteral("ProjectName")});
   showOnlyColumns(DBGrid1, {QStringLiteral("AreaID"), QStringLiteral("AreaName")});
-  addList("1. Select Project", DBGrid2, ProjectNavigator);
-  addList("2. Select Seam", DBGrid3, SeamNavigator);
-  addList("3. DCF Areas:", DBGrid1, AreaNavigator);
+  addList("1. Select Project", DBGrid2, ProjectNavigator, 2);
+  addList("2. Select Seam", DBGrid3, SeamNavigator, 3);
+  addList("3. DCF Areas:", DBGrid1, AreaNavigator, 12);
   connect(DBGrid2, &QAbstractItemView::clicked, this, [this] { DBGrid2CellClick(); });
   connect(DBGrid3, &QAbstractItemView::clicked, this, [this] { DBGrid3CellClick(); });
 
@@ -223,13 +232,18 @@ void TDCFCalForm::buildControls() {
   DCFProgressBar->setObjectName(QStringLiteral("DCFProgressBar"));
   DCFProgressBar->setRange(0, 1);
   DCFProgressBar->setValue(0);
+  DCFProgressBar->setFormat(QStringLiteral("%v of %m areas"));
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setRange(0, 100);
   ProgressBar->setValue(0);
-  for (QWidget* w : std::initializer_list<QWidget*>{SetFilterBtn, CalAllDCFBtn, ReportLogBtn,
-                                                    SmallAreasBtn, DCFProgressBar, ProgressBar})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{SetFilterBtn, CalAllDCFBtn, ReportLogBtn, SmallAreasBtn})
     allLayout->addWidget(w);
+  auto* bars = new QFormLayout;
+  bars->addRow(new QLabel(QStringLiteral("Areas:"), this), DCFProgressBar);
+  bars->addRow(new QLabel(QStringLiteral("Mine model run:"), this), ProgressBar);
+  allLayout->addLayout(bars);
   right->addWidget(all);
 
   CalcErrorLogBtn =
@@ -245,8 +259,8 @@ void TDCFCalForm::buildControls() {
   StatusBar->addPanel(QString::fromLatin1(kBusyPanel));
 
   auto* body = new QHBoxLayout;
-  body->addLayout(lists, 3);
-  body->addLayout(right, 2);
+  body->addLayout(lists, 1);
+  body->addLayout(right, 0);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menu);
   layout->addLayout(body, 1);
@@ -304,12 +318,19 @@ void TDCFCalForm::restartLog() {
 
 void TDCFCalForm::runButton(const std::function<void()>& work) {
   // The grids follow again once the run is over; during it only the bars and panels repaint.
-  std::vector<Dataset*> quiet = {&projectData_.ProjectT, &projectData_.SeamT, &projectData_.AreaT,
-                                 &projectData_.DCFCal1T, &projectData_.DCFYearsT};
-  for (Dataset* ds : quiet) ds->disableControls();
-  runShowingErrors(work);
-  for (Dataset* ds : quiet) ds->enableControls();
+  {
+    const ControlsOff projects(projectData_.ProjectT), seams(projectData_.SeamT),
+        areas(projectData_.AreaT), results(projectData_.DCFCal1T), years(projectData_.DCFYearsT);
+    runShowingErrors(work);
+  }
   ShowFilterState();
+  // The area the run ended on is in view (scrolled to by a column the grid shows).
+  const QModelIndex current = DBGrid1->currentIndex();
+  for (int c = 0; current.isValid() && c < DBGrid1->model()->columnCount(); ++c) {
+    if (DBGrid1->isColumnHidden(c)) continue;
+    DBGrid1->scrollTo(current.siblingAtColumn(c), QAbstractItemView::PositionAtCenter);
+    break;
+  }
 }
 
 void TDCFCalForm::CalNewStandardBtnClick() {
@@ -393,6 +414,13 @@ void TDCFCalForm::ShowFilterState() {
   const int records = areas.active() ? areas.recordCount() : 0;
   StatusBar->setText(QString::fromLatin1(kRecordsPanel),
                      QStringLiteral("Number of Records: ") + QString::number(records));
+  // Between runs the area bar tells how many areas Calculate All would value.
+  if (!run_->RunInProgress()) {
+    DCFProgressBar->setRange(0, std::max(records, 1));
+    DCFProgressBar->setValue(0);
+    DCFProgressBar->setFormat(records > 0 ? QStringLiteral("%v of %m areas")
+                                          : QStringLiteral("No areas"));
+  }
 }
 
 void TDCFCalForm::ShowCalculatingStatus() {
@@ -433,28 +461,20 @@ bool TDCFCalForm::RunAreaReportFilterDialog(Dataset& areas, QWidget* parent) {
   form->addRow(note);
   form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted) return false;
+  return ApplyAreaReportFilter(areas, field->currentText(), value->text());
+}
 
-  const QString text = value->text().trimmed();
-  if (text.isEmpty()) {
+bool TDCFCalForm::ApplyAreaReportFilter(Dataset& areas, const QString& fieldName,
+                                        const QString& typed) {
+  if (typed.trimmed().isEmpty()) {
     areas.setFiltered(false);
     areas.setFilter(QString());
     return true;
   }
-  const Field& f = areas.fieldByName(field->currentText());
-  QString condition;
-  switch (f.dataType()) {
-    case FieldType::String:
-    case FieldType::Memo:
-      condition = f.fieldName() + QStringLiteral(" = ") + quoted(text + QLatin1Char('*'));
-      break;
-    case FieldType::Date:
-    case FieldType::DateTime:
-      condition = f.fieldName() + QStringLiteral(" = ") + quoted(text);
-      break;
-    default: condition = f.fieldName() + QStringLiteral(" = ") + text; break;
-  }
   try {
-    areas.setFilter(condition);
+    const Field& f = areas.fieldByName(fieldName);
+    // Checked whole before it replaces the filter in use: a refusal changes nothing.
+    areas.setFilter(FilterExpression::equalsCondition(f.fieldName(), f.dataType(), typed));
     areas.setFiltered(true);
   } catch (const FilterError& e) {
     prompts().error(QStringLiteral("The filter can not be used:\r") +

@@ -8,7 +8,8 @@
 //
 // The program creates one window at start-up, after the data modules and the report log
 // window, and shows it modally (exec()) from the reports window's "6. Calculate DCF" button or,
-// until that window exists, from the main window's Reports command. The windows it opens
+// until that window exists, from the main window's Reports command; closing the database or
+// the main window closes it, so it never writes into a closed database. The windows it opens
 // itself belong to the application shell and are reached through the hooks below.
 //
 // The report log restarts when a showing of the window begins (its first activation), after a
@@ -76,6 +77,11 @@ class TDCFCalForm : public QDialog {
   // The built-in filter dialog: a field of the area data (AreaName first) and a value; text
   // fields match at the start of the value. An empty value removes the filter.
   static bool RunAreaReportFilterDialog(Dataset& areas, QWidget* parent);
+  // What the dialog does when confirmed: filters the areas on the field holding the typed
+  // value (converted to the field's type; text matches at the start). A value that does not
+  // fit the field is refused in an error box and the filter in use stays. Returns whether
+  // the filter was set.
+  static bool ApplyAreaReportFilter(Dataset& areas, const QString& fieldName, const QString& typed);
 
   // --- handlers, as the controls run them ------------------------------------------------------
   void FormActivate();

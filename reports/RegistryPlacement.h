@@ -13,9 +13,9 @@ namespace quarnel {
 inline constexpr char kDCFCalFormPlacementKey[] = "1/DCFCalForm";
 inline constexpr char kDCFReportLogFormPlacementKey[] = "1/DCFReportLogForm";
 
-// Sets the window's placement from the sub-key when it exists; a window whose top-left corner
-// lies below or right of its screen's work area moves that corner to the work area's centre.
-// When the sub-key does not exist, it is created with the window's current placement.
+// Sets the window's placement from the sub-key when it exists, under the off-screen rule of the
+// registry placements (OffScreenRule::CentreBeyondWorkArea). When the sub-key does not exist,
+// it is created with the window's current placement.
 void RestoreFormPlacement(QWidget& window, const QString& subKey);
 // Writes the window's placement into the sub-key; false when the store could not be written.
 bool SaveFormPlacement(const QWidget& window, const QString& subKey);

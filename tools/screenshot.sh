@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|database|dcf]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
 # else the installed /usr/local/bin/quarnel. It runs as a first start in a temporary home
 # folder, so the user's own settings and databases are never touched. With "catalogue" the
 # screenshot is taken after File > Select Database has opened the catalogue window; with
-# "database" after the catalogue's first database (a sample) has been opened and the catalogue
+# "backup" after the catalogue's Back-up button has backed up its first database into the
+# default folder (the back-up window closed again); with "database" after the catalogue's first database (a sample) has been opened and the catalogue
 # closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
 # on that database and "Calculate All Areas" has valued the first seam.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
@@ -31,8 +32,8 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | database | dcf) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|database|dcf]" >&2; exit 2 ;;
+  catalogue | backup | database | dcf) need xdotool xdotool ;;
+  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf]" >&2; exit 2 ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -73,6 +74,18 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key s
     sleep 2
   fi
+  if [ "$2" = backup ]; then
+    cat=$(xdotool search --name "Quarnel Databases" | head -1)
+    # The Back-up button, by its place in the catalogue.
+    xdotool windowfocus --sync "$cat" mousemove --window "$cat" 394 40 click 1
+    sleep 2
+    dlg=$(xdotool search --name "Back-up Quarnel Database" | head -1)
+    # "Back-up Data", then "Exit", by their places in the back-up window.
+    xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 99 179 click 1
+    sleep 3
+    xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
+    sleep 2
+  fi
   if [ "$2" = database ] || [ "$2" = dcf ]; then
     xdotool key alt+f
     sleep 0.5
@@ -90,7 +103,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 3
     calc=$(xdotool search --name "DCF Calculator" | head -1)
     # "Calculate All Areas, LPU DCF Reports", by its place in the calculator.
-    xdotool windowfocus --sync "$calc" mousemove --window "$calc" 610 272 click 1
+    xdotool windowfocus --sync "$calc" mousemove --window "$calc" 890 272 click 1
     sleep "$1"
     sleep "$1"
   fi

@@ -28,6 +28,32 @@ void DataGrid::setDataset(Dataset* ds) {
   if (!model_) return;
   connect(model_, &DatasetModel::error, this, &DataGrid::reportError);
   model_->setSelectionModel(selectionModel());
+  watchReloads();
+}
+
+void DataGrid::fitColumnsToContents() {
+  if (!model_) return;
+  int last = -1;
+  for (int c = 0; c < model_->columnCount(); ++c)
+    if (!isColumnHidden(c)) last = c;
+  for (int c = 0; c < last; ++c)
+    if (!isColumnHidden(c)) resizeColumnToContents(c);
+  horizontalHeader()->setStretchLastSection(true);
+}
+
+void DataGrid::setKeepColumnsFitted(bool on) {
+  keepFitted_ = on;
+  watchReloads();
+  if (on) fitColumnsToContents();
+}
+
+void DataGrid::watchReloads() {
+  if (!model_ || !keepFitted_) return;
+  // A reload lays the columns out anew.
+  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumnsToContents,
+          Qt::UniqueConnection);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::fitColumnsToContents,
+          Qt::UniqueConnection);
 }
 
 Dataset* DataGrid::dataset() const { return model_ ? model_->dataset() : nullptr; }

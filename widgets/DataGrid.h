@@ -24,9 +24,16 @@ class DataGrid : public DatasetTableView {
   // is walked from its first row and left on its first row. Wide grids size only their first
   // columns (see GridAutoSize.h).
   void autoSizeColumns();
+  // Fits the shown columns to their header and the rows on show, the last one taking the rest
+  // of the width; the cursor stays where it is. With keepColumnsFitted, again after every
+  // reload of the data.
+  void fitColumnsToContents();
+  void setKeepColumnsFitted(bool on);
 
  private:
+  void watchReloads();
   DatasetModel* model_ = nullptr;
+  bool keepFitted_ = false;
 };
 
 }  // namespace quarnel

@@ -1,8 +1,10 @@
 #include "widgets/MessageBoxPrompt.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace quarnel {
 
@@ -78,10 +80,16 @@ PromptAnswer MessageBoxPrompt::ask(PromptKind kind, PromptButtons buttons, const
 }
 
 bool MessageBoxPrompt::input(const QString& caption, const QString& label, QString* value) {
-  bool ok = false;
-  const QString v = QInputDialog::getText(owner(), caption, promptDisplayText(label),
-                                          QLineEdit::Normal, value ? *value : QString(), &ok);
-  if (ok && value) *value = v;
+  QInputDialog dialog(owner());
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(promptDisplayText(label));
+  dialog.setTextValue(value ? *value : QString());
+  // Wide enough for its title beside the window system's buttons, and for the value.
+  const QFontMetrics fm(dialog.font());
+  dialog.setMinimumWidth(
+      std::max(fm.horizontalAdvance(caption) + 160, fm.horizontalAdvance(dialog.textValue()) + 80));
+  const bool ok = dialog.exec() == QDialog::Accepted;
+  if (ok && value) *value = dialog.textValue();
   return ok;
 }
 

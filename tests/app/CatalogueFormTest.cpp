@@ -1,6 +1,8 @@
 // The catalogue window: opening a database through the main window's callbacks, the version
 // checks and the conversion of an older database, the add panel, and the upkeep commands run
 // through their windows.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -9,6 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
 
 #include "app/CatalogueFixture.h"
 #include "data/DatabaseFiles.h"
@@ -463,8 +467,8 @@ TEST_F(CatalogueFormTest, BacksUpAndRestoresThroughTheirWindows) {
   form->RestoreDatabaseClick();
   EXPECT_TRUE(restored);
   EXPECT_TRUE(rows(north, "SELECT ProjectName FROM Project").isEmpty());
-  // The restored database is no back-up copy: the search still finds it.
-  EXPECT_FALSE(QFileInfo::exists(markerPath(north, kRestoreToMarker)));
+  // The restored database holds the back-up's marker, so the search passes it over.
+  EXPECT_TRUE(QFileInfo::exists(markerPath(north, kRestoreToMarker)));
 }
 
 TEST_F(CatalogueFormTest, RestoreIsRefusedForADatabaseNeverBackedUp) {
@@ -521,6 +525,43 @@ TEST_F(CatalogueFormTest, TheSearchWindowCataloguesOnlyNewDatabaseFolders) {
   // The search folder is remembered for the next search.
   TJvSearchFileMainForm again(appFolders().TemplateDbFolder, session.get());
   EXPECT_EQ(again.directoryEdit()->text(), root);
+}
+
+TEST_F(CatalogueFormTest, TheSearchWindowKeepsItsHiddenOptionsInItsSettingsFile) {
+  {
+    TJvSearchFileMainForm search(appFolders().TemplateDbFolder, session.get());
+    search.show();
+    // Built, at their defaults, and never shown.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             search.recursiveBox(), search.textFilterBox(), search.withTextButton(),
+             search.clearListBox(), search.skipDuplicatesBox()})
+      EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_TRUE(search.recursiveBox()->isChecked());
+    EXPECT_FALSE(search.recursiveBox()->isEnabled());
+    EXPECT_FALSE(search.withTextButton()->isChecked());
+    EXPECT_TRUE(search.clearListBox()->isChecked());
+    EXPECT_TRUE(search.skipDuplicatesBox()->isChecked());
+    search.withTextButton()->setChecked(true);
+    search.skipDuplicatesBox()->setChecked(false);
+    search.textFilterBox()->setEditText("Stone");
+    EXPECT_EQ(search.statusText(), "Ready");
+    search.directoryEdit()->setText(root + "/nowhere");
+    search.btnSearchClick();
+    search.CloseBtnClick();
+  }
+  QSettings ini(appFolders().IniFolder + "SearchDBs.ini", QSettings::IniFormat);
+  EXPECT_EQ(ini.value("Settings/JvSearchFileMainForm/TextFilter").toString(), "Stone");
+  EXPECT_FALSE(ini.value("Settings/JvSearchFileMainForm/SkipDuplicates").toBool());
+
+  TJvSearchFileMainForm again(appFolders().TemplateDbFolder, session.get());
+  EXPECT_TRUE(again.withTextButton()->isChecked());
+  EXPECT_FALSE(again.skipDuplicatesBox()->isChecked());
+  EXPECT_TRUE(again.clearListBox()->isChecked());
+  EXPECT_EQ(again.textFilterBox()->currentText(), "Stone");
+  EXPECT_EQ(again.textFilterBox()->findText("Stone"), 0);
+  EXPECT_TRUE(again.search()->withText);
+  EXPECT_FALSE(again.search()->skipDuplicates);
+  EXPECT_EQ(again.search()->textFilter, "Stone");
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 #include <QThread>
 
 #include "AppFixture.h"
+#include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/Program.h"
 #include "app/SingleInstance.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "reports/DCFCalForm.h"
 
 using namespace quarnel;
 using namespace quarnel::test;
@@ -89,6 +91,30 @@ TEST_F(ProgramTest, CreatesEveryWindowInOrderAndDestroysThemInReverse) {
   QStringList reversed = kCreationOrder;
   std::reverse(reversed.begin(), reversed.end());
   EXPECT_EQ(destroyed, reversed);
+}
+
+TEST_F(ProgramTest, TheCalculatorIsModalAndClosesWithTheDatabaseAndTheProgram) {
+  Program program;
+  ASSERT_TRUE(program.create(env()));
+  const AppInstances& in = instances();
+  in.MainForm->SetDatabaseCommandsEnabled(true);
+  QDialog* shownModally = nullptr;
+  setModalRunner([&](QDialog& d) {
+    shownModally = &d;
+    d.show();
+    // The database closes while the calculator is up: the calculator goes with it.
+    in.MainForm->CloseDatabaseTables();
+    EXPECT_FALSE(d.isVisible());
+    return 0;
+  });
+  in.MainForm->ReportsBtnClick();
+  setModalRunner({});
+  EXPECT_EQ(shownModally, in.DCFCalForm);
+  // Closing the main window closes it as well: no window is left writing.
+  in.DCFCalForm->show();
+  in.MainForm->FormCloseQuery();
+  EXPECT_FALSE(in.DCFCalForm->isVisible());
+  program.destroy();
 }
 
 TEST_F(ProgramTest, AMissingInstalledFolderLeavesNothingCreated) {

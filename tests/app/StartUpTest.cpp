@@ -238,6 +238,26 @@ TEST_F(StartUpTest, TheStoredPlacementIsAppliedAtCreationAndAtEveryActivation) {
   EXPECT_EQ(second.size(), QSize(700, 420));
 }
 
+TEST_F(StartUpTest, AbsurdStoredPlacementsAreNotAppliedButVisibleNegativeOnesAre) {
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  const QPoint designPos = main.pos();
+  const QSize designSize = main.size();
+  ASSERT_TRUE(SaveFormPosition(false, QStringLiteral("MainForm"), 40, -2147483647 - 1, -5, 0));
+  main.FormActivate();
+  EXPECT_EQ(main.pos(), designPos);
+  EXPECT_EQ(main.size(), designSize);
+  // Partly off the screen's left and top edges, still on it: where the user left it.
+  ASSERT_TRUE(SaveFormPosition(false, QStringLiteral("MainForm"), -20, -100, 700, 420));
+  main.FormActivate();
+  EXPECT_EQ(main.pos(), QPoint(-100, -20));
+  EXPECT_EQ(main.size(), QSize(700, 420));
+  // Below every screen.
+  ASSERT_TRUE(SaveFormPosition(false, QStringLiteral("MainForm"), 100000, 10, 700, 420));
+  main.FormActivate();
+  EXPECT_EQ(main.pos(), QPoint(-100, -20));
+}
+
 TEST_F(StartUpTest, FirstActivationChoosesTheHelpFormatOnceAndSetsActivated) {
   TMainForm main;
   ASSERT_TRUE(main.FormCreate(env()));

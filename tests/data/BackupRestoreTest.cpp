@@ -1,5 +1,14 @@
 // Back-up and restore of a database folder and their marker files.
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include "data/BackupRestore.h"
 #include "data/DatabaseFiles.h"
@@ -29,6 +38,12 @@ class BackupTest : public MaintenanceTest {
     b.Show();
     b.SetBackupFolder(into);
     return b.BackupData();
+  }
+
+  // A project added after a back-up, so the database and its back-up differ.
+  static void addProject(const QString& folder, const QString& name) {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.execute("INSERT INTO Project (ProjectName) VALUES (?)", {name});
   }
 
   static QString marker(const QString& folder, const char* name) {
@@ -92,9 +107,13 @@ TEST_F(BackupTest, WritesBothMarkersAndRestoreBringsTheDataBack) {
   if (!dumped.isEmpty()) {
     EXPECT_EQ(dump(folder), dumped);
   }
-  // Each marker stays in its own folder: the search must not take the database for a
-  // back-up, and the database keeps its own back-up record.
-  EXPECT_FALSE(QFileInfo::exists(folder + "/" + kRestoreToMarker));
+  // The database takes the back-up's marker (the search knows it for a restored copy) and
+  // keeps its own back-up record.
+  EXPECT_EQ(marker(folder, kRestoreToMarker), marker(into, kRestoreToMarker));
+  // Nothing of the copy is left behind.
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+            (QStringList{kBackedUpToMarker, kRestoreToMarker, "Quarnel.sqlite"}));
+  EXPECT_EQ(QDir(into).entryList(QDir::Files), (QStringList{kRestoreToMarker, "Quarnel.sqlite"}));
   EXPECT_EQ(marker(folder, kBackedUpToMarker), into + "\r\nLast Back-up: " + when + "\r\n");
   EXPECT_TRUE(session->nxDatabaseOfDBTable.active());
 }
@@ -103,10 +122,7 @@ TEST_F(BackupTest, ABackUpIntoThePreviousBackUpAsksAndRefreshesBothMarkers) {
   const QString folder = database("North");
   const QString into = root + "/backups/North";
   ASSERT_TRUE(backUp(folder, "North", into));
-  {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
-    conn.exec("INSERT INTO Project (ProjectName) VALUES ('third')");
-  }
+  addProject(folder, "third");
   DatabaseBackup b(*session, catalogue.get(), folder, "North");
   b.Show();
   EXPECT_EQ(b.backupFolder, into);
@@ -197,10 +213,7 @@ TEST_F(BackupTest, AFailedRestoreLeavesTheDatabaseAsItWas) {
   const QString folder = database("North");
   const QString into = root + "/backups/North";
   ASSERT_TRUE(backUp(folder, "North", into));
-  {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
-    conn.exec("INSERT INTO Project (ProjectName) VALUES ('after the back-up')");
-  }
+  addProject(folder, "after the back-up");
   const QByteArray before = bytes(file(folder));
   // A file whose temporary copy cannot be made.
   {
@@ -241,6 +254,187 @@ TEST_F(BackupTest, TheCatalogueReturnsToTheRowBackedUpEvenWhenNamesRepeat) {
   addCatalogueRow("Other", newDatabase("Other"));
   ASSERT_TRUE(backUp(second, "Same", root + "/backups/Same2"));
   EXPECT_EQ(catalogue->selectedPath(), second);
+}
+
+TEST_F(BackupTest, RestoreRefusesADamagedBackUpAndKeepsTheDatabase) {
+  const QString folder = database("North");
+  const QString into = root + "/backups/North";
+  ASSERT_TRUE(backUp(folder, "North", into));
+  const QByteArray good = bytes(file(into));
+  const QByteArray database = bytes(file(folder));
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"random bytes",
+       [&] {
+         QFile f(file(into));
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(QByteArray(8192, '\x5a'));
+       },
+       "is not a database file"},
+      {"a damaged page",
+       [&] {
+         QFile f(file(into));
+         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+         ASSERT_TRUE(f.seek(good.size() - 4096));
+         f.write(QByteArray(4096, '\xff'));
+       },
+       "cannot be restored"},
+      {"no version",
+       [&] {
+         SqlConnection conn(file(into), SqlConnection::Mode::ReadWrite);
+         conn.exec("DELETE FROM QuarnelDBVersion");
+       },
+       "holds no database version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      QFile::remove(file(into));
+      QFile f(file(into));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(good);
+    }
+    c.damage();
+    DatabaseRestore r(*session, catalogue.get(), folder, "North");
+    r.Show();
+    r.Activate();
+    prompt->expect(PromptKind::Error, c.message);
+    EXPECT_FALSE(r.RestoreDatabase());
+    EXPECT_EQ(bytes(file(folder)), database);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{kBackedUpToMarker, "Quarnel.sqlite"}));
+  }
+}
+
+TEST_F(BackupTest, ABackUpOfAnOlderVersionIsKeptBesideTheFolderNotReplaced) {
+  const QString folder = database("North");
+  const QString into = root + "/backups/North";
+  const auto setVersion = [&](int v) {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.execute("UPDATE QuarnelDBVersion SET DataBaseVersion = ?", {v});
+  };
+  setVersion(12);
+  ASSERT_TRUE(backUp(folder, "North", into));
+  const QByteArray older = bytes(file(into));
+  const QString olderMarker = marker(into, kRestoreToMarker);
+  setVersion(14);  // converted since
+
+  const QString aside = root + "/backups/North (version 12)";
+  prompt->expect(PromptKind::Information, "It was kept in\r" + aside);
+  prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
+                 PromptAnswer::Yes);
+  ASSERT_TRUE(backUp(folder, "North", into));
+  EXPECT_EQ(bytes(file(aside)), older);
+  EXPECT_EQ(marker(aside, kRestoreToMarker), olderMarker);
+  EXPECT_EQ(databaseFileVersion(file(into)), 14);
+  // Beside the folder, not in it: a restore copies every file of the back-up folder.
+  EXPECT_EQ(QDir(into).entryList(QDir::Files), (QStringList{kRestoreToMarker, "Quarnel.sqlite"}));
+
+  // A back-up of the same version is replaced as before, after the question.
+  prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
+                 PromptAnswer::Yes);
+  ASSERT_TRUE(backUp(folder, "North", into));
+  EXPECT_FALSE(QFileInfo::exists(root + "/backups/North (version 14)"));
+}
+
+// A back-up killed (kill -9) at each of its steps: the child process below runs it.
+TEST_F(BackupTest, KilledChildBacksUp) {
+  const QStringList args = qEnvironmentVariable("QUARNEL_BACKUP_CHILD").split(QLatin1Char('\n'));
+  if (args.size() != 3) GTEST_SKIP() << "run by KillNineAtAnyStepLeavesAWholeBackUpOrNothingNew";
+  struct Yes : PromptService {
+    Yes() : previous(&prompts()) { setPromptService(this); }
+    ~Yes() override { setPromptService(previous); }
+    PromptAnswer ask(PromptKind, PromptButtons, const QString&, const QString&) override {
+      return PromptAnswer::Yes;
+    }
+    bool input(const QString&, const QString&, QString*) override { return false; }
+    PromptService* previous;
+  } yes;
+  int steps = 0;
+  const int killAt = args[2].toInt();
+  setCopyStepHookForTesting([&](const QString&) {
+    if (++steps == killAt) ::kill(::getpid(), SIGKILL);
+  });
+  DatabaseBackup b(*session, nullptr, args[0], "North");
+  b.SetBackupFolder(args[1]);
+  const bool done = b.BackupData();
+  setCopyStepHookForTesting({});
+  std::printf("steps=%d done=%d\n", steps, done ? 1 : 0);
+}
+
+TEST_F(BackupTest, KillNineAtAnyStepLeavesAWholeBackUpOrNothingNew) {
+  const QString folder = database("North");
+  const QString earlier = root + "/earlier";
+  ASSERT_TRUE(backUp(folder, "North", earlier));
+  addProject(folder, "after the first back-up");
+  const QByteArray current = bytes(file(folder));
+  // Files of a folder with their contents, temporary ones apart.
+  const auto files = [](const QString& where) {
+    QStringList out;
+    for (const QString& n : QDir(where).entryList(QDir::Files, QDir::Name))
+      out << n + "=" + QString::fromLatin1(bytes(where + "/" + n).toHex().left(64)) +
+                 QString::number(QFileInfo(where + "/" + n).size());
+    return out;
+  };
+  const auto copyFolder = [](const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QString& n : QDir(from).entryList(QDir::Files))
+      QFile::copy(from + "/" + n, to + "/" + n);
+  };
+  QTemporaryDir childTemp;
+  for (const bool intoEarlier : {false, true}) {
+    int kills = 0;
+    for (int killAt = 1;; ++killAt) {
+      SCOPED_TRACE(QString("%1 back-up, killed at step %2")
+                       .arg(intoEarlier ? "second" : "first")
+                       .arg(killAt)
+                       .toStdString());
+      const QString into = root + QString("/kill/%1-%2").arg(intoEarlier).arg(killAt);
+      if (intoEarlier) copyFolder(earlier, into);
+      const QStringList before = files(into);
+
+      QProcess child;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("QUARNEL_BACKUP_CHILD", folder + "\n" + into + "\n" + QString::number(killAt));
+      env.insert("TMPDIR", childTemp.path());
+      child.setProcessEnvironment(env);
+      child.start(QCoreApplication::applicationFilePath(),
+                  {"--gtest_filter=BackupTest.KilledChildBacksUp"});
+      ASSERT_TRUE(child.waitForFinished(60000));
+      const bool killed = child.exitStatus() == QProcess::CrashExit;
+      if (killed) ++kills;
+
+      // What every later back-up, restore or open does first; here a back-up into another
+      // folder, which must clear the killed one's partial copy too.
+      const QString other = into + "-other";
+      ASSERT_TRUE(backUp(folder, "North", other));
+      for (const QString& where : {into, folder, other}) {
+        EXPECT_EQ(QDir(where).entryList({"*.quarnel-copy", "QNDbCopying.QND"}, QDir::Files),
+                  QStringList{})
+            << where.toStdString();
+      }
+      EXPECT_EQ(bytes(file(folder)), current);
+      const bool whole = bytes(file(into)) == current &&
+                         marker(into, kRestoreToMarker).startsWith("North\r\n" + folder + "\r\n");
+      EXPECT_TRUE(whole || files(into) == before)
+          << files(into).join(' ').toStdString() << " / " << before.join(' ').toStdString();
+      // The folder is usable for the next back-up whatever happened.
+      if (intoEarlier || whole) prompt->expect(PromptKind::Warning, "Replace", PromptAnswer::Yes);
+      ASSERT_TRUE(backUp(folder, "North", into));
+      EXPECT_EQ(bytes(file(into)), current);
+      if (!killed) {
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(child.exitCode(), 0);
+        break;
+      }
+    }
+    // Noted, copied, synced, marked, the two renames, placed.
+    EXPECT_EQ(kills, 7);
+  }
 }
 
 TEST(BackupStatusTest, TextsOfTheCatalogueWindowsStatusLine) {

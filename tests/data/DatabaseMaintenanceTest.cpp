@@ -1,4 +1,5 @@
 // Creating, adding, renaming and packing databases from the catalogue window's logic.
+#include <QDir>
 #include <QFileInfo>
 
 #include "data/DatabaseFiles.h"
@@ -226,6 +227,128 @@ TEST_F(PackTest, StopsAtADamagedTableAndReportsHowManyWerePacked) {
                   .arg(before)
                   .arg(names.size());
   EXPECT_EQ(catalogue->updateLog, expected);
+}
+
+TEST_F(PackTest, AFileThatIsNoDatabaseIsReportedAndTheLogClosed) {
+  const QString folder = root + "/master/Databases/Broken";
+  QDir().mkpath(folder);
+  {
+    QFile f(file(folder));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+  }
+  addCatalogueRow("Broken", folder);
+  const QByteArray before = bytes(file(folder));
+  prompt->expect(PromptKind::Error, "cannot be packed:\rit holds no database file.");
+  catalogue->PackDatabaseTables();
+  EXPECT_EQ(catalogue->updateLog,
+            (QStringList{"Start of Packing tables for database:  Broken",
+                         "Error packing table:  Quarnel.sqlite",
+                         "Finished Packing Tables.  0 tables packed out of 0 total table in "
+                         "database"}));
+  EXPECT_EQ(bytes(file(folder)), before);
+}
+
+using OpenTest = MaintenanceTest;
+
+TEST_F(OpenTest, AFileThatIsNoDatabaseIsRefusedUntouched) {
+  for (const QByteArray& content : {QByteArray(), QByteArray("not a database\n")}) {
+    SCOPED_TRACE(content.size());
+    const QString folder = root + QString("/master/Databases/Empty%1").arg(content.size());
+    QDir().mkpath(folder);
+    {
+      QFile f(file(folder));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(content);
+    }
+    addCatalogueRow("Empty", folder);
+    int backups = 0;
+    catalogue->hooks.backupDatabase = [&](const QString&, const QString&) { return ++backups; };
+    prompt->expect(PromptKind::Error, "is empty or not a database");
+    EXPECT_FALSE(catalogue->OpenSelectedDatabase());
+    EXPECT_EQ(backups, 0);
+    EXPECT_EQ(bytes(file(folder)), content);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Quarnel.sqlite"});
+    EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+    // Nothing below the catalogue writes to it either.
+    session->SetCurrentDatabaseFolder(folder);
+    EXPECT_THROW(session->nxQuarnelData.open(), DatabaseError);
+    EXPECT_EQ(bytes(file(folder)), content);
+  }
+}
+
+TEST_F(OpenTest, ADamagedDatabaseIsNotOpenedAndItsBackUpIsOffered) {
+  const QString folder = newDatabase("North");
+  addCatalogueRow("North", folder);
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("BEGIN; CREATE INDEX ProjectNameIndex ON Project (ProjectName)");
+    for (int i = 0; i < 400; ++i)
+      conn.execute("INSERT INTO Project (ProjectName) VALUES (?)",
+                   {QString(40, QChar(u'a' + i % 26))});
+    conn.exec("COMMIT");
+  }
+  // Damage the index's pages only: the tables still read, the file is not sound.
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadOnly);
+    const int page = conn.scalar(
+                             "SELECT rootpage FROM sqlite_master WHERE name = "
+                             "'ProjectNameIndex'")
+                         .toInt();
+    const int size = conn.scalar("PRAGMA page_size").toInt();
+    QFile f(file(folder));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(page - 1) * size + 8));
+    f.write(QByteArray(64, '\x07'));
+  }
+  ASSERT_FALSE(DatabaseFolder::quickCheck(file(folder)).isEmpty());
+  QStringList restores;
+  catalogue->hooks.restoreDatabase = [&](const QString& f, const QString& n) {
+    restores << n + "|" + f;
+    return true;
+  };
+  int opens = 0;
+  catalogue->hooks.openDatabaseTables = [&] { return ++opens > 0; };
+
+  // Never backed up: said so, nothing to offer.
+  prompt->expect(PromptKind::Error, "It has never been backed up");
+  EXPECT_FALSE(catalogue->OpenSelectedDatabase());
+  // Backed up: the restore is offered; declined, the database stays closed.
+  ASSERT_TRUE(writeMarkerFile(markerPath(folder, kBackedUpToMarker),
+                              {root + "/backups/North", "Last Back-up: earlier"}));
+  prompt->expect(PromptKind::Error, "Restore it from its last back-up?", PromptAnswer::No);
+  EXPECT_FALSE(catalogue->OpenSelectedDatabase());
+  EXPECT_TRUE(restores.isEmpty());
+  prompt->expect(PromptKind::Error, "is damaged:", PromptAnswer::Yes);
+  EXPECT_FALSE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(restores, QStringList{"North|" + folder});
+  EXPECT_EQ(opens, 0);
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+}
+
+TEST_F(OpenTest, ANewerVersionOpensAndAMissingVersionIsConverted) {
+  const QString newer = newDatabase("Newer");
+  {
+    SqlConnection conn(file(newer), SqlConnection::Mode::ReadWrite);
+    conn.exec("UPDATE QuarnelDBVersion SET DataBaseVersion = 15");
+  }
+  addCatalogueRow("Newer", newer);
+  EXPECT_TRUE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(catalogue->ReadDatabaseVersion(), 15);
+
+  const QString missing = newDatabase("Missing");
+  {
+    SqlConnection conn(file(missing), SqlConnection::Mode::ReadWrite);
+    conn.exec("DROP TABLE QuarnelDBVersion");
+  }
+  addCatalogueRow("Missing", missing);
+  int backups = 0;
+  catalogue->hooks.backupDatabase = [&](const QString&, const QString&) { return ++backups; };
+  prompt->expect(PromptKind::Error, "This is NOT the correct");
+  EXPECT_TRUE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(catalogue->ReadDatabaseVersion(), 14);
 }
 
 TEST_F(PackTest, DoesNothingOnAnEmptyCatalogueAndRefusesAnEntryWithoutFolder) {

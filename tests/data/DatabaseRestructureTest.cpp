@@ -89,30 +89,66 @@ TEST_F(RestructureTest, BringsTheOlderLayoutToTheTemplateKeepingSameNamedFields)
   EXPECT_EQ(catalogue->updateLog, (QStringList{kStart, kOnlyListed, kFinished}));
 }
 
-TEST_F(RestructureTest, ATableThatFailsIsLeftAsItWasAndTheFailureReported) {
+TEST_F(RestructureTest, AFailingTableLeavesEveryTableAsItWasAndTheLogSaysWhy) {
   const QString folder = olderDatabase("Old", true);
-  const QString schemasBefore = rows(folder, "SELECT rowid, * FROM Schemas").join('\n');
-  const TableStructure schemasLayout = DatabaseFolder(folder).tableStructure("Schemas");
-  const QStringList summaryBefore = rows(folder, "SELECT * FROM Summary");
+  const QString before = content(folder);
 
   catalogue->UpdateDatabaseStructure();
 
   EXPECT_TRUE(catalogue->UpdateError);
-  EXPECT_EQ(catalogue->updateLog,
+  const QStringList log = catalogue->updateLog;
+  ASSERT_EQ(log.size(), 9) << log.join('\n').toStdString();
+  EXPECT_EQ(log.mid(0, 6),
             (QStringList{kStart, kOnlyListed, "     New table added.  Table Name:  CalculatedCCI",
                          "Restructured Table:  GROUPINGS", "Restructured Table:  Project",
-                         "Error Restructuring Table:  Schemas", kNotFinished}));
-  const DatabaseFolder db(folder);
-  // The failed table: same layout, same rows. Tables after it were not touched; the database
-  // still reads.
-  EXPECT_TRUE(db.tableStructure("Schemas").sameLayout(schemasLayout));
-  EXPECT_EQ(rows(folder, "SELECT rowid, * FROM Schemas").join('\n'), schemasBefore);
-  EXPECT_EQ(rows(folder, "SELECT * FROM Summary"), summaryBefore);
-  EXPECT_FALSE(db.hasTable("CalculatedCCI"));
-  EXPECT_FALSE(db.hasTable("Schemas__restructure"));
+                         "Error Restructuring Table:  Schemas"}));
+  // The database's own words for the failure.
+  EXPECT_TRUE(log[6].startsWith("     ") && log[6].contains("UNIQUE constraint failed"))
+      << log[6].toStdString();
+  EXPECT_EQ(log.mid(7), (QStringList{"     No table was changed: the database is as it was before.",
+                                     kNotFinished}));
+  // All or nothing: the tables converted before the failing one are back as they were too.
+  EXPECT_EQ(content(folder), before);
   EXPECT_EQ(rows(folder, "PRAGMA integrity_check"), QStringList{"ok"});
-  EXPECT_EQ(rows(folder, "SELECT ProjectName FROM Project ORDER BY 1"),
-            (QStringList{"Bear Creek", "North Ridge"}));
+  EXPECT_FALSE(session->nxDBtoBeUpdated.isOpen());
+
+  // Mended, the next run converts every table.
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec(
+        "DELETE FROM Schemas WHERE rowid NOT IN (SELECT min(rowid) FROM Schemas "
+        "GROUP BY SchemaName)");
+  }
+  catalogue->UpdateDatabaseStructure();
+  EXPECT_FALSE(catalogue->UpdateError);
+  EXPECT_EQ(catalogue->updateLog.last(), kFinished);
+  EXPECT_TRUE(DatabaseFolder(folder).hasTable("CalculatedCCI"));
+}
+
+TEST_F(RestructureTest, KeysOnceHandedOutAreNotHandedOutAgain) {
+  const QString folder = olderDatabase("Old");
+  // Two keys were handed out and their rows deleted since; a stray seam still names one.
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName) VALUES ('third'), ('fourth')");
+    conn.exec("INSERT INTO Seam (ProjectID, SeamName) SELECT max(ProjectID), 'stray' FROM Project");
+    conn.exec("DELETE FROM Project WHERE ProjectName IN ('third', 'fourth')");
+  }
+  const QStringList seq = rows(folder, "SELECT seq FROM sqlite_sequence WHERE name = 'Project'");
+  ASSERT_GT(seq.value(0).toInt(), rows(folder, "SELECT max(ProjectID) FROM Project")[0].toInt());
+  catalogue->UpdateDatabaseStructure();
+  ASSERT_FALSE(catalogue->UpdateError);
+  EXPECT_EQ(rows(folder, "SELECT seq FROM sqlite_sequence WHERE name = 'Project'"), seq);
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName) VALUES ('new')");
+  }
+  EXPECT_EQ(rows(folder, "SELECT ProjectID FROM Project WHERE ProjectName = 'new'"),
+            QStringList{QString::number(seq[0].toInt() + 1)});
+  EXPECT_EQ(rows(folder,
+                 "SELECT count(*) FROM Seam WHERE SeamName = 'stray' AND ProjectID IN "
+                 "(SELECT ProjectID FROM Project)"),
+            QStringList{"0"});
 }
 
 struct UnusableTarget {

@@ -84,6 +84,48 @@ TEST_F(SearchTest, CancelStopsTheWalk) {
   EXPECT_FALSE(s.cancelEnabled);
 }
 
+TEST_F(SearchTest, TheHiddenOptionsFilterAndKeepTheList) {
+  const QString db1 = root + "/master/Databases/a/db1/Quarnel.sqlite";
+  const QString db2 = root + "/master/Databases/b/db2/Quarnel.sqlite";
+  {
+    SqlConnection conn(db1, SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName) VALUES ('Big Stone Gap')");
+  }
+  DatabaseSearch s(*session, appFolders().TemplateDbFolder);
+  s.rootFolder = root;
+  // Defaults: recursive, no text filter, the list cleared at each start, duplicates skipped.
+  EXPECT_TRUE(s.recursive && s.clearListBeforeSearch && s.skipDuplicates && !s.withText);
+  EXPECT_TRUE(s.textFilter.isEmpty());
+
+  s.textFilter = "big STONE";
+  s.withText = true;
+  s.StartSearch();
+  EXPECT_EQ(s.found, QStringList{db1});
+  EXPECT_EQ(s.textFilterHistory, QStringList{"big STONE"});
+  s.withText = false;
+  s.StartSearch();
+  EXPECT_EQ(s.found, QStringList{db2});
+
+  // Kept between searches, and a file found again is listed once or twice as told.
+  s.clearListBeforeSearch = false;
+  s.textFilter.clear();
+  s.StartSearch();
+  QStringList found = s.found;
+  found.sort();
+  EXPECT_EQ(found, (QStringList{db1, db2}));
+  s.skipDuplicates = false;
+  s.StartSearch();
+  EXPECT_EQ(s.found.size(), 4);
+  // Not recursive: the root's own folder only.
+  s.clearListBeforeSearch = true;
+  s.recursive = false;
+  s.StartSearch();
+  EXPECT_TRUE(s.found.isEmpty());
+  s.rootFolder = root + "/master/Databases/a/db1";
+  s.StartSearch();
+  EXPECT_EQ(s.found, QStringList{db1});
+}
+
 TEST_F(SearchTest, ARootThatIsNoFolderFindsNothing) {
   for (const QString& r : {QString(), QString("relative"), root + "/missing"}) {
     DatabaseSearch s(*session, appFolders().TemplateDbFolder);

@@ -56,7 +56,10 @@ TEST(GlobalsTest, MasterFolderFallsBackToTheDocumentsFolder) {
   for (const Case c :
        {Case{"Not Set", "/home/ann/Documents/Quarnel/"}, Case{"", "/home/ann/Documents/Quarnel/"},
         Case{"   ", "/home/ann/Documents/Quarnel/"}, Case{"/mnt/share/QN/", "/mnt/share/QN/"},
-        Case{"/mnt/share/QN", "/mnt/share/QN/"}, Case{"not set", "not set/"}}) {
+        Case{"/mnt/share/QN", "/mnt/share/QN/"},
+        // A relative folder would put the user's files below the working directory.
+        Case{"not set", "/home/ann/Documents/Quarnel/"},
+        Case{"Quarnel/master", "/home/ann/Documents/Quarnel/"}}) {
     SCOPED_TRACE(c.stored);
     const Folders f = deriveFolders(kAppData, kDocs, c.stored);
     EXPECT_EQ(f.UserMasterFolder, c.master);
@@ -124,6 +127,17 @@ TEST_F(GlobalsSettingsTest, FirstStartStoresTheDefaultMasterFolder) {
   const Folders f = loadFolders(kAppData, kDocs);
   EXPECT_EQ(f.UserMasterFolder, "/home/ann/Documents/Quarnel/");
   EXPECT_EQ(settings_->value("1/DefaultPat/Path").toString(), "/home/ann/Documents/Quarnel/");
+}
+
+TEST_F(GlobalsSettingsTest, ARelativeStoredMasterFolderIsReplacedByTheDefault) {
+  settings_->setValue("1/DefaultPat/Path", "QN");
+  const Folders f = loadFolders(kAppData, kDocs);
+  EXPECT_EQ(f.BackupsFolder, "/home/ann/Documents/Quarnel/DataBaseBackups/");
+  EXPECT_EQ(settings_->value("1/DefaultPat/Path").toString(), "/home/ann/Documents/Quarnel/");
+  // Moving the master folder to a relative one keeps the folder in use.
+  appFolders() = f;
+  ASSERT_TRUE(moveUserMasterFolder("elsewhere", false, false));
+  EXPECT_EQ(appFolders().UserMasterFolder, "/home/ann/Documents/Quarnel/");
 }
 
 TEST_F(GlobalsSettingsTest, StoredMasterFolderIsUsedAndKept) {

@@ -467,6 +467,7 @@ class DCFEngineTest : public ::testing::Test {
       t->open();
     area.setMaster(&seam, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
     cal.setMaster(&area, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
+    cal.setCreatesRowOnEdit(true);  // as the project module's DCFCal1T
     years.setMaster(&area, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
     years.setIndexFieldNames(QStringLiteral("Year"));
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "data/Messages.h"
@@ -480,6 +483,56 @@ TEST_F(DCFCalculatorRunTest, DatabaseErrorInOneAreaDoesNotEndTheBatch) {
   EXPECT_TRUE(generalLogText().contains(QStringLiteral("//// Error AreaID: %1").arg(bad)));
   // The first section got its own values back although the area failed.
   EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MineData WHERE AveInSeamC = 54")), 3);
+}
+
+TEST_F(DCFCalculatorRunTest, MistypedValuesFailTheirAreaNamingFieldAndKeyAndTheBatchGoesOn) {
+  const int before = addArea(cmArea("Before", 1.5));
+  const int huge = addArea(cmArea("Huge key", 1.5));
+  const int lots = addArea(cmArea("Lots", 1.5));
+  const int after = addArea(cmArea("After", 1.5));
+  // Values as a damaged or hand-edited database holds them: SQLite keeps what it is given.
+  tdb.db.connection().execute("UPDATE Area SET MMID = 3000000000 WHERE AreaID = ?", {huge});
+  tdb.db.connection().execute("UPDATE Area SET OrgTonsCoal = 'lots' WHERE AreaID = ?", {lots});
+  open();
+  run->CalculateAllAreas();
+
+  const auto only = [this](int areaId) {
+    const QStringList m = messagesOf(areaId);
+    return m.size() == 1 ? m[0] : m.join(QStringLiteral(" | "));
+  };
+  EXPECT_EQ(only(huge), QStringLiteral("Error in calculating the area: Table Area, field MMID, "
+                                       "AreaID %1: value 3000000000 is out of range")
+                            .arg(huge));
+  EXPECT_EQ(only(lots), QStringLiteral("Error in calculating the area: Table Area, field "
+                                       "OrgTonsCoal, AreaID %1: 'lots' is not a valid floating "
+                                       "point value")
+                            .arg(lots));
+  for (const int valued : {before, after}) EXPECT_TRUE(flag(valued, "Calculated")) << valued;
+  EXPECT_FALSE(flag(lots, "Calculated"));
+  EXPECT_EQ(reportLog.lines().back().Message, QStringLiteral("Report Finished"));
+  // The stored text is left as it was, for the user to see and mend.
+  EXPECT_EQ(areaValue(lots, "OrgTonsCoal").toString(), QStringLiteral("lots"));
+}
+
+TEST_F(DCFCalculatorRunTest, NoRunOpensADatabaseThatWasClosed) {
+  const int area = addArea(cmArea("North", 1.5));
+  open();
+  const qint64 size = QFileInfo(tdb.db.folderInfo().file()).size();
+  tdb.db.close();  // as a back-up or the end of the program closes it
+  for (const auto& button : std::vector<std::function<void()>>{
+           [&] { run->CalculateAllAreas(); }, [&] { run->CalculateCurrentArea(false); }}) {
+    try {
+      button();
+      ADD_FAILURE() << "a run on a closed database";
+    } catch (const DatasetError& e) {
+      EXPECT_EQ(e.message(), QString::fromLatin1(kDatabaseClosed));
+    }
+    EXPECT_FALSE(tdb.db.isOpen());
+    EXPECT_FALSE(projectData.AreaT.active());
+    EXPECT_FALSE(run->RunInProgress());
+  }
+  EXPECT_EQ(QFileInfo(tdb.db.folderInfo().file()).size(), size);
+  EXPECT_FALSE(areaValue(area, "Calculated").toBool());
 }
 
 TEST_F(DCFCalculatorRunTest, RunStateIsSetOnlyWhileAButtonRuns) {

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,12 @@ using namespace quarnel;
 using test::fieldDef;
 
 namespace {
+
+// A calculated field of the seams: twice their density.
+void addTwiceDensity(Table& seams) {
+  seams.addField(fieldDef("TwiceDensity", FieldType::Float, 0, FieldKind::Calculated));
+  seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
+}
 
 TableStructure masterTable() {
   TableStructure t;
@@ -128,6 +135,70 @@ TEST_F(DatasetTest, IntegerFieldsRefuseValuesOutOfRange) {
   t.cancel();
 }
 
+TEST_F(DatasetTest, StoredValuesThatDoNotFitTheirFieldAreNamedNotRead) {
+  // As a damaged or hand-edited file holds them: SQLite keeps what it is given.
+  db.connection().exec(
+      "INSERT INTO Seam (SeamName, Density, Active, Price, Updated) VALUES "
+      "('ok', 1.5, 1, 2, '2024-05-01'), ('bad', 'lots', 'maybe', 'x', 'soon');"
+      "INSERT INTO Area (SeamID, ResID, Tons) VALUES (3000000000, 2.7, 5), (7.0, 1, 'none')");
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  EXPECT_DOUBLE_EQ(seams["Density"].asFloat(), 1.5);
+  EXPECT_TRUE(seams["Active"].asBoolean());
+  seams.last();
+  struct Case {
+    Dataset* ds;
+    const char* field;
+    std::function<void(Field&)> read;
+    const char* message;
+  };
+  Table areas("AreaT", &db, "Area");
+  areas.open();
+  const Case cases[] = {
+      {&seams, "Density", [](Field& f) { f.asFloat(); },
+       "Table Seam, field Density, SeamID 2: 'lots' is not a valid floating point value"},
+      {&seams, "Active", [](Field& f) { f.asBoolean(); },
+       "Table Seam, field Active, SeamID 2: 'maybe' is not a valid boolean value"},
+      {&seams, "Price", [](Field& f) { f.asInteger(); },
+       "Table Seam, field Price, SeamID 2: 'x' is not a valid floating point value"},
+      {&seams, "Updated", [](Field& f) { f.asDate(); },
+       "Table Seam, field Updated, SeamID 2: 'soon' is not a valid date value"},
+      {&areas, "SeamID", [](Field& f) { f.asInteger(); },
+       "Table Area, field SeamID, AreaID 1: value 3000000000 is out of range"},
+      {&areas, "ResID", [](Field& f) { f.asFloat(); },
+       "Table Area, field ResID, AreaID 1: '2.7' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Field& f = c.ds->fieldByName(c.field);
+    try {
+      c.read(f);
+      ADD_FAILURE() << "read without a word";
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_FALSE(f.isNull());
+  }
+  // Shown as stored, so the user sees what to mend; a whole number stored as REAL is a number.
+  EXPECT_EQ(seams["Active"].asString(), "maybe");
+  EXPECT_EQ(seams["Density"].displayText(), "lots");
+  EXPECT_EQ(areas["SeamID"].asLargeInt(), 3000000000LL);
+  areas.last();
+  EXPECT_EQ(areas["SeamID"].asInteger(), 7);
+  EXPECT_THROW(areas["Tons"].asFloat(), ConvertError);
+  // An expression typed by its first value as whole numbers keeps the fractions of later ones.
+  Query q("Q", &db);
+  q.setSql("SELECT CASE WHEN AreaID = 1 THEN 1 ELSE 2.5 END AS v FROM Area ORDER BY AreaID");
+  q.open();
+  q.last();
+  EXPECT_DOUBLE_EQ(q["v"].asFloat(), 2.5);
+  // Mending the value through the dataset stores it typed.
+  areas.edit();
+  areas["Tons"].setAsFloat(12);
+  areas.post();
+  EXPECT_DOUBLE_EQ(areas["Tons"].asFloat(), 12);
+}
+
 TEST_F(DatasetTest, NavigationFlagsFollowTheClassicModel) {
   Table t("SeamT", &db, "Seam");
   t.open();
@@ -209,12 +280,57 @@ TEST_F(DatasetTest, EventsRunInOrderAndStateChanges) {
   EXPECT_THROW(t.remove(), DatasetError);  // empty
 }
 
-TEST_F(DatasetTest, EditOnAnEmptyDatasetAppends) {
+TEST_F(DatasetTest, EditWithNoCurrentRecordWritesNothing) {
   Table t("SeamT", &db, "Seam");
   t.open();
-  t.edit();
-  EXPECT_EQ(t.state(), DatasetState::Insert);
+  EXPECT_THROW(t.edit(), DatasetError);
+  EXPECT_EQ(t.state(), DatasetState::Browse);
+  t.post();
+  EXPECT_EQ(countRows("Seam"), 0);
+  // A filter that passes nothing leaves no record to edit either.
+  addSeams({"North"}, t);
+  t.setFilter("SeamID = -1");
+  t.setFiltered(true);
+  EXPECT_THROW(t.edit(), DatasetError);
+  t.checkBrowseMode();
+  EXPECT_EQ(countRows("Seam"), 1);
   EXPECT_THROW(Table("x", &db, "Seam")["SeamName"], DatasetError);  // no fields before open
+}
+
+TEST_F(DatasetTest, ARefusedFilterLeavesTheDatasetAsItWas) {
+  Table t("AreaT", &db, "Area");
+  t.open();
+  for (const char* name : {"North", "South", "East"}) {
+    t.append();
+    t["SeamID"].setAsInteger(1);
+    t["AreaName"].setAsString(name);
+    t.post();
+  }
+  t.setFilter("AreaName <> 'South'");
+  t.setFiltered(true);
+  t.last();
+  const auto state = [&t] {
+    return QStringList{t.filter(), t.filtered() ? "on" : "off", QString::number(t.recordCount()),
+                       t["AreaName"].asString()};
+  };
+  const QStringList before = state();
+  // Unknown field names (a value typed where a field belongs), comparisons the types rule out,
+  // and syntax errors: each is refused before anything changes.
+  for (const char* text : {"AreaID = abc", "Tons = yes", "AreaName = 'x' or Nothing > 1",
+                           "AreaID = AreaName and Tons", "AreaID = = 1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(t.setFilter(text), FilterError);
+    EXPECT_EQ(state(), before);
+    t.refresh();
+    EXPECT_EQ(state(), before);
+  }
+  // Switching filtering on is checked the same way: a closed dataset keeps its fields.
+  t.setFiltered(false);
+  t.close();
+  EXPECT_THROW(t.setFilter("Nothing = 1"), FilterError);
+  t.open();
+  EXPECT_EQ(t.recordCount(), 3);
+  EXPECT_EQ(t.filter(), "AreaName <> 'South'");
 }
 
 TEST_F(DatasetTest, RefusalInABeforeEventLeavesStateAsItWas) {
@@ -434,6 +550,43 @@ TEST_F(DatasetTest, MovingOffAnEditedRowPostsIt) {
   EXPECT_EQ(t.recordCount(), 2);
 }
 
+// A posted insert takes its place in the view's order and filter, whether or not it sorts
+// last; a table reopened with another layout inserts with the new layout.
+TEST_F(DatasetTest, InsertedRowsTakeTheirPlaceInOrderAndFilter) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"b", "d"}, t);
+  const auto names = [&] {
+    QStringList out;
+    for (t.first(); !t.eof(); t.next()) out << t["SeamName"].asString();
+    return out;
+  };
+  addSeams({"e"}, t);  // key order: after every row
+  EXPECT_EQ(t["SeamName"].asString(), "e");
+  EXPECT_FALSE(t.eof());
+  t.setIndexFieldNames("SeamName");
+  addSeams({"c", "f"}, t);
+  EXPECT_EQ(names(), QStringList({"b", "c", "d", "e", "f"}));
+  t.setFilter("SeamName <> 'a'");
+  t.setFiltered(true);
+  addSeams({"a"}, t);  // stored, not shown
+  EXPECT_EQ(t["SeamName"].asString(), "f");
+  addSeams({"g"}, t);
+  EXPECT_EQ(t["SeamName"].asString(), "g");
+  EXPECT_EQ(names(), QStringList({"b", "c", "d", "e", "f", "g"}));
+  EXPECT_EQ(countRows("Seam"), 7);
+
+  t.close();
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Rank INTEGER");
+  t.setFiltered(false);
+  t.open();
+  t.append();
+  t["SeamName"].setAsString("h");
+  t["Rank"].setAsInteger(3);
+  t.post();
+  EXPECT_EQ(db.connection().scalar("SELECT Rank FROM Seam WHERE SeamName = 'h'").toInt(), 3);
+}
+
 TEST_F(DatasetTest, FilterTextAndRecordFilter) {
   Table t("AreaT", &db, "Area");
   t.open();
@@ -523,6 +676,47 @@ TEST_F(DatasetTest, TwoFieldLinkFollowsTheMasterAndFillsNewRows) {
   EXPECT_TRUE(areas.isEmpty());
 }
 
+TEST_F(DatasetTest, ForEachRowReadsEveryVisibleRowWithoutMoving) {
+  Table seams("SeamT", &db, "Seam");
+  addTwiceDensity(seams);
+  seams.open();
+  addSeams({"s1", "s2", "s3", "s4"}, seams);
+  for (int seam : {1, 2, 2})
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  Table areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  areas.open();
+  int scrolls = 0;
+  seams.afterScroll = [&scrolls](Dataset&) { ++scrolls; };
+  seams.setFilter("SeamName <> 's3'");
+  seams.setFiltered(true);
+  seams.first();
+  seams.next();
+  seams.edit();
+  seams["SeamName"].setAsString("edited");
+  scrolls = 0;
+
+  QStringList seen;
+  seams.forEachRow([&] {
+    seen << seams["SeamName"].asString() + "=" + seams["TwiceDensity"].asString();
+    EXPECT_EQ(areas.recordCount(), 2);  // the details stay with the current row
+  });
+  EXPECT_EQ(seen, (QStringList{"s1=2", "edited=4", "s4=8"}));
+  EXPECT_EQ(seams.state(), DatasetState::Edit);
+  EXPECT_EQ(seams.recNo(), 2);
+  EXPECT_EQ(seams["SeamName"].asString(), "edited");
+  EXPECT_EQ(scrolls, 0);
+  seams.cancel();
+
+  seams.append();  // the row being inserted is not visited
+  seen.clear();
+  seams.forEachRow([&] { seen << seams["SeamName"].asString(); });
+  EXPECT_EQ(seen, (QStringList{"s1", "s2", "s4"}));
+  seams.cancel();
+  seams.close();
+  EXPECT_THROW(seams.forEachRow([] {}), DatasetError);
+}
+
 TEST_F(DatasetTest, TwoCursorsOnOneTableAreIndependent) {
   Table a("A", &db, "Seam");
   Table b("B", &db, "Seam");
@@ -586,10 +780,7 @@ TEST_F(DatasetTest, IndexOrderFindKeyFindNearestAndLocate) {
 
 TEST_F(DatasetTest, CalculatedAndLookupFields) {
   Table seams("SeamT", &db, "Seam");
-  FieldDef twice = fieldDef("TwiceDensity", FieldType::Float);
-  twice.kind = FieldKind::Calculated;
-  seams.addField(twice);
-  seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
+  addTwiceDensity(seams);
   seams.open();
   addSeams({"s1", "s2"}, seams);
 

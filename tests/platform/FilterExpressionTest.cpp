@@ -269,6 +269,46 @@ TEST(FilterExpressionTest, FieldNamesAreListedOnceAsFirstWritten) {
   EXPECT_EQ(asked, QStringList({"resid", "Area Name", "SeamID"}));
 }
 
+TEST(FilterExpressionTest, ATypedValueBecomesAValueOfTheFieldsType) {
+  struct Case {
+    const char* field;
+    FieldType type;
+    const char* typed;
+    const char* condition;  // empty: refused
+  } cases[] = {
+      {"AreaID", FieldType::AutoInc, " 12 ", "[AreaID] = 12"},
+      {"AreaID", FieldType::Integer, "1 or AreaID > 0", ""},
+      {"AreaID", FieldType::Integer, "abc", ""},
+      {"AreaID", FieldType::Integer, "2.5", ""},
+      {"AreaID", FieldType::Integer, "3.0", "[AreaID] = 3"},
+      {"Tons", FieldType::Float, "1e5", "[Tons] = 100000"},
+      {"Tons", FieldType::Float, "-0.25", "[Tons] = -0.25"},
+      {"Calculated", FieldType::Boolean, "Yes", "[Calculated] = true"},
+      {"Calculated", FieldType::Boolean, "0", "[Calculated] = false"},
+      {"Calculated", FieldType::Boolean, "maybe", ""},
+      {"Updated", FieldType::Date, "5/1/2024", "[Updated] = '5/1/2024'"},
+      {"Updated", FieldType::Date, "soon", ""},
+      {"AreaName", FieldType::String, "O'Hara or 1=1", "[AreaName] = 'O''Hara or 1=1*'"},
+      {"MineModel Calculated", FieldType::Boolean, "true", "[MineModel Calculated] = true"},
+      {"Picture", FieldType::Blob, "x", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    if (!*c.condition) {
+      EXPECT_THROW(FilterExpression::equalsCondition(c.field, c.type, c.typed), FilterError);
+      continue;
+    }
+    const QString condition = FilterExpression::equalsCondition(c.field, c.type, c.typed);
+    EXPECT_EQ(condition, c.condition);
+    EXPECT_EQ(FilterExpression::parse(condition).fieldNames(), QStringList{c.field});
+  }
+  try {
+    FilterExpression::equalsCondition("AreaID", FieldType::Integer, "abc");
+  } catch (const FilterError& e) {
+    EXPECT_STREQ(e.what(), "\"abc\" is not a number: the field AreaID holds numbers only.");
+  }
+}
+
 TEST(FilterExpressionTest, UnknownFieldIsReportedEvenWhenNotNeededForTheAnswer) {
   const Row area = areaRow();
   const FilterExpression f = FilterExpression::parse("ResID = 12 or Bogus = 1");

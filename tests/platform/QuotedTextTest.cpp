@@ -31,3 +31,13 @@ TEST(QuotedTextTest, ReadsUpToTheClosingQuoteWithDoubledQuotesAsOne) {
     EXPECT_EQ(pos, c.expected ? c.end : c.start);
   }
 }
+
+TEST(QuotedTextTest, QuotingDoublesTheQuotesAndReadsBack) {
+  for (const QString& text : {QString(), QStringLiteral("it's"), QStringLiteral("''")}) {
+    const QString q = quoted(text);
+    int pos = 0;
+    EXPECT_EQ(readQuoted(q, pos), text);
+    EXPECT_EQ(pos, q.size());
+  }
+  EXPECT_EQ(quoted(QStringLiteral("it's")), QStringLiteral("'it''s'"));
+}

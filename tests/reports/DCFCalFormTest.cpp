@@ -161,6 +161,61 @@ TEST_F(DCFCalFormTest, StatusBarAndBarsFollowTheFilterAndTheRun) {
   EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated")), 2);
 }
 
+TEST_F(DCFCalFormTest, TheFilterDialogTakesTypedTextAsAValueOnly) {
+  addArea(cmArea("North", 1.5));
+  const int southId = addArea(cmArea("South", 1.5));
+  addArea(cmArea("Nowhere", 1.5));
+  createForm();
+  showForm();
+  Dataset& areas = projectData.AreaT;
+  const int stored = rows(QStringLiteral("SELECT COUNT(*) FROM Area"));
+  ASSERT_TRUE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaName"), "No"));
+  EXPECT_EQ(areas.filter(), QStringLiteral("[AreaName] = 'No*'"));
+  EXPECT_EQ(areas.recordCount(), 2);
+  areas.last();
+  const QString current = areas[QStringLiteral("AreaName")].asString();
+
+  // A value that is no value of the field's type is refused before the filter changes; a
+  // value never turns into filter syntax.
+  for (const char* typed : {"abc", "1 or AreaID > 0", "AreaID"}) {
+    SCOPED_TRACE(typed);
+    ScriptedPrompt prompt;
+    prompt.expect(PromptKind::Error, QStringLiteral("The filter can not be used"));
+    EXPECT_FALSE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaID"), typed));
+    EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+    EXPECT_EQ(areas.filter(), QStringLiteral("[AreaName] = 'No*'"));
+    EXPECT_EQ(areas.recordCount(), 2);
+    EXPECT_EQ(areas[QStringLiteral("AreaName")].asString(), current);
+  }
+  {
+    ScriptedPrompt prompt;
+    prompt.expect(PromptKind::Error, QStringLiteral("holds yes or no only"));
+    EXPECT_FALSE(
+        TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("Calculated"), "perhaps"));
+    EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+  }
+  ASSERT_TRUE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaID"),
+                                                 QString::number(southId)));
+  EXPECT_EQ(areas.recordCount(), 1);
+  EXPECT_EQ(areas[QStringLiteral("AreaName")].asString(), QStringLiteral("South"));
+
+  // A filter that passes nothing, then the buttons: no blank area is ever stored.
+  ASSERT_TRUE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaID"), "-1"));
+  EXPECT_EQ(areas.recordCount(), 0);
+  {
+    ScriptedPrompt prompt;
+    prompt.expect(PromptKind::Error, QString::fromLatin1(kNoAreasToCalculate));
+    form->CalNewStandardBtnClick();
+    EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+  }
+  form->CalAllDCFBtnClick();
+  EXPECT_THROW(areas.edit(), DatasetError);
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area")), stored);
+  ASSERT_TRUE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaName"), " "));
+  EXPECT_FALSE(areas.filtered());
+  EXPECT_EQ(areas.recordCount(), 3);
+}
+
 TEST_F(DCFCalFormTest, ButtonsReportInBoxesOutsideABatch) {
   addArea(cmArea("North", 1.5));
   createForm();

@@ -34,6 +34,7 @@ struct Area {
       t->open();
     area.setMaster(&seam, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
     cal.setMaster(&area, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
+    cal.setCreatesRowOnEdit(true);  // as the project module's DCFCal1T
     years.setMaster(&area, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
     seam.append();
     seam[QStringLiteral("HurdleRate")].setAsFloat(10);

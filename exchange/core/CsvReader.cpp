@@ -1,0 +1,199 @@
+// Comma-separated files through libcsv: the first line names the columns, every column is text.
+// The file is parsed a block at a time; the records a block completes wait in a short queue.
+#include <csv.h>
+
+#include <QSet>
+#include <QStringDecoder>
+#include <deque>
+#include <optional>
+
+#include "exchange/core/ImportTexts.h"
+#include "exchange/core/SourceFormats.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr qint64 kBlock = 16 * 1024;
+// A field this long is taken for a quote left open; it would otherwise swallow the file.
+constexpr size_t kMaxField = 1024 * 1024;
+constexpr size_t kMaxFields = 4096;
+// libcsv's parser state inside a field (csv_parser::pstate).
+constexpr int kFieldBegun = 2;
+
+class CsvReader : public SourceReader {
+ public:
+  CsvReader(std::unique_ptr<QIODevice> device, const QString& fileName)
+      : SourceReader(SourceKind::Csv, fileName), device_(std::move(device)) {
+    start();
+    std::vector<QByteArray> header;
+    if (!take(&header)) throw SourceError(QString::fromUtf8(kCsvCannotOpen));
+    std::vector<SourceColumn> columns;
+    QSet<QString> names;
+    for (const QByteArray& raw : header) {
+      SourceColumn c;
+      c.name = decode(raw).trimmed();
+      if (c.name.isEmpty() || names.contains(c.name.toUpper()))
+        throw SourceError(QString::fromUtf8(kCsvCannotOpen));
+      names.insert(c.name.toUpper());
+      columns.push_back(c);
+    }
+    setColumns(std::move(columns));
+  }
+
+  void rewind() override {
+    start();
+    std::vector<QByteArray> header;
+    take(&header);
+    setRecordNumber(0);
+    for (QString& s : record()) s.clear();
+  }
+
+  bool next() override {
+    std::vector<QByteArray> fields;
+    if (!take(&fields)) return false;
+    const size_t width = record().size();
+    const qint64 number = recordNumber() + 1;
+    for (size_t i = width; i < fields.size(); ++i)
+      if (!fields[i].trimmed().isEmpty())
+        throw SourceError(problem(QStringLiteral("record %1 has more fields than the first line "
+                                                 "names (%2)")
+                                      .arg(number)
+                                      .arg(width)));
+    for (size_t i = 0; i < width; ++i)
+      record()[i] = i < fields.size() ? decode(fields[i]) : QString();
+    setRecordNumber(number);
+    return true;
+  }
+
+  double progress() const override {
+    const qint64 size = device_->size();
+    return size <= 0 ? 1.0 : static_cast<double>(consumed_) / static_cast<double>(size);
+  }
+
+ private:
+  void start() {
+    // Lenient about stray quotes; a quote still open at the end of the file is an error.
+    parser_.restart();
+    ready_.clear();
+    fields_.clear();
+    tooWide_ = false;
+    ended_ = false;
+    failure_.clear();
+    consumed_ = 0;
+    completed_ = 0;
+    if (!device_->seek(0)) throw SourceError(problem(QStringLiteral("cannot be read")));
+    // A byte-order mark is not part of the first column's name.
+    if (device_->peek(3) == QByteArrayLiteral("\xEF\xBB\xBF")) {
+      device_->read(3);
+      consumed_ = 3;
+    }
+  }
+
+  // The next complete record (the header first); false at the end of the file. A problem
+  // found while parsing ahead is raised once the records before it have been taken.
+  bool take(std::vector<QByteArray>* out) {
+    while (ready_.empty()) {
+      if (!failure_.isEmpty()) throw SourceError(problem(failure_));
+      if (ended_) return false;
+      parseBlock();
+    }
+    *out = std::move(ready_.front());
+    ready_.pop_front();
+    return true;
+  }
+
+  // Records are numbered from the header's 0, so completed_ is the number of the record that
+  // the parser is inside.
+  void parseBlock() {
+    const QByteArray block = device_->read(kBlock);
+    if (block.isEmpty()) {
+      ended_ = true;
+      // libcsv reports a quote left open only in its strict mode, which would also refuse the
+      // stray quotes spreadsheets accept (5'10"), so its state is asked directly.
+      if (parser_.p.pstate == kFieldBegun && parser_.p.quoted)
+        failure_ = QStringLiteral("ends inside a quoted field (record %1)").arg(completed_);
+      else
+        csv_fini(&parser_.p, onField, onRecord, this);
+    } else {
+      consumed_ += block.size();
+      const size_t done = csv_parse(&parser_.p, block.constData(),
+                                    static_cast<size_t>(block.size()), onField, onRecord, this);
+      if (done != static_cast<size_t>(block.size()))
+        failure_ = QStringLiteral("cannot be parsed in record %1: %2")
+                       .arg(completed_)
+                       .arg(QString::fromUtf8(csv_strerror(csv_error(&parser_.p))));
+      else if (csv_get_buffer_size(&parser_.p) > kMaxField)
+        failure_ =
+            QStringLiteral("has a field longer than 1 MB in record %1 (is a quote left open?)")
+                .arg(completed_);
+    }
+    if (tooWide_ && failure_.isEmpty())
+      failure_ =
+          QStringLiteral("record %1 has more than %2 fields").arg(completed_).arg(kMaxFields);
+    if (!failure_.isEmpty()) ended_ = true;
+  }
+
+  static void onField(void* s, size_t length, void* data) {
+    auto* self = static_cast<CsvReader*>(data);
+    if (self->fields_.size() >= kMaxFields) {
+      self->tooWide_ = true;
+      return;
+    }
+    self->fields_.emplace_back(static_cast<const char*>(s), static_cast<qsizetype>(length));
+  }
+
+  static void onRecord(int, void* data) {
+    auto* self = static_cast<CsvReader*>(data);
+    if (self->tooWide_) return;  // the rest is not delivered
+    self->ready_.push_back(std::move(self->fields_));
+    self->fields_.clear();
+    ++self->completed_;
+  }
+
+  // UTF-8 when the bytes are, else the Windows code page spreadsheets write.
+  QString decode(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s = utf8.decode(bytes);
+    if (!utf8.hasError()) return s;
+    if (!fallback_) fallback_.emplace("windows-1252", QStringDecoder::Flag::Stateless);
+    if (!fallback_->isValid()) return QString::fromLatin1(bytes);
+    return fallback_->decode(bytes);
+  }
+
+  // Freed however the reader ends, a header refused in the constructor included.
+  struct Parser {
+    csv_parser p{};
+    bool live = false;
+    ~Parser() { stop(); }
+    void stop() {
+      if (live) csv_free(&p);
+      live = false;
+    }
+    void restart() {
+      stop();
+      csv_init(&p, 0);
+      live = true;
+    }
+  };
+
+  std::unique_ptr<QIODevice> device_;
+  Parser parser_;
+  std::deque<std::vector<QByteArray>> ready_;
+  std::vector<QByteArray> fields_;
+  bool tooWide_ = false;
+  bool ended_ = false;
+  QString failure_;
+  qint64 consumed_ = 0;
+  qint64 completed_ = 0;
+  std::optional<QStringDecoder> fallback_;  // made when first needed
+};
+
+}  // namespace
+
+std::unique_ptr<SourceReader> openCsvSource(std::unique_ptr<QIODevice> device,
+                                            const QString& fileName) {
+  return std::make_unique<CsvReader>(std::move(device), fileName);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,525 @@
+#include "exchange/core/MineModelExchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <array>
+
+#include "data/CopyDataForm.h"
+#include "data/DatabaseMaintenance.h"
+#include "data/Messages.h"
+#include "exchange/core/Cabinet.h"
+#include "exchange/core/ExchangeError.h"
+#include "platform/Database.h"
+#include "platform/DatabaseFolder.h"
+#include "platform/Dataset.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::array<ExchangeTable, 15> kTables{{
+    {"Wages", "WagesID", "OldWagesID"},
+    {"SalariedEmp", "SEmployeeID", "OldSEmployeeID"},
+    {"Equipment", "EquipID", "OldEquipID"},
+    {"Taxes", "TaxID", "OldTaxID"},
+    {"ProductionEmp", "PEmployeeID", "OldPEmployeeID"},
+    {"HaulCost", "HaulID", "OldHaulID"},
+    {"MineData", "MineDataID", "OldMineDataID"},
+    {"MineModel", "MMID", "OldMMID"},
+    {"MineDataMM", "MineDataMMID", "OldMineDataMMID"},
+    {"PEmployLO", "PEmployLOID", "OldPEmployLOID"},
+    {"PEmployLOGrp", "PELOGrpID", "OLDPELOGrpID"},
+    {"SEmployLO", "SEmployLOID", "OldSEmployLOID"},
+    {"SEmployLOGrp", "SELOGrpID", "OldSELOGrpID"},
+    {"EquipGLO", "EquipGrpID", "OldEquipGrpID"},
+    {"EquipmentLO", "EquipLOID", "OldEquipLOID"},
+}};
+
+// Other references (mine types, preparation plants, reclamation, equipment uses) name rows
+// every database has and are kept as they are.
+constexpr std::array<ExchangeReference, 14> kReferences{{
+    {"MineDataMM", "MMID", "MineModel"},
+    {"PEmployLO", "MIneDataMMID", "MineDataMM"},
+    {"SEmployLO", "MineDataMMID", "MineDataMM"},
+    {"EquipGLO", "MineDataMMID", "MineDataMM"},
+    {"MineData", "MineDataMMID", "MineDataMM"},
+    {"PEmployLOGrp", "PEmployLOID", "PEmployLO"},
+    {"PEmployLOGrp", "PEmployeeID", "ProductionEmp"},
+    {"SEmployLOGrp", "SEmployLOID", "SEmployLO"},
+    {"SEmployLOGrp", "SEmployeeID", "SalariedEmp"},
+    {"EquipmentLO", "EquipGrpID", "EquipGLO"},
+    {"EquipmentLO", "EquipID", "Equipment"},
+    {"MineData", "HaulID", "HaulCost"},
+    {"MineData", "TaxID", "Taxes"},
+    {"ProductionEmp", "WagesID", "Wages"},
+}};
+
+// A reference that finds no row of its parent among the rows imported.
+constexpr qint64 kNoRow = -1;
+
+inline constexpr char kTableCopyError[] = "Error -- Moving data from table: ";
+
+QString q(const char* ident) { return quoteIdent(QLatin1String(ident)); }
+
+// Rows of a query, columns found by name without regard to case.
+struct RowSet {
+  QStringList columns;
+  std::vector<QVariantList> rows;
+  int column(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+      if (columns[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+  }
+};
+
+RowSet readRows(SqlConnection& conn, const QString& sql, const QVariantList& params = {}) {
+  RowSet out;
+  SqlStatement st(conn, sql);
+  st.bindAll(params);
+  for (int i = 0; i < st.columnCount(); ++i) out.columns << st.columnName(i);
+  while (st.step()) {
+    QVariantList row;
+    row.reserve(out.columns.size());
+    for (int i = 0; i < out.columns.size(); ++i) row << st.column(i);
+    out.rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+// Appends the rows to a table, fields matched by name without regard to case and converted to
+// the table's field types; the table gives the keys. `fixed` values override the rows'.
+// Returns the new keys in row order.
+std::vector<qint64> insertRows(SqlConnection& conn, const TableStructure& target,
+                               const RowSet& rows, const QVariantMap& fixed = {}) {
+  struct Target {
+    Field converter;
+    int source;  // column in rows, -1 for a fixed value
+    QVariant fixedValue;
+  };
+  std::vector<Target> targets;
+  QStringList names, marks;
+  for (const FieldDef& f : target.fields) {
+    if (f.type == FieldType::AutoInc) continue;
+    QVariant fixedValue;
+    bool isFixed = false;
+    for (auto it = fixed.begin(); it != fixed.end(); ++it)
+      if (it.key().compare(f.name, Qt::CaseInsensitive) == 0) {
+        fixedValue = it.value();
+        isFixed = true;
+      }
+    const int source = rows.column(f.name);
+    if (!isFixed && source < 0) continue;
+    targets.push_back(Target{Field(nullptr, f, 0), isFixed ? -1 : source, fixedValue});
+    names << quoteIdent(f.name);
+    marks << QStringLiteral("?");
+  }
+  std::vector<qint64> keys;
+  keys.reserve(rows.rows.size());
+  const QString sql =
+      names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(target.name))
+                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdent(target.name), names.join(u','), marks.join(u','));
+  SqlStatement insert(conn, sql);
+  for (const QVariantList& row : rows.rows) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+      const Target& t = targets[i];
+      const QVariant v = t.source < 0 ? t.fixedValue : row[t.source];
+      insert.bind(static_cast<int>(i) + 1, t.converter.convert(v));
+    }
+    while (insert.step()) {
+    }
+    insert.reset();
+    keys.push_back(conn.lastInsertRowId());
+  }
+  return keys;
+}
+
+TableStructure structureOf(SqlConnection& conn, const char* table) {
+  const QStringList names = DatabaseFolder::readTableNames(conn);
+  for (const QString& n : names)
+    if (n.compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
+      return DatabaseFolder::readStructure(conn, n);
+  throw ExchangeError(QStringLiteral("The table %1 is missing").arg(QLatin1String(table)));
+}
+
+TableStructure infoStructure() {
+  TableStructure s;
+  s.name = QLatin1String(kExchangeInfoTable);
+  const auto add = [&s](const char* name, FieldType type, int size = 0) {
+    FieldDef f;
+    f.name = QLatin1String(name);
+    f.type = type;
+    f.size = size;
+    s.fields.push_back(f);
+  };
+  add("FormatVersion", FieldType::Integer);
+  add("StructureVersion", FieldType::Integer);
+  add("SourceMMID", FieldType::Integer);
+  add("ModelName", FieldType::String, 35);
+  add("ExportDate", FieldType::DateTime);
+  return s;
+}
+
+// A new folder of its own below the exchange folder.
+std::unique_ptr<QTemporaryDir> workFolder(const QString& exchangeFolder, const char* kind) {
+  if (!QDir().mkpath(exchangeFolder))
+    throw ExchangeError(QLatin1String(kIE5) + QLatin1Char('\r') + QLatin1String(kIE2) +
+                        exchangeFolder);
+  auto dir = std::make_unique<QTemporaryDir>(QDir(exchangeFolder).filePath(QLatin1String(kind)));
+  if (!dir->isValid())
+    throw ExchangeError(QLatin1String(kIE5) + QLatin1Char('\r') + QLatin1String(kIE3) + u' ' +
+                        dir->errorString());
+  return dir;
+}
+
+// Opens an exchange database for reading only, with its schema distrusted.
+std::unique_ptr<SqlConnection> openForReading(const QString& file) {
+  auto conn = std::make_unique<SqlConnection>(file, SqlConnection::Mode::ReadOnly);
+  conn->exec(QStringLiteral("PRAGMA trusted_schema=OFF"));
+  conn->exec(QStringLiteral("PRAGMA query_only=ON"));
+  return conn;
+}
+
+}  // namespace
+
+std::span<const ExchangeTable> exchangeTables() { return kTables; }
+std::span<const ExchangeReference> exchangeReferences() { return kReferences; }
+
+QString exchangeFilePath(const QString& folder, const QString& typedName) {
+  QString name = typedName.trimmed();
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  name = QFileInfo(name).fileName();
+  if (name.isEmpty()) return {};
+  return QDir(folder).filePath(name + QLatin1String(kExchangeFileSuffix));
+}
+
+bool isExchangeFolder(const QString& folder, const QString& exchangeFolder) {
+  const auto plain = [](QString f) {
+    f = QDir::cleanPath(QDir::fromNativeSeparators(f));
+    while (f.size() > 1 && f.endsWith(QLatin1Char('/'))) f.chop(1);
+    return f;
+  };
+  return !folder.isEmpty() &&
+         plain(folder).compare(plain(exchangeFolder), Qt::CaseInsensitive) == 0;
+}
+
+// --- Export ------------------------------------------------------------------------------
+
+MineModelExport::MineModelExport(Database& db, const QString& templateFolder,
+                                 const QString& exchangeFolder)
+    : db_(db), templateFolder_(templateFolder), exchangeFolder_(exchangeFolder) {}
+
+void MineModelExport::Export(qint64 mmid, const QString& file) {
+  comments.clear();
+  rowsExported.clear();
+  progress(overallProgress, 10);
+  progress(taskProgress, 0);
+  try {
+    SqlConnection& conn = db_.connection();
+    if (conn.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
+                        .arg(q("MineModel"), q("MMID")),
+                    {mmid})
+            .toLongLong() != 1)
+      throw ExchangeError(QLatin1String(kIE11));
+
+    const auto clearMarks = [&conn] {
+      for (const ExchangeTable& t : kTables)
+        conn.execute(
+            QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2").arg(q(t.table), q("SelectedIE")));
+    };
+    Transaction tx(db_);
+    clearMarks();  // marks a failed run may have left must not travel with this model
+    progress(overallProgress, 33);
+    MarkModelForExport(mmid);
+    progress(overallProgress, 66);
+    BuildExchangeDatabase(file, mmid);
+    clearMarks();
+    try {
+      tx.commit();
+    } catch (...) {
+      QFile::remove(file);
+      throw;
+    }
+  } catch (const ExchangeError&) {
+    throw;
+  } catch (const DatasetError& e) {
+    throw ExchangeError(e.message());
+  }
+  progress(overallProgress, 100);
+  progress(taskProgress, 100);
+}
+
+void MineModelExport::MarkModelForExport(qint64 mmid) {
+  SqlConnection& conn = db_.connection();
+  const auto find = [](const char* table) -> const ExchangeTable& {
+    for (const ExchangeTable& t : kTables)
+      if (qstrcmp(t.table, table) == 0) return t;
+    throw ExchangeError(QStringLiteral("Unknown exchange table %1").arg(QLatin1String(table)));
+  };
+  // Marks the rows of a table whose `column` is among `keys` (a sub-select).
+  const auto mark = [&](const char* table, const char* column, const QString& keys,
+                        const QVariantList& params = {}) {
+    const ExchangeTable& t = find(table);
+    conn.execute(QStringLiteral("UPDATE %1 SET %2 = 1, %3 = %4 WHERE %5 IN (%6)")
+                     .arg(q(t.table), q("SelectedIE"), q(t.oldKey), q(t.key), q(column), keys),
+                 params);
+  };
+  const auto marked = [](const char* table, const char* column) {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(q(column), q(table), q("SelectedIE"));
+  };
+  // A marked row referring to a lookup row that does not exist: one comment per such row.
+  const auto missing = [&](const char* table, const char* column, const char* lookup,
+                           const char* message) {
+    const ExchangeTable& l = find(lookup);
+    const qint64 n =
+        conn.scalar(QStringLiteral("SELECT count(*) FROM %1 AS c WHERE c.%2 AND NOT EXISTS "
+                                   "(SELECT 1 FROM %3 AS l WHERE l.%4 = c.%5)")
+                        .arg(q(table), q("SelectedIE"), q(l.table), q(l.key), q(column)))
+            .toLongLong();
+    for (qint64 i = 0; i < n; ++i) comments << QLatin1String(message);
+  };
+
+  mark("MineModel", "MMID", QStringLiteral("?"), {mmid});
+  mark("MineDataMM", "MMID", QStringLiteral("?"), {mmid});
+  progress(taskProgress, 20);
+  mark("MineData", "MineDataMMID", marked("MineDataMM", "MineDataMMID"));
+  mark("Taxes", "TaxID", marked("MineData", "TaxID"));
+  missing("MineData", "TaxID", "Taxes", "No tax table found");
+  mark("HaulCost", "HaulID", marked("MineData", "HaulID"));
+  missing("MineData", "HaulID", "HaulCost", "No Haul Cost table found");
+  progress(taskProgress, 40);
+  mark("PEmployLO", "MIneDataMMID", marked("MineDataMM", "MineDataMMID"));
+  mark("PEmployLOGrp", "PEmployLOID", marked("PEmployLO", "PEmployLOID"));
+  mark("ProductionEmp", "PEmployeeID", marked("PEmployLOGrp", "PEmployeeID"));
+  missing("PEmployLOGrp", "PEmployeeID", "ProductionEmp", "No Hourly employee lookup table found");
+  mark("Wages", "WagesID", marked("ProductionEmp", "WagesID"));
+  missing("ProductionEmp", "WagesID", "Wages", "No Wages lookup table found");
+  progress(taskProgress, 60);
+  mark("SEmployLO", "MineDataMMID", marked("MineDataMM", "MineDataMMID"));
+  mark("SEmployLOGrp", "SEmployLOID", marked("SEmployLO", "SEmployLOID"));
+  mark("SalariedEmp", "SEmployeeID", marked("SEmployLOGrp", "SEmployeeID"));
+  missing("SEmployLOGrp", "SEmployeeID", "SalariedEmp", "No Salaried lookup table found");
+  progress(taskProgress, 80);
+  mark("EquipGLO", "MineDataMMID", marked("MineDataMM", "MineDataMMID"));
+  mark("EquipmentLO", "EquipGrpID", marked("EquipGLO", "EquipGrpID"));
+  mark("Equipment", "EquipID", marked("EquipmentLO", "EquipID"));
+  missing("EquipmentLO", "EquipID", "Equipment", "No Equipment lookup table found");
+  progress(taskProgress, 100);
+}
+
+void MineModelExport::BuildExchangeDatabase(const QString& file, qint64 mmid) {
+  SqlConnection& source = db_.connection();
+  const auto work = workFolder(exchangeFolder_, "export-XXXXXX");
+  const QString exchangeFile = QDir(work->path()).filePath(QLatin1String(kExchangeMember));
+  {
+    SqlConnection templ(DatabaseFolder(templateFolder_).file(), SqlConnection::Mode::ReadOnly);
+    SqlConnection out(exchangeFile, SqlConnection::Mode::ReadWriteCreate);
+    out.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    out.exec(QStringLiteral("BEGIN"));
+
+    const TableStructure info = infoStructure();
+    out.exec(createTableSql(info));
+    const RowSet model = readRows(source,
+                                  QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                      .arg(q("ModelName"), q("MineModel"), q("MMID")),
+                                  {mmid});
+    RowSet infoRow;
+    infoRow.columns =
+        QStringList{"FormatVersion", "StructureVersion", "SourceMMID", "ModelName", "ExportDate"};
+    infoRow.rows.push_back({kExchangeFormatVersion, DatabaseCatalogue::RequiredDatabaseVersion(),
+                            mmid, model.rows.empty() ? QVariant() : model.rows.front().value(0),
+                            QDateTime::currentDateTime()});
+    insertRows(out, info, infoRow);
+
+    int i = 0;
+    for (const ExchangeTable& t : kTables) {
+      progress(taskProgress, 6 * ++i);
+      try {
+        // Created empty: rows the template's tables hold do not travel.
+        const TableStructure s = structureOf(templ, t.table);
+        out.exec(createTableSql(s));
+        for (const QString& sql : createIndexSql(s)) out.exec(sql);
+        const RowSet rows = readRows(
+            source, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q(t.table), q("SelectedIE")));
+        insertRows(out, s, rows);
+        rowsExported.insert(QLatin1String(t.table), static_cast<int>(rows.rows.size()));
+      } catch (const DatasetError& e) {
+        throw ExchangeError(QLatin1String(kTableCopyError) + QLatin1String(t.table) +
+                            QLatin1Char('\r') + e.message());
+      }
+    }
+    out.exec(QStringLiteral("COMMIT"));
+  }
+  QFile f(exchangeFile);
+  if (!f.open(QIODevice::ReadOnly))
+    throw ExchangeError(QStringLiteral("Cannot read %1: %2").arg(exchangeFile, f.errorString()));
+  writeCabinet(file, {{QLatin1String(kExchangeMember), f.readAll()}});
+}
+
+// --- Import ------------------------------------------------------------------------------
+
+ExchangeInfo checkExchangeDatabase(const QString& file) {
+  try {
+    const auto conn = openForReading(file);
+    const QVariant check = conn->scalar(QStringLiteral("PRAGMA quick_check"));
+    if (check.toString() != QLatin1String("ok"))
+      throw ExchangeError(
+          QStringLiteral("The exchange database is damaged: %1").arg(check.toString()));
+    if (conn->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN "
+                                    "('view', 'trigger')"))
+            .toLongLong() != 0)
+      throw ExchangeError(QStringLiteral("The exchange database holds views or triggers"));
+
+    const TableStructure infoTable = structureOf(*conn, kExchangeInfoTable);
+    const RowSet info =
+        readRows(*conn, QStringLiteral("SELECT * FROM %1").arg(quoteIdent(infoTable.name)));
+    const auto value = [&info](const char* column) {
+      const int c = info.column(QLatin1String(column));
+      return c < 0 ? QVariant() : info.rows.front().value(c);
+    };
+    if (info.rows.size() != 1)
+      throw ExchangeError(QStringLiteral("The exchange database has no single info row"));
+    ExchangeInfo out;
+    out.formatVersion = value("FormatVersion").toInt();
+    out.structureVersion = value("StructureVersion").toInt();
+    out.sourceModel = value("SourceMMID").toLongLong();
+    out.modelName = value("ModelName").toString();
+    out.exported = QDateTime::fromString(value("ExportDate").toString(), Qt::ISODateWithMs);
+    if (out.formatVersion != kExchangeFormatVersion)
+      throw ExchangeError(
+          QStringLiteral("The exchange file has format version %1; this program reads version %2")
+              .arg(out.formatVersion)
+              .arg(kExchangeFormatVersion));
+    if (out.structureVersion != DatabaseCatalogue::RequiredDatabaseVersion())
+      throw ExchangeError(QStringLiteral("The exchange file has structure version %1; this "
+                                         "program reads version %2")
+                              .arg(out.structureVersion)
+                              .arg(DatabaseCatalogue::RequiredDatabaseVersion()));
+    for (const ExchangeTable& t : kTables) {
+      const TableStructure s = structureOf(*conn, t.table);
+      if (!s.field(QLatin1String(t.oldKey)))
+        throw ExchangeError(QStringLiteral("The table %1 of the exchange file has no %2")
+                                .arg(QLatin1String(t.table), QLatin1String(t.oldKey)));
+    }
+    const qint64 models =
+        conn->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(q("MineModel"))).toLongLong();
+    if (models != 1)
+      throw ExchangeError(
+          QStringLiteral("The exchange file holds %1 mine models, not one").arg(models));
+    return out;
+  } catch (const ExchangeError&) {
+    throw;
+  } catch (const DatasetError& e) {
+    throw ExchangeError(e.message());
+  }
+}
+
+MineModelImport::MineModelImport(Database& db, const QString& exchangeFolder, TCopyDataForm* copy)
+    : db_(db), exchangeFolder_(exchangeFolder), copy_(copy) {}
+
+qint64 MineModelImport::Import(const QString& file) {
+  struct BarAtZero {
+    const MineModelImport* self;
+    ~BarAtZero() { self->bar(0); }
+  } atExit{this};
+  keyMaps.clear();
+  rowsImported.clear();
+  bar(0);
+  if (!QFileInfo(file).isFile()) throw ExchangeError(QLatin1String(kIE6));
+  const auto work = workFolder(exchangeFolder_, "import-XXXXXX");
+  bar(20);
+
+  // Only the expected member, written under a name of our own inside the new folder.
+  const QString extracted = QDir(work->path()).filePath(QLatin1String(kExchangeMember));
+  try {
+    const QByteArray content = readSingleCabinetMember(file, QLatin1String(kExchangeMember));
+    QFile out(extracted);
+    if (!out.open(QIODevice::NewOnly) || out.write(content) != content.size())
+      throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(extracted, out.errorString()));
+  } catch (const ExchangeError& e) {
+    throw ExchangeError(QLatin1String(kIE10) + QLatin1Char('\r') + e.message());
+  }
+  bar(40);
+  try {
+    info = checkExchangeDatabase(extracted);
+  } catch (const ExchangeError& e) {
+    throw ExchangeError(QLatin1String(kIE8) + QLatin1Char('\r') + e.message());
+  }
+  bar(55);
+
+  QString table;
+  QHash<QString, std::vector<qint64>> newKeys;
+  try {
+    const auto in = openForReading(extracted);
+    SqlConnection& conn = db_.connection();
+    Transaction tx(db_);
+    // Each row's references as the file holds them, by table.
+    QHash<QString, RowSet> originals;
+    const QVariantMap imported{{QStringLiteral("RegionID"), 1},
+                               {QStringLiteral("SelectedIE"), false}};
+    for (const ExchangeTable& t : kTables) {
+      table = QLatin1String(t.table);
+      const TableStructure target = structureOf(conn, t.table);
+      RowSet rows =
+          readRows(*in, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(q(t.table)));
+      std::vector<qint64> keys = insertRows(conn, target, rows, imported);
+      QHash<qint64, qint64>& map = keyMaps[table];
+      const int old = rows.column(QLatin1String(t.oldKey));
+      for (size_t i = 0; i < keys.size(); ++i) {
+        const QVariant v = rows.rows[i].value(old);
+        if (!v.isNull() && !map.contains(v.toLongLong())) map.insert(v.toLongLong(), keys[i]);
+      }
+      rowsImported.insert(table, static_cast<int>(keys.size()));
+      originals.insert(table, std::move(rows));
+      newKeys.insert(table, std::move(keys));
+    }
+    bar(70);
+
+    // Each imported row once: every reference from its value in the file through the map of
+    // the table it names; no imported row found gives -1.
+    for (const ExchangeTable& t : kTables) {
+      table = QLatin1String(t.table);
+      QStringList sets;
+      std::vector<std::pair<int, const QHash<qint64, qint64>*>> refs;
+      const RowSet& rows = originals[table];
+      for (const ExchangeReference& r : kReferences) {
+        if (table != QLatin1String(r.table)) continue;
+        sets << quoteIdent(QLatin1String(r.column)) + QStringLiteral(" = ?");
+        refs.emplace_back(rows.column(QLatin1String(r.column)), &keyMaps[QLatin1String(r.parent)]);
+      }
+      if (sets.isEmpty()) continue;
+      SqlStatement update(conn, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                    .arg(q(t.table), sets.join(u','), q(t.key)));
+      const std::vector<qint64>& keys = newKeys[table];
+      for (size_t i = 0; i < keys.size(); ++i) {
+        int p = 1;
+        for (const auto& [column, map] : refs) {
+          const QVariant v = rows.rows[i].value(column);
+          update.bind(p++, v.isNull() ? kNoRow : map->value(v.toLongLong(), kNoRow));
+        }
+        update.bind(p, keys[i]);
+        while (update.step()) {
+        }
+        update.reset();
+      }
+    }
+    bar(80);
+    tx.commit();
+  } catch (const DatasetError& e) {
+    throw ExchangeError(QLatin1String(kIE9) + QLatin1Char('\r') + QLatin1String(kTableCopyError) +
+                        table + QLatin1Char('\r') + e.message());
+  }
+
+  if (copy_) {
+    copy_->ClearImported();
+    for (auto it = newKeys.begin(); it != newKeys.end(); ++it)
+      for (qint64 key : it.value()) copy_->MarkImported(it.key(), key);
+  }
+  bar(100);
+  return newKeys.value(QStringLiteral("MineModel")).front();
+}
+
+}  // namespace quarnel

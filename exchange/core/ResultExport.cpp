@@ -1,0 +1,295 @@
+#include "exchange/core/ResultExport.h"
+
+#include <QDir>
+#include <QHash>
+#include <QPair>
+#include <QSaveFile>
+#include <QSet>
+
+#include "data/Messages.h"
+#include "exchange/core/ExchangeError.h"
+#include "exchange/core/XlsxWorkbook.h"
+#include "platform/Database.h"
+#include "platform/Dataset.h"
+#include "platform/NumberFormat.h"
+#include "platform/Sqlite.h"
+
+namespace quarnel {
+
+namespace {
+
+inline constexpr char kDcfResultTable[] = "DCFCal1";
+
+enum class Source { Area, Dcf, Seam, Unknown };
+
+Source sourceOf(const QString& source) {
+  if (source == QLatin1String(kExportSourceArea)) return Source::Area;
+  if (source == QLatin1String(kExportSourceDcf)) return Source::Dcf;
+  if (source == QLatin1String(kExportSourceSeam)) return Source::Seam;
+  return Source::Unknown;
+}
+
+QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+// A value as its line's type makes it: "A" trimmed text, "I" integer, "N" float, "L" text.
+QVariant readValue(const Field& f, QChar type) {
+  switch (type.unicode()) {
+    case 'A': return f.asString().trimmed();
+    case 'I': return QVariant(f.asLargeInt());
+    case 'N': return QVariant(f.asFloat());
+    default: return boolText(f.asBoolean());
+  }
+}
+
+// What an empty field reads as: an area without a DCF result row.
+QVariant emptyValue(QChar type) {
+  switch (type.unicode()) {
+    case 'A': return QString();
+    case 'I': return QVariant(qint64(0));
+    case 'N': return QVariant(0.0);
+    default: return boolText(false);
+  }
+}
+
+QString textValue(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::Double: return floatToStr(v.toDouble());
+    case QMetaType::LongLong: return QString::number(v.toLongLong());
+    default: return v.toString();
+  }
+}
+
+using AreaKey = QPair<qint64, qint64>;  // SeamID, AreaID
+
+// The DCF result rows of the areas' seams, each as the values of the DCF columns, by the
+// area they follow (their SeamID and ResID). Throws when a column's field is missing.
+QHash<AreaKey, std::vector<QVariant>> dcfResults(Dataset& area,
+                                                 const std::vector<ExportColumn>& columns,
+                                                 const std::vector<size_t>& dcfColumns) {
+  QHash<AreaKey, std::vector<QVariant>> out;
+  // Only the columns wanted: the result rows are wide.
+  QStringList wanted{QStringLiteral("ResID")};
+  for (size_t c : dcfColumns) wanted << quoteIdent(columns[c].line.programField);
+  Query q(QStringLiteral("DCFCalExport"), area.database());
+  q.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE SeamID = :SeamID")
+               .arg(wanted.join(u','), quoteIdent(QLatin1String(kDcfResultTable))));
+  QSet<qint64> seams;
+  const Field& seamId = area.fieldByName(QStringLiteral("SeamID"));
+  area.forEachRow([&] { seams.insert(seamId.asLargeInt()); });
+  if (seams.isEmpty()) seams.insert(-1);  // to check the fields all the same
+  for (const qint64 seam : std::as_const(seams)) {
+    q.close();
+    q.setParam(QStringLiteral("SeamID"), seam);
+    q.open();
+    std::vector<const Field*> fields;
+    for (size_t c : dcfColumns) fields.push_back(&q.fieldByName(columns[c].line.programField));
+    const Field& resId = q.fieldByName(QStringLiteral("ResID"));
+    q.forEachRow([&] {
+      std::vector<QVariant> values;
+      for (size_t i = 0; i < fields.size(); ++i)
+        values.push_back(readValue(*fields[i], columns[dcfColumns[i]].line.type));
+      out.insert(AreaKey(seam, resId.asLargeInt()), std::move(values));
+    });
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ExportColumn> excelExportColumns(const std::vector<ExportLine>& lines) {
+  std::vector<ExportColumn> out;
+  QSet<QString> taken;  // lower case
+  for (const ExportLine& line : lines) {
+    ExportColumn c;
+    c.line = line;
+    QString name = line.exportName.isEmpty() ? line.programField : line.exportName;
+    if (taken.contains(name.toLower())) {
+      const QString base = name + QString::number(line.index);
+      name = base;
+      for (int n = 2; taken.contains(name.toLower()); ++n)
+        name = base + QLatin1Char('_') + QString::number(n);
+    }
+    taken.insert(name.toLower());
+    c.name = name;
+    c.def.name = name;
+    switch (line.type.unicode()) {
+      case 'A':
+        c.def.type = FieldType::String;
+        c.def.size = 35;
+        break;
+      case 'I': c.def.type = FieldType::Integer; break;
+      case 'L':
+        c.def.type = FieldType::String;
+        c.def.size = 5;
+        break;
+      default: c.def.type = FieldType::Float;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+ExportTable readExportTable(const QStringList& schemaLines, const ExportSources& sources,
+                            ExportTarget target, const std::function<void(const QString&)>& warn) {
+  std::vector<ExportLine> lines;
+  for (const QString& l : schemaLines) lines.push_back(ParseExportSchemaLine(l));
+  if (lines.empty()) throw ExchangeError(QStringLiteral("The export schema has no lines"));
+  if (!sources.area) throw ExchangeError(QStringLiteral("No areas to export"));
+  Dataset& area = *sources.area;
+  ExportTable table;
+  table.columns = excelExportColumns(lines);
+
+  // Every field is found before anything is read.
+  const bool excel = target == ExportTarget::Excel;
+  const size_t n = table.columns.size();
+  std::vector<Source> source(n);
+  std::vector<const Field*> areaFields(n, nullptr);
+  std::vector<QVariant> fixed(n);  // seam values and placeholders
+  std::vector<size_t> dcfColumns;
+  QStringList warnings;
+  for (size_t c = 0; c < n; ++c) {
+    const ExportLine& line = table.columns[c].line;
+    source[c] = sourceOf(line.source);
+    switch (source[c]) {
+      case Source::Area: areaFields[c] = &area.fieldByName(line.programField); break;
+      case Source::Dcf: dcfColumns.push_back(c); break;
+      case Source::Seam:
+        if (!sources.seam) throw ExchangeError(QStringLiteral("No seam to export"));
+        fixed[c] = readValue(sources.seam->fieldByName(line.programField), line.type);
+        break;
+      case Source::Unknown:
+        if (line.type == u'A') {
+          fixed[c] = excel ? QStringLiteral("ERROR") : QStringLiteral("Error");
+          warnings << QLatin1String(excel ? kExcelTextSourceError : kTextTextSourceError);
+        } else {
+          fixed[c] = emptyValue(line.type);
+          warnings << QLatin1String(excel ? kExcelValueSourceError : kTextValueSourceError);
+        }
+    }
+  }
+  QHash<AreaKey, std::vector<QVariant>> dcf;
+  const Field* seamId = nullptr;
+  const Field* areaId = nullptr;
+  if (!dcfColumns.empty()) {
+    dcf = dcfResults(area, table.columns, dcfColumns);
+    seamId = &area.fieldByName(QStringLiteral("SeamID"));
+    areaId = &area.fieldByName(QStringLiteral("AreaID"));
+  }
+
+  // The areas are read where they are: the cursor stays and no detail reloads per area.
+  area.forEachRow([&] {
+    std::vector<QVariant> row(n);
+    const std::vector<QVariant>* result = nullptr;
+    if (seamId) {
+      const auto it = dcf.constFind(AreaKey(seamId->asLargeInt(), areaId->asLargeInt()));
+      if (it != dcf.constEnd()) result = &it.value();
+    }
+    size_t d = 0;
+    for (size_t c = 0; c < n; ++c) {
+      switch (source[c]) {
+        case Source::Area: row[c] = readValue(*areaFields[c], table.columns[c].line.type); break;
+        case Source::Dcf:
+          row[c] = result ? (*result)[d] : emptyValue(table.columns[c].line.type);
+          ++d;
+          break;
+        default: row[c] = fixed[c];
+      }
+    }
+    table.rows.push_back(std::move(row));
+  });
+  if (warn && !table.rows.empty())
+    for (const QString& w : warnings) warn(w);
+  return table;
+}
+
+void storeExcelExportTable(Database& exchange, const ExportTable& table) {
+  try {
+    // The exchange folder starts without a database: create its file.
+    if (!exchange.isOpen() && !DatabaseFolder::isDatabase(exchange.folder())) {
+      if (!QDir().mkpath(exchange.folder()))
+        throw ExchangeError(QLatin1String(kIE2) + exchange.folder());
+      // With SQLite's header written at once: an empty file is no database to the layer.
+      SqlConnection(DatabaseFolder(exchange.folder()).file(), SqlConnection::Mode::ReadWriteCreate)
+          .exec(QStringLiteral("PRAGMA user_version = 0"));
+    }
+    SqlConnection& conn = exchange.connection();
+    Transaction tx(exchange);
+    conn.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoteIdent(kExcelExportTable)));
+    TableStructure s;
+    s.name = QLatin1String(kExcelExportTable);
+    QStringList marks;
+    for (const ExportColumn& c : table.columns) {
+      s.fields.push_back(c.def);
+      marks << QStringLiteral("?");
+    }
+    conn.exec(createTableSql(s));
+    SqlStatement insert(conn, QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                  .arg(quoteIdent(kExcelExportTable), marks.join(u',')));
+    for (const auto& row : table.rows) {
+      for (size_t i = 0; i < row.size(); ++i) insert.bind(static_cast<int>(i) + 1, row[i]);
+      while (insert.step()) {
+      }
+      insert.reset();
+    }
+    tx.commit();
+  } catch (const DatasetError& e) {
+    throw ExchangeError(QLatin1String(kAV30) + QLatin1Char('\r') + e.message());
+  }
+}
+
+QString exportSheetName(int count) {
+  return QLatin1String(kExportSheetName) + (count > 0 ? QString::number(count) : QString());
+}
+
+QString exportRangeName(int count) {
+  return QLatin1String(kExportRangeName) + QString::number(count);
+}
+
+void exportToWorkbook(XlsxWorkbook& workbook, const ExportTable& table, const QString& path) {
+  XlsxSheet sheet;
+  const int count = workbook.sheetCount();
+  sheet.name = exportSheetName(count);
+  sheet.definedName = exportRangeName(count);
+  for (const ExportColumn& c : table.columns) sheet.headings << c.name;
+  sheet.rows = table.rows;
+  workbook.addSheet(std::move(sheet));
+  try {
+    workbook.save(path);
+  } catch (...) {
+    workbook.removeLastSheet();
+    throw;
+  }
+}
+
+QString csvField(const QString& value) {
+  static const QString special = QStringLiteral(",\"\r\n");
+  bool quote = false;
+  for (QChar c : value)
+    if (special.contains(c)) {
+      quote = true;
+      break;
+    }
+  if (!quote) return value;
+  QString q = value;
+  q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+  return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+void writeExportText(const QString& path, const ExportTable& table) {
+  QByteArray out;
+  if (!table.rows.empty()) {
+    QStringList heading;
+    for (const ExportColumn& c : table.columns) heading << csvField(c.line.programField);
+    out += heading.join(u',').toUtf8() + "\r\n";
+    for (const auto& row : table.rows) {
+      QStringList fields;
+      for (const QVariant& v : row) fields << csvField(textValue(v));
+      out += fields.join(u',').toUtf8() + "\r\n";
+    }
+  }
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+    throw ExchangeError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+}
+
+}  // namespace quarnel

@@ -1,0 +1,289 @@
+#include "exchange/core/ResultExport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "data/DatabaseTables.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "exchange/ExchangeTestSupport.h"
+#include "exchange/core/ExchangeError.h"
+#include "exchange/core/XlsxWorkbook.h"
+#include "platform/Sqlite.h"
+#include "support/TempDatabase.h"
+
+namespace quarnel {
+namespace {
+
+// Sheets, defined names and cells of a workbook, as openpyxl reads them.
+const char kReadWorkbook[] = R"(
+import json, sys, datetime, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+def cell(v):
+    if isinstance(v, (datetime.datetime, datetime.date)):
+        return {"date": v.isoformat()}
+    return v
+out = {"sheets": wb.sheetnames, "active": wb.active.title,
+       "names": {d.name: d.attr_text for d in wb.defined_names.definedName},
+       "cells": {ws.title: [[cell(c.value) for c in row] for row in ws.iter_rows()]
+                 for ws in wb.worksheets}}
+print(json.dumps(out))
+)";
+
+const char kReadCsv[] = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    print(json.dumps(list(csv.reader(f))))
+)";
+
+QJsonDocument readJson(const QString& script, const QString& file) {
+  return QJsonDocument::fromJson(test::runPython(script, {file}).toUtf8());
+}
+
+class ResultExportTest : public ::testing::Test {
+ protected:
+  ResultExportTest() {
+    SqlConnection& c = t.db.connection();
+    const qint64 tax = insertRow(c, "Taxes", {{"TaxName", "Zone A"}, {"RegionID", 1}});
+    const qint64 model = insertRow(c, "MineModel", {{"ModelName", "Strip 1"}, {"RegionID", 1}});
+    const qint64 project =
+        insertRow(c, "Project", {{"ProjectName", "North"}, {"ProjectDate", QDate(2021, 3, 4)}});
+    const qint64 seam = insertRow(
+        c, "Seam", {{"ProjectID", project}, {"SeamName", "Upper"}, {"TotalLMUToMkt", 2500000.5}});
+    struct A {
+      const char* name;
+      double tons;
+      bool calculated;
+      double lpu;
+    };
+    for (const A& a : {A{"North, upper", 1234.5, true, 2.25}, A{"Say \"hi\"", 0.001, false, 0},
+                       A{"Plain", 1e20, true, 7}}) {
+      const qint64 area = insertRow(c, "Area",
+                                    {{"SeamID", seam},
+                                     {"ProjectID", project},
+                                     {"AreaName", QString::fromUtf8(a.name) + "  "},
+                                     {"OrgTonsCoal", a.tons},
+                                     {"Calculated", a.calculated},
+                                     {"TaxID", tax},
+                                     {"MMID", model},
+                                     {"MineTypeID", 1}});
+      insertRow(c, "DCFCal1", {{"SeamID", seam}, {"ResID", area}, {"NumLMU", a.lpu}});
+    }
+    openDatabaseTables(t.db, mine, pd);
+    sources = {&pd.AreaT, &pd.SeamT};
+  }
+
+  QStringList schema() const {
+    return {buildExportLine(0, QStringLiteral("AreaID")),
+            buildExportLine(1, QStringLiteral("Name")),
+            buildExportLine(3, QStringLiteral("Tons")),
+            buildExportLine(49, QStringLiteral("Calc")),
+            buildExportLine(42, QStringLiteral("LPUs")),
+            buildExportLine(52, QStringLiteral("SeamTotal")),
+            buildExportLine(22, QStringLiteral("name"))};
+  }
+
+  test::TempProjectDatabase t;
+  TQuarnelDataForm mine{t.db};
+  TProjectDataForm pd{t.db, mine};
+  ExportSources sources;
+  QTemporaryDir dir;
+};
+
+TEST_F(ResultExportTest, ColumnNamesAreUniqueWithoutRegardToCase) {
+  std::vector<ExportLine> lines;
+  for (const QString& l :
+       {buildExportLine(7, "Sulfur"), buildExportLine(6, "SULFUR"), buildExportLine(6, "Sulfur"),
+        buildExportLine(6, "sulfur"), QStringLiteral("(DCF) -- <I> -- \"x\" = [ ]{0}"),
+        buildExportLine(2, "Say it")})
+    lines.push_back(ParseExportSchemaLine(l));
+  const std::vector<ExportColumn> c = excelExportColumns(lines);
+  QStringList names;
+  for (const ExportColumn& col : c) names << col.name;
+  EXPECT_EQ(names,
+            (QStringList{"Sulfur", "SULFUR6", "Sulfur6_2", "sulfur6_3", "AreaID", "Say_it"}));
+  EXPECT_EQ(c[0].def.type, FieldType::Float);
+  EXPECT_EQ(c[4].def.type, FieldType::Integer);
+}
+
+TEST_F(ResultExportTest, ReadsOneTypedRowPerAreaFromTheThreeSources) {
+  pd.AreaT.last();
+  const qint64 current = pd.AreaT.currentRowId();
+  t.db.connection().exec("DELETE FROM DCFCal1 WHERE ResID = 2");  // no result: reads as empty
+  QStringList warnings;
+  QStringList lines = schema();
+  lines << QStringLiteral("(Nowhere) -- <A35> -- \"x\" = [Bad]{1}")
+        << QStringLiteral("(Nowhere) -- <N> -- \"x\" = [BadN]{3}");
+  const ExportTable table = readExportTable(lines, sources, ExportTarget::Excel,
+                                            [&](const QString& w) { warnings << w; });
+  EXPECT_EQ(pd.AreaT.currentRowId(), current);  // the current area is kept
+  ASSERT_EQ(table.rows.size(), 3u);
+  EXPECT_EQ(table.columns[6].name, QStringLiteral("name22"));
+  const std::vector<QVariant>& r = table.rows[0];
+  EXPECT_EQ(r[0].typeId(), QMetaType::LongLong);
+  EXPECT_EQ(r[1], QVariant(QStringLiteral("North, upper")));  // trimmed
+  EXPECT_EQ(r[2], QVariant(1234.5));
+  EXPECT_EQ(r[3], QVariant(QStringLiteral("True")));
+  EXPECT_EQ(r[4], QVariant(2.25));                       // the area's DCF result row
+  EXPECT_EQ(r[5], QVariant(2500000.5));                  // its seam
+  EXPECT_EQ(r[6], QVariant(QStringLiteral("Strip 1")));  // a lookup field
+  EXPECT_EQ(r[7], QVariant(QStringLiteral("ERROR")));
+  EXPECT_EQ(r[8], QVariant(0.0));
+  EXPECT_EQ(table.rows[1][3], QVariant(QStringLiteral("False")));
+  EXPECT_EQ(table.rows[1][4], QVariant(0.0));
+  EXPECT_EQ(table.rows[2][4], QVariant(7.0));
+  // Told once per line, not once per area.
+  EXPECT_EQ(warnings, (QStringList{kExcelTextSourceError, kExcelValueSourceError}));
+
+  const ExportTable text =
+      readExportTable({QStringLiteral("(Nowhere) -- <A35> -- \"x\" = [Bad]{1}")}, sources,
+                      ExportTarget::Text, [&](const QString& w) { warnings << w; });
+  EXPECT_EQ(text.rows[0][0], QVariant(QStringLiteral("Error")));
+  EXPECT_EQ(warnings.last(), QLatin1String(kTextTextSourceError));
+}
+
+TEST_F(ResultExportTest, LinesThatCannotBeReadStopBeforeAnything) {
+  // The seam has no field Area (index 31).
+  EXPECT_THROW(readExportTable({QStringLiteral("(Seam) -- <N> -- \"x\" = [X]{31}")}, sources,
+                               ExportTarget::Excel),
+               DatasetError);
+  EXPECT_THROW(readExportTable({QStringLiteral("nonsense")}, sources, ExportTarget::Excel),
+               ExchangeError);
+  EXPECT_THROW(readExportTable({}, sources, ExportTarget::Excel), ExchangeError);
+}
+
+TEST_F(ResultExportTest, ExcelExportTableIsReplacedWithQuotedColumns) {
+  Database exchange{QStringLiteral("nxExportImportDB")};
+  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
+  QStringList lines = schema();
+  lines << QStringLiteral("(DCF) -- <N> -- \"x\" = [a\"b]{3}");
+  storeExcelExportTable(exchange, readExportTable(lines, sources, ExportTarget::Excel));
+  SqlConnection& c = exchange.connection();
+  EXPECT_EQ(c.scalar("SELECT count(*) FROM ExcelExport").toInt(), 3);
+  EXPECT_EQ(c.scalar("SELECT \"a\"\"b\" FROM ExcelExport ORDER BY AreaID").toDouble(), 1234.5);
+  EXPECT_EQ(c.scalar("SELECT Name FROM ExcelExport WHERE Calc = 'False'").toString(),
+            QStringLiteral("Say \"hi\""));
+  storeExcelExportTable(exchange, readExportTable({schema()[1]}, sources, ExportTarget::Excel));
+  const TableStructure s = DatabaseFolder::readStructure(c, QStringLiteral("ExcelExport"));
+  ASSERT_EQ(s.fields.size(), 1);
+  EXPECT_EQ(s.fields[0].name, QStringLiteral("Name"));
+}
+
+TEST_F(ResultExportTest, ThreeExportsOfOneActivationGiveThreeNamedSheets) {
+  const QString path = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
+  XlsxWorkbook workbook;
+  const ExportTable table = readExportTable(schema(), sources, ExportTarget::Excel);
+  exportToWorkbook(workbook, table, path);
+  exportToWorkbook(workbook, readExportTable({schema()[1]}, sources, ExportTarget::Excel), path);
+  exportToWorkbook(workbook, table, path);
+  EXPECT_EQ(workbook.sheetCount(), 3);
+  EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"Quarnel Export.xlsx"});
+
+  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
+  EXPECT_EQ(wb["sheets"].toArray(),
+            (QJsonArray{"Quarnel Export", "Quarnel Export1", "Quarnel Export2"}));
+  EXPECT_EQ(wb["active"].toString(), QStringLiteral("Quarnel Export2"));
+  const QJsonObject names = wb["names"].toObject();
+  EXPECT_EQ(names["AreaRange0"].toString(), QStringLiteral("'Quarnel Export'!$A$1:$G$4"));
+  EXPECT_EQ(names["AreaRange1"].toString(), QStringLiteral("'Quarnel Export1'!$A$1:$A$4"));
+  EXPECT_EQ(names["AreaRange2"].toString(), QStringLiteral("'Quarnel Export2'!$A$1:$G$4"));
+  const QJsonArray rows = wb["cells"].toObject()["Quarnel Export"].toArray();
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0].toArray(),
+            (QJsonArray{"AreaID", "Name", "Tons", "Calc", "LPUs", "SeamTotal", "name22"}));
+  const QJsonArray first = rows[1].toArray();
+  EXPECT_TRUE(first[0].isDouble());
+  EXPECT_EQ(first[1].toString(), QStringLiteral("North, upper"));
+  EXPECT_EQ(first[2].toDouble(), 1234.5);  // numbers as numbers
+  EXPECT_EQ(first[3].toString(), QStringLiteral("True"));
+  EXPECT_EQ(rows[3].toArray()[2].toDouble(), 1e20);
+
+  // A failed save leaves the workbook as it was.
+  EXPECT_THROW(exportToWorkbook(workbook, table, dir.filePath("missing/folder/x.xlsx")),
+               ExchangeError);
+  EXPECT_EQ(workbook.sheetCount(), 3);
+}
+
+TEST_F(ResultExportTest, AnEmptySeamGivesAHeadingOnlyRangeAndAnEmptyTextFile) {
+  pd.AreaT.setFilter(QStringLiteral("AreaName = 'none'"));
+  pd.AreaT.setFiltered(true);
+  const ExportTable table = readExportTable(schema(), sources, ExportTarget::Text);
+  EXPECT_TRUE(table.rows.empty());
+  const QString text = dir.filePath(QStringLiteral("out.txt"));
+  writeExportText(text, table);
+  EXPECT_EQ(QFileInfo(text).size(), 0);
+  XlsxWorkbook workbook;
+  const QString path = dir.filePath(QStringLiteral("empty.xlsx"));
+  exportToWorkbook(workbook, table, path);
+  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
+  EXPECT_EQ(wb["names"].toObject()["AreaRange0"].toString(),
+            QStringLiteral("'Quarnel Export'!$A$1:$G$1"));
+}
+
+TEST_F(ResultExportTest, TextExportReadsBackAsCommaSeparatedValues) {
+  const QString path = dir.filePath(QStringLiteral("areas.txt"));
+  writeExportText(path, readExportTable(schema(), sources, ExportTarget::Text));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(
+      bytes.startsWith("AreaID,AreaName,OrgTonsCoal,Calculated,NumLMU,TotalLMUToMkt,"
+                       "ModelName\r\n"));
+  const QJsonArray rows = readJson(QLatin1String(kReadCsv), path).array();
+  ASSERT_EQ(rows.size(), 4);
+  const auto row = [&rows](int i) {
+    QStringList out;
+    for (const QJsonValue& v : rows[i].toArray()) out << v.toString();
+    return out;
+  };
+  EXPECT_EQ(row(1).mid(1),
+            (QStringList{"North, upper", "1234.5", "True", "2.25", "2500000.5", "Strip 1"}));
+  EXPECT_EQ(row(2).mid(1),
+            (QStringList{"Say \"hi\"", "0.001", "False", "0", "2500000.5", "Strip 1"}));
+  EXPECT_EQ(row(3)[2], QStringLiteral("1E20"));
+  EXPECT_EQ(csvField(QStringLiteral("a\nb")), QStringLiteral("\"a\nb\""));
+  EXPECT_EQ(csvField(QStringLiteral(" plain ")), QStringLiteral(" plain "));
+}
+
+TEST_F(ResultExportTest, ADatasetSheetHoldsEveryFieldWithDatesAsDates) {
+  const QString path = dir.filePath(QStringLiteral("review.xlsx"));
+  XlsxWorkbook workbook;
+  pd.AreaT.setFilter(QStringLiteral("(MineTypeID = 1)"));
+  pd.AreaT.setFiltered(true);
+  workbook.addSheet(sheetFromDataset(pd.AreaT, QStringLiteral("Contour"), "AreaRange0"));
+  workbook.addSheet(sheetFromDataset(pd.ProjectT, QStringLiteral("Projects"), {}));
+  workbook.save(path);
+  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
+  const QJsonArray areas = wb["cells"].toObject()["Contour"].toArray();
+  ASSERT_EQ(areas.size(), 4);
+  EXPECT_EQ(areas[0].toArray().size(), pd.AreaT.fieldCount());
+  EXPECT_EQ(wb["names"].toObject()["AreaRange0"].toString(),
+            QStringLiteral("'Contour'!$A$1:$%1$4").arg(xlsxColumnName(pd.AreaT.fieldCount() - 1)));
+  const QJsonArray project = wb["cells"].toObject()["Projects"].toArray();
+  const int date = project[0].toArray().toVariantList().indexOf(QStringLiteral("ProjectDate"));
+  ASSERT_GE(date, 0);
+  EXPECT_EQ(project[1].toArray()[date].toObject()["date"].toString(),
+            QStringLiteral("2021-03-04T00:00:00"));
+  const int calculated = areas[0].toArray().toVariantList().indexOf(QStringLiteral("Calculated"));
+  EXPECT_EQ(areas[1].toArray()[calculated], QJsonValue(true));
+}
+
+TEST(XlsxWorkbookTest, ColumnNames) {
+  EXPECT_EQ(xlsxColumnName(0), QStringLiteral("A"));
+  EXPECT_EQ(xlsxColumnName(25), QStringLiteral("Z"));
+  EXPECT_EQ(xlsxColumnName(26), QStringLiteral("AA"));
+  EXPECT_EQ(xlsxColumnName(53), QStringLiteral("BB"));
+  EXPECT_EQ(xlsxColumnName(16383), QStringLiteral("XFD"));
+}
+
+}  // namespace
+}  // namespace quarnel
