@@ -42,6 +42,12 @@ const char kRunFailedBox[] =
     "Mine Model can not be calculated for this area!\rCheck data entered for area.  Must have an "
     "Area, Tons of coal,\rMine Model, Tax Table, and Haul Cost Table";
 
+// A run lifts the area filter, so that a post of a field the filter tests cannot move the
+// cursor to another area. Afterwards the filter is back and the cursor stays on the current
+// area when the filter still passes it; a pending edit there is the remains of a failed step
+// and is cancelled, not posted.
+constexpr unsigned kFilterLift = CursorRestore::CancelEdit | CursorRestore::Filter;
+
 // The dataset's current row has this key.
 bool onRow(const Dataset& ds, const char* keyField, int key) {
   return ds.active() && !ds.isEmpty() && !editing(ds) && integer(ds, keyField) == key;
@@ -88,27 +94,6 @@ class TDCFCalculatorRun::RunScope {
   TDCFCalculatorRun& run_;
 };
 
-// Lifts the area filter for the length of a run, so that a post of a field the filter tests
-// cannot move the cursor to another area. Restoring it keeps the cursor on the current area
-// when the filter still passes it.
-class TDCFCalculatorRun::FilterLift {
- public:
-  explicit FilterLift(Dataset& areas) : areas_(areas), restore_(areas, CursorRestore::Filter) {
-    areas_.setFiltered(false);
-  }
-  // Before restore_ puts the filter back: a pending edit here is the remains of a failed step
-  // and must not be posted by it.
-  ~FilterLift() {
-    if (editing(areas_)) areas_.cancel();
-  }
-  FilterLift(const FilterLift&) = delete;
-  FilterLift& operator=(const FilterLift&) = delete;
-
- private:
-  Dataset& areas_;
-  CursorRestore restore_;
-};
-
 TDCFCalculatorRun::TDCFCalculatorRun(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
                                      TDCFReportLog& reportLog, TGeneralLog& generalLog)
     : mineData_(mineData),
@@ -136,7 +121,8 @@ void TDCFCalculatorRun::CalculateCurrentArea(bool fractional) {
   }
   RunScope scope(*this);
   const int areaId = currentAreaId();
-  FilterLift lift(area);
+  const CursorRestore lift(area, kFilterLift);
+  area.setFiltered(false);
   positionOnArea(areaId);
   logAreaId();
   Transaction tx(*area.database());  // the area's writes in one commit
@@ -171,7 +157,8 @@ void TDCFCalculatorRun::CalculateAllAreas() {
   if (onAreaProgress) onAreaProgress(0, maximum);
 
   {
-    FilterLift lift(area);
+    const CursorRestore lift(area, kFilterLift);
+    area.setFiltered(false);
     int position = 0;
     for (const int id : keys) {
       ++position;

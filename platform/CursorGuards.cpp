@@ -12,7 +12,11 @@ CursorRestore::CursorRestore(Dataset& ds, unsigned parts)
 
 CursorRestore::~CursorRestore() {
   try {
-    // Closed first: a cursor going back to closed need not show its rows under the old filter.
+    if ((parts_ & CancelEdit) &&
+        (ds_.state() == DatasetState::Edit || ds_.state() == DatasetState::Insert))
+      ds_.cancel();
+    // Closed before the filter: a cursor going back to closed need not show its rows under the old
+    // filter.
     if ((parts_ & OpenState) && !wasActive_) ds_.close();
     if ((parts_ & Filter) && (ds_.filter() != filter_ || ds_.filtered() != filtered_)) {
       ds_.setFiltered(false);

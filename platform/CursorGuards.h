@@ -28,6 +28,8 @@ class ControlsOff {
 
 // Puts back what a task changes on a borrowed cursor when the scope ends, also by an
 // exception. The parts, restored in this order:
+//   CancelEdit an edit or insertion left pending (the remains of a failed step) is cancelled,
+//              so that nothing below posts it;
 //   OpenState  a cursor that was closed is closed again (one that was open is never reopened);
 //   Filter     the filter text and whether it is on, when either differs;
 //   Position   the row that was current, when the cursor is open and the row still in view.
@@ -35,7 +37,7 @@ class ControlsOff {
 // edit); a failure while restoring is dropped, since the scope may be ending by an exception.
 class CursorRestore {
  public:
-  enum Part : unsigned { OpenState = 1, Filter = 2, Position = 4 };
+  enum Part : unsigned { OpenState = 1, Filter = 2, Position = 4, CancelEdit = 8 };
 
   explicit CursorRestore(Dataset& ds, unsigned parts = OpenState | Filter);
   ~CursorRestore();

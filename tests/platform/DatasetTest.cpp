@@ -415,10 +415,11 @@ struct SeamWatcher : DatasetObserver {
   }
 };
 
-// The restore order: a cursor that was closed is closed before its filter comes back (its rows
-// are not shown once more), and the row comes back after the filter, which may be the only one
-// to show it. Also when the task ends by an exception.
-TEST_F(DatasetTest, CursorRestoreClosesThenFiltersThenMoves) {
+// The restore order: a pending edit is cancelled before the filter comes back (which would post
+// it), a cursor that was closed is closed before its filter comes back (its rows are not shown
+// once more), and the row comes back after the filter, which may be the only one to show it.
+// Also when the task ends by an exception.
+TEST_F(DatasetTest, CursorRestoreCancelsThenClosesThenFiltersThenMoves) {
   Table t("SeamT", &db, "Seam");
   t.open();
   addSeams({"a", "b", "c"}, t);
@@ -435,6 +436,17 @@ TEST_F(DatasetTest, CursorRestoreClosesThenFiltersThenMoves) {
   EXPECT_EQ(t.filter(), "Density < 3");
   EXPECT_TRUE(t.filtered());
   EXPECT_EQ(t["SeamName"].asString(), "b");
+
+  // An edit the task left pending goes first: the filter coming back does not post it.
+  {
+    const CursorRestore keep(t, CursorRestore::CancelEdit | CursorRestore::Filter);
+    t.setFiltered(false);
+    t.edit();
+    t["SeamName"].setAsString("changed");
+  }
+  EXPECT_EQ(t.state(), DatasetState::Browse);
+  EXPECT_EQ(t["SeamName"].asString(), "b");
+  EXPECT_TRUE(t.filtered());
 
   t.close();
   t.setFiltered(false);
