@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/Notification.h"
+
 namespace quarnel {
 
 class Database;
@@ -188,6 +190,7 @@ class DatabaseCatalogue {
   bool restructureAfterBackup(const QString& folder);
 
   TSessionDataMod& session_;
+  Attachment backupStatusShown_;         // the session's ShowBackupStatus notice
   SqlConnection* conversion_ = nullptr;  // while the restructure's transaction runs
 };
 

@@ -8,7 +8,9 @@
 #include "data/AppState.h"
 #include "data/CostIndexing.h"
 #include "data/Schema.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
@@ -16,24 +18,8 @@ namespace quarnel {
 
 namespace {
 
-void hook(const char* routine) { appState().call(QString::fromLatin1(routine)); }
-
-void modeHook(const Dataset& ds, const char* mode) {
-  appState().call(ds.name() + QLatin1Char('.') + QLatin1String(mode));
-}
-
 bool oneOf(int value, std::initializer_list<int> set) {
   return std::find(set.begin(), set.end(), value) != set.end();
-}
-
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-double num(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QLatin1String(field)).asFloat();
-}
-
-void setOptional(Dataset& ds, const char* field, const std::optional<double>& v) {
-  if (v) ds.fieldByName(QLatin1String(field)).setAsFloat(*v);
 }
 
 void openOrRefresh(Dataset& ds) {
@@ -53,31 +39,6 @@ QString schemaKindText(int kind) {
   }
   throw DatasetError(QStringLiteral("Unknown import-schema item kind %1").arg(kind));
 }
-
-// A task borrows a cursor that a window may be using: its open state and filter come back
-// when the task ends, also by an exception.
-class CursorRestore {
- public:
-  explicit CursorRestore(Dataset& ds)
-      : ds_(ds), wasActive_(ds.active()), filter_(ds.filter()), filtered_(ds.filtered()) {}
-  ~CursorRestore() {
-    try {
-      if (!wasActive_) ds_.close();
-      ds_.setFiltered(false);
-      ds_.setFilter(filter_);
-      ds_.setFiltered(filtered_);
-    } catch (...) {
-    }
-  }
-  CursorRestore(const CursorRestore&) = delete;
-  CursorRestore& operator=(const CursorRestore&) = delete;
-
- private:
-  Dataset& ds_;
-  bool wasActive_;
-  QString filter_;
-  bool filtered_;
-};
 
 // Fields of the first section that every later section of a longwall or truck-shovel and
 // dragline model shares.
@@ -393,7 +354,7 @@ void TQuarnelDataForm::wireRegionFilters() {
   const auto byRegion = [](int AppState::*chosen) {
     return [chosen](Dataset& ds) {
       const int region = appState().*chosen;
-      return region == 1 || ds.fieldByName(QStringLiteral("RegionID")).asInteger() == region;
+      return region == 1 || integer(ds, "RegionID") == region;
     };
   };
   HaulCostT.onFilterRecord = byRegion(&AppState::haulCostRegion);
@@ -403,10 +364,8 @@ void TQuarnelDataForm::wireRegionFilters() {
   EquipT.onFilterRecord = [](Dataset& ds) {
     const AppState& s = appState();
     if (s.equipmentTypeListEmpty || (s.equipmentRegion == 1 && s.equipmentType == 0)) return true;
-    const bool regionOk =
-        ds.fieldByName(QStringLiteral("RegionID")).asInteger() == s.equipmentRegion;
-    const bool typeOk =
-        ds.fieldByName(QStringLiteral("EquipTypeID")).asInteger() == s.equipmentType;
+    const bool regionOk = integer(ds, "RegionID") == s.equipmentRegion;
+    const bool typeOk = integer(ds, "EquipTypeID") == s.equipmentType;
     if (s.equipmentType == 0) return regionOk;
     if (s.equipmentRegion == 1) return typeOk;
     return regionOk && typeOk;
@@ -419,47 +378,40 @@ std::optional<double> TQuarnelDataForm::calculatedPpi(int category) {
   if (!CalculatedCCILUT.active()) return std::nullopt;
   const QVariant v =
       CalculatedCCILUT.lookup(QStringLiteral("CCIID"), {category}, QStringLiteral("CalculatedPPI"));
-  if (isNull(v)) return std::nullopt;
+  if (v.isNull()) return std::nullopt;
   return v.toDouble();
 }
 
 void TQuarnelDataForm::wireCalculatedFields() {
   for (Dataset* ds : {&HaulCostT, &HaulCostDB, &HaulCost1T})
     ds->onCalcFields = [](Dataset& d) {
-      d.fieldByName(QStringLiteral("HaulCost"))
-          .setAsFloat(haulCost(num(d, "Distance"), num(d, "VarCost"), num(d, "FixedCost")));
+      setNum(d, "HaulCost", haulCost(num(d, "Distance"), num(d, "VarCost"), num(d, "FixedCost")));
     };
 
   for (Dataset* ds : {&TaxesT, &TaxesDB, &Taxes1T})
     ds->onCalcFields = [](Dataset& d) {
       const TaxValuation t = taxValuation(num(d, "StateMineral"), num(d, "MineralPer100"),
                                           num(d, "Value2Years"), num(d, "ValueIn2Years"));
-      d.fieldByName(QStringLiteral("RealUnmined")).setAsFloat(t.realUnmined);
-      d.fieldByName(QStringLiteral("RealMined")).setAsFloat(t.realMined);
+      setNum(d, "RealUnmined", t.realUnmined);
+      setNum(d, "RealMined", t.realMined);
     };
 
   // The views compute the cost-indexed values too: lookups of other tables read them there.
   for (Dataset* ds : {&WagesT, &WagesDB})
     ds->onCalcFields = [this](Dataset& d) {
-      d.fieldByName(QStringLiteral("CISRate"))
-          .setAsFloat(costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::HourlyWages)));
+      setNum(d, "CISRate", costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::HourlyWages)));
     };
   for (Dataset* ds : {&SEmployeeT, &SalariedEmpDB})
     ds->onCalcFields = [this](Dataset& d) {
-      d.fieldByName(QStringLiteral("CISRate"))
-          .setAsFloat(costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::SalariedWages)));
+      setNum(d, "CISRate", costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::SalariedWages)));
     };
   for (Dataset* ds : {&EquipT, &EquipmentDB})
     ds->onCalcFields = [this](Dataset& d) {
-      const int unitCategory =
-          equipmentUnitCostCategory(d.fieldByName(QStringLiteral("Facilities")).asBoolean());
-      d.fieldByName(QStringLiteral("CISUnitCost"))
-          .setAsFloat(costIndexed(num(d, "UnitCost"), calculatedPpi(unitCategory)));
-      d.fieldByName(QStringLiteral("CISFandL"))
-          .setAsFloat(costIndexed(num(d, "FandL"), calculatedPpi(CostCategory::FuelAndLube)));
-      d.fieldByName(QStringLiteral("CISRandM"))
-          .setAsFloat(
-              costIndexed(num(d, "RandM"), calculatedPpi(CostCategory::RepairAndMaintenance)));
+      const int unitCategory = equipmentUnitCostCategory(flag(d, "Facilities"));
+      setNum(d, "CISUnitCost", costIndexed(num(d, "UnitCost"), calculatedPpi(unitCategory)));
+      setNum(d, "CISFandL", costIndexed(num(d, "FandL"), calculatedPpi(CostCategory::FuelAndLube)));
+      setNum(d, "CISRandM",
+             costIndexed(num(d, "RandM"), calculatedPpi(CostCategory::RepairAndMaintenance)));
     };
 
   // Group costs: only on the ordered lists, and only once the main window has been shown.
@@ -468,31 +420,31 @@ void TQuarnelDataForm::wireCalculatedFields() {
     const HourlyMemberCosts c = hourlyMemberCosts(
         num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")},
         num(d, "HoursPerShift"));
-    d.fieldByName(QStringLiteral("AdShift1")).setAsFloat(c.adShift1);
-    d.fieldByName(QStringLiteral("AdShift2")).setAsFloat(c.adShift2);
-    d.fieldByName(QStringLiteral("AdShift3")).setAsFloat(c.adShift3);
-    d.fieldByName(QStringLiteral("AdShift4")).setAsFloat(c.adShift4);
-    d.fieldByName(QStringLiteral("PayrollDay")).setAsFloat(c.payrollDay);
-    d.fieldByName(QStringLiteral("HoursWorked")).setAsFloat(c.hoursWorked);
+    setNum(d, "AdShift1", c.adShift1);
+    setNum(d, "AdShift2", c.adShift2);
+    setNum(d, "AdShift3", c.adShift3);
+    setNum(d, "AdShift4", c.adShift4);
+    setNum(d, "PayrollDay", c.payrollDay);
+    setNum(d, "HoursWorked", c.hoursWorked);
   };
   SEmLOGrpQ.onCalcFields = [](Dataset& d) {
     if (!appState().firstActivationDone) return;
     const SalariedMemberCosts c = salariedMemberCosts(
         num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")});
-    d.fieldByName(QStringLiteral("SHoursWorked")).setAsFloat(c.sHoursWorked);
-    d.fieldByName(QStringLiteral("TSalaryYear")).setAsFloat(c.tSalaryYear);
+    setNum(d, "SHoursWorked", c.sHoursWorked);
+    setNum(d, "TSalaryYear", c.tSalaryYear);
   };
   EquipLOQ.onCalcFields = [this](Dataset& d) {
     if (!appState().firstActivationDone) return;
     EquipmentLineInput in;
-    in.use = d.fieldByName(QStringLiteral("EquipUseID")).asInteger();
+    in.use = integer(d, "EquipUseID");
     in.unitCost = num(d, "UnitCost");
     in.usableLife = num(d, "UsableLife");
     in.rmHr = num(d, "RMHr");
     in.flHr = num(d, "FLHr");
     in.shifts = {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shfit4")};
     in.hoursPerShift = num(d, "HoursPerShift");
-    in.prodNotAuxEmp = d.fieldByName(QStringLiteral("ProdNotAuxEmp")).asBoolean();
+    in.prodNotAuxEmp = flag(d, "ProdNotAuxEmp");
     // Days a year of the current section.
     if (MineDataTT.active()) {
       in.dwyp = num(MineDataTT, "DWYP");
@@ -500,17 +452,17 @@ void TQuarnelDataForm::wireCalculatedFields() {
     }
     in.cashCost = appState().cashCost();
     const EquipmentLineCosts c = equipmentLineCosts(in);
-    setOptional(d, "NumUnits", c.numUnits);
-    setOptional(d, "TotalHrsDay", c.totalHrsDay);
-    setOptional(d, "DepTermCal", c.depTermCal);
-    setOptional(d, "HrDeprec", c.hrDeprec);
-    setOptional(d, "AStrLineDep", c.aStrLineDep);
-    setOptional(d, "TotalEquipCost", c.totalEquipCost);
-    setOptional(d, "DevelAmort", c.develAmort);
-    setOptional(d, "UseLife", c.useLife);
-    setOptional(d, "TRMDay", c.tRMDay);
-    setOptional(d, "TFLDay", c.tFLDay);
-    setOptional(d, "TDepDay", c.tDepDay);
+    setNumIfAny(d, "NumUnits", c.numUnits);
+    setNumIfAny(d, "TotalHrsDay", c.totalHrsDay);
+    setNumIfAny(d, "DepTermCal", c.depTermCal);
+    setNumIfAny(d, "HrDeprec", c.hrDeprec);
+    setNumIfAny(d, "AStrLineDep", c.aStrLineDep);
+    setNumIfAny(d, "TotalEquipCost", c.totalEquipCost);
+    setNumIfAny(d, "DevelAmort", c.develAmort);
+    setNumIfAny(d, "UseLife", c.useLife);
+    setNumIfAny(d, "TRMDay", c.tRMDay);
+    setNumIfAny(d, "TFLDay", c.tFLDay);
+    setNumIfAny(d, "TDepDay", c.tDepDay);
   };
 }
 
@@ -523,7 +475,7 @@ void TQuarnelDataForm::refreshViews(const std::vector<Dataset*>& views) {
 }
 
 void TQuarnelDataForm::wireLookupTableRules() {
-  const auto insertColour = [](Dataset& ds) { modeHook(ds, "Insert"); };
+  const auto insertColour = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
   for (Dataset* ds : {&HaulCostT, &EquipT, &SEmployeeT, &WagesT, &PEmployeeT, &TaxesT})
     ds->beforeInsert = insertColour;
 
@@ -533,7 +485,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   };
   const auto settled = [this](std::vector<Dataset*> views) {
     return [this, views](Dataset& ds) {
-      modeHook(ds, "Browse");
+      notices.ShowEditMode(ds, DatasetState::Browse);
       refreshViews(views);
     };
   };
@@ -555,14 +507,14 @@ void TQuarnelDataForm::wireLookupTableRules() {
 
   // Hourly category 1 is the "None" row; only the export's marking may touch it.
   PEmployeeT.beforeEdit = [this](Dataset& ds) {
-    if (!ExportMarking && ds.fieldByName(QStringLiteral("PEmployeeID")).asInteger() == 1)
+    if (!ExportMarking && integer(ds, "PEmployeeID") == 1)
       throw EDenyDeleteEdit(kNoneEmployeeRefusal);
-    modeHook(ds, "Edit");
+    notices.ShowEditMode(ds, DatasetState::Edit);
   };
 
   EquipT.beforePost = [](Dataset& ds) {
     Field& coalLoad = ds.fieldByName(QStringLiteral("SurfaceEquipCoalLoad"));
-    if (coalLoad.asBoolean() && ds.fieldByName(QStringLiteral("Facilities")).asBoolean()) {
+    if (coalLoad.asBoolean() && flag(ds, "Facilities")) {
       prompts().error(kEquipmentBoxesMessage);
       coalLoad.setAsBoolean(false);
     }
@@ -572,12 +524,12 @@ void TQuarnelDataForm::wireLookupTableRules() {
   const auto renameItems = [this](int kind, const char* keyField, const char* nameField,
                                   std::vector<Dataset*> views) {
     return [this, kind, keyField, nameField, views](Dataset& ds) {
-      modeHook(ds, "Browse");
+      notices.ShowEditMode(ds, DatasetState::Browse);
       refreshViews(views);
       if (ds.isEmpty()) return;
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
-      if (isNull(key)) return;
-      RenameSchemaItems(kind, key.toInt(), ds.fieldByName(QLatin1String(nameField)).asString());
+      if (key.isNull()) return;
+      RenameSchemaItems(kind, key.toInt(), text(ds, nameField));
     };
   };
   TaxesT.afterPost = renameItems(TaxTableItems, "TaxID", "TaxName", {&TaxesDB, &Taxes1T});
@@ -590,7 +542,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   const auto deleteWithItems = [this](int kind, const char* table, const char* keyField) {
     return [this, kind, table, keyField](Dataset& ds) {
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
-      if (isNull(key)) return;
+      if (key.isNull()) return;
       Transaction tx(db_);
       DeleteSchemaItems(kind, key.toInt());
       db_.connection().execute(
@@ -641,7 +593,7 @@ void TQuarnelDataForm::RenameSchemaItems(int kind, int key, const QString& name)
   for (AST.first(); !AST.eof(); AST.next()) {
     for (ASLayoutT.first(); !ASLayoutT.eof(); ASLayoutT.next()) {
       ASLayoutT.edit();
-      ASLayoutT.fieldByName(QStringLiteral("Name")).setAsString(name);
+      setText(ASLayoutT, "Name", name);
       ASLayoutT.post();
     }
   }
@@ -664,33 +616,36 @@ void TQuarnelDataForm::wireMineModelRules() {
   MMT.afterEdit = [this](Dataset&) { ModelInserted = false; };
   MMT.afterPost = [this](Dataset&) { mineModelPosted(); };
   MMT.beforeDelete = [this](Dataset&) { mineModelDeleting(); };
-  MMT.afterDelete = [](Dataset& ds) {
-    hook(ds.isEmpty() ? "DisableMakeCopyOfSelectedModel" : "EnableMakeCopyOfSelectedModel");
+  MMT.afterDelete = [this](Dataset& ds) {
+    if (ds.isEmpty())
+      notices.DisableMakeCopyOfSelectedModel();
+    else
+      notices.EnableMakeCopyOfSelectedModel();
   };
   MMT.afterScroll = [this](Dataset&) { mineModelScrolled(); };
 
-  MineDataMMT.afterScroll = [](Dataset&) { hook("ShowMineModelInStatus"); };
+  MineDataMMT.afterScroll = [this](Dataset&) { notices.ShowMineModelInStatus(); };
   MineDataMMT.afterPost = [this](Dataset& ds) {
     refreshViews({&MineDataMM2T, &MineDataMM1T1});
-    applyMineTypeRule(ds.fieldByName(QStringLiteral("MineTypeID")).asInteger());
+    applyMineTypeRule(integer(ds, "MineTypeID"));
   };
   MineDataMMT.beforeDelete = [this](Dataset&) { sectionDeleting(); };
   MineDataMM2T.afterPost = [this](Dataset&) {
     refreshViews({&MineDataMMT, &MineDataMMTT, &MineDataMM1T1});
   };
 
-  MineDataTT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
-  MineDataTT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
+  MineDataTT.beforeInsert = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
+  MineDataTT.beforeEdit = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Edit); };
   MineDataTT.afterPost = [this](Dataset&) { assumptionsSettled(); };
   MineDataTT.afterCancel = [this](Dataset&) { assumptionsSettled(); };
-  MineDataTT.afterScroll = [](Dataset&) { hook("ShowAssumptionFieldsForMineType"); };
+  MineDataTT.afterScroll = [this](Dataset&) { notices.ShowAssumptionFieldsForMineType(); };
 
   // A group takes its members or lines with it, in one transaction with the group row.
   const auto deleteGroup = [this](const char* memberTable, const char* groupTable,
                                   const char* keyField) {
     return [this, memberTable, groupTable, keyField](Dataset& ds) {
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
-      if (isNull(key)) return;
+      if (key.isNull()) return;
       SqlConnection& c = db_.connection();
       Transaction tx(db_);
       for (const char* table : {memberTable, groupTable})
@@ -705,13 +660,13 @@ void TQuarnelDataForm::wireMineModelRules() {
   EquipGLOT.beforeDelete = deleteGroup("EquipmentLO", "EquipGLO", "EquipGrpID");
 
   for (Dataset* ds : {&PEmLOT, &SEmLOT, &EquipGLOT})
-    ds->afterScroll = [](Dataset&) { hook("ShowGroupCaptions"); };
+    ds->afterScroll = [this](Dataset&) { notices.ShowGroupCaptions(); };
   for (Dataset* ds : std::initializer_list<Dataset*>{&EquipLOT, &EquipLOQ})
-    ds->afterScroll = [](Dataset&) { hook("ShowEquipmentUseFields"); };
-  EquipLOT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
-  EquipLOT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
-  EquipLOT.afterPost = [](Dataset& ds) { modeHook(ds, "Browse"); };
-  EquipLOT.afterCancel = [](Dataset& ds) { modeHook(ds, "Browse"); };
+    ds->afterScroll = [this](Dataset&) { notices.ShowEquipmentUseFields(); };
+  EquipLOT.beforeInsert = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
+  EquipLOT.beforeEdit = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Edit); };
+  EquipLOT.afterPost = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Browse); };
+  EquipLOT.afterCancel = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Browse); };
 }
 
 void TQuarnelDataForm::mineModelPosted() {
@@ -722,8 +677,7 @@ void TQuarnelDataForm::mineModelPosted() {
     MineDataMMT.post();
     MineDataMMT.first();
   }
-  RenameSchemaItems(MineModelItems, MMT.fieldByName(QStringLiteral("MMID")).asInteger(),
-                    MMT.fieldByName(QStringLiteral("ModelName")).asString());
+  RenameSchemaItems(MineModelItems, integer(MMT, "MMID"), text(MMT, "ModelName"));
 }
 
 void TQuarnelDataForm::mineModelScrolled() {
@@ -732,10 +686,10 @@ void TQuarnelDataForm::mineModelScrolled() {
   else if (MMT.state() == DatasetState::Insert)
     MineDataMMT.refresh();
   MineDataMMT.first();
-  hook("ShowMineModelInStatus");
-  hook("ClearCostFields");
-  hook("PressMiningMethodButton");
-  hook("ShowEffectiveStripRatio");
+  notices.ShowMineModelInStatus();
+  notices.ClearCostFields();
+  notices.PressMiningMethodButton();
+  notices.ShowEffectiveStripRatio();
 }
 
 void TQuarnelDataForm::deleteSections(SectionSet set, const QVariant& key) {
@@ -766,7 +720,7 @@ void TQuarnelDataForm::deleteSections(SectionSet set, const QVariant& key) {
 void TQuarnelDataForm::mineModelDeleting() {
   // By key, not through the (possibly filtered) detail cursors: nothing of the model stays.
   const QVariant mmid = MMT.fieldByName(QStringLiteral("MMID")).value();
-  if (isNull(mmid)) return;
+  if (mmid.isNull()) return;
   {
     Transaction tx(db_);
     DeleteSchemaItems(MineModelItems, mmid.toInt());
@@ -779,7 +733,7 @@ void TQuarnelDataForm::mineModelDeleting() {
 
 void TQuarnelDataForm::sectionDeleting() {
   const QVariant id = MineDataMMT.fieldByName(QStringLiteral("MineDataMMID")).value();
-  if (isNull(id)) return;
+  if (id.isNull()) return;
   {
     Transaction tx(db_);
     deleteSections(SectionSet::One, id);
@@ -790,7 +744,7 @@ void TQuarnelDataForm::sectionDeleting() {
 
 int TQuarnelDataForm::currentSectionType() const {
   if (!MineDataMMT.active()) return 0;
-  return MineDataMMT.fieldByName(QStringLiteral("MineTypeID")).asInteger();
+  return integer(MineDataMMT, "MineTypeID");
 }
 
 void TQuarnelDataForm::applyMineTypeRule(int t) {
@@ -800,9 +754,7 @@ void TQuarnelDataForm::applyMineTypeRule(int t) {
   MineDataMMTT.first();
   MineDataTTT.first();
   MineDataTTT.edit();
-  const auto zero = [this](const char* f) {
-    MineDataTTT.fieldByName(QLatin1String(f)).setAsFloat(0);
-  };
+  const auto zero = [this](const char* f) { setNum(MineDataTTT, f, 0); };
   if (oneOf(t, {1, 2, 3, 4, 7})) zero("HoistCostHour");
   if (oneOf(t, {5, 6, 8, 9, 10, 12})) {
     zero("TruckRent");
@@ -849,7 +801,7 @@ void TQuarnelDataForm::UpdateStripRatio() {
       }
       MineDataTTT.first();
       MineDataTTT.edit();
-      MineDataTTT.fieldByName(QStringLiteral("StripRatio")).setAsFloat(ratio);
+      setNum(MineDataTTT, "StripRatio", ratio);
       MineDataTTT.post();
     }
   }
@@ -859,11 +811,11 @@ void TQuarnelDataForm::UpdateStripRatio() {
 void TQuarnelDataForm::assumptionsSettled() {
   const int t = currentSectionType();
   UpdateStripRatio();
-  modeHook(MineDataTT, "Browse");
+  notices.ShowEditMode(MineDataTT, DatasetState::Browse);
   // With no assumptions row there is nothing to share (copying would blank the others).
   if ((t == 6 || t == 9) && !MineDataTT.isEmpty()) copyMineWideValues(t == 6);
-  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) hook("EnablePrepPlantControls");
-  if (oneOf(t, {9, 10, 12})) hook("ShowEffectiveStripRatio");
+  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) notices.EnablePrepPlantControls();
+  if (oneOf(t, {9, 10, 12})) notices.ShowEffectiveStripRatio();
 }
 
 void TQuarnelDataForm::copyMineWideValues(bool longwall) {

@@ -102,7 +102,6 @@ class TDCFCalculatorRun {
 
  private:
   class RunScope;
-  class FilterLift;
 
   void openDatasets();
   // Reports a failure of CalDCFReport about the current area: a report-log line while the

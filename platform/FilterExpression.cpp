@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/QuotedText.h"
+
 namespace quarnel {
 
 namespace {
@@ -58,26 +60,11 @@ std::vector<Token> tokenize(const QString& s) {
     const int start = i;
     const QChar c = s[i];
     if (c == u'\'') {
-      QString value;
-      ++i;
-      bool closed = false;
-      while (i < n) {
-        if (s[i] == u'\'') {
-          if (i + 1 < n && s[i + 1] == u'\'') {
-            value += u'\'';
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        value += s[i++];
-      }
-      if (!closed)
+      const std::optional<QString> value = readQuoted(s, i);
+      if (!value)
         fail(t.pos, QStringLiteral("the quoted text that starts here is not closed with '"));
       t.kind = Tok::String;
-      t.text = value;
+      t.text = *value;
     } else if (c == u'[') {
       const int close = int(s.indexOf(u']', i + 1));
       if (close < 0)
@@ -733,10 +720,6 @@ FilterExpression FilterExpression::parse(const QString& text) {
 QString FilterExpression::equalsCondition(const QString& fieldName, FieldType type,
                                           const QString& typed) {
   const QString value = typed.trimmed();
-  const auto quoted = [](QString text) {
-    text.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + text + u'\'';
-  };
   const auto refuse = [&](const char* kind, const char* kinds) -> QString {
     throw FilterError(QStringLiteral("\"%1\" is not %2: the field %3 holds %4 only.")
                           .arg(value, QLatin1String(kind), fieldName, QLatin1String(kinds))

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/IniFile.h"
+#include "platform/Rounding.h"
 
 namespace quarnel {
 
@@ -15,7 +16,7 @@ const QString kLeft = QStringLiteral("Left");
 const QString kWidth = QStringLiteral("Width");
 const QString kHeight = QStringLiteral("Height");
 
-int halfRoundedToEven(int extent) { return static_cast<int>(std::nearbyint(extent / 2.0)); }
+int halfRoundedToEven(int extent) { return static_cast<int>(roundHalfEven(extent / 2.0)); }
 
 // Whether some screen shows part of a window placed there. Computed in 64 bits: stored
 // values may be anything an int holds.

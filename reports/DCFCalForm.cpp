@@ -26,6 +26,7 @@
 #include "data/QuarnelDataForm.h"
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
+#include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
 #include "platform/FilterExpression.h"
 #include "platform/Prompt.h"
@@ -317,11 +318,11 @@ void TDCFCalForm::restartLog() {
 
 void TDCFCalForm::runButton(const std::function<void()>& work) {
   // The grids follow again once the run is over; during it only the bars and panels repaint.
-  std::vector<Dataset*> quiet = {&projectData_.ProjectT, &projectData_.SeamT, &projectData_.AreaT,
-                                 &projectData_.DCFCal1T, &projectData_.DCFYearsT};
-  for (Dataset* ds : quiet) ds->disableControls();
-  runShowingErrors(work);
-  for (Dataset* ds : quiet) ds->enableControls();
+  {
+    const ControlsOff projects(projectData_.ProjectT), seams(projectData_.SeamT),
+        areas(projectData_.AreaT), results(projectData_.DCFCal1T), years(projectData_.DCFYearsT);
+    runShowingErrors(work);
+  }
   ShowFilterState();
   // The area the run ended on is in view (scrolled to by a column the grid shows).
   const QModelIndex current = DBGrid1->currentIndex();

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "data/AppState.h"
-#include "platform/Dataset.h"
+#include "data/DatabaseTables.h"
 
 namespace quarnel {
 
@@ -85,20 +85,10 @@ void out(const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData
 ToolDatabase::ToolDatabase(const QString& folder) {
   appState().firstActivationDone = true;  // crew and equipment group costs are computed
   db.setFolder(folder);
-  db.open();
-  mineData.open();
-  for (Table* t :
-       {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT, &projectData.DCFCal1T,
-        &projectData.DCFYearsT, &projectData.ProjectPrefsT, &projectData.AreaSmall1T})
-    t->open();
+  openDatabaseTables(db, mineData, projectData);
 }
 
-ToolDatabase::~ToolDatabase() {
-  try {
-    mineData.close();
-  } catch (...) {
-    // The tool is ending; its own error, if any, has been reported.
-  }
-}
+// The tool is ending; its own error, if any, has been reported.
+ToolDatabase::~ToolDatabase() { closeDatabaseTables(db, mineData, projectData); }
 
 }  // namespace quarnel

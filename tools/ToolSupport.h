@@ -59,10 +59,9 @@ class ToolCommandLine {
 // Writes a line to standard output.
 void out(const QString& line);
 
-// A database folder opened for the tools: the two data modules on it, the mine-data module
-// open, and the project, seam, area, DCF result, project preference and report-log tables open.
-// Crew and equipment costs are computed, as after the program's first activation. Opening
-// failures raise the dataset layer's errors.
+// A database folder opened for the tools as the program opens it (openDatabaseTables), with the
+// two data modules on it. Crew and equipment costs are computed, as after the program's first
+// activation. Opening failures raise the dataset layer's errors.
 class ToolDatabase {
  public:
   explicit ToolDatabase(const QString& folder);

@@ -69,6 +69,7 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 #include "tools/ToolSupport.h"
@@ -174,15 +175,14 @@ int modelAlone(TQuarnelDataForm& mineData, int modelId) {
     return fail(QStringLiteral("no mine model with id %1").arg(modelId));
   out(QStringLiteral("# Mine model %1 %2: the model alone")
           .arg(modelId)
-          .arg(mineData.MMT.fieldByName(QStringLiteral("ModelName")).asString().trimmed()));
+          .arg(text(mineData.MMT, "ModelName").trimmed()));
   if (mineData.MineDataMMT.isEmpty()) {
     prompts().error(QString::fromLatin1(kNoMineData));
     return report(nullptr);
   }
   const Dataset& assumptions = mineData.MineDataTT;
-  TMineModelCalculation run(mineData, assumptions.fieldByName(QStringLiteral("HaulID")).asInteger(),
-                            assumptions.fieldByName(QStringLiteral("TaxID")).asInteger(), 0, 0, 0,
-                            0, true, false);
+  TMineModelCalculation run(mineData, integer(assumptions, "HaulID"), integer(assumptions, "TaxID"),
+                            0, 0, 0, 0, true, false);
   run.Calculate();
   return report(&run);
 }
@@ -200,16 +200,13 @@ int areaRun(ToolDatabase& tool, int areaId) {
       !projectData.SeamT.locate(QStringLiteral("SeamID"), {seamId}) ||
       !area.locate(QStringLiteral("AreaID"), {areaId}))
     return fail(QStringLiteral("no area with id %1").arg(areaId));
-  auto name = [](const Dataset& ds, const QString& field) {
-    return ds.fieldByName(field).asString().trimmed();
-  };
   out(QStringLiteral("# Area %1 %2 of seam %3 %4: mine model %5 %6")
           .arg(areaId)
-          .arg(name(area, QStringLiteral("AreaName")))
+          .arg(text(area, "AreaName").trimmed())
           .arg(seamId.toInt())
-          .arg(name(projectData.SeamT, QStringLiteral("SeamName")))
-          .arg(area.fieldByName(QStringLiteral("MMID")).asInteger())
-          .arg(name(area, QStringLiteral("ModelName"))));
+          .arg(text(projectData.SeamT, "SeamName").trimmed())
+          .arg(integer(area, "MMID"))
+          .arg(text(area, "ModelName").trimmed()));
 
   TDCFReportLog reportLog(projectData.AreaSmall1T);
   QTemporaryDir logs;

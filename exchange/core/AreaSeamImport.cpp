@@ -5,12 +5,13 @@
 #include "exchange/core/ImportSchemas.h"
 #include "exchange/core/ImportSupport.h"
 #include "exchange/core/ImportTexts.h"
+#include "platform/CursorGuards.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
 
-using importsupport::editing;
 using importsupport::text;
 
 namespace {
@@ -58,7 +59,7 @@ bool TAreaSeamImport::run() {
                                      : pd_.SeamT[QStringLiteral("SeamName")].asString().trimmed());
   if (!prompts().yesNo(question + QLatin1Char('?'))) return false;
 
-  importsupport::ControlsOff areasQuiet(pd_.AreaT), seamsQuiet(pd_.SeamT);
+  const ControlsOff areasQuiet(pd_.AreaT), seamsQuiet(pd_.SeamT);
   importsupport::BatchCommit batch(*pd_.AreaT.database());
   try {
     while (source_.next()) {

@@ -6,12 +6,12 @@
 #include "exchange/core/ImportSupport.h"
 #include "exchange/core/ImportTexts.h"
 #include "platform/Database.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
 
-using importsupport::editing;
 using importsupport::text;
 
 namespace {

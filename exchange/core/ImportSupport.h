@@ -10,22 +10,6 @@ namespace quarnel::importsupport {
 // A text of ImportTexts.h as a QString.
 inline QString text(const char* s) { return QString::fromUtf8(s); }
 
-inline bool editing(const Dataset& ds) {
-  return ds.active() && (ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert);
-}
-
-// Views of a dataset are told once, at the end, instead of after every row.
-class ControlsOff {
- public:
-  explicit ControlsOff(Dataset& ds) : ds_(ds) { ds_.disableControls(); }
-  ~ControlsOff() { ds_.enableControls(); }
-  ControlsOff(const ControlsOff&) = delete;
-  ControlsOff& operator=(const ControlsOff&) = delete;
-
- private:
-  Dataset& ds_;
-};
-
 // Commits every so many rows, and what was written when it ends, also by an exception: rows
 // stored before an import ends early stay. A long import neither syncs the disk per row nor
 // grows the write-ahead log without bound.

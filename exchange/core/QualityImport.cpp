@@ -5,42 +5,14 @@
 #include "exchange/core/ImportSchemas.h"
 #include "exchange/core/ImportSupport.h"
 #include "exchange/core/ImportTexts.h"
+#include "platform/CursorGuards.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
 
-using importsupport::editing;
 using importsupport::text;
-
-namespace {
-
-// The run filters AreaT, which windows filter too: their filter comes back when it ends, and
-// a row it left pending is never posted.
-class AreaFilterScope {
- public:
-  explicit AreaFilterScope(Dataset& areas)
-      : areas_(areas), filter_(areas.filter()), filtered_(areas.filtered()) {}
-  ~AreaFilterScope() {
-    try {
-      if (editing(areas_)) areas_.cancel();
-      areas_.setFiltered(false);
-      areas_.setFilter(filter_);
-      areas_.setFiltered(filtered_);
-    } catch (const std::exception&) {
-      // The filter was in use before the run; nothing the run writes makes it unreadable.
-    }
-  }
-  AreaFilterScope(const AreaFilterScope&) = delete;
-  AreaFilterScope& operator=(const AreaFilterScope&) = delete;
-
- private:
-  Dataset& areas_;
-  QString filter_;
-  bool filtered_;
-};
-
-}  // namespace
 
 TQualityImport::TQualityImport(TProjectDataForm& pd, SourceReader& source)
     : pd_(pd), source_(source) {}
@@ -84,8 +56,10 @@ bool TQualityImport::run() {
 
   Dataset& areas = pd_.AreaT;
   if (!areas.active()) areas.open();
-  AreaFilterScope restore(areas);
-  importsupport::ControlsOff quiet(areas);
+  // The run filters AreaT, which windows filter too: their filter comes back when it ends, and
+  // a row it left pending is never posted.
+  const CursorRestore restore(areas, CursorRestore::CancelEdit | CursorRestore::Filter);
+  const ControlsOff quiet(areas);
   importsupport::BatchCommit batch(*areas.database());
   try {
     if (editing(areas)) areas.cancel();

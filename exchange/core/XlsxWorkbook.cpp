@@ -11,6 +11,7 @@
 #include "exchange/core/ExchangeError.h"
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
+#include "platform/QuotedText.h"
 
 // After the Qt headers: plain C, but its queue macros need not be seen by Qt.
 #include <xlsxwriter.h>
@@ -28,12 +29,6 @@ QByteArray cellText(const QString& s) {
   QString cut = s.left(kMaxCellText);
   while ((utf8 = cut.toUtf8()).size() > kMaxCellText) cut.chop(1);
   return utf8;
-}
-
-QString quotedSheet(const QString& name) {
-  QString q = name;
-  q.replace(QLatin1Char('\''), QStringLiteral("''"));
-  return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
 struct WorkbookCloser {
@@ -154,10 +149,9 @@ void writeWorkbook(const std::vector<XlsxSheet>& sheets, const QString& file) {
       ++r;
     }
     if (!sheet.definedName.isEmpty()) {
-      const QString range =
-          QStringLiteral("=%1!$A$1:$%2$%3")
-              .arg(quotedSheet(sheet.name), xlsxColumnName(std::max(columns, 1) - 1))
-              .arg(sheet.rows.size() + 1);
+      const QString range = QStringLiteral("=%1!$A$1:$%2$%3")
+                                .arg(quoted(sheet.name), xlsxColumnName(std::max(columns, 1) - 1))
+                                .arg(sheet.rows.size() + 1);
       check(workbook_define_name(wb.get(), sheet.definedName.toUtf8().constData(),
                                  range.toUtf8().constData()),
             "defined name");

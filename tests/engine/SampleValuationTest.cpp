@@ -15,6 +15,7 @@
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/DatabaseFiles.h"
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SampleDatabases.h"
@@ -24,6 +25,7 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
+#include "support/GlobalsScope.h"
 
 namespace quarnel {
 namespace {
@@ -87,14 +89,9 @@ void printDistribution(const QString& sample, const std::vector<AreaResult>& res
 class SampleValuationTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    appState() = AppState{};
     appState().firstActivationDone = true;  // crew and equipment costs are computed
-    calcErrors().clear();
   }
-  void TearDown() override {
-    appState() = AppState{};
-    calcErrors().clear();
-  }
+  test::GlobalsScope globals;
 };
 
 TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
@@ -111,15 +108,10 @@ TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
 
   Database db(QStringLiteral("nxQuarnelData"));
   db.setFolder(folder);
-  db.open();
   TQuarnelDataForm mineData(db);
   TProjectDataForm projectData(db, mineData);
-  mineData.open();
-  for (Table* t : {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT,
-                   &projectData.DCFCal1T, &projectData.DCFYearsT, &projectData.ProjectPrefsT})
-    t->open();
-  Table areaSmall(QStringLiteral("AreaSmall1T"), &db, QStringLiteral("AreaSmall"));
-  TDCFReportLog log(areaSmall);
+  openDatabaseTables(db, mineData, projectData);
+  TDCFReportLog log(projectData.AreaSmall1T);
   TGeneralLog generalLog(tmp.filePath(QStringLiteral("logs/")));
   QDir().mkpath(tmp.filePath(QStringLiteral("logs")));
   ScriptedPrompt boxes;  // a batch run shows no box

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "exchange/DbfBytes.h"
@@ -28,10 +29,11 @@ class ImportFixture : public ::testing::Test {
         insertRow(sql(), QStringLiteral("Seam"), {{"ProjectID", project}, {"SeamName", "Lower"}});
     seam =
         insertRow(sql(), QStringLiteral("Seam"), {{"ProjectID", project}, {"SeamName", "Upper"}});
-    mine.open();
+    openDatabaseTables(t.db, mine, pd);
+    // The import window's own.
     for (Dataset* ds : std::initializer_list<Dataset*>{
-             &pd.ProjectT, &pd.SeamT, &pd.AreaT, &pd.SchemasT, &pd.SchemaLineT, &pd.SchemaAdvancedT,
-             &pd.SchemaAdLayoutT, &pd.IQSchemaT, &pd.IQSchemaFRT, &pd.IQSchemaRecRelT})
+             &pd.SchemasT, &pd.SchemaLineT, &pd.SchemaAdvancedT, &pd.SchemaAdLayoutT, &pd.IQSchemaT,
+             &pd.IQSchemaFRT, &pd.IQSchemaRecRelT})
       ds->open();
     ASSERT_TRUE(pd.SeamT.locate(QStringLiteral("SeamID"), {seam}));
   }

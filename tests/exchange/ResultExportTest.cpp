@@ -10,7 +10,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "data/AppState.h"
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "exchange/ExchangeTestSupport.h"
@@ -76,11 +76,9 @@ class ResultExportTest : public ::testing::Test {
                                      {"MineTypeID", 1}});
       insertRow(c, "DCFCal1", {{"SeamID", seam}, {"ResID", area}, {"NumLMU", a.lpu}});
     }
-    mine.open();
-    for (Table* ds : {&pd.ProjectT, &pd.SeamT, &pd.AreaT, &pd.DCFCal1T}) ds->open();
+    openDatabaseTables(t.db, mine, pd);
     sources = {&pd.AreaT, &pd.SeamT};
   }
-  ~ResultExportTest() override { appState().hooks.clear(); }
 
   QStringList schema() const {
     return {buildExportLine(0, QStringLiteral("AreaID")),

@@ -4,47 +4,42 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
+#include "support/FieldDefs.h"
 
 using namespace quarnel;
+using test::fieldDef;
 
 namespace {
 
-FieldDef fd(const QString& name, FieldType t, int size = 0) {
-  FieldDef f;
-  f.name = name;
-  f.type = t;
-  f.size = size;
-  return f;
-}
-
 // A calculated field of the seams: twice their density.
 void addTwiceDensity(Table& seams) {
-  FieldDef twice = fd("TwiceDensity", FieldType::Float);
-  twice.kind = FieldKind::Calculated;
-  seams.addField(twice);
+  seams.addField(fieldDef("TwiceDensity", FieldType::Float, 0, FieldKind::Calculated));
   seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
 }
 
 TableStructure masterTable() {
   TableStructure t;
   t.name = "Seam";
-  t.fields = {fd("SeamID", FieldType::AutoInc), fd("SeamName", FieldType::String, 10),
-              fd("Density", FieldType::Float),  fd("Active", FieldType::Boolean),
-              fd("Price", FieldType::Currency), fd("Updated", FieldType::Date),
-              fd("Notes", FieldType::Memo)};
+  t.fields = {fieldDef("SeamID", FieldType::AutoInc), fieldDef("SeamName", FieldType::String, 10),
+              fieldDef("Density", FieldType::Float),  fieldDef("Active", FieldType::Boolean),
+              fieldDef("Price", FieldType::Currency), fieldDef("Updated", FieldType::Date),
+              fieldDef("Notes", FieldType::Memo)};
   return t;
 }
 
 TableStructure detailTable() {
   TableStructure t;
   t.name = "Area";
-  t.fields = {fd("AreaID", FieldType::AutoInc), fd("SeamID", FieldType::Integer),
-              fd("ResID", FieldType::Integer), fd("AreaName", FieldType::String, 35),
-              fd("Tons", FieldType::Float)};
+  t.fields = {fieldDef("AreaID", FieldType::AutoInc), fieldDef("SeamID", FieldType::Integer),
+              fieldDef("ResID", FieldType::Integer), fieldDef("AreaName", FieldType::String, 35),
+              fieldDef("Tons", FieldType::Float)};
   t.indexes = {IndexStructure{"Area_SeamID", {"SeamID"}, false}};
   return t;
 }
@@ -58,8 +53,8 @@ class DatasetTest : public ::testing::Test {
     f.createTable(detailTable());
     TableStructure dcf;
     dcf.name = "DCF";
-    dcf.fields = {fd("SeamID", FieldType::Integer), fd("ResID", FieldType::Integer),
-                  fd("Result", FieldType::String, 20)};
+    dcf.fields = {fieldDef("SeamID", FieldType::Integer), fieldDef("ResID", FieldType::Integer),
+                  fieldDef("Result", FieldType::String, 20)};
     dcf.indexes = {IndexStructure{"DCF_SeamID_ResID", {"SeamID", "ResID"}, false}};
     f.createTable(dcf);
     db.setFolder(folder);
@@ -374,6 +369,151 @@ TEST_F(DatasetTest, RefusalInABeforeEventLeavesStateAsItWas) {
   EXPECT_EQ(t.state(), DatasetState::Browse);
 }
 
+// Windows attach to an event beside the module's rule: the rule runs first and may still
+// refuse; listeners come and go without touching it or each other.
+TEST_F(DatasetTest, ListenersAttachBesideTheRuleAndDetach) {
+  Table t("SeamT", &db, "Seam");
+  QStringList log;
+  t.beforePost = [&](Dataset& d) {
+    log << "rule";
+    if (d["SeamName"].asString() == "bad") throw EDenyPost("Can NOT post this");
+  };
+  Attachment first = t.beforePost.attach([&](Dataset&) { log << "first"; });
+  Attachment second = t.beforePost.attach([&](Dataset&) { log << "second"; });
+  t.open();
+  addSeams({"a"}, t);
+  EXPECT_EQ(log, QStringList({"rule", "first", "second"}));
+
+  log.clear();
+  t.edit();
+  t["SeamName"].setAsString("bad");
+  EXPECT_THROW(t.post(), EDenyPost);
+  EXPECT_EQ(log, QStringList({"rule"}));  // refused: no listener hears of it
+  t.cancel();
+
+  log.clear();
+  first.detach();
+  EXPECT_FALSE(first.attached());
+  t.beforePost = [&](Dataset&) { log << "new rule"; };  // a rule replaced keeps the listeners
+  addSeams({"b"}, t);
+  EXPECT_EQ(log, QStringList({"new rule", "second"}));
+
+  log.clear();
+  {
+    const Attachment scoped = t.beforePost.attach([&](Dataset&) { log << "scoped"; });
+  }
+  t.beforePost = nullptr;
+  addSeams({"c"}, t);
+  EXPECT_EQ(log, QStringList({"second"}));
+}
+
+// What the guards see of a dataset's views: the current seam at each notice.
+struct SeamWatcher : DatasetObserver {
+  QStringList seen;
+  void datasetChanged(Dataset& ds, DatasetChange) override {
+    seen << (ds.active() && !ds.isEmpty() ? ds["SeamName"].asString() : QStringLiteral("-"));
+  }
+};
+
+// The restore order: a pending edit is cancelled before the filter comes back (which would post
+// it), a cursor that was closed is closed before its filter comes back (its rows are not shown
+// once more), and the row comes back after the filter, which may be the only one to show it.
+// Also when the task ends by an exception.
+TEST_F(DatasetTest, CursorRestoreCancelsThenClosesThenFiltersThenMoves) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b", "c"}, t);
+  t.setFilter("Density < 3");
+  t.setFiltered(true);
+  ASSERT_TRUE(t.locate("SeamName", {"b"}));
+  try {
+    const CursorRestore keep(t, CursorRestore::Filter | CursorRestore::Position);
+    t.setFilter("Density > 2");  // the task's own filter hides the row
+    t.first();
+    throw EDenyPost("the task fails");
+  } catch (const EDenyPost&) {
+  }
+  EXPECT_EQ(t.filter(), "Density < 3");
+  EXPECT_TRUE(t.filtered());
+  EXPECT_EQ(t["SeamName"].asString(), "b");
+
+  // An edit the task left pending goes first: the filter coming back does not post it.
+  {
+    const CursorRestore keep(t, CursorRestore::CancelEdit | CursorRestore::Filter);
+    t.setFiltered(false);
+    t.edit();
+    t["SeamName"].setAsString("changed");
+  }
+  EXPECT_EQ(t.state(), DatasetState::Browse);
+  EXPECT_EQ(t["SeamName"].asString(), "b");
+  EXPECT_TRUE(t.filtered());
+
+  t.close();
+  t.setFiltered(false);
+  t.setFilter("");
+  SeamWatcher watcher;
+  t.addObserver(&watcher);
+  {
+    const CursorRestore keep(t);
+    t.setFilter("Density > 1");
+    t.setFiltered(true);
+    t.open();
+    watcher.seen.clear();
+  }
+  t.removeObserver(&watcher);
+  EXPECT_FALSE(t.active());
+  EXPECT_EQ(t.filter(), "");
+  EXPECT_FALSE(t.filtered());
+  EXPECT_EQ(watcher.seen, QStringList({"-"}));  // closed, and nothing after
+}
+
+// Views stay quiet during a walk and hear of it once, with the row back, when the guards are
+// declared in the documented order.
+TEST_F(DatasetTest, ControlsOffTellsTheViewsOnceAfterTheRowIsBack) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b", "c"}, t);
+  ASSERT_TRUE(t.locate("SeamName", {"b"}));
+  SeamWatcher watcher;
+  t.addObserver(&watcher);
+  {
+    const ControlsOff quiet(t);
+    const CursorRestore keep(t, CursorRestore::Position);
+    for (t.first(); !t.eof(); t.next()) {
+    }
+    EXPECT_TRUE(watcher.seen.isEmpty());
+  }
+  t.removeObserver(&watcher);
+  EXPECT_EQ(watcher.seen, QStringList({"b"}));
+}
+
+TEST(NotificationTest, ListenersJoiningOrLeavingDuringARunAndAfterTheNotificationIsGone) {
+  auto notice = std::make_unique<Notification<int>>();
+  QStringList log;
+  Attachment late;
+  std::vector<Attachment> attached;
+  attached.push_back(notice->attach([&](int v) {
+    log << QStringLiteral("a%1").arg(v);
+    attached[1].detach();  // leaves before its turn: not called
+    if (!late.attached())
+      late = notice->attach([&](int w) { log << QStringLiteral("late%1").arg(w); });
+  }));
+  attached.push_back(notice->attach([&](int v) { log << QStringLiteral("b%1").arg(v); }));
+  attached.push_back(notice->attach([&](int v) {
+    log << QStringLiteral("c%1").arg(v);
+    attached[2].detach();  // leaves while it runs: this call ends normally
+    log << QStringLiteral("c%1 done").arg(v);
+  }));
+  (*notice)(1);
+  EXPECT_EQ(log, QStringList({"a1", "c1", "c1 done"}));  // one attached meanwhile waits
+  log.clear();
+  (*notice)(2);
+  EXPECT_EQ(log, QStringList({"a2", "late2"}));
+  notice.reset();  // attachments may outlive what they attached to
+  late.detach();
+  EXPECT_FALSE(attached[0].attached());
+}
+
 TEST_F(DatasetTest, HandlersMayReenterTheLayer) {
   Table seams("SeamT", &db, "Seam");
   Table areas("AreaT", &db, "Area");
@@ -657,7 +797,7 @@ TEST_F(DatasetTest, CalculatedAndLookupFields) {
   addSeams({"s1", "s2"}, seams);
 
   Table areas("AreaT", &db, "Area");
-  FieldDef name = fd("SeamName", FieldType::String, 10);
+  FieldDef name = fieldDef("SeamName", FieldType::String, 10);
   name.kind = FieldKind::Lookup;
   name.keyFields = "SeamID";
   name.lookupTable = "Seam";
@@ -767,7 +907,7 @@ TEST_F(DatasetTest, QueryWithParametersFromAnotherDataset) {
 TEST_F(DatasetTest, RunTimeTablesAndTransactions) {
   Table t("Temp", &db, "Scratch");
   EXPECT_FALSE(t.exists());
-  t.createTable({fd("ID", FieldType::AutoInc), fd("Name", FieldType::String, 20)});
+  t.createTable({fieldDef("ID", FieldType::AutoInc), fieldDef("Name", FieldType::String, 20)});
   EXPECT_TRUE(t.exists());
   t.open();
   t.append();
