@@ -400,307 +400,361 @@ TDCFIncomeTaxes ComputeIncomeTaxes(double percentDepletion, double taxIncome, do
   return t;
 }
 
-TDCFYearlyTable BuildYearlyTable(const TDCFYearlyInputs& in, double salesPrice, double carryRate,
-                                 TSalvageByClass& salvage) {
-  const int units = in.UnitCode + 1;
-  const int numYears = in.NumYears;
-  const auto& mm = in.MineModel;
-  const auto& tax = in.Tax;
-  TDCFYearlyTable out;
-  out.Years.resize(static_cast<size_t>(std::max(numYears, 0)));
+// --- the yearly table, phase by phase ------------------------------------------------------
 
-  // Run-of-mine coal per unit and year; one spare year so that "this year and the next" can
-  // always be read.
-  std::array<std::array<double, 102>, 3> unitRom{};
+namespace {
+
+// Run-of-mine coal per unit and year; one spare year so that "this year and the next" can
+// always be read.
+using UnitRom = std::array<std::array<double, 102>, 3>;
+
+// The table being built and what stays fixed while it is.
+struct TableBuild {
+  const TDCFYearlyInputs& in;
+  const TDCFMineModelResult& mm;
+  const TDCFTaxRates& tax;
+  int units;
+  double salesPrice;
+  TDCFYearlyTable& out;
+  UnitRom unitRom{};
+};
+
+// What one year hands on to the next.
+struct YearCarry {
+  double share[3][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};  // tangible, per class
+  double carriedHalf[4] = {};  // unit 1's tangible tax of the year before, with several units
+  double realPropRemaining = 1;
+  double prevTaxIncome = 0;
+  double capOutLayYear1 = 0, taxesCarriedYear1 = 0, acqCostPreDevYear1 = 0, explorationYear1 = 0;
+};
+
+// A unit mining all year.
+void fullYear(const TableBuild& b, TDCFYear& r, int u) {
+  const auto& tons = b.in.UnitTonsPerYear[static_cast<size_t>(u)];
+  const auto& s = b.mm.SectionInputs[static_cast<size_t>(u)];
+  const double salesTaxPercent = b.tax.StateSales + b.tax.CountySales;
+  r.CROM[u] = tons[kCoal];
+  r.PROM[u] = tons[kParting];
+  r.DROM[u] = tons[kDilution];
+  r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash / 100;
+  r.PMkt[u] = tons[kParting] * s.PartingRecoverWash / 100;
+  // Dilution leaves the wash plant at the parting recovery.
+  r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash / 100;
+  const double om = b.in.UnitOM[static_cast<size_t>(u)];
+  r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] : om;
+  r.SalesTax[u] = b.in.UnitSalesTaxItem[static_cast<size_t>(u)] * salesTaxPercent / 100;
+  for (int k = 0; k < 6; ++k)
+    r.Dep[k][u] =
+        kFullYearFactor[k] * b.mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)];
+}
+
+// A unit mining p percent of a year.
+void partialYear(const TableBuild& b, TDCFYear& r, int u, double p) {
+  const auto& tons = b.in.UnitTonsPerYear[static_cast<size_t>(u)];
+  const auto& s = b.mm.SectionInputs[static_cast<size_t>(u)];
+  const double salesTaxPercent = b.tax.StateSales + b.tax.CountySales;
+  r.CROM[u] = tons[kCoal] * p / 100;
+  r.PROM[u] = tons[kParting] * p / 100;
+  r.DROM[u] = tons[kDilution] * p / 100;
+  r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash * p / 10000;
+  r.PMkt[u] = tons[kParting] * s.PartingRecoverWash * p / 10000;
+  r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash * p / 10000;
+  const double om = b.in.UnitOM[static_cast<size_t>(u)];
+  r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] * p / 100 : om * p / 100;
+  r.SalesTax[u] = b.in.UnitSalesTaxItem[static_cast<size_t>(u)] * (salesTaxPercent / 100 * p) / 100;
+  for (int k = 0; k < 6; ++k)
+    r.Dep[k][u] = kPartialYearFactor[k] *
+                  b.mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)] * p / 100;
+}
+
+bool producing(const TableBuild& b, int u, int y) {
+  const TUnitSchedule& s = b.in.Schedules[static_cast<size_t>(u)];
+  return s.StartYear < y && y <= s.EndYear;
+}
+
+// Production schedule: pre-production, partial, full and finished years of each unit; then
+// the coal in place mined so far, and each unit's run-of-mine coal for the mineral-property
+// tax.
+void scheduleProduction(TableBuild& b) {
   int productionYearCount[3] = {}, partialStart[3] = {};
-  const double salesTaxPercent = tax.StateSales + tax.CountySales;
-
-  auto fullYear = [&](TDCFYear& r, int u) {
-    const auto& tons = in.UnitTonsPerYear[static_cast<size_t>(u)];
-    const auto& s = mm.SectionInputs[static_cast<size_t>(u)];
-    r.CROM[u] = tons[kCoal];
-    r.PROM[u] = tons[kParting];
-    r.DROM[u] = tons[kDilution];
-    r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash / 100;
-    r.PMkt[u] = tons[kParting] * s.PartingRecoverWash / 100;
-    // Dilution leaves the wash plant at the parting recovery.
-    r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash / 100;
-    const double om = in.UnitOM[static_cast<size_t>(u)];
-    r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] : om;
-    r.SalesTax[u] = in.UnitSalesTaxItem[static_cast<size_t>(u)] * salesTaxPercent / 100;
-    for (int k = 0; k < 6; ++k)
-      r.Dep[k][u] =
-          kFullYearFactor[k] * mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)];
-  };
-  auto partialYear = [&](TDCFYear& r, int u, double p) {
-    const auto& tons = in.UnitTonsPerYear[static_cast<size_t>(u)];
-    const auto& s = mm.SectionInputs[static_cast<size_t>(u)];
-    r.CROM[u] = tons[kCoal] * p / 100;
-    r.PROM[u] = tons[kParting] * p / 100;
-    r.DROM[u] = tons[kDilution] * p / 100;
-    r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash * p / 10000;
-    r.PMkt[u] = tons[kParting] * s.PartingRecoverWash * p / 10000;
-    r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash * p / 10000;
-    const double om = in.UnitOM[static_cast<size_t>(u)];
-    r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] * p / 100 : om * p / 100;
-    r.SalesTax[u] = in.UnitSalesTaxItem[static_cast<size_t>(u)] * (salesTaxPercent / 100 * p) / 100;
-    for (int k = 0; k < 6; ++k)
-      r.Dep[k][u] = kPartialYearFactor[k] *
-                    mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)] * p / 100;
-  };
-
-  // Production schedule: pre-production, partial, full and finished years of each unit.
+  const int numYears = b.in.NumYears;
   for (int y = 1; y <= numYears; ++y) {
-    TDCFYear& r = out.Years[static_cast<size_t>(y - 1)];
+    TDCFYear& r = b.out.Years[static_cast<size_t>(y - 1)];
     r.Year = y;
-    for (int u = 0; u < units; ++u) {
-      const TUnitSchedule& s = in.Schedules[static_cast<size_t>(u)];
+    for (int u = 0; u < b.units; ++u) {
+      const TUnitSchedule& s = b.in.Schedules[static_cast<size_t>(u)];
       if (s.StartYear < y && y <= s.EndYear)
         r.DepreciateRealProp[u] =
-            mm.CapitalByLife[static_cast<size_t>(u)][kMineLifeCapital] * s.RealPropertyShare;
+            b.mm.CapitalByLife[static_cast<size_t>(u)][kMineLifeCapital] * s.RealPropertyShare;
       if (y <= s.StartYear) continue;  // no mining: the unit's columns stay 0
       const int c = ++productionYearCount[u];
-      const double last = partialStart[u] + in.MineLifeLPU;
+      const double last = partialStart[u] + b.in.MineLifeLPU;
       if (c == 1) {
         if (s.FirstYearPercent < 100) {
           partialStart[u] = 1;
-          partialYear(r, u, s.FirstYearPercent);
+          partialYear(b, r, u, s.FirstYearPercent);
         } else {
-          fullYear(r, u);
+          fullYear(b, r, u);
         }
       } else if (c == last) {
         if (s.FirstYearPercent < 100)
-          partialYear(r, u, 100 - s.FirstYearPercent);
+          partialYear(b, r, u, 100 - s.FirstYearPercent);
         else
-          fullYear(r, u);
+          fullYear(b, r, u);
       } else if (c < last) {
-        fullYear(r, u);
+        fullYear(b, r, u);
       }
     }
   }
-  // Coal in place mined so far, and each unit's run-of-mine coal for the mineral-property tax.
   double cumInSitu = 0;
   for (int y = 1; y <= numYears; ++y) {
-    TDCFYear& r = out.Years[static_cast<size_t>(y - 1)];
+    TDCFYear& r = b.out.Years[static_cast<size_t>(y - 1)];
     double year = 0;
-    for (int u = 0; u < units; ++u)
-      year += inPlace(r.CROM[u], mm.SectionInputs[static_cast<size_t>(u)].MineableRR);
+    for (int u = 0; u < b.units; ++u)
+      year += inPlace(r.CROM[u], b.mm.SectionInputs[static_cast<size_t>(u)].MineableRR);
     cumInSitu += year;
     r.CumInSitu = cumInSitu;
-    for (int u = 0; u < units; ++u)
-      unitRom[static_cast<size_t>(u)][static_cast<size_t>(y)] = r.CROM[u];
+    for (int u = 0; u < b.units; ++u)
+      b.unitRom[static_cast<size_t>(u)][static_cast<size_t>(y)] = r.CROM[u];
   }
+}
 
-  // Costs, taxes, capital and cash flow, year by year.
-  const auto& cost = in.UnitCode == 0 ? mm.SectionInputs[0] : mm.SectionInputs[3];
+// Resources still unmined, coal in place mined this year and the next, and the taxes on them
+// and on the company's worth.
+void resourceTaxes(const TableBuild& b, TDCFYear& r, int y) {
+  const auto& tax = b.tax;
+  r.TaxRes = nonNegative(b.in.InPlacePerYear * b.in.MineLifeLPU - r.CumInSitu);
+  for (int u = 0; u < b.units; ++u) {
+    const double rr = b.mm.SectionInputs[static_cast<size_t>(u)].MineableRR;
+    if (rr != 0)
+      r.TaxInSitu += (b.unitRom[static_cast<size_t>(u)][static_cast<size_t>(y)] +
+                      b.unitRom[static_cast<size_t>(u)][static_cast<size_t>(y + 1)]) /
+                     (rr / 100);
+  }
+  r.MinPropTax =
+      nonNegative(r.TaxInSitu * (tax.RealMined - tax.RealUnmined) + r.TaxRes * tax.RealUnmined);
+  if (y > 1) {
+    const double avg = Get5YearAvgIncome(b.out.AfterTaxIncomeByYear, y - 1);
+    r.AATaxIncome = avg > 0 ? avg : 0;
+  }
+  r.NetWorth = nonNegative(r.TaxInSitu * (tax.Value2Years - tax.ValueIn2Years) +
+                           r.TaxRes * tax.ValueIn2Years);
+  r.CapStock = nonNegative(((r.NetWorth * 0.75 + r.AATaxIncome / 0.095) * 0.5) - 125000);
+  r.CapStockTax = nonNegative(r.CapStock * tax.CapStock / 100);
+}
+
+// Tangible property tax in each unit's production years (with several units, unit 1's tax is
+// spread over two years), and the real-property tax, falling in equal steps over the LPU's
+// life from year 2.
+void propertyTaxes(const TableBuild& b, YearCarry& c, TDCFYear& r, int y) {
+  const auto& tax = b.tax;
+  const auto& mm = b.mm;
   const double tangibleRate = tax.PropTan * (tax.TangValueRate / 100);
-  double share[3][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
-  double carriedHalf[4] = {};
-  double realPropRemaining = 1;
-  const double realPropDecrement = in.MineLifeLPU != 0 ? 1 / in.MineLifeLPU : 0;
-  double prevTaxIncome = 0;
-  double capOutLayYear1 = 0, taxesCarriedYear1 = 0, acqCostPreDevYear1 = 0, explorationYear1 = 0;
-  const double lpuInPlace = in.InPlacePerYear * in.MineLifeLPU;
-
   auto tangibleOf = [&](int u, double divisor) {
     const auto& t = mm.TangibleCapitalByLife[static_cast<size_t>(u)];
     double sum = 0;
-    for (int k = 0; k < 4; ++k) sum += t[static_cast<size_t>(k)] / 100 * share[u][k] / divisor;
+    for (int k = 0; k < 4; ++k) sum += t[static_cast<size_t>(k)] / 100 * c.share[u][k] / divisor;
     return sum;
   };
   auto stepShares = [&](int u) {
-    for (int k = 0; k < 4; ++k) share[u][k] = NextTangibleShare(k, share[u][k]);
+    for (int k = 0; k < 4; ++k) c.share[u][k] = NextTangibleShare(k, c.share[u][k]);
   };
-  auto producing = [&](int u, int y) {
-    const TUnitSchedule& s = in.Schedules[static_cast<size_t>(u)];
-    return s.StartYear < y && y <= s.EndYear;
-  };
+  if (producing(b, 0, y)) {
+    if (b.in.UnitCode == 0) {
+      r.TangPropTax = tangibleOf(0, 1) * tangibleRate;
+    } else {
+      r.TangPropTax = tangibleOf(0, 2) * tangibleRate + c.carriedHalf[0] + c.carriedHalf[1] +
+                      c.carriedHalf[2] + c.carriedHalf[3];
+      for (int k = 0; k < 4; ++k)
+        c.carriedHalf[k] = mm.TangibleCapitalByLife[0][static_cast<size_t>(k)] * c.share[0][k] /
+                           100 * tangibleRate / 2;
+    }
+    stepShares(0);
+  }
+  for (int u = 1; u < b.units; ++u) {
+    if (!producing(b, u, y)) continue;
+    r.TangPropTax += tangibleOf(u, 1) * tangibleRate;
+    stepShares(u);
+  }
 
-  for (int y = 1; y <= numYears; ++y) {
-    TDCFYear& r = out.Years[static_cast<size_t>(y - 1)];
-    const double totalMarket = r.TotalMarket();
+  if (y >= 2 && c.realPropRemaining > 0) {
+    r.RealPropTax = tax.PropRealPer100 * (tax.PropReal / 100 * mm.TotalRealPropertyCapital) *
+                    c.realPropRemaining / 100;
+    c.realPropRemaining -= b.in.MineLifeLPU != 0 ? 1 / b.in.MineLifeLPU : 0;
+  }
+}
 
-    // Resources still unmined and coal in place mined this year and the next.
-    r.TaxRes = nonNegative(lpuInPlace - r.CumInSitu);
-    for (int u = 0; u < units; ++u) {
+// Costs and taxes per ton sold or mined. Returns the black-lung tax when its cap applies: a
+// capped tax is a cost per ton, not a tax on the price.
+double tonnageCosts(const TableBuild& b, TDCFYear& r) {
+  const auto& tax = b.tax;
+  const auto& mm = b.mm;
+  const auto& cost = b.in.UnitCode == 0 ? mm.SectionInputs[0] : mm.SectionInputs[3];
+  const double salesPrice = b.salesPrice;
+  const double totalMarket = r.TotalMarket();
+  r.PrepPlant = std::trunc(totalMarket) * cost.PrepPlantCostPerTon;
+  r.RailLoadout = totalMarket * cost.CISRailLoadOutCost;
+  double yearRomTons = 0;
+  for (int u = 0; u < 3; ++u) yearRomTons += r.CROM[u] + r.PROM[u] + r.DROM[u];
+  r.Hoist = yearRomTons != 0 ? cost.CISHoistCostHour * cost.DWYP * 24 : 0;
+  r.Haulage = yearRomTons * cost.HaulCost;
+  // The royalty is charged on run-of-mine tons.
+  if (isSurfaceRoyaltyType(mm.MineTypeID))
+    r.Royalty = (tax.FedRoyalS + tax.StateRoyalS + tax.RoyalS36) / 100 * salesPrice * yearRomTons;
+  else if (isUndergroundRoyaltyType(mm.MineTypeID))
+    r.Royalty = (tax.FedRoyalU + tax.StateRoyalU + tax.RoyalU24) / 100 * salesPrice * yearRomTons;
+  r.SMCRA = totalMarket * cost.SMCRAFeePerTon;
+  const double severance = tax.StateServance * totalMarket / 100;
+  r.SeveranceTax = severance * salesPrice;
+  const double adValorem = tax.StateAdVel * totalMarket / 100;
+  r.AdValoremTax = adValorem * salesPrice;
+  const double rate = b.in.SurfaceBlackLung ? tax.BlackLungS : tax.BlackLungU;
+  const double cap = b.in.SurfaceBlackLung ? tax.MaxBlackLungS : tax.MaxBlackLungU;
+  const double capTotal = totalMarket * cap;
+  const double byRate = totalMarket * (rate * salesPrice / 100);
+  double cappedBlackLung = 0, blackLungTons = 0;
+  if (byRate > capTotal) {
+    r.BlackLungTax = capTotal;
+    cappedBlackLung = capTotal;
+  } else {
+    r.BlackLungTax = byRate;
+    blackLungTons = totalMarket * rate / 100;
+  }
+  r.TaxPrice = blackLungTons + severance + adValorem;
+  r.OtherTax = tax.StateFlat * totalMarket;
+  r.Basis = tax.ValueIn2Years * r.TaxRes;
+  return cappedBlackLung;
+}
+
+// Year 1's exploration, acquisition, taxes and capital outlay, carried into year 2 at the
+// carry rate.
+void carriedCosts(const TableBuild& b, YearCarry& c, TDCFYear& r, int y, double carryRate) {
+  const auto& mm = b.mm;
+  if (y == 1) {
+    double coalInPlace = 0;
+    for (int u = 0; u < b.units; ++u) {
+      r.Exploration += mm.SectionInputs[static_cast<size_t>(u)].CISExploreResCost;
       const double rr = mm.SectionInputs[static_cast<size_t>(u)].MineableRR;
       if (rr != 0)
-        r.TaxInSitu += (unitRom[static_cast<size_t>(u)][static_cast<size_t>(y)] +
-                        unitRom[static_cast<size_t>(u)][static_cast<size_t>(y + 1)]) /
-                       (rr / 100);
+        coalInPlace +=
+            b.in.UnitTonsPerYear[static_cast<size_t>(u)][kCoal] * b.in.MineLifeLPU / (rr / 100);
     }
-    r.MinPropTax =
-        nonNegative(r.TaxInSitu * (tax.RealMined - tax.RealUnmined) + r.TaxRes * tax.RealUnmined);
-    if (y > 1) {
-      const double avg = Get5YearAvgIncome(out.AfterTaxIncomeByYear, y - 1);
-      r.AATaxIncome = avg > 0 ? avg : 0;
+    r.AcqCost = b.tax.Acquistion * coalInPlace;
+    r.DevelopCarried = r.Exploration;
+    c.explorationYear1 = r.Exploration;
+    r.TaxesCarried = r.CapStockTax + r.MinPropTax;
+    c.taxesCarriedYear1 = r.TaxesCarried;
+    r.AcqCostPreDev = r.AcqCost + r.Exploration;
+    c.acqCostPreDevYear1 = r.AcqCostPreDev;
+    r.MineralTaxCarried = r.TaxesCarried;
+    for (int u = 0; u < b.units; ++u) {
+      if (b.in.Schedules[static_cast<size_t>(u)].StartYear != 1) continue;
+      for (double v : mm.CapitalByLife[static_cast<size_t>(u)]) r.CapOutLay += v;
     }
-    r.NetWorth = nonNegative(r.TaxInSitu * (tax.Value2Years - tax.ValueIn2Years) +
-                             r.TaxRes * tax.ValueIn2Years);
-    r.CapStock = nonNegative(((r.NetWorth * 0.75 + r.AATaxIncome / 0.095) * 0.5) - 125000);
-    r.CapStockTax = nonNegative(r.CapStock * tax.CapStock / 100);
+    c.capOutLayYear1 = r.CapOutLay;
+  } else if (y == 2) {
+    r.CapOutLay = (1 + carryRate) * c.capOutLayYear1;
+    r.TaxesCarried = c.taxesCarriedYear1;
+    r.AcqCostPreDev = (1 + carryRate) * (1 + carryRate) * c.acqCostPreDevYear1;
+    r.MineralTaxCarried = (1 + carryRate) * c.taxesCarriedYear1;
+    r.DevelopCarried = c.explorationYear1;
+  }
+}
 
-    // Tangible property tax in each unit's production years. With several units, unit 1's
-    // tax is spread over two years.
-    if (producing(0, y)) {
-      if (in.UnitCode == 0) {
-        r.TangPropTax = tangibleOf(0, 1) * tangibleRate;
-      } else {
-        r.TangPropTax = tangibleOf(0, 2) * tangibleRate + carriedHalf[0] + carriedHalf[1] +
-                        carriedHalf[2] + carriedHalf[3];
-        for (int k = 0; k < 4; ++k)
-          carriedHalf[k] = mm.TangibleCapitalByLife[0][static_cast<size_t>(k)] * share[0][k] / 100 *
-                           tangibleRate / 2;
-      }
-      stepShares(0);
+// Equipment bought again at the end of each class life, and its salvage when the LPU ends
+// while it is still in use; then the year's depreciation.
+void capitalAndSalvage(const TableBuild& b, TDCFYear& r, int y, TSalvageByClass& salvage) {
+  const auto& mm = b.mm;
+  for (int u = 0; u < b.units; ++u) {
+    const TUnitSchedule& s = b.in.Schedules[static_cast<size_t>(u)];
+    const double lpuEnd = s.StartYear + b.in.MineLifeLPU;
+    const double remaining = lpuEnd - y;
+    for (int k = 0; k < 6; ++k) {
+      const int n = kClassYears[k];
+      if ((y - s.StartYear) % n != 0 || !(y < lpuEnd)) continue;
+      const double c = mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)];
+      r.Cap[k][u] = c;
+      if (n - remaining < 0) continue;
+      double v;
+      if (u > 0)
+        v = (n - remaining - s.FirstYearFraction) / n * c;
+      else if (mm.MultiSection)
+        v = std::trunc(n - remaining - s.FirstYearFraction + 1) / n * c;
+      else
+        v = std::trunc(n - remaining - s.FirstYearFraction) / n * c;
+      salvage[static_cast<size_t>(u)][static_cast<size_t>(k)] = nonNegative(v);
     }
-    for (int u = 1; u < units; ++u) {
-      if (!producing(u, y)) continue;
-      r.TangPropTax += tangibleOf(u, 1) * tangibleRate;
-      stepShares(u);
-    }
+    if (y == s.StartYear && y < lpuEnd)
+      r.CapRealProp[u] = mm.CapitalByLife[static_cast<size_t>(u)][kMineLifeCapital];
+  }
+  for (int u = 0; u < 3; ++u) {
+    for (int k = 0; k < 6; ++k) r.TotalDeprec += r.Dep[k][u];
+    r.TotalDeprec += r.DepreciateRealProp[u];
+  }
+}
 
-    // Real-property tax falls in equal steps over the LPU's life from year 2.
-    if (y >= 2 && realPropRemaining > 0) {
-      r.RealPropTax = tax.PropRealPer100 * (tax.PropReal / 100 * mm.TotalRealPropertyCapital) *
-                      realPropRemaining / 100;
-      realPropRemaining -= realPropDecrement;
-    }
+// Income, depletion, income taxes and the after-tax cash flow of a year after the first.
+void incomeAndCashFlow(TableBuild& b, YearCarry& c, TDCFYear& r, int y, double cappedBlackLung) {
+  const auto& tax = b.tax;
+  const double salesPrice = b.salesPrice;
+  r.OperatingCost = r.OMROM[0] + r.SalesTax[0] + r.OMROM[1] + r.SalesTax[1] + r.OMROM[2] +
+                    r.SalesTax[2] + r.MinPropTax + r.CapStockTax + r.TangPropTax + r.RealPropTax +
+                    r.PrepPlant + r.RailLoadout + r.Hoist + r.Haulage + cappedBlackLung +
+                    r.Royalty + r.SMCRA + r.OtherTax;
+  double capital = 0;
+  for (int u = 2; u >= 0; --u) {
+    for (int k = 0; k < 6; ++k) capital += r.Cap[k][u];
+    capital += r.CapRealProp[u];
+  }
+  r.TotalOperatingCost =
+      r.OperatingCost + capital + r.AcqCostPreDev + r.MineralTaxCarried + r.CapOutLay;
+  double market = 0;
+  for (int u = 0; u < 3; ++u) market += r.CMkt[u] + r.DMkt[u] + r.PMkt[u];
+  r.PriceMinusPBased = (market - r.TaxPrice) * salesPrice;
+  double minedInPlace = 0;
+  for (int u = 0; u < b.units; ++u)
+    minedInPlace += inPlace(r.CROM[u], b.mm.SectionInputs[static_cast<size_t>(u)].MineableRR);
+  r.PercentDepletion =
+      (salesPrice * market - tax.ValueIn2Years * minedInPlace) * tax.DepletionCoal / 100;
+  const double base = r.PriceMinusPBased - r.OperatingCost - r.TotalDeprec - r.DevelopCarried;
+  if (y == 2)
+    r.TaxIncome = base - r.TaxesCarried;
+  else if (c.prevTaxIncome < 0)  // a loss is carried forward until it is used up
+    r.TaxIncome = base - r.TaxesCarried + c.prevTaxIncome;
+  else
+    r.TaxIncome = base;
+  c.prevTaxIncome = r.TaxIncome;
+  const TDCFIncomeTaxes t =
+      ComputeIncomeTaxes(r.PercentDepletion, r.TaxIncome, r.Basis, tax.StateIncome, tax.FedTax);
+  r.PerDepDeduc = t.PerDepDeduc;
+  r.Excess = t.Excess;
+  r.PerDepDucRed = t.PerDepDucRed;
+  r.NetDepCredit = t.NetDepCredit;
+  r.TaxIncomeBasis = t.TaxIncomeBasis;
+  r.StateIncomeTax = t.StateIncomeTax;
+  r.FedTaxIncome = t.FedTaxIncome;
+  r.FedTax = t.FedTax;
+  r.AfterTaxIncome = r.PriceMinusPBased - r.TotalOperatingCost - r.StateIncomeTax - r.FedTax;
+  b.out.AfterTaxIncomeByYear[static_cast<size_t>(y)] = r.AfterTaxIncome;
+}
 
-    r.PrepPlant = std::trunc(totalMarket) * cost.PrepPlantCostPerTon;
-    r.RailLoadout = totalMarket * cost.CISRailLoadOutCost;
-    double yearRomTons = 0;
-    for (int u = 0; u < 3; ++u) yearRomTons += r.CROM[u] + r.PROM[u] + r.DROM[u];
-    r.Hoist = yearRomTons != 0 ? cost.CISHoistCostHour * cost.DWYP * 24 : 0;
-    r.Haulage = yearRomTons * cost.HaulCost;
-    // The royalty is charged on run-of-mine tons.
-    if (isSurfaceRoyaltyType(mm.MineTypeID))
-      r.Royalty = (tax.FedRoyalS + tax.StateRoyalS + tax.RoyalS36) / 100 * salesPrice * yearRomTons;
-    else if (isUndergroundRoyaltyType(mm.MineTypeID))
-      r.Royalty = (tax.FedRoyalU + tax.StateRoyalU + tax.RoyalU24) / 100 * salesPrice * yearRomTons;
-    r.SMCRA = totalMarket * cost.SMCRAFeePerTon;
-    const double severance = tax.StateServance * totalMarket / 100;
-    r.SeveranceTax = severance * salesPrice;
-    const double adValorem = tax.StateAdVel * totalMarket / 100;
-    r.AdValoremTax = adValorem * salesPrice;
-    const double rate = in.SurfaceBlackLung ? tax.BlackLungS : tax.BlackLungU;
-    const double cap = in.SurfaceBlackLung ? tax.MaxBlackLungS : tax.MaxBlackLungU;
-    const double capTotal = totalMarket * cap;
-    const double byRate = totalMarket * (rate * salesPrice / 100);
-    double cappedBlackLung = 0, blackLungTons = 0;
-    if (byRate > capTotal) {
-      // A capped tax is a cost per ton, not a tax on the price.
-      r.BlackLungTax = capTotal;
-      cappedBlackLung = capTotal;
-    } else {
-      r.BlackLungTax = byRate;
-      blackLungTons = totalMarket * rate / 100;
-    }
-    r.TaxPrice = blackLungTons + severance + adValorem;
-    r.OtherTax = tax.StateFlat * totalMarket;
-    r.Basis = tax.ValueIn2Years * r.TaxRes;
+}  // namespace
 
-    // Year 1's costs are kept to be carried into year 2.
-    if (y == 1) {
-      double coalInPlace = 0;
-      for (int u = 0; u < units; ++u) {
-        r.Exploration += mm.SectionInputs[static_cast<size_t>(u)].CISExploreResCost;
-        const double rr = mm.SectionInputs[static_cast<size_t>(u)].MineableRR;
-        if (rr != 0)
-          coalInPlace +=
-              in.UnitTonsPerYear[static_cast<size_t>(u)][kCoal] * in.MineLifeLPU / (rr / 100);
-      }
-      r.AcqCost = tax.Acquistion * coalInPlace;
-      r.DevelopCarried = r.Exploration;
-      explorationYear1 = r.Exploration;
-      r.TaxesCarried = r.CapStockTax + r.MinPropTax;
-      taxesCarriedYear1 = r.TaxesCarried;
-      r.AcqCostPreDev = r.AcqCost + r.Exploration;
-      acqCostPreDevYear1 = r.AcqCostPreDev;
-      r.MineralTaxCarried = r.TaxesCarried;
-      for (int u = 0; u < units; ++u) {
-        if (in.Schedules[static_cast<size_t>(u)].StartYear != 1) continue;
-        for (double c : mm.CapitalByLife[static_cast<size_t>(u)]) r.CapOutLay += c;
-      }
-      capOutLayYear1 = r.CapOutLay;
-    } else if (y == 2) {
-      r.CapOutLay = (1 + carryRate) * capOutLayYear1;
-      r.TaxesCarried = taxesCarriedYear1;
-      r.AcqCostPreDev = (1 + carryRate) * (1 + carryRate) * acqCostPreDevYear1;
-      r.MineralTaxCarried = (1 + carryRate) * taxesCarriedYear1;
-      r.DevelopCarried = explorationYear1;
-    }
-
-    // Equipment bought again at the end of each class life, and its salvage when the LPU ends
-    // while it is still in use.
-    for (int u = 0; u < units; ++u) {
-      const TUnitSchedule& s = in.Schedules[static_cast<size_t>(u)];
-      const double lpuEnd = s.StartYear + in.MineLifeLPU;
-      const double remaining = lpuEnd - y;
-      for (int k = 0; k < 6; ++k) {
-        const int n = kClassYears[k];
-        if ((y - s.StartYear) % n != 0 || !(y < lpuEnd)) continue;
-        const double c = mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)];
-        r.Cap[k][u] = c;
-        if (n - remaining < 0) continue;
-        double v;
-        if (u > 0)
-          v = (n - remaining - s.FirstYearFraction) / n * c;
-        else if (mm.MultiSection)
-          v = std::trunc(n - remaining - s.FirstYearFraction + 1) / n * c;
-        else
-          v = std::trunc(n - remaining - s.FirstYearFraction) / n * c;
-        salvage[static_cast<size_t>(u)][static_cast<size_t>(k)] = nonNegative(v);
-      }
-      if (y == s.StartYear && y < lpuEnd)
-        r.CapRealProp[u] = mm.CapitalByLife[static_cast<size_t>(u)][kMineLifeCapital];
-    }
-    for (int u = 0; u < 3; ++u) {
-      for (int k = 0; k < 6; ++k) r.TotalDeprec += r.Dep[k][u];
-      r.TotalDeprec += r.DepreciateRealProp[u];
-    }
-
-    // Income and after-tax cash flow; year 1 has none.
-    if (y == 1) continue;
-    r.OperatingCost = r.OMROM[0] + r.SalesTax[0] + r.OMROM[1] + r.SalesTax[1] + r.OMROM[2] +
-                      r.SalesTax[2] + r.MinPropTax + r.CapStockTax + r.TangPropTax + r.RealPropTax +
-                      r.PrepPlant + r.RailLoadout + r.Hoist + r.Haulage + cappedBlackLung +
-                      r.Royalty + r.SMCRA + r.OtherTax;
-    double capital = 0;
-    for (int u = 2; u >= 0; --u) {
-      for (int k = 0; k < 6; ++k) capital += r.Cap[k][u];
-      capital += r.CapRealProp[u];
-    }
-    r.TotalOperatingCost =
-        r.OperatingCost + capital + r.AcqCostPreDev + r.MineralTaxCarried + r.CapOutLay;
-    double market = 0;
-    for (int u = 0; u < 3; ++u) market += r.CMkt[u] + r.DMkt[u] + r.PMkt[u];
-    r.PriceMinusPBased = (market - r.TaxPrice) * salesPrice;
-    double minedInPlace = 0;
-    for (int u = 0; u < units; ++u)
-      minedInPlace += inPlace(r.CROM[u], mm.SectionInputs[static_cast<size_t>(u)].MineableRR);
-    r.PercentDepletion =
-        (salesPrice * market - tax.ValueIn2Years * minedInPlace) * tax.DepletionCoal / 100;
-    const double base = r.PriceMinusPBased - r.OperatingCost - r.TotalDeprec - r.DevelopCarried;
-    if (y == 2)
-      r.TaxIncome = base - r.TaxesCarried;
-    else if (prevTaxIncome < 0)  // a loss is carried forward until it is used up
-      r.TaxIncome = base - r.TaxesCarried + prevTaxIncome;
-    else
-      r.TaxIncome = base;
-    prevTaxIncome = r.TaxIncome;
-    const TDCFIncomeTaxes t =
-        ComputeIncomeTaxes(r.PercentDepletion, r.TaxIncome, r.Basis, tax.StateIncome, tax.FedTax);
-    r.PerDepDeduc = t.PerDepDeduc;
-    r.Excess = t.Excess;
-    r.PerDepDucRed = t.PerDepDucRed;
-    r.NetDepCredit = t.NetDepCredit;
-    r.TaxIncomeBasis = t.TaxIncomeBasis;
-    r.StateIncomeTax = t.StateIncomeTax;
-    r.FedTaxIncome = t.FedTaxIncome;
-    r.FedTax = t.FedTax;
-    r.AfterTaxIncome = r.PriceMinusPBased - r.TotalOperatingCost - r.StateIncomeTax - r.FedTax;
-    out.AfterTaxIncomeByYear[static_cast<size_t>(y)] = r.AfterTaxIncome;
+TDCFYearlyTable BuildYearlyTable(const TDCFYearlyInputs& in, double salesPrice, double carryRate,
+                                 TSalvageByClass& salvage) {
+  TDCFYearlyTable out;
+  out.Years.resize(static_cast<size_t>(std::max(in.NumYears, 0)));
+  TableBuild b{in, in.MineModel, in.Tax, in.UnitCode + 1, salesPrice, out, {}};
+  scheduleProduction(b);
+  YearCarry carry;
+  for (int y = 1; y <= in.NumYears; ++y) {
+    TDCFYear& r = out.Years[static_cast<size_t>(y - 1)];
+    resourceTaxes(b, r, y);
+    propertyTaxes(b, carry, r, y);
+    const double cappedBlackLung = tonnageCosts(b, r);
+    carriedCosts(b, carry, r, y, carryRate);
+    capitalAndSalvage(b, r, y, salvage);
+    if (y > 1) incomeAndCashFlow(b, carry, r, y, cappedBlackLung);  // year 1 has no income
   }
   return out;
 }
