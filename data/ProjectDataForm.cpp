@@ -1,12 +1,12 @@
 #include "data/ProjectDataForm.h"
 
-#include <cmath>
-
 #include "data/AppState.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
+#include "platform/FieldValues.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
+#include "platform/Rounding.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
@@ -20,10 +20,6 @@ constexpr char kCannotInsertRecords[] = "Can NOT Insert Records!";
 constexpr char kEnterSummaryFirst[] = "You Must enter a \"Cost Summary Name\" first!";
 constexpr char kCannotPostRange[] =
     "Can NOT post data:\rYou must enter a \"Cost Summary Name\" first!";
-
-bool editing(const Dataset& ds) {
-  return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
-}
 
 // A cursor of the module's own over the rows of a table whose fields hold given values. It has
 // no master and no filter, so what it shows depends on nothing a window does; a null value
@@ -82,7 +78,7 @@ void releaseGrouping(Database& db, const QVariant& groupingId) {
   KeyCursor areas(db, QStringLiteral("Area"), QStringLiteral("GroupingsID"), {groupingId});
   for (areas.first(); !areas.eof(); areas.next()) {
     areas.edit();
-    areas[QStringLiteral("GroupingsID")].setAsInteger(-1);
+    setInteger(areas, "GroupingsID", -1);
     areas.post();
   }
 }
@@ -165,6 +161,12 @@ QString figure16(double v) { return formatFloat(QStringLiteral("#,##0.00"), v).r
 
 }  // namespace
 
+double parrBtu(double btu, double sulfur, double ash) {
+  const double d = 100 - (1.08 * ash + 0.55 * sulfur);
+  if (d == 0) return 0;
+  return roundHalfEven((btu - 50 * sulfur) * 100 / d);
+}
+
 TProjectDataForm::TProjectDataForm(Database& db, TQuarnelDataForm& mineData)
     : db_(db), mineData_(mineData) {
   SeamT.setMaster(&ProjectT, QStringLiteral("ProjectID"), QStringLiteral("ProjectID"));
@@ -242,15 +244,8 @@ void TProjectDataForm::wireProjects() {
         true);
   };
 
-  // Moist, mineral-matter-free heat value by the Parr formula.
   SeamT.onCalcFields = [](Dataset& ds) {
-    const double ash = ds[QStringLiteral("Ash")].asFloat();
-    const double sulfur = ds[QStringLiteral("Sulfur")].asFloat();
-    const double btu = ds[QStringLiteral("BTU")].asFloat();
-    const double d = 100.0 - (1.08 * ash + 0.55 * sulfur);
-    // nearbyint in the default rounding mode takes halves to even.
-    ds[QStringLiteral("MAFBTU")].setAsFloat(
-        d == 0.0 ? 0.0 : std::nearbyint((btu - 50.0 * sulfur) * 100.0 / d));
+    setNum(ds, "MAFBTU", parrBtu(num(ds, "BTU"), num(ds, "Sulfur"), num(ds, "Ash")));
   };
   SeamT.beforeDelete = [this](Dataset& ds) {
     const QVariant id = storedValue(ds, QStringLiteral("Seam"), QStringLiteral("SeamID"));
@@ -306,13 +301,12 @@ void TProjectDataForm::addMiningMethods(const QVariant& projectId) {
   types.open();
   Transaction tr(db_);
   for (types.first(); !types.eof(); types.next()) {
-    const int type = types[QStringLiteral("MineTypeID")].asInteger();
+    const int type = integer(types, "MineTypeID");
     if (type == 8) continue;
     methods.append();
     methods[QStringLiteral("ProjectID")].setValue(projectId);
-    methods[QStringLiteral("MineMethodName")].setAsString(
-        types[QStringLiteral("MineTypeName")].asString());
-    methods[QStringLiteral("MineTypeID")].setAsInteger(type);
+    setText(methods, "MineMethodName", text(types, "MineTypeName"));
+    setInteger(methods, "MineTypeID", type);
     methods.post();
   }
   tr.commit();
@@ -377,7 +371,7 @@ void TProjectDataForm::wireAreas() {
     for (const char* name :
          {"CMkt1", "PMkt1", "DMkt1", "CMkt2", "PMkt2", "DMkt2", "CMkt3", "PMkt3", "DMkt3"})
       sum += ds[QLatin1String(name)].asFloat();
-    ds[QStringLiteral("TotalMarket")].setAsFloat(sum);
+    setNum(ds, "TotalMarket", sum);
   };
   for (Table* t : {&DCFYearsT, &DCFYears1T}) {
     Schema::builtIn().declareFields(*t, QStringLiteral("DCFYears"));
@@ -386,19 +380,15 @@ void TProjectDataForm::wireAreas() {
 }
 
 void TProjectDataForm::calcAreaStrings(Dataset& ds) {
-  ds[QStringLiteral("MineModelInfo")].setAsString(
-      ds[QStringLiteral("TaxName")].asString() + kCrLf + ds[QStringLiteral("HaulName")].asString() +
-      kCrLf + ds[QStringLiteral("ModelName")].asString());
-  ds[QStringLiteral("MineDataInfo")].setAsString(
-      QStringLiteral("A: ") + figure16(ds[QStringLiteral("Area")].asFloat()) + kCrLf +
-      QStringLiteral("C: ") + figure16(ds[QStringLiteral("OrgTonsCoal")].asFloat()) + kCrLf +
-      QStringLiteral("P: ") + figure16(ds[QStringLiteral("Partings")].asFloat()) + kCrLf +
-      QStringLiteral("Washed: ") +
-      (ds[QStringLiteral("Washed")].asBoolean() ? QStringLiteral("Yes") : QStringLiteral("No")) +
-      kCrLf + QStringLiteral("Life: ") + floatToStr(ds[QStringLiteral("MineLife")].asFloat()));
-  ds[QStringLiteral("GeneralInfo")].setAsString(
-      ds[QStringLiteral("TaxingDistrict")].asString() + kCrLf +
-      ds[QStringLiteral("CoalBedName")].asString() + kCrLf);
+  setText(ds, "MineModelInfo",
+          text(ds, "TaxName") + kCrLf + text(ds, "HaulName") + kCrLf + text(ds, "ModelName"));
+  setText(ds, "MineDataInfo",
+          QStringLiteral("A: ") + figure16(num(ds, "Area")) + kCrLf + QStringLiteral("C: ") +
+              figure16(num(ds, "OrgTonsCoal")) + kCrLf + QStringLiteral("P: ") +
+              figure16(num(ds, "Partings")) + kCrLf + QStringLiteral("Washed: ") +
+              (flag(ds, "Washed") ? QStringLiteral("Yes") : QStringLiteral("No")) + kCrLf +
+              QStringLiteral("Life: ") + floatToStr(num(ds, "MineLife")));
+  setText(ds, "GeneralInfo", text(ds, "TaxingDistrict") + kCrLf + text(ds, "CoalBedName") + kCrLf);
 }
 
 // Tons of the area as its mine model would mine and wash them; only during the seam summary.
@@ -410,9 +400,8 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
       ds[QLatin1String(name)].setAsFloat(0);
     return;
   }
-  const bool washed = ds[QStringLiteral("Washed")].asBoolean();
-  const double costPerTon = washed ? ds[QStringLiteral("WashedCostPerTon")].asFloat()
-                                   : ds[QStringLiteral("CostPerTon")].asFloat();
+  const bool washed = flag(ds, "Washed");
+  const double costPerTon = washed ? num(ds, "WashedCostPerTon") : num(ds, "CostPerTon");
 
   const std::vector<SectionFigures> sections =
       sectionFigures(db_, ds[QStringLiteral("MMID")].value());
@@ -424,22 +413,21 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
   }
   const double recovery = sumA != 0 ? sumAR / sumA : first.mineableRR;
 
-  const double acres = ds[QStringLiteral("Area")].asFloat();
-  const double partings = ds[QStringLiteral("Partings")].asFloat();
-  ds[QStringLiteral("DilutionInchesAreaCal")].setAsFloat(acres * first.outSeamD);
-  const double tonsCoal = ds[QStringLiteral("OrgTonsCoal")].asFloat();
-  ds[QStringLiteral("TonsCoal")].setAsFloat(tonsCoal);
+  const double acres = num(ds, "Area");
+  const double partings = num(ds, "Partings");
+  setNum(ds, "DilutionInchesAreaCal", acres * first.outSeamD);
+  const double tonsCoal = num(ds, "OrgTonsCoal");
+  setNum(ds, "TonsCoal", tonsCoal);
   const double minedCoal = tonsCoal * recovery / 100;
   const double cleanCoal = washed ? first.coalRecoverWash * minedCoal / 100 : minedCoal;
   const double dilTons = acres * first.outSeamD * first.partDensity / 12;
-  ds[QStringLiteral("DilTons")].setAsFloat(dilTons);
+  setNum(ds, "DilTons", dilTons);
   const double minedParting = (partings + dilTons) * recovery / 100;
   const double cleanParting = washed ? first.partingRecoverWash * minedParting / 100 : minedParting;
-  ds[QStringLiteral("MineableTons")].setAsFloat(tonsCoal + dilTons + partings);
-  ds[QStringLiteral("ROM")].setAsFloat(minedCoal + minedParting);
-  ds[QStringLiteral("CleanTons")].setAsFloat(cleanCoal + cleanParting);
-  ds[QStringLiteral("CleanTonsCost")].setAsFloat(cleanCoal * costPerTon +
-                                                 cleanParting * costPerTon);
+  setNum(ds, "MineableTons", tonsCoal + dilTons + partings);
+  setNum(ds, "ROM", minedCoal + minedParting);
+  setNum(ds, "CleanTons", cleanCoal + cleanParting);
+  setNum(ds, "CleanTonsCost", cleanCoal * costPerTon + cleanParting * costPerTon);
 }
 
 int TProjectDataForm::CheckAreaReferences(Dataset& area) {
@@ -493,7 +481,7 @@ void TProjectDataForm::wireSummaries() {
     // A range entered under a summary that was not stored yet has no summary key. One that
     // has a key keeps it: a range posted because the summary list moved on is not carried
     // over to the summary now current.
-    if (ds[QStringLiteral("SummaryID")].isNull() && !SummaryT.isEmpty())
+    if (isNull(ds, "SummaryID") && !SummaryT.isEmpty())
       ds[QStringLiteral("SummaryID")].setValue(SummaryT[QStringLiteral("SummaryID")].value());
   };
   SummaryT.beforeDelete = [this](Dataset& ds) {
@@ -545,7 +533,7 @@ void TProjectDataForm::wireSchemas() {
   };
 
   SchemaAdvancedT.afterScroll = [this](Dataset& ds) {
-    const QString kind = ds[QStringLiteral("AdvnacedType")].asString().trimmed();
+    const QString kind = text(ds, "AdvnacedType").trimmed();
     if (kind == QLatin1String("Mine Model")) {
       AdvancedPickDataset = &mineData_.MMT;
       AdvancedPickField = QStringLiteral("ModelName");

@@ -27,6 +27,10 @@ namespace quarnel {
 
 class TQuarnelDataForm;
 
+// A seam's moist, mineral-matter-free heat value (MAFBTU) by the Parr formula, to whole Btu
+// (halves to even); 0 when the divisor is 0.
+double parrBtu(double btu, double sulfur, double ash);
+
 class TProjectDataForm {
  public:
   // db is the current database; mineData must outlive this module (the area lookups and the

@@ -9,6 +9,7 @@
 #include "data/CostIndexing.h"
 #include "data/Schema.h"
 #include "platform/Database.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
@@ -24,16 +25,6 @@ void modeHook(const Dataset& ds, const char* mode) {
 
 bool oneOf(int value, std::initializer_list<int> set) {
   return std::find(set.begin(), set.end(), value) != set.end();
-}
-
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
-
-double num(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QLatin1String(field)).asFloat();
-}
-
-void setOptional(Dataset& ds, const char* field, const std::optional<double>& v) {
-  if (v) ds.fieldByName(QLatin1String(field)).setAsFloat(*v);
 }
 
 void openOrRefresh(Dataset& ds) {
@@ -389,7 +380,7 @@ void TQuarnelDataForm::wireRegionFilters() {
   const auto byRegion = [](int AppState::*chosen) {
     return [chosen](Dataset& ds) {
       const int region = appState().*chosen;
-      return region == 1 || ds.fieldByName(QStringLiteral("RegionID")).asInteger() == region;
+      return region == 1 || integer(ds, "RegionID") == region;
     };
   };
   HaulCostT.onFilterRecord = byRegion(&AppState::haulCostRegion);
@@ -399,10 +390,8 @@ void TQuarnelDataForm::wireRegionFilters() {
   EquipT.onFilterRecord = [](Dataset& ds) {
     const AppState& s = appState();
     if (s.equipmentTypeListEmpty || (s.equipmentRegion == 1 && s.equipmentType == 0)) return true;
-    const bool regionOk =
-        ds.fieldByName(QStringLiteral("RegionID")).asInteger() == s.equipmentRegion;
-    const bool typeOk =
-        ds.fieldByName(QStringLiteral("EquipTypeID")).asInteger() == s.equipmentType;
+    const bool regionOk = integer(ds, "RegionID") == s.equipmentRegion;
+    const bool typeOk = integer(ds, "EquipTypeID") == s.equipmentType;
     if (s.equipmentType == 0) return regionOk;
     if (s.equipmentRegion == 1) return typeOk;
     return regionOk && typeOk;
@@ -415,47 +404,40 @@ std::optional<double> TQuarnelDataForm::calculatedPpi(int category) {
   if (!CalculatedCCILUT.active()) return std::nullopt;
   const QVariant v =
       CalculatedCCILUT.lookup(QStringLiteral("CCIID"), {category}, QStringLiteral("CalculatedPPI"));
-  if (isNull(v)) return std::nullopt;
+  if (v.isNull()) return std::nullopt;
   return v.toDouble();
 }
 
 void TQuarnelDataForm::wireCalculatedFields() {
   for (Dataset* ds : {&HaulCostT, &HaulCostDB, &HaulCost1T})
     ds->onCalcFields = [](Dataset& d) {
-      d.fieldByName(QStringLiteral("HaulCost"))
-          .setAsFloat(haulCost(num(d, "Distance"), num(d, "VarCost"), num(d, "FixedCost")));
+      setNum(d, "HaulCost", haulCost(num(d, "Distance"), num(d, "VarCost"), num(d, "FixedCost")));
     };
 
   for (Dataset* ds : {&TaxesT, &TaxesDB, &Taxes1T})
     ds->onCalcFields = [](Dataset& d) {
       const TaxValuation t = taxValuation(num(d, "StateMineral"), num(d, "MineralPer100"),
                                           num(d, "Value2Years"), num(d, "ValueIn2Years"));
-      d.fieldByName(QStringLiteral("RealUnmined")).setAsFloat(t.realUnmined);
-      d.fieldByName(QStringLiteral("RealMined")).setAsFloat(t.realMined);
+      setNum(d, "RealUnmined", t.realUnmined);
+      setNum(d, "RealMined", t.realMined);
     };
 
   // The views compute the cost-indexed values too: lookups of other tables read them there.
   for (Dataset* ds : {&WagesT, &WagesDB})
     ds->onCalcFields = [this](Dataset& d) {
-      d.fieldByName(QStringLiteral("CISRate"))
-          .setAsFloat(costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::HourlyWages)));
+      setNum(d, "CISRate", costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::HourlyWages)));
     };
   for (Dataset* ds : {&SEmployeeT, &SalariedEmpDB})
     ds->onCalcFields = [this](Dataset& d) {
-      d.fieldByName(QStringLiteral("CISRate"))
-          .setAsFloat(costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::SalariedWages)));
+      setNum(d, "CISRate", costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::SalariedWages)));
     };
   for (Dataset* ds : {&EquipT, &EquipmentDB})
     ds->onCalcFields = [this](Dataset& d) {
-      const int unitCategory =
-          equipmentUnitCostCategory(d.fieldByName(QStringLiteral("Facilities")).asBoolean());
-      d.fieldByName(QStringLiteral("CISUnitCost"))
-          .setAsFloat(costIndexed(num(d, "UnitCost"), calculatedPpi(unitCategory)));
-      d.fieldByName(QStringLiteral("CISFandL"))
-          .setAsFloat(costIndexed(num(d, "FandL"), calculatedPpi(CostCategory::FuelAndLube)));
-      d.fieldByName(QStringLiteral("CISRandM"))
-          .setAsFloat(
-              costIndexed(num(d, "RandM"), calculatedPpi(CostCategory::RepairAndMaintenance)));
+      const int unitCategory = equipmentUnitCostCategory(flag(d, "Facilities"));
+      setNum(d, "CISUnitCost", costIndexed(num(d, "UnitCost"), calculatedPpi(unitCategory)));
+      setNum(d, "CISFandL", costIndexed(num(d, "FandL"), calculatedPpi(CostCategory::FuelAndLube)));
+      setNum(d, "CISRandM",
+             costIndexed(num(d, "RandM"), calculatedPpi(CostCategory::RepairAndMaintenance)));
     };
 
   // Group costs: only on the ordered lists, and only once the main window has been shown.
@@ -464,31 +446,31 @@ void TQuarnelDataForm::wireCalculatedFields() {
     const HourlyMemberCosts c = hourlyMemberCosts(
         num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")},
         num(d, "HoursPerShift"));
-    d.fieldByName(QStringLiteral("AdShift1")).setAsFloat(c.adShift1);
-    d.fieldByName(QStringLiteral("AdShift2")).setAsFloat(c.adShift2);
-    d.fieldByName(QStringLiteral("AdShift3")).setAsFloat(c.adShift3);
-    d.fieldByName(QStringLiteral("AdShift4")).setAsFloat(c.adShift4);
-    d.fieldByName(QStringLiteral("PayrollDay")).setAsFloat(c.payrollDay);
-    d.fieldByName(QStringLiteral("HoursWorked")).setAsFloat(c.hoursWorked);
+    setNum(d, "AdShift1", c.adShift1);
+    setNum(d, "AdShift2", c.adShift2);
+    setNum(d, "AdShift3", c.adShift3);
+    setNum(d, "AdShift4", c.adShift4);
+    setNum(d, "PayrollDay", c.payrollDay);
+    setNum(d, "HoursWorked", c.hoursWorked);
   };
   SEmLOGrpQ.onCalcFields = [](Dataset& d) {
     if (!appState().firstActivationDone) return;
     const SalariedMemberCosts c = salariedMemberCosts(
         num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")});
-    d.fieldByName(QStringLiteral("SHoursWorked")).setAsFloat(c.sHoursWorked);
-    d.fieldByName(QStringLiteral("TSalaryYear")).setAsFloat(c.tSalaryYear);
+    setNum(d, "SHoursWorked", c.sHoursWorked);
+    setNum(d, "TSalaryYear", c.tSalaryYear);
   };
   EquipLOQ.onCalcFields = [this](Dataset& d) {
     if (!appState().firstActivationDone) return;
     EquipmentLineInput in;
-    in.use = d.fieldByName(QStringLiteral("EquipUseID")).asInteger();
+    in.use = integer(d, "EquipUseID");
     in.unitCost = num(d, "UnitCost");
     in.usableLife = num(d, "UsableLife");
     in.rmHr = num(d, "RMHr");
     in.flHr = num(d, "FLHr");
     in.shifts = {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shfit4")};
     in.hoursPerShift = num(d, "HoursPerShift");
-    in.prodNotAuxEmp = d.fieldByName(QStringLiteral("ProdNotAuxEmp")).asBoolean();
+    in.prodNotAuxEmp = flag(d, "ProdNotAuxEmp");
     // Days a year of the current section.
     if (MineDataTT.active()) {
       in.dwyp = num(MineDataTT, "DWYP");
@@ -496,17 +478,17 @@ void TQuarnelDataForm::wireCalculatedFields() {
     }
     in.cashCost = appState().cashCost();
     const EquipmentLineCosts c = equipmentLineCosts(in);
-    setOptional(d, "NumUnits", c.numUnits);
-    setOptional(d, "TotalHrsDay", c.totalHrsDay);
-    setOptional(d, "DepTermCal", c.depTermCal);
-    setOptional(d, "HrDeprec", c.hrDeprec);
-    setOptional(d, "AStrLineDep", c.aStrLineDep);
-    setOptional(d, "TotalEquipCost", c.totalEquipCost);
-    setOptional(d, "DevelAmort", c.develAmort);
-    setOptional(d, "UseLife", c.useLife);
-    setOptional(d, "TRMDay", c.tRMDay);
-    setOptional(d, "TFLDay", c.tFLDay);
-    setOptional(d, "TDepDay", c.tDepDay);
+    setNumIfAny(d, "NumUnits", c.numUnits);
+    setNumIfAny(d, "TotalHrsDay", c.totalHrsDay);
+    setNumIfAny(d, "DepTermCal", c.depTermCal);
+    setNumIfAny(d, "HrDeprec", c.hrDeprec);
+    setNumIfAny(d, "AStrLineDep", c.aStrLineDep);
+    setNumIfAny(d, "TotalEquipCost", c.totalEquipCost);
+    setNumIfAny(d, "DevelAmort", c.develAmort);
+    setNumIfAny(d, "UseLife", c.useLife);
+    setNumIfAny(d, "TRMDay", c.tRMDay);
+    setNumIfAny(d, "TFLDay", c.tFLDay);
+    setNumIfAny(d, "TDepDay", c.tDepDay);
   };
 }
 
@@ -551,14 +533,14 @@ void TQuarnelDataForm::wireLookupTableRules() {
 
   // Hourly category 1 is the "None" row; only the export's marking may touch it.
   PEmployeeT.beforeEdit = [this](Dataset& ds) {
-    if (!ExportMarking && ds.fieldByName(QStringLiteral("PEmployeeID")).asInteger() == 1)
+    if (!ExportMarking && integer(ds, "PEmployeeID") == 1)
       throw EDenyDeleteEdit(kNoneEmployeeRefusal);
     modeHook(ds, "Edit");
   };
 
   EquipT.beforePost = [](Dataset& ds) {
     Field& coalLoad = ds.fieldByName(QStringLiteral("SurfaceEquipCoalLoad"));
-    if (coalLoad.asBoolean() && ds.fieldByName(QStringLiteral("Facilities")).asBoolean()) {
+    if (coalLoad.asBoolean() && flag(ds, "Facilities")) {
       prompts().error(kEquipmentBoxesMessage);
       coalLoad.setAsBoolean(false);
     }
@@ -572,7 +554,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
       refreshViews(views);
       if (ds.isEmpty()) return;
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
-      if (isNull(key)) return;
+      if (key.isNull()) return;
       RenameSchemaItems(kind, key.toInt(), ds.fieldByName(QLatin1String(nameField)).asString());
     };
   };
@@ -586,7 +568,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   const auto deleteWithItems = [this](int kind, const char* table, const char* keyField) {
     return [this, kind, table, keyField](Dataset& ds) {
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
-      if (isNull(key)) return;
+      if (key.isNull()) return;
       Transaction tx(db_);
       DeleteSchemaItems(kind, key.toInt());
       db_.connection().execute(
@@ -637,7 +619,7 @@ void TQuarnelDataForm::RenameSchemaItems(int kind, int key, const QString& name)
   for (AST.first(); !AST.eof(); AST.next()) {
     for (ASLayoutT.first(); !ASLayoutT.eof(); ASLayoutT.next()) {
       ASLayoutT.edit();
-      ASLayoutT.fieldByName(QStringLiteral("Name")).setAsString(name);
+      setText(ASLayoutT, "Name", name);
       ASLayoutT.post();
     }
   }
@@ -668,7 +650,7 @@ void TQuarnelDataForm::wireMineModelRules() {
   MineDataMMT.afterScroll = [](Dataset&) { hook("ShowMineModelInStatus"); };
   MineDataMMT.afterPost = [this](Dataset& ds) {
     refreshViews({&MineDataMM2T, &MineDataMM1T1});
-    applyMineTypeRule(ds.fieldByName(QStringLiteral("MineTypeID")).asInteger());
+    applyMineTypeRule(integer(ds, "MineTypeID"));
   };
   MineDataMMT.beforeDelete = [this](Dataset&) { sectionDeleting(); };
   MineDataMM2T.afterPost = [this](Dataset&) {
@@ -686,7 +668,7 @@ void TQuarnelDataForm::wireMineModelRules() {
                                   const char* keyField) {
     return [this, memberTable, groupTable, keyField](Dataset& ds) {
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
-      if (isNull(key)) return;
+      if (key.isNull()) return;
       SqlConnection& c = db_.connection();
       Transaction tx(db_);
       for (const char* table : {memberTable, groupTable})
@@ -718,8 +700,7 @@ void TQuarnelDataForm::mineModelPosted() {
     MineDataMMT.post();
     MineDataMMT.first();
   }
-  RenameSchemaItems(MineModelItems, MMT.fieldByName(QStringLiteral("MMID")).asInteger(),
-                    MMT.fieldByName(QStringLiteral("ModelName")).asString());
+  RenameSchemaItems(MineModelItems, integer(MMT, "MMID"), text(MMT, "ModelName"));
 }
 
 void TQuarnelDataForm::mineModelScrolled() {
@@ -762,7 +743,7 @@ void TQuarnelDataForm::deleteSections(SectionSet set, const QVariant& key) {
 void TQuarnelDataForm::mineModelDeleting() {
   // By key, not through the (possibly filtered) detail cursors: nothing of the model stays.
   const QVariant mmid = MMT.fieldByName(QStringLiteral("MMID")).value();
-  if (isNull(mmid)) return;
+  if (mmid.isNull()) return;
   {
     Transaction tx(db_);
     DeleteSchemaItems(MineModelItems, mmid.toInt());
@@ -775,7 +756,7 @@ void TQuarnelDataForm::mineModelDeleting() {
 
 void TQuarnelDataForm::sectionDeleting() {
   const QVariant id = MineDataMMT.fieldByName(QStringLiteral("MineDataMMID")).value();
-  if (isNull(id)) return;
+  if (id.isNull()) return;
   {
     Transaction tx(db_);
     deleteSections(SectionSet::One, id);
@@ -786,7 +767,7 @@ void TQuarnelDataForm::sectionDeleting() {
 
 int TQuarnelDataForm::currentSectionType() const {
   if (!MineDataMMT.active()) return 0;
-  return MineDataMMT.fieldByName(QStringLiteral("MineTypeID")).asInteger();
+  return integer(MineDataMMT, "MineTypeID");
 }
 
 void TQuarnelDataForm::applyMineTypeRule(int t) {
@@ -845,7 +826,7 @@ void TQuarnelDataForm::UpdateStripRatio() {
       }
       MineDataTTT.first();
       MineDataTTT.edit();
-      MineDataTTT.fieldByName(QStringLiteral("StripRatio")).setAsFloat(ratio);
+      setNum(MineDataTTT, "StripRatio", ratio);
       MineDataTTT.post();
     }
   }

@@ -15,6 +15,7 @@
 #include "engine/MineModelCalculation.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
@@ -40,35 +41,9 @@ const char kRunFailedBox[] =
     "Mine Model can not be calculated for this area!\rCheck data entered for area.  Must have an "
     "Area, Tons of coal,\rMine Model, Tax Table, and Haul Cost Table";
 
-double floatOf(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QString::fromLatin1(field)).asFloat();
-}
-int intOf(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QString::fromLatin1(field)).asInteger();
-}
-QString textOf(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QString::fromLatin1(field)).asString();
-}
-void setFloat(Dataset& ds, const char* field, double value) {
-  ds.fieldByName(QString::fromLatin1(field)).setAsFloat(value);
-}
-
-bool editing(const Dataset& ds) {
-  return ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert;
-}
-
-// Index of a field among the dataset's fields.
-int columnOf(const Dataset& ds, const char* field) {
-  const Field* f = &ds.fieldByName(QString::fromLatin1(field));
-  for (int i = 0; i < ds.fieldCount(); ++i)
-    if (&ds.field(i) == f) return i;
-  return -1;
-}
-
 // The dataset's current row has this key.
 bool onRow(const Dataset& ds, const char* keyField, int key) {
-  return ds.active() && !ds.isEmpty() && !editing(ds) &&
-         ds.fieldByName(QString::fromLatin1(keyField)).asInteger() == key;
+  return ds.active() && !ds.isEmpty() && !editing(ds) && integer(ds, keyField) == key;
 }
 
 // a / b / c x 12, or 0 when a divisor is 0 or the result is not a number.
@@ -187,12 +162,12 @@ void TDCFCalculatorRun::CalculateAllAreas() {
     reportLog_.AddLogLine(-1, -1, kBlank, text, kBlank, kBlank, kBlank, kBlank, 0);
   };
   heading(QStringLiteral("Report Begin"));
-  heading(QStringLiteral("   Project: ") + textOf(projectData_.ProjectT, "ProjectName"));
-  heading(QStringLiteral("   Seam: ") + textOf(projectData_.SeamT, "SeamName"));
+  heading(QStringLiteral("   Project: ") + text(projectData_.ProjectT, "ProjectName"));
+  heading(QStringLiteral("   Seam: ") + text(projectData_.SeamT, "SeamName"));
 
   // The keys first: valuing an area may take it out of the filter.
   std::vector<int> keys;
-  const int idColumn = columnOf(area, "AreaID");
+  const int idColumn = fieldIndex(area, "AreaID");
   const int count = area.recordCount();
   keys.reserve(static_cast<size_t>(count));
   for (int row = 0; row < count; ++row) keys.push_back(area.valueAt(row, idColumn).toInt());
@@ -215,7 +190,7 @@ void TDCFCalculatorRun::CalculateAllAreas() {
         const bool valued = CalStandardLPU();
         positionOnArea(id);
         logAreaId();
-        if (valued && !projectData_.AreaT.fieldByName(QStringLiteral("LMUOk")).asBoolean()) {
+        if (valued && !flag(projectData_.AreaT, "LMUOk")) {
           logAreaId();
           CalFractionalLPU();
         }
@@ -260,17 +235,17 @@ bool TDCFCalculatorRun::CalDCFReport() {
   Dataset& area = projectData_.AreaT;
   // A table already on the wanted row stays: moving there again would reload everything
   // beneath it (for a model: its sections, crews and equipment) once per area.
-  const int taxId = intOf(area, "TaxID");
+  const int taxId = integer(area, "TaxID");
   if (!(onRow(mineData_.TaxesT, "TaxID", taxId) || mineData_.FindTaxTable(taxId))) {
     reportAreaFailure(kTaxMissingLog, kTaxMissingBox, false);
     return false;
   }
-  const int haulId = intOf(area, "HaulID");
+  const int haulId = integer(area, "HaulID");
   if (!(onRow(mineData_.HaulCostT, "HaulID", haulId) || mineData_.FindHaulCostTable(haulId))) {
     reportAreaFailure(kHaulMissingLog, kHaulMissingBox, false);
     return false;
   }
-  const int mmid = intOf(area, "MMID");
+  const int mmid = integer(area, "MMID");
   if (!(onRow(mineData_.MMT, "MMID", mmid) || mineData_.FindMineModel(mmid))) {
     reportAreaFailure(kModelMissingLog, kModelMissingBox, false);
     return false;
@@ -312,7 +287,7 @@ bool TDCFCalculatorRun::CalDCFReport() {
   try {
     dcfEngine_ = std::make_unique<TDCFCalculation>(
         DCFTablesOf(mineData_, projectData_), DCFInputsFromMineModel(*mineModelResult_), reportLog_,
-        intOf(area, "HaulID"), intOf(area, "TaxID"), mineModelResult_->MineTypeID);
+        integer(area, "HaulID"), integer(area, "TaxID"), mineModelResult_->MineTypeID);
     dcfEngine_->CalculateDCF();
   } catch (...) {
     // The engine has marked the area failed and said why; the trace keeps the rest.
@@ -344,14 +319,14 @@ bool TDCFCalculatorRun::CheckReportData() {
 bool TDCFCalculatorRun::CalAreaMineModel() {
   Dataset& area = projectData_.AreaT;
   const Dataset& seam = projectData_.SeamT;
-  const double acres = floatOf(area, "Area");
-  const double tons = floatOf(area, "OrgTonsCoal");
-  const double coalDensity = floatOf(seam, "MinedCoalDensity");
-  const double partingDensity = floatOf(seam, "MinedPartingDensity");
-  const QString seamName = textOf(seam, "SeamName");
+  const double acres = num(area, "Area");
+  const double tons = num(area, "OrgTonsCoal");
+  const double coalDensity = num(seam, "MinedCoalDensity");
+  const double partingDensity = num(seam, "MinedPartingDensity");
+  const QString seamName = text(seam, "SeamName");
 
   if (acres <= 0 || coalDensity <= 0)
-    reportLog_.AddLogLine(intOf(area, "AreaID"), intOf(area, "MMID"), textOf(area, "AreaName"),
+    reportLog_.AddLogLine(integer(area, "AreaID"), integer(area, "MMID"), text(area, "AreaName"),
                           QString::fromLatin1(kMineLifeZero), kBlank, QStringLiteral("Seam: "),
                           seamName, kBlank, 0);
   double thickness = 0;
@@ -364,21 +339,21 @@ bool TDCFCalculatorRun::CalAreaMineModel() {
 
   if (projectData_.CheckAreaReferences(area) != 0 || tons <= 0 || acres <= 0 || thickness <= 0) {
     area.edit();
-    setFloat(area, "CostPerTon", 0);
-    setFloat(area, "WashedCostPerTon", 0);
+    setNum(area, "CostPerTon", 0);
+    setNum(area, "WashedCostPerTon", 0);
     area.post();
     return false;
   }
 
   if (!editing(area)) area.edit();
-  setFloat(area, "AveThickCoalInches", thickness);
+  setNum(area, "AveThickCoalInches", thickness);
   if (partingDensity <= 0)
-    reportLog_.AddLogLine(intOf(seam, "SeamID"), 0, seamName, QString::fromLatin1(kSeamPartingZero),
-                          kBlank, QStringLiteral("Seam: "), seamName, kBlank, 0);
+    reportLog_.AddLogLine(integer(seam, "SeamID"), 0, seamName,
+                          QString::fromLatin1(kSeamPartingZero), kBlank, QStringLiteral("Seam: "),
+                          seamName, kBlank, 0);
   // A density at or below zero gives no thickness (it is reported above).
-  setFloat(
-      area, "AveThickParting",
-      partingDensity > 0 ? thicknessInches(floatOf(area, "Partings"), acres, partingDensity) : 0);
+  setNum(area, "AveThickParting",
+         partingDensity > 0 ? thicknessInches(num(area, "Partings"), acres, partingDensity) : 0);
   // The thicknesses are posted with the mine type below, in one post: the engine reads them
   // from its arguments, not from the area.
   RunMineModelCalculation();
@@ -391,9 +366,9 @@ bool TDCFCalculatorRun::CalAreaMineModel() {
   // truck-shovel-and-dragline area 12 (the seam summary folds them back).
   Dataset& sections = mineData_.MineDataMMT;
   const int lastType =
-      sections.valueAt(sections.recordCount() - 1, columnOf(sections, "MineTypeID")).toInt();
+      sections.valueAt(sections.recordCount() - 1, fieldIndex(sections, "MineTypeID")).toInt();
   if (!editing(area)) area.edit();
-  area.fieldByName(QStringLiteral("MineTypeID")).setAsInteger(lastType);
+  setInteger(area, "MineTypeID", lastType);
   // The recovery rates of the model's sections go with it, in the same post: the DCF engine
   // neither reads nor writes them, so storing them before it runs changes no result.
   copyRecoveryRates();
@@ -421,10 +396,9 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
   const Dataset& seam = projectData_.SeamT;
   try {
     mineModelResult_ = std::make_unique<TMineModelCalculation>(
-        mineData_, intOf(area, "HaulID"), intOf(area, "TaxID"), floatOf(area, "AveThickCoalInches"),
-        floatOf(area, "AveThickParting"), floatOf(seam, "MinedCoalDensity"),
-        floatOf(seam, "MinedPartingDensity"),
-        area.fieldByName(QStringLiteral("Washed")).asBoolean(), true);
+        mineData_, integer(area, "HaulID"), integer(area, "TaxID"), num(area, "AveThickCoalInches"),
+        num(area, "AveThickParting"), num(seam, "MinedCoalDensity"),
+        num(seam, "MinedPartingDensity"), flag(area, "Washed"), true);
     mineModelResult_->Calculate();
     if (mineModelResult_->CalcError || !mineModelResult_->CalcReady)
       mineModelResult_.reset();
@@ -459,9 +433,9 @@ void TDCFCalculatorRun::reportAreaFailure(const char* logText, const char* boxTe
 
 void TDCFCalculatorRun::logAreaLine(const QString& message) {
   const Dataset& area = projectData_.AreaT;
-  reportLog_.AddLogLine(intOf(area, "AreaID"), intOf(area, "MMID"), textOf(area, "AreaName"),
-                        message, kBlank, kBlank, textOf(area, "ModelName"),
-                        textOf(area, "Geo_Location"), floatOf(area, "Area"));
+  reportLog_.AddLogLine(integer(area, "AreaID"), integer(area, "MMID"), text(area, "AreaName"),
+                        message, kBlank, kBlank, text(area, "ModelName"),
+                        text(area, "Geo_Location"), num(area, "Area"));
 }
 
 void TDCFCalculatorRun::setUseFractionalLMU(bool fractional) {
@@ -469,7 +443,7 @@ void TDCFCalculatorRun::setUseFractionalLMU(bool fractional) {
   const Field& current = area.fieldByName(QStringLiteral("UseFractionalLMU"));
   if (!current.isNull() && current.asBoolean() == fractional) return;  // nothing to store
   area.edit();
-  area.fieldByName(QStringLiteral("UseFractionalLMU")).setAsBoolean(fractional);
+  setFlag(area, "UseFractionalLMU", fractional);
   area.post();
 }
 
@@ -477,7 +451,7 @@ void TDCFCalculatorRun::copyRecoveryRates() {
   // Read straight from the first and the next section's assumptions: moving the section
   // cursor would reload each section's crews and equipment once more for every area.
   Dataset& sections = mineData_.MineDataMMT;
-  const int idColumn = columnOf(sections, "MineDataMMID");
+  const int idColumn = fieldIndex(sections, "MineDataMMID");
   const QVariant firstSection = sections.valueAt(0, idColumn);
   // The section after the first; a model with one section has no other.
   const QVariant nextSection = sections.valueAt(std::min(1, sections.recordCount() - 1), idColumn);
@@ -497,10 +471,10 @@ void TDCFCalculatorRun::copyRecoveryRates() {
   row(nextSection, next);
   const double lrr = first[0], cwp = first[1], pwp = first[2], crr = next[0];
   Dataset& area = projectData_.AreaT;
-  setFloat(area, "LRR", lrr);
-  setFloat(area, "CRR", crr);
-  setFloat(area, "CWPRate", cwp);
-  setFloat(area, "PWPRate", pwp);
+  setNum(area, "LRR", lrr);
+  setNum(area, "CRR", crr);
+  setNum(area, "CWPRate", cwp);
+  setNum(area, "PWPRate", pwp);
 }
 
 void TDCFCalculatorRun::setModelProgress(int position) {
@@ -516,7 +490,7 @@ void TDCFCalculatorRun::logAreaId() {
   generalLog_.WriteText(QStringLiteral("Area ID: ") + QString::number(currentAreaId()));
 }
 
-int TDCFCalculatorRun::currentAreaId() const { return intOf(projectData_.AreaT, "AreaID"); }
+int TDCFCalculatorRun::currentAreaId() const { return integer(projectData_.AreaT, "AreaID"); }
 
 bool TDCFCalculatorRun::positionOnArea(int areaId) {
   Dataset& area = projectData_.AreaT;

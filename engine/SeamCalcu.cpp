@@ -39,13 +39,6 @@ double round2(long double v) { return static_cast<double>(RoundToPlaces(v, 2, fa
 
 double ratio(double a, double b) { return b != 0 ? a / b : 0; }
 
-// Moist, mineral-matter-free heat value by the Parr formula, to whole Btu (halves to even).
-double parrBtu(double btu, double sulfur, double ash) {
-  const double d = 100 - (1.08 * ash + 0.55 * sulfur);
-  if (d == 0) return 0;
-  return std::nearbyint((btu - 50 * sulfur) * 100 / d);
-}
-
 // Sets a flag for the lifetime of the scope; calculated fields are recomputed both ways.
 class FlagScope {
  public:

@@ -10,6 +10,7 @@
 #include "engine/FinancialHelpers.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 
 namespace quarnel {
@@ -214,9 +215,7 @@ bool CreateRanges(Dataset& summary, Dataset& ranges, double start, double end, d
   }
 
   // A summary typed in but not yet stored has no key for its ranges yet.
-  if (summary.active() &&
-      (summary.state() == DatasetState::Insert || summary.state() == DatasetState::Edit))
-    summary.post();
+  if (editing(summary)) summary.post();
   if (!summary.active() || summary.isEmpty()) {
     prompts().error(QString::fromLatin1(kNoSummaryName));
     return false;
@@ -245,8 +244,7 @@ bool CreateRanges(Dataset& summary, Dataset& ranges, double start, double end, d
     addRange(c, *e);
     if (write) write->commit();
   } catch (...) {
-    if (ranges.state() == DatasetState::Insert || ranges.state() == DatasetState::Edit)
-      ranges.cancel();
+    if (editing(ranges)) ranges.cancel();
     write.reset();
     ranges.enableControls();
     throw;

@@ -24,6 +24,7 @@
 
 #include "data/ProjectDataForm.h"
 #include "engine/SummaryEngine.h"
+#include "platform/FieldValues.h"
 #include "reports/RegistryPlacement.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
@@ -39,10 +40,6 @@ constexpr char kNote[] =
     "beginning value is used as \"equal to or greater than\", the end value as \"less than\".\n"
     "Creating price ranges automatically deletes all current ranges of the selected summary "
     "name.";
-
-bool editing(const Dataset& ds) {
-  return ds.active() && (ds.state() == DatasetState::Insert || ds.state() == DatasetState::Edit);
-}
 
 // A column of a grid: the field shown, its title and its width in characters.
 struct GridColumn {

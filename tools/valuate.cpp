@@ -34,6 +34,7 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
+#include "platform/FieldValues.h"
 
 using namespace quarnel;
 
@@ -51,13 +52,6 @@ bool parseId(const char* text, int* id) {
   bool ok = false;
   *id = QString::fromLocal8Bit(text).toInt(&ok);
   return ok && *id > 0;
-}
-
-QString text(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QString::fromLatin1(field)).asString().trimmed();
-}
-int integer(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QString::fromLatin1(field)).asInteger();
 }
 
 struct Totals {
@@ -135,9 +129,9 @@ int main(int argc, char** argv) {
       const bool threshold = seamTable.fieldByName(QStringLiteral("NPVNotIRR")).asBoolean();
       out(QStringLiteral("# Project %1 %2 / Seam %3 %4: %5")
               .arg(project)
-              .arg(text(projects, "ProjectName"))
+              .arg(text(projects, "ProjectName").trimmed())
               .arg(seam)
-              .arg(text(seamTable, "SeamName"))
+              .arg(text(seamTable, "SeamName").trimmed())
               .arg(threshold
                        ? QStringLiteral("threshold price at %1% hurdle rate")
                              .arg(seamTable.fieldByName(QStringLiteral("HurdleRate")).asFloat(), 0,
@@ -152,7 +146,7 @@ int main(int argc, char** argv) {
                 .asFloat();
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5")
                 .arg(integer(areas, "AreaID"))
-                .arg(text(areas, "AreaName"))
+                .arg(text(areas, "AreaName").trimmed())
                 .arg(integer(areas, "MineTypeID"))
                 .arg(value, 0, 'f', 2)
                 .arg(calculated ? QStringLiteral("yes") : QStringLiteral("no")));

@@ -6,15 +6,11 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "platform/FieldValues.h"
+
 namespace quarnel {
 
 namespace {
-
-int fieldIndexOf(const Dataset& ds, const Field* f) {
-  for (int i = 0; i < ds.fieldCount(); ++i)
-    if (&ds.field(i) == f) return i;
-  return -1;
-}
 
 // Whether a field holds a value, compared in the field's own type (so 1 matches "1" in a text
 // field). A null field, or a value the field cannot hold, matches nothing.
@@ -189,8 +185,8 @@ void DbLookupCombo::reloadList() {
     Field* key = list_->findField(keyField_);
     Field* shown = list_->findField(displayField_);
     if (key && shown) {
-      const int keyIndex = fieldIndexOf(*list_, key);
-      const int shownIndex = fieldIndexOf(*list_, shown);
+      const int keyIndex = fieldIndex(*list_, *key);
+      const int shownIndex = fieldIndex(*list_, *shown);
       // The row being inserted is listed once it has a key.
       const int rows = list_->recordCount() + (list_->state() == DatasetState::Insert ? 1 : 0);
       for (int r = 0; r < rows; ++r) {

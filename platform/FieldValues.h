@@ -1,0 +1,39 @@
+#pragma once
+// Reading and writing a field of a dataset's current row by name: the one set of helpers that
+// rules, engines, windows and tools use instead of spelling out fieldByName(...).asFloat().
+// A name the dataset does not have throws DatasetError, except where the helper's name says
+// otherwise (numOrZero). Reading a null value gives 0, false or "" (see Field).
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace quarnel {
+
+class Dataset;
+class Field;
+
+double num(const Dataset& ds, const char* field);
+// 0 also when the dataset has no such field (datasets of older layouts).
+double numOrZero(const Dataset& ds, const char* field);
+std::int32_t integer(const Dataset& ds, const char* field);
+bool flag(const Dataset& ds, const char* field);
+QString text(const Dataset& ds, const char* field);
+bool isNull(const Dataset& ds, const char* field);
+
+// Writing needs the dataset in edit or insert state (Field::setValue).
+void setNum(Dataset& ds, const char* field, double value);
+// Leaves the field as it is when there is no value.
+void setNumIfAny(Dataset& ds, const char* field, const std::optional<double>& value);
+void setInteger(Dataset& ds, const char* field, std::int64_t value);
+void setFlag(Dataset& ds, const char* field, bool value);
+void setText(Dataset& ds, const char* field, const QString& value);
+
+// The dataset holds an edit or an insertion not yet posted.
+bool editing(const Dataset& ds);
+
+// Position of a field among the dataset's fields (Dataset::field(i)); -1 for a field of another
+// dataset.
+int fieldIndex(const Dataset& ds, const Field& f);
+int fieldIndex(const Dataset& ds, const char* field);
+
+}  // namespace quarnel
