@@ -15,6 +15,7 @@
 #include "engine/MineModelCalculation.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
@@ -28,11 +29,6 @@ bool isExtraYearColumn(const QString& name) {
 }
 
 bool isSurfaceBlackLungType(int t) { return (t >= 1 && t <= 4) || t == 7 || (t >= 9 && t <= 12); }
-
-double num(const Dataset& ds, const char* name) {
-  const Field* f = ds.findField(QString::fromLatin1(name));
-  return f ? f->asFloat() : 0;
-}
 
 }  // namespace
 
@@ -101,12 +97,12 @@ TDCFCalculation::TDCFCalculation(const TDCFTables& tables, const TDCFMineModelRe
       haulId_(haulId),
       mineTypeId_(mineTypeId) {
   const Dataset& a = *t_.Area;
-  areaId_ = a.fieldByName(QStringLiteral("AreaID")).asInteger();
-  mmid_ = a.fieldByName(QStringLiteral("MMID")).asInteger();
-  areaName_ = a.fieldByName(QStringLiteral("AreaName")).asString();
+  areaId_ = integer(a, "AreaID");
+  mmid_ = integer(a, "MMID");
+  areaName_ = text(a, "AreaName");
   if (const Field* f = a.findField(QStringLiteral("ModelName"))) modelName_ = f->asString();
-  geoLocation_ = a.fieldByName(QStringLiteral("Geo_Location")).asString();
-  acres_ = a.fieldByName(QStringLiteral("Area")).asFloat();
+  geoLocation_ = text(a, "Geo_Location");
+  acres_ = num(a, "Area");
 
   if (t_.FindTaxTable && !t_.FindTaxTable(taxId_)) {
     Report(QStringLiteral("Can NOT find the tax table you wanted to use"),
@@ -152,34 +148,35 @@ void TDCFCalculation::ReadInputs() {
   const Dataset& a = *t_.Area;
   areaInputs_.MMID = mmid_;
   areaInputs_.Area = acres_;
-  areaInputs_.OrgTonsCoal = num(a, "OrgTonsCoal");
-  areaInputs_.Partings = num(a, "Partings");
-  areaInputs_.MineLife = num(a, "MineLife");
-  areaInputs_.UseFractionalLMU = a.fieldByName(QStringLiteral("UseFractionalLMU")).asBoolean();
+  areaInputs_.OrgTonsCoal = numOrZero(a, "OrgTonsCoal");
+  areaInputs_.Partings = numOrZero(a, "Partings");
+  areaInputs_.MineLife = numOrZero(a, "MineLife");
+  areaInputs_.UseFractionalLMU = flag(a, "UseFractionalLMU");
   const char* stored[3][3] = {{"PureCoalTons1", "PartingsTons1", "DilutionsTons1"},
                               {"PureCoalTons2", "PartingsTons2", "DilutionsTons2"},
                               {"PureCoalTons3", "PartingsTons3", "DilutionsTons3"}};
   for (int u = 0; u < 3; ++u)
-    for (int m = 0; m < 3; ++m) areaInputs_.StoredUnitTons[u][m] = num(a, stored[u][m]);
-  storedIrr_ = num(a, "IRR");
+    for (int m = 0; m < 3; ++m) areaInputs_.StoredUnitTons[u][m] = numOrZero(a, stored[u][m]);
+  storedIrr_ = numOrZero(a, "IRR");
 
-  hurdleRate_ = num(*t_.Seam, "HurdleRate");
-  thresholdMode_ = t_.Seam->fieldByName(QStringLiteral("NPVNotIRR")).asBoolean();
+  hurdleRate_ = numOrZero(*t_.Seam, "HurdleRate");
+  thresholdMode_ = flag(*t_.Seam, "NPVNotIRR");
 
   yearly_.Tax = ReadTaxRates(*t_.Taxes);
 
   int sectionType = 0;
   if (t_.MineDataMM && t_.MineDataMM->active() && !t_.MineDataMM->isEmpty())
-    sectionType = t_.MineDataMM->fieldByName(QStringLiteral("MineTypeID")).asInteger();
+    sectionType = integer(*t_.MineDataMM, "MineTypeID");
   yearly_.SurfaceBlackLung = isSurfaceBlackLungType(sectionType);
 
   debugOn_ = appState().debugData && t_.Debug && t_.Debug->active() && !t_.Debug->isEmpty();
   if (debugOn_) {
     const Dataset& d = *t_.Debug;
-    debug_ = {num(d, "Y3CM"),  num(d, "Y5CM"),  num(d, "Y7CM"),        num(d, "Y10CM"),
-              num(d, "YMLCM"), num(d, "Y3LW"),  num(d, "Y5LW"),        num(d, "Y7LW"),
-              num(d, "Y10LW"), num(d, "YMLLW"), num(d, "TotRealProp"), num(d, "STCM"),
-              num(d, "EOMCM"), num(d, "STLW"),  num(d, "EOMLW")};
+    debug_ = {numOrZero(d, "Y3CM"),  numOrZero(d, "Y5CM"),        numOrZero(d, "Y7CM"),
+              numOrZero(d, "Y10CM"), numOrZero(d, "YMLCM"),       numOrZero(d, "Y3LW"),
+              numOrZero(d, "Y5LW"),  numOrZero(d, "Y7LW"),        numOrZero(d, "Y10LW"),
+              numOrZero(d, "YMLLW"), numOrZero(d, "TotRealProp"), numOrZero(d, "STCM"),
+              numOrZero(d, "EOMCM"), numOrZero(d, "STLW"),        numOrZero(d, "EOMLW")};
   }
 }
 
@@ -189,8 +186,8 @@ void TDCFCalculation::SetNumDataBaseRecords() {
     int percent = 0;
     // Every mine type has its row; a type without one (not a valid code) has no ramp.
     if (t_.ProjectPrefs->locate(QStringLiteral("MineTypeID"), {mineType})) {
-      start = num(*t_.ProjectPrefs, "YearsStartProd");
-      percent = t_.ProjectPrefs->fieldByName(QStringLiteral("FirstYearProdPercent")).asInteger();
+      start = numOrZero(*t_.ProjectPrefs, "YearsStartProd");
+      percent = integer(*t_.ProjectPrefs, "FirstYearProdPercent");
     }
     return MakeUnitSchedule(start, percent, tons_.MineLifeLPU);
   };
@@ -311,7 +308,7 @@ void TDCFCalculation::Write(const AreaResult& result, bool writeYears, bool writ
       setF(area, QStringLiteral("PartingsTons") + n, tons_.UnitTons[u][kParting]);
       setF(area, QStringLiteral("DilutionsTons") + n, tons_.UnitTons[u][kDilution]);
     }
-    area.fieldByName(QStringLiteral("IsLongWall")).setAsBoolean(tons_.IsLongWall);
+    setFlag(area, "IsLongWall", tons_.IsLongWall);
   }
   if (tons_.LOMWritten) {
     setF(area, QStringLiteral("LOMAcres"), tons_.LOMAcres);
@@ -320,14 +317,13 @@ void TDCFCalculation::Write(const AreaResult& result, bool writeYears, bool writ
     setF(area, QStringLiteral("LOMPartingTons"), tons_.LOMPartingTons);
     setF(area, QStringLiteral("LOMDilutionTons"), tons_.LOMDilutionTons);
   }
-  if (tons_.LMUOkWritten) area.fieldByName(QStringLiteral("LMUOk")).setAsBoolean(tons_.LMUOk);
+  if (tons_.LMUOkWritten) setFlag(area, "LMUOk", tons_.LMUOk);
   if (result.IRR) setF(area, QStringLiteral("IRR"), *result.IRR);
   if (result.HurdleRate) setF(area, QStringLiteral("HurdleRate"), *result.HurdleRate);
   if (result.ThresholdPrice) setF(area, QStringLiteral("ThresholdPrice"), *result.ThresholdPrice);
   if (result.MarketPrice) setF(area, QStringLiteral("MarketPrice"), *result.MarketPrice);
-  if (result.Calculated)
-    area.fieldByName(QStringLiteral("Calculated")).setAsBoolean(*result.Calculated);
-  if (result.LMUOk) area.fieldByName(QStringLiteral("LMUOk")).setAsBoolean(*result.LMUOk);
+  if (result.Calculated) setFlag(area, "Calculated", *result.Calculated);
+  if (result.LMUOk) setFlag(area, "LMUOk", *result.LMUOk);
   area.post();
 
   cal.edit();  // inserts the area's record when it has none
@@ -352,7 +348,7 @@ void TDCFCalculation::WriteYears() {
     for (size_t i = 0; i < table_.Years.size(); ++i) {
       const TDCFYear& y = table_.Years[i];
       years.append();
-      years.fieldByName(QStringLiteral("Year")).setAsInteger(y.Year);
+      setInteger(years, "Year", y.Year);
       for (const auto& c : columns)
         if (!(extraYear_ && i == 0) || isExtraYearColumn(c.name))
           years.fieldByName(c.name).setAsFloat(c.value(y));
@@ -411,9 +407,9 @@ void TDCFCalculation::MarkFailed(bool thresholdMode) {
   area.cancel();
   Transaction tx(*area.database());
   area.edit();
-  area.fieldByName(QStringLiteral("IRR")).setAsFloat(*r.IRR);
-  area.fieldByName(QStringLiteral("ThresholdPrice")).setAsFloat(*r.ThresholdPrice);
-  area.fieldByName(QStringLiteral("Calculated")).setAsBoolean(*r.Calculated);
+  setNum(area, "IRR", *r.IRR);
+  setNum(area, "ThresholdPrice", *r.ThresholdPrice);
+  setFlag(area, "Calculated", *r.Calculated);
   area.post();
   tx.commit();
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Rounding.h"
+
 namespace quarnel {
 
 namespace {
@@ -135,7 +137,7 @@ TDCFAreaTons ComputeAreaTons(const TDCFAreaInputs& a, const TDCFMineModelResult&
     r.LMUOkWritten = true;
     r.LMUOk = false;
   } else {
-    const double m = std::nearbyint(a.MineLife);  // halves to even
+    const double m = roundHalfEven(a.MineLife);
     if (m < 1) r.Notices.push_back(TDCFAreaTons::Notice::MineLifeZero);
     const double perLife = m * r.InPlacePerYear;
     r.LMUQuotient = perLife != 0 ? a.OrgTonsCoal / perLife : 0;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 
 namespace quarnel {
 
@@ -43,8 +44,7 @@ TTaxRates ReadTaxRates(const Dataset& taxes) {
       {"SMCRAS", &TTaxRates::SMCRAS},
       {"StateMineral", &TTaxRates::StateMineral},
   };
-  for (const auto& [name, member] : fields)
-    if (const Field* f = taxes.findField(QLatin1String(name))) t.*member = f->asFloat();
+  for (const auto& [name, member] : fields) t.*member = numOrZero(taxes, name);
   return t;
 }
 
