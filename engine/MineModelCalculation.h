@@ -122,6 +122,7 @@ struct TCostCell {
   QString Name;  // at most 31 characters
   double Annual = 0;
   double PerTon = 0;
+  bool operator==(const TCostCell&) const = default;
 };
 using TCostLine = std::array<TCostCell, kColumnCount>;
 
@@ -135,6 +136,7 @@ struct THourlyLine {
   std::int32_t GradeCode = 0;
   double Rate = 0;
   double AdShift1 = 0, AdShift2 = 0, AdShift3 = 0, AdShift4 = 0;
+  bool operator==(const THourlyLine&) const = default;
 };
 
 struct TSalariedLine {
@@ -143,6 +145,7 @@ struct TSalariedLine {
   std::int32_t Shift1 = 0, Shift2 = 0, Shift3 = 0, Shift4 = 0;
   double Rate = 0;
   double TSalaryYear = 0;
+  bool operator==(const TSalariedLine&) const = default;
 };
 
 struct TEquipmentOperatingLine {
@@ -151,6 +154,7 @@ struct TEquipmentOperatingLine {
   std::int32_t Shift1 = 0, Shift2 = 0, Shift3 = 0, Shfit4 = 0, HoursPerShift = 0;
   double TRMDay = 0, TFLDay = 0, TDepDay = 0;
   double RMHr = 0, FLHr = 0, HrDeprec = 0;
+  bool operator==(const TEquipmentOperatingLine&) const = default;
 };
 
 struct TEquipmentCapitalLine {
@@ -160,6 +164,7 @@ struct TEquipmentCapitalLine {
   double UnitCost = 0, DepTermCal = 0, HrDeprec = 0, AStrLineDep = 0, TotalEquipCost = 0,
          DevelAmort = 0, UseLife = 0;
   QString RealProp;  // "Yes" or "No"
+  bool operator==(const TEquipmentCapitalLine&) const = default;
 };
 
 // Report lines of one kind: one column per calculated section, rows as the section wrote them.
@@ -185,6 +190,7 @@ class TLineMatrix {
     }
     columns_.at(static_cast<size_t>(column)).at(static_cast<size_t>(row)) = line;
   }
+  bool operator==(const TLineMatrix&) const = default;
 
  private:
   int rows_ = 0;
