@@ -25,15 +25,13 @@ TMineModelCalErrorForm* gForm = nullptr;
 
 CalcErrorIndicators::CalcErrorIndicators() {
   CalcErrorList& list = calcErrors();
-  previous_ = list.onAdd;
-  list.onAdd = [this](const QString& line) {
-    if (previous_) previous_(line);
+  added_ = list.onAdd.attach([this](const QString& line) {
     ++linesWritten_;
     emit lineAdded(line);
-  };
+  });
 }
 
-CalcErrorIndicators::~CalcErrorIndicators() { calcErrors().onAdd = previous_; }
+CalcErrorIndicators::~CalcErrorIndicators() = default;
 
 CalcErrorIndicators& calcErrorIndicators() {
   static CalcErrorIndicators registry;

@@ -10,8 +10,9 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
-#include <functional>
 #include <vector>
+
+#include "platform/Notification.h"
 
 class QAbstractButton;
 class QListWidget;
@@ -58,7 +59,7 @@ class CalcErrorIndicators : public QObject {
 
   std::vector<Indicator> indicators_;
   quint64 linesWritten_ = 0;
-  std::function<void(const QString&)> previous_;
+  Attachment added_;  // to calcErrors().onAdd
 };
 
 // The one registry of the run.

@@ -1,10 +1,9 @@
 #pragma once
 // Program-wide state that the data modules and engines read but windows own: the choices of
-// the Setup, reports, main and Options windows, and hooks into windows' display routines.
-// Windows write it; tests set it; with no window every hook is empty and the defaults hold.
+// the Setup, reports, main and Options windows. Windows write it; tests set it; with no window
+// the defaults hold. (Rules reach windows' display routines through the data modules'
+// notices, not through this state.)
 #include <QString>
-#include <functional>
-#include <map>
 
 namespace quarnel {
 
@@ -35,14 +34,6 @@ struct AppState {
 
   // Options window: debug data for the DCF engine.
   bool debugData = false;
-
-  // Display routines of windows, called by rules; empty without windows. Keyed by the
-  // routine's name ("ShowMineModelInStatus", "ShowGroupCaptions", ...).
-  std::map<QString, std::function<void()>> hooks;
-  void call(const QString& routine) const {
-    const auto it = hooks.find(routine);
-    if (it != hooks.end() && it->second) it->second();
-  }
 
   // Setup window: the user's own default back-up and database folders, each used only while
   // its check box ("Use User Set Default Backup Path", "Use User Set DB Path") is on, and the

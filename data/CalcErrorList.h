@@ -3,7 +3,8 @@
 // the list window shows the lines and observes new ones. Works with no window at all.
 #include <QString>
 #include <QStringList>
-#include <functional>
+
+#include "platform/Notification.h"
 
 namespace quarnel {
 
@@ -13,8 +14,8 @@ class CalcErrorList {
   void clear();
   const QStringList& lines() const { return lines_; }
   bool isEmpty() const { return lines_.isEmpty(); }
-  // Called after each added line (the list window and its red indicator buttons).
-  std::function<void(const QString&)> onAdd;
+  // Raised after each added line (the list window and its red indicator buttons attach).
+  Notification<const QString&> onAdd;
 
  private:
   QStringList lines_;

@@ -34,14 +34,11 @@ QString errorText(const std::exception& e) {
 
 }  // namespace
 
-DatabaseCatalogue::DatabaseCatalogue(TSessionDataMod& session) : session_(session) {
-  appState().hooks[QStringLiteral("ShowBackupStatus")] = [this] { ShowBackupStatus(); };
-}
+DatabaseCatalogue::DatabaseCatalogue(TSessionDataMod& session)
+    : session_(session),
+      backupStatusShown_(session.notices.ShowBackupStatus.attach([this] { ShowBackupStatus(); })) {}
 
-DatabaseCatalogue::~DatabaseCatalogue() {
-  session_.ScrollEventsOn = false;
-  appState().hooks.erase(QStringLiteral("ShowBackupStatus"));
-}
+DatabaseCatalogue::~DatabaseCatalogue() { session_.ScrollEventsOn = false; }
 
 int DatabaseCatalogue::RequiredDatabaseVersion() {
   return QString::fromLatin1(kProgramVersion).section(QLatin1Char('.'), 1, 1).toInt();

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/Notification.h"
+
 namespace quarnel {
 
 class TSessionDataMod;
@@ -151,6 +153,7 @@ class DatabaseCatalogue {
   bool restructureAfterBackup(const QString& folder);
 
   TSessionDataMod& session_;
+  Attachment backupStatusShown_;  // the session's ShowBackupStatus notice
 };
 
 }  // namespace quarnel

@@ -1,6 +1,5 @@
 #include "data/ProjectDataForm.h"
 
-#include "data/AppState.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
 #include "platform/FieldValues.h"
@@ -215,10 +214,8 @@ TProjectDataForm::~TProjectDataForm() = default;
 void TProjectDataForm::wireProjects() {
   Schema::builtIn().declareFields(SeamT, QStringLiteral("Seam"));
 
-  ProjectT.afterScroll = [](Dataset&) {
-    appState().call(QStringLiteral("ShowProjectSeamInStatus"));
-  };
-  SeamT.afterScroll = [](Dataset&) { appState().call(QStringLiteral("ShowProjectSeamInStatus")); };
+  ProjectT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
+  SeamT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
 
   // The key of a new project is known only once it is stored, and the cursor need not be on
   // it afterwards, so the key is taken from the row just written.
@@ -352,7 +349,7 @@ void TProjectDataForm::wireAreas() {
   };
   AreaT.beforePost = [this](Dataset& ds) {
     setProject(ds, QStringLiteral("Seam"), QStringLiteral("SeamID"));
-    appState().call(QStringLiteral("ResetAreaInspectors"));
+    notices.ResetAreaInspectors();
   };
   AreaT.beforeDelete = [this](Dataset& ds) {
     const QVariant seam = storedValue(ds, QStringLiteral("Area"), QStringLiteral("SeamID"));
@@ -370,7 +367,7 @@ void TProjectDataForm::wireAreas() {
     double sum = 0;
     for (const char* name :
          {"CMkt1", "PMkt1", "DMkt1", "CMkt2", "PMkt2", "DMkt2", "CMkt3", "PMkt3", "DMkt3"})
-      sum += ds[QLatin1String(name)].asFloat();
+      sum += num(ds, name);
     setNum(ds, "TotalMarket", sum);
   };
   for (Table* t : {&DCFYearsT, &DCFYears1T}) {
@@ -397,7 +394,7 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
   AreasOk = CheckAreaReferences(ds) == 0;
   if (!AreasOk) {
     for (const char* name : {"MineableTons", "ROM", "CleanTons", "CleanTonsCost"})
-      ds[QLatin1String(name)].setAsFloat(0);
+      setNum(ds, name, 0);
     return;
   }
   const bool washed = flag(ds, "Washed");
@@ -544,7 +541,7 @@ void TProjectDataForm::wireSchemas() {
       AdvancedPickDataset = &mineData_.HaulCostT;
       AdvancedPickField = QStringLiteral("HaulName");
     }
-    appState().call(QStringLiteral("ShowAdvancedPickList"));
+    notices.ShowAdvancedPickList();
   };
 }
 

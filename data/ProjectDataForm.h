@@ -9,13 +9,12 @@
 // and all rows beneath a deleted row go in one transaction together with the row itself;
 // afterwards the area and result views that no master link reloads are refreshed.
 //
-// Rules reach windows only through appState() hooks (empty without windows):
-// "ShowProjectSeamInStatus" (ProjectT or SeamT scrolled), "ResetAreaInspectors" (before an
-// AreaT post) and "ShowAdvancedPickList" (SchemaAdvancedT scrolled).
+// Rules reach windows only through the module's notices (ProjectDataNotices below), which have
+// no listener without windows.
 //
-// The area datasets bind their lookup fields (TaxName, HaulName, ModelName) in afterOpen, to
-// the mine-data module's unfiltered TaxesDB and HaulCostDB and to its MMT; a window replacing
-// that handler must call the previous one.
+// The area datasets bind their lookup fields (TaxName, HaulName, ModelName) in their afterOpen
+// rules, to the mine-data module's unfiltered TaxesDB and HaulCostDB and to its MMT; windows
+// attach to dataset events (DatasetEvent::attach) and leave the rules in place.
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -30,6 +29,13 @@ class TQuarnelDataForm;
 // A seam's moist, mineral-matter-free heat value (MAFBTU) by the Parr formula, to whole Btu
 // (halves to even); 0 when the divisor is 0.
 double parrBtu(double btu, double sulfur, double ash);
+
+// The display routines of the project, area and import-schema windows that the rules call.
+struct ProjectDataNotices {
+  Notification<> ShowProjectSeamInStatus;  // ProjectT or SeamT scrolled
+  Notification<> ResetAreaInspectors;      // before an AreaT post
+  Notification<> ShowAdvancedPickList;     // SchemaAdvancedT scrolled
+};
 
 class TProjectDataForm {
  public:
@@ -58,9 +64,11 @@ class TProjectDataForm {
 
   // The import-schema window's pick list follows the current advanced item: the mine-data
   // dataset and field it shows. Set after SchemaAdvancedT scrolls onto an item of a known
-  // kind, left as they were otherwise; the window's "ShowAdvancedPickList" hook then repaints.
+  // kind, left as they were otherwise; the window's ShowAdvancedPickList notice then repaints.
   Dataset* AdvancedPickDataset = nullptr;
   QString AdvancedPickField;
+
+  ProjectDataNotices notices;
 
  private:
   Database& db_;

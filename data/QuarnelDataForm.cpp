@@ -8,6 +8,7 @@
 #include "data/AppState.h"
 #include "data/CostIndexing.h"
 #include "data/Schema.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
@@ -16,12 +17,6 @@
 namespace quarnel {
 
 namespace {
-
-void hook(const char* routine) { appState().call(QString::fromLatin1(routine)); }
-
-void modeHook(const Dataset& ds, const char* mode) {
-  appState().call(ds.name() + QLatin1Char('.') + QLatin1String(mode));
-}
 
 bool oneOf(int value, std::initializer_list<int> set) {
   return std::find(set.begin(), set.end(), value) != set.end();
@@ -44,31 +39,6 @@ QString schemaKindText(int kind) {
   }
   throw DatasetError(QStringLiteral("Unknown import-schema item kind %1").arg(kind));
 }
-
-// A task borrows a cursor that a window may be using: its open state and filter come back
-// when the task ends, also by an exception.
-class CursorRestore {
- public:
-  explicit CursorRestore(Dataset& ds)
-      : ds_(ds), wasActive_(ds.active()), filter_(ds.filter()), filtered_(ds.filtered()) {}
-  ~CursorRestore() {
-    try {
-      if (!wasActive_) ds_.close();
-      ds_.setFiltered(false);
-      ds_.setFilter(filter_);
-      ds_.setFiltered(filtered_);
-    } catch (...) {
-    }
-  }
-  CursorRestore(const CursorRestore&) = delete;
-  CursorRestore& operator=(const CursorRestore&) = delete;
-
- private:
-  Dataset& ds_;
-  bool wasActive_;
-  QString filter_;
-  bool filtered_;
-};
 
 // Fields of the first section that every later section of a longwall or truck-shovel and
 // dragline model shares.
@@ -501,7 +471,7 @@ void TQuarnelDataForm::refreshViews(const std::vector<Dataset*>& views) {
 }
 
 void TQuarnelDataForm::wireLookupTableRules() {
-  const auto insertColour = [](Dataset& ds) { modeHook(ds, "Insert"); };
+  const auto insertColour = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
   for (Dataset* ds : {&HaulCostT, &EquipT, &SEmployeeT, &WagesT, &PEmployeeT, &TaxesT})
     ds->beforeInsert = insertColour;
 
@@ -511,7 +481,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   };
   const auto settled = [this](std::vector<Dataset*> views) {
     return [this, views](Dataset& ds) {
-      modeHook(ds, "Browse");
+      notices.ShowEditMode(ds, DatasetState::Browse);
       refreshViews(views);
     };
   };
@@ -535,7 +505,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   PEmployeeT.beforeEdit = [this](Dataset& ds) {
     if (!ExportMarking && integer(ds, "PEmployeeID") == 1)
       throw EDenyDeleteEdit(kNoneEmployeeRefusal);
-    modeHook(ds, "Edit");
+    notices.ShowEditMode(ds, DatasetState::Edit);
   };
 
   EquipT.beforePost = [](Dataset& ds) {
@@ -550,12 +520,12 @@ void TQuarnelDataForm::wireLookupTableRules() {
   const auto renameItems = [this](int kind, const char* keyField, const char* nameField,
                                   std::vector<Dataset*> views) {
     return [this, kind, keyField, nameField, views](Dataset& ds) {
-      modeHook(ds, "Browse");
+      notices.ShowEditMode(ds, DatasetState::Browse);
       refreshViews(views);
       if (ds.isEmpty()) return;
       const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
       if (key.isNull()) return;
-      RenameSchemaItems(kind, key.toInt(), ds.fieldByName(QLatin1String(nameField)).asString());
+      RenameSchemaItems(kind, key.toInt(), text(ds, nameField));
     };
   };
   TaxesT.afterPost = renameItems(TaxTableItems, "TaxID", "TaxName", {&TaxesDB, &Taxes1T});
@@ -642,12 +612,15 @@ void TQuarnelDataForm::wireMineModelRules() {
   MMT.afterEdit = [this](Dataset&) { ModelInserted = false; };
   MMT.afterPost = [this](Dataset&) { mineModelPosted(); };
   MMT.beforeDelete = [this](Dataset&) { mineModelDeleting(); };
-  MMT.afterDelete = [](Dataset& ds) {
-    hook(ds.isEmpty() ? "DisableMakeCopyOfSelectedModel" : "EnableMakeCopyOfSelectedModel");
+  MMT.afterDelete = [this](Dataset& ds) {
+    if (ds.isEmpty())
+      notices.DisableMakeCopyOfSelectedModel();
+    else
+      notices.EnableMakeCopyOfSelectedModel();
   };
   MMT.afterScroll = [this](Dataset&) { mineModelScrolled(); };
 
-  MineDataMMT.afterScroll = [](Dataset&) { hook("ShowMineModelInStatus"); };
+  MineDataMMT.afterScroll = [this](Dataset&) { notices.ShowMineModelInStatus(); };
   MineDataMMT.afterPost = [this](Dataset& ds) {
     refreshViews({&MineDataMM2T, &MineDataMM1T1});
     applyMineTypeRule(integer(ds, "MineTypeID"));
@@ -657,11 +630,11 @@ void TQuarnelDataForm::wireMineModelRules() {
     refreshViews({&MineDataMMT, &MineDataMMTT, &MineDataMM1T1});
   };
 
-  MineDataTT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
-  MineDataTT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
+  MineDataTT.beforeInsert = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
+  MineDataTT.beforeEdit = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Edit); };
   MineDataTT.afterPost = [this](Dataset&) { assumptionsSettled(); };
   MineDataTT.afterCancel = [this](Dataset&) { assumptionsSettled(); };
-  MineDataTT.afterScroll = [](Dataset&) { hook("ShowAssumptionFieldsForMineType"); };
+  MineDataTT.afterScroll = [this](Dataset&) { notices.ShowAssumptionFieldsForMineType(); };
 
   // A group takes its members or lines with it, in one transaction with the group row.
   const auto deleteGroup = [this](const char* memberTable, const char* groupTable,
@@ -683,13 +656,13 @@ void TQuarnelDataForm::wireMineModelRules() {
   EquipGLOT.beforeDelete = deleteGroup("EquipmentLO", "EquipGLO", "EquipGrpID");
 
   for (Dataset* ds : {&PEmLOT, &SEmLOT, &EquipGLOT})
-    ds->afterScroll = [](Dataset&) { hook("ShowGroupCaptions"); };
+    ds->afterScroll = [this](Dataset&) { notices.ShowGroupCaptions(); };
   for (Dataset* ds : std::initializer_list<Dataset*>{&EquipLOT, &EquipLOQ})
-    ds->afterScroll = [](Dataset&) { hook("ShowEquipmentUseFields"); };
-  EquipLOT.beforeInsert = [](Dataset& ds) { modeHook(ds, "Insert"); };
-  EquipLOT.beforeEdit = [](Dataset& ds) { modeHook(ds, "Edit"); };
-  EquipLOT.afterPost = [](Dataset& ds) { modeHook(ds, "Browse"); };
-  EquipLOT.afterCancel = [](Dataset& ds) { modeHook(ds, "Browse"); };
+    ds->afterScroll = [this](Dataset&) { notices.ShowEquipmentUseFields(); };
+  EquipLOT.beforeInsert = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Insert); };
+  EquipLOT.beforeEdit = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Edit); };
+  EquipLOT.afterPost = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Browse); };
+  EquipLOT.afterCancel = [this](Dataset& ds) { notices.ShowEditMode(ds, DatasetState::Browse); };
 }
 
 void TQuarnelDataForm::mineModelPosted() {
@@ -709,10 +682,10 @@ void TQuarnelDataForm::mineModelScrolled() {
   else if (MMT.state() == DatasetState::Insert)
     MineDataMMT.refresh();
   MineDataMMT.first();
-  hook("ShowMineModelInStatus");
-  hook("ClearCostFields");
-  hook("PressMiningMethodButton");
-  hook("ShowEffectiveStripRatio");
+  notices.ShowMineModelInStatus();
+  notices.ClearCostFields();
+  notices.PressMiningMethodButton();
+  notices.ShowEffectiveStripRatio();
 }
 
 void TQuarnelDataForm::deleteSections(SectionSet set, const QVariant& key) {
@@ -777,9 +750,7 @@ void TQuarnelDataForm::applyMineTypeRule(int t) {
   MineDataMMTT.first();
   MineDataTTT.first();
   MineDataTTT.edit();
-  const auto zero = [this](const char* f) {
-    MineDataTTT.fieldByName(QLatin1String(f)).setAsFloat(0);
-  };
+  const auto zero = [this](const char* f) { setNum(MineDataTTT, f, 0); };
   if (oneOf(t, {1, 2, 3, 4, 7})) zero("HoistCostHour");
   if (oneOf(t, {5, 6, 8, 9, 10, 12})) {
     zero("TruckRent");
@@ -836,11 +807,11 @@ void TQuarnelDataForm::UpdateStripRatio() {
 void TQuarnelDataForm::assumptionsSettled() {
   const int t = currentSectionType();
   UpdateStripRatio();
-  modeHook(MineDataTT, "Browse");
+  notices.ShowEditMode(MineDataTT, DatasetState::Browse);
   // With no assumptions row there is nothing to share (copying would blank the others).
   if ((t == 6 || t == 9) && !MineDataTT.isEmpty()) copyMineWideValues(t == 6);
-  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) hook("EnablePrepPlantControls");
-  if (oneOf(t, {9, 10, 12})) hook("ShowEffectiveStripRatio");
+  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) notices.EnablePrepPlantControls();
+  if (oneOf(t, {9, 10, 12})) notices.ShowEffectiveStripRatio();
 }
 
 void TQuarnelDataForm::copyMineWideValues(bool longwall) {

@@ -3,20 +3,14 @@
 // tables of the current database, with the rules that must hold wherever their rows are read,
 // inserted, changed or deleted. Windows, engines and other modules use the datasets directly.
 //
-// Rules reach windows only through appState() hooks (empty without windows):
-//   display routines   "ShowMineModelInStatus", "PressMiningMethodButton", "ClearCostFields",
-//                      "ShowEffectiveStripRatio", "ShowAssumptionFieldsForMineType",
-//                      "ShowGroupCaptions", "ShowEquipmentUseFields", "EnablePrepPlantControls"
-//   edit-mode colours  "<dataset>.Insert", "<dataset>.Edit", "<dataset>.Browse" for HaulCostT,
-//                      EquipT, SEmployeeT, WagesT, PEmployeeT (grid selection), TaxesT (mode
-//                      text), MineDataTT (assumption panel) and EquipLOT (line group boxes)
-//   model menu         "EnableMakeCopyOfSelectedModel" / "DisableMakeCopyOfSelectedModel"
+// Rules reach windows only through the module's notices (MineDataNotices below), which have no
+// listener without windows.
 //
 // Lookup fields read through unfiltered views (the *DB datasets, ProductionEmpLUT and the small
 // lookup tables), so the region filters of the editing datasets never blank a rate or a name
-// that a crew member, an equipment line or an assumption row refers to. The afterOpen events
-// of the datasets with lookup fields bind them and open their sources; a window replacing such
-// a handler must call the previous one.
+// that a crew member, an equipment line or an assumption row refers to. The afterOpen rules of
+// the datasets with lookup fields bind them and open their sources; windows attach to dataset
+// events (DatasetEvent::attach) and leave the rules in place.
 #include <QString>
 #include <optional>
 #include <vector>
@@ -26,6 +20,24 @@
 namespace quarnel {
 
 class Database;
+
+// The display routines of the mine-model and mine-data windows that the rules call. A window
+// attaches its routine (`Attachment a = mineData.notices.ShowGroupCaptions.attach(...)`).
+struct MineDataNotices {
+  // A model or section came into view, or the assumptions were settled.
+  Notification<> ShowMineModelInStatus, ClearCostFields, PressMiningMethodButton,
+      ShowEffectiveStripRatio, EnablePrepPlantControls;
+  // MineDataTT, a group (PEmLOT, SEmLOT, EquipGLOT), or an equipment line (EquipLOT, EquipLOQ)
+  // scrolled.
+  Notification<> ShowAssumptionFieldsForMineType, ShowGroupCaptions, ShowEquipmentUseFields;
+  // After a model is deleted: "Make Copy of Selected Model" follows whether models are left.
+  Notification<> EnableMakeCopyOfSelectedModel, DisableMakeCopyOfSelectedModel;
+  // Edit-mode colours and texts: the dataset and the mode to show, Insert (before an insert),
+  // Edit (before an edit) or Browse (after a post or cancel). Raised for HaulCostT, EquipT,
+  // SEmployeeT, WagesT, PEmployeeT (grid selection), TaxesT (mode text), MineDataTT
+  // (assumption panel) and EquipLOT (line group boxes), for each only in the modes it shows.
+  Notification<Dataset&, DatasetState> ShowEditMode;
+};
 
 class TQuarnelDataForm {
  private:
@@ -38,6 +50,8 @@ class TQuarnelDataForm {
   TQuarnelDataForm& operator=(const TQuarnelDataForm&) = delete;
 
   Database& database() const { return db_; }
+
+  MineDataNotices notices;
 
   // Opens every dataset the module keeps open while a database is open, lookup sources first;
   // close() closes them all, the on-demand cursors included.

@@ -18,7 +18,7 @@ TSessionDataMod::TSessionDataMod() {
   OrgTableT.setFilter(QStringLiteral("SelectedIE = true"));
   OrgTableT.setFiltered(true);
   nxDatabaseOfDBTable.afterScroll = [this](Dataset&) {
-    if (ScrollEventsOn) appState().call(QStringLiteral("ShowBackupStatus"));
+    if (ScrollEventsOn) notices.ShowBackupStatus();
   };
   ScrollEventsOn = false;
   OpenCatalogueAndTemplate();

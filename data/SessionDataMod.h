@@ -7,6 +7,11 @@
 
 namespace quarnel {
 
+// The catalogue window's display routine that the catalogue table's scroll rule calls.
+struct SessionNotices {
+  Notification<> ShowBackupStatus;  // another catalogue row while ScrollEventsOn
+};
+
 class TSessionDataMod {
  public:
   // Points and opens the template and the catalogue (DataModuleCreate).
@@ -29,6 +34,8 @@ class TSessionDataMod {
   // Points both handles of the current database at a folder.
   void SetCurrentDatabaseFolder(const QString& folder);
 
+  SessionNotices notices;
+
   Database nxQuarnelData{QStringLiteral("nxQuarnelData")};
   Database nxQuarnelData2{QStringLiteral("nxQuarnelData2")};
   Database nxDatabaseOfDB{QStringLiteral("nxDatabaseOfDB")};
@@ -47,7 +54,7 @@ class TSessionDataMod {
   Table OrgTableT{QStringLiteral("OrgTableT"), &nxQuarnelData};
 
   // While true, moving to another catalogue row refreshes the catalogue window's back-up
-  // status (its "ShowBackupStatus" hook).
+  // status (notices.ShowBackupStatus).
   bool ScrollEventsOn = false;
 };
 

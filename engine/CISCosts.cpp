@@ -2,6 +2,7 @@
 
 #include "data/CostIndexing.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/CursorGuards.h"
 
 namespace quarnel {
 
@@ -31,36 +32,12 @@ constexpr CisColumn kCisColumns[] = {
     {"PropInsurance", "CISPropInsurance", CostCategory::PropertyInsurance},
 };
 
-// The categories cursor is shared with the cost-indexing window: whatever filter it had, and
-// whether it was open, come back when the reading ends, also by an exception.
-class CategoryCursor {
- public:
-  explicit CategoryCursor(Dataset& ds)
-      : ds_(ds), wasActive_(ds.active()), filter_(ds.filter()), filtered_(ds.filtered()) {}
-  ~CategoryCursor() {
-    try {
-      ds_.setFiltered(false);
-      ds_.setFilter(filter_);
-      ds_.setFiltered(filtered_);
-      if (!wasActive_) ds_.close();
-    } catch (...) {
-    }
-  }
-  CategoryCursor(const CategoryCursor&) = delete;
-  CategoryCursor& operator=(const CategoryCursor&) = delete;
-
- private:
-  Dataset& ds_;
-  bool wasActive_;
-  QString filter_;
-  bool filtered_;
-};
-
 }  // namespace
 
 std::optional<double> CalculatedPpiOfCategory(TQuarnelDataForm& data, int category) {
   Dataset& cci = data.CalculatedCCIT;
-  CategoryCursor restore(cci);
+  // The categories cursor is shared with the cost-indexing window.
+  CursorRestore restore(cci);
   cci.setFilter(QStringLiteral("CCIID = %1").arg(category));
   cci.setFiltered(true);
   if (!cci.active()) cci.open();

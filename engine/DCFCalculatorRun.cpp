@@ -13,6 +13,7 @@
 #include "engine/FinancialHelpers.h"
 #include "engine/GeneralLog.h"
 #include "engine/MineModelCalculation.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
@@ -92,25 +93,20 @@ class TDCFCalculatorRun::RunScope {
 // when the filter still passes it.
 class TDCFCalculatorRun::FilterLift {
  public:
-  explicit FilterLift(Dataset& areas) : areas_(areas), wasFiltered_(areas.filtered()) {
-    if (wasFiltered_) areas_.setFiltered(false);
+  explicit FilterLift(Dataset& areas) : areas_(areas), restore_(areas, CursorRestore::Filter) {
+    areas_.setFiltered(false);
   }
+  // Before restore_ puts the filter back: a pending edit here is the remains of a failed step
+  // and must not be posted by it.
   ~FilterLift() {
-    // A pending edit here is the remains of a failed step: it must not be posted.
     if (editing(areas_)) areas_.cancel();
-    if (!wasFiltered_) return;
-    try {
-      areas_.setFiltered(true);
-    } catch (...) {
-      // The filter was accepted before the run; nothing a run writes makes it unparsable.
-    }
   }
   FilterLift(const FilterLift&) = delete;
   FilterLift& operator=(const FilterLift&) = delete;
 
  private:
   Dataset& areas_;
-  bool wasFiltered_;
+  CursorRestore restore_;
 };
 
 TDCFCalculatorRun::TDCFCalculatorRun(TQuarnelDataForm& mineData, TProjectDataForm& projectData,

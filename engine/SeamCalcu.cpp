@@ -13,8 +13,10 @@
 #include "data/QuarnelDataForm.h"
 #include "engine/FinancialHelpers.h"
 #include "engine/SummaryEngine.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 
 namespace quarnel {
@@ -55,37 +57,6 @@ class FlagScope {
 
  private:
   bool& flag_;
-};
-
-// Keeps a cursor's current row across a walk and its views quiet during it.
-class PositionKeeper {
- public:
-  explicit PositionKeeper(Dataset& ds) : ds_(ds), mark_(ds.bookmark()) { ds_.disableControls(); }
-  ~PositionKeeper() {
-    try {
-      if (ds_.active() && ds_.bookmarkValid(mark_)) ds_.gotoBookmark(mark_);
-    } catch (...) {
-    }
-    ds_.enableControls();
-  }
-  PositionKeeper(const PositionKeeper&) = delete;
-  PositionKeeper& operator=(const PositionKeeper&) = delete;
-
- private:
-  Dataset& ds_;
-  Bookmark mark_;
-};
-
-// Keeps a cursor's views quiet during a walk.
-class QuietScope {
- public:
-  explicit QuietScope(Dataset& ds) : ds_(ds) { ds_.disableControls(); }
-  ~QuietScope() { ds_.enableControls(); }
-  QuietScope(const QuietScope&) = delete;
-  QuietScope& operator=(const QuietScope&) = delete;
-
- private:
-  Dataset& ds_;
 };
 
 // The keys that decide where the area query's groups and mine-type blocks end.
@@ -241,13 +212,10 @@ bool TSeamCalcu::UseGroupings() const {
 
 QString TSeamCalcu::MineTypeName(int mineTypeId) {
   Dataset& types = project_.ProjectPrefsT;
-  const bool wasOpen = types.active();
-  if (!wasOpen) types.open();
-  const QString name =
-      types.lookup(QStringLiteral("MineTypeID"), {mineTypeId}, QStringLiteral("MineTypeName"))
-          .toString();
-  if (!wasOpen) types.close();
-  return name;
+  const CursorRestore keep(types, CursorRestore::OpenState);
+  if (!types.active()) types.open();
+  return types.lookup(QStringLiteral("MineTypeID"), {mineTypeId}, QStringLiteral("MineTypeName"))
+      .toString();
 }
 
 // A longwall or truck-shovel-and-dragline model leaves the type of its last section on the
@@ -255,7 +223,8 @@ QString TSeamCalcu::MineTypeName(int mineTypeId) {
 void TSeamCalcu::NormalizeAreaMineTypes() {
   Dataset& area = project_.AreaT;
   if (area.active() && !area.isEmpty()) {
-    PositionKeeper keep(area);
+    ControlsOff quiet(area);
+    CursorRestore keep(area, CursorRestore::Position);
     // Marked first and changed after, so a filter on the type cannot make the walk skip rows.
     std::vector<std::pair<Bookmark, int>> changes;
     for (area.first(); !area.eof(); area.next()) {
@@ -284,7 +253,7 @@ void TSeamCalcu::InitializeSummaryArrays() {
   const bool groupings = UseGroupings();
   int lines = 0;
   {
-    QuietScope quiet(q);
+    ControlsOff quiet(q);
     for (q.first(); !q.eof();) {
       const Ends ends = advance(q, readKey(q), groupings);
       lines += (ends.group ? 1 : 0) + (ends.block ? 1 : 0);
@@ -319,7 +288,7 @@ void TSeamCalcu::SumAreas() {
     QString groupName, blockTypeName;
     std::map<int, QString> typeNames;
 
-    QuietScope quiet(q);
+    ControlsOff quiet(q);
     for (q.first(); !q.eof();) {
       const AreaKey key = readKey(q);
       areaSum += q["Area"].asFloat();
@@ -376,13 +345,14 @@ void TSeamCalcu::SumAreas() {
     SumSeamRecord();
     return;
   }
-  PositionKeeper keep(seam);
+  ControlsOff quiet(seam);
+  CursorRestore keep(seam, CursorRestore::Position);
   for (seam.first(); !seam.eof(); seam.next()) SumSeamRecord();
 }
 
 void TSeamCalcu::SumSeamRecord() {
   const Dataset& s = project_.SeamT;
-  auto v = [&](const char* name) { return s[QLatin1String(name)].asFloat(); };
+  auto v = [&](const char* name) { return num(s, name); };
   namespace r = resource_row;
   namespace c = resource_col;
   ResourceTable[r::TotalInPlace][c::Coal] += v("OrgTonsCoal");

@@ -8,6 +8,7 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "engine/FinancialHelpers.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
@@ -31,21 +32,12 @@ void beginWrite(std::optional<Transaction>& t, Dataset& ds) {
 // (unless the caller had it open), and the operation's writes form one transaction.
 class SummaryEngine::Session {
  public:
-  explicit Session(Dataset& ranges) : ranges_(ranges), wasOpen_(ranges.active()) {
-    if (wasOpen_)
-      ranges_.refresh();
+  explicit Session(Dataset& ranges) : restore_(ranges, CursorRestore::OpenState) {
+    if (ranges.active())
+      ranges.refresh();
     else
-      ranges_.open();
-    beginWrite(write_, ranges_);
-  }
-  ~Session() {
-    write_.reset();  // rolls back unless committed
-    if (!wasOpen_) {
-      try {
-        ranges_.close();
-      } catch (...) {
-      }
-    }
+      ranges.open();
+    beginWrite(write_, ranges);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -54,9 +46,8 @@ class SummaryEngine::Session {
   }
 
  private:
-  Dataset& ranges_;
-  bool wasOpen_;
-  std::optional<Transaction> write_;
+  CursorRestore restore_;             // closes the cursor after write_ has ended
+  std::optional<Transaction> write_;  // rolls back unless committed
 };
 
 SummaryEngine::SummaryEngine(Dataset& ranges) : ranges_(ranges) {}
@@ -85,8 +76,7 @@ QString SummaryEngine::MethodColumn(int mineTypeId) {
 
 double SummaryEngine::SumMethodColumns(const Dataset& ranges) {
   double sum = 0;
-  for (const char* column : kMethodColumns)
-    sum += ranges.fieldByName(QLatin1String(column)).asFloat();
+  for (const char* column : kMethodColumns) sum += num(ranges, column);
   return sum;
 }
 
@@ -223,33 +213,33 @@ bool CreateRanges(Dataset& summary, Dataset& ranges, double start, double end, d
   if (!ranges.active()) ranges.open();
   ranges.checkBrowseMode();
 
-  std::optional<Transaction> write;
-  beginWrite(write, ranges);
-  ranges.disableControls();
-  try {
-    while (!ranges.isEmpty()) {
-      ranges.first();
-      ranges.remove();
+  {
+    std::optional<Transaction> write;
+    beginWrite(write, ranges);
+    ControlsOff quiet(ranges);
+    try {
+      while (!ranges.isEmpty()) {
+        ranges.first();
+        ranges.remove();
+      }
+      const QVariant summaryId = summary["SummaryID"].value();
+      qint64 c = *s;
+      auto addRange = [&](qint64 from, qint64 to) {
+        ranges.append();
+        ranges["SummaryID"].setValue(summaryId);
+        setNum(ranges, "FirstValue", fromTicks(from));
+        setNum(ranges, "SecondValue", fromTicks(to));
+        ranges.post();
+      };
+      for (qint64 i = 0; i < whole; ++i, c += *inc) addRange(c, c + *inc);
+      addRange(c, *e);
+      if (write) write->commit();
+    } catch (...) {
+      if (editing(ranges)) ranges.cancel();
+      write.reset();
+      throw;
     }
-    const QVariant summaryId = summary["SummaryID"].value();
-    qint64 c = *s;
-    auto addRange = [&](qint64 from, qint64 to) {
-      ranges.append();
-      ranges["SummaryID"].setValue(summaryId);
-      ranges["FirstValue"].setAsCurrency(fromTicks(from));
-      ranges["SecondValue"].setAsCurrency(fromTicks(to));
-      ranges.post();
-    };
-    for (qint64 i = 0; i < whole; ++i, c += *inc) addRange(c, c + *inc);
-    addRange(c, *e);
-    if (write) write->commit();
-  } catch (...) {
-    if (editing(ranges)) ranges.cancel();
-    write.reset();
-    ranges.enableControls();
-    throw;
   }
-  ranges.enableControls();
   ranges.first();
   return true;
 }

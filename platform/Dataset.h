@@ -15,6 +15,7 @@
 #include "platform/Errors.h"
 #include "platform/FieldType.h"
 #include "platform/FilterExpression.h"
+#include "platform/Notification.h"
 
 namespace quarnel {
 
@@ -111,9 +112,41 @@ class DatasetObserver {
   virtual void datasetChanged(Dataset& ds, DatasetChange change) = 0;
 };
 
+// One event of a dataset: the data module's rule, then the listeners that attached (windows).
+// The rule is assigned (`ds.beforePost = [..](Dataset& ds) {..}`) and runs first; it refuses a
+// Before event by throwing, and then no listener runs. Listeners attach and detach without
+// touching the rule or each other (platform/Notification.h).
+class DatasetEvent {
+ public:
+  using Handler = std::function<void(Dataset&)>;
+
+  DatasetEvent() = default;
+  DatasetEvent(const DatasetEvent&) = delete;
+  DatasetEvent& operator=(const DatasetEvent&) = delete;
+  DatasetEvent& operator=(Handler rule) {
+    rule_ = std::move(rule);
+    return *this;
+  }
+  const Handler& rule() const { return rule_; }
+  [[nodiscard]] Attachment attach(Handler listener) {
+    return listeners_.attach(std::move(listener));
+  }
+
+  explicit operator bool() const { return rule_ || !listeners_.empty(); }
+  void operator()(Dataset& ds) const {
+    if (rule_) rule_(ds);
+    listeners_(ds);
+  }
+
+ private:
+  Handler rule_;
+  Notification<Dataset&> listeners_;
+};
+
 class Dataset {
  public:
-  using Event = std::function<void(Dataset&)>;
+  using Handler = DatasetEvent::Handler;
+  using Event = DatasetEvent;
 
   explicit Dataset(const QString& name = {});
   virtual ~Dataset();
@@ -203,7 +236,7 @@ class Dataset {
   void setMaster(Dataset* master, const QString& masterFields, const QString& detailFields);
   Dataset* master() const { return master_; }
 
-  // Events
+  // Events: each holds the module's rule and the listeners attached to it (DatasetEvent).
   Event beforeOpen, afterOpen, beforeClose, afterClose;
   Event beforeInsert, afterInsert, onNewRecord;
   Event beforeEdit, afterEdit, beforePost, afterPost;

@@ -27,6 +27,7 @@
 #include <cmath>
 
 #include "data/ProjectDataForm.h"
+#include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
@@ -102,8 +103,8 @@ std::vector<SummaryChartSeries> ReadSummaryChartSeries(Dataset& ranges) {
   for (const Curve& c : curves())
     out.push_back({QString::fromLatin1(c.title), QString::fromLatin1(c.column), c.color, {}});
 
-  const bool wasOpen = ranges.active();
-  if (!wasOpen) ranges.open();
+  const CursorRestore keep(ranges, CursorRestore::OpenState);  // closed again if it was
+  if (!ranges.active()) ranges.open();
   const QStringList names = ranges.fieldNames();
   const auto valueAt = [&](int row, const QString& field) {
     const int column = names.indexOf(field);
@@ -113,7 +114,6 @@ std::vector<SummaryChartSeries> ReadSummaryChartSeries(Dataset& ranges) {
     const double y = valueAt(row, QStringLiteral("SecondValue"));
     for (SummaryChartSeries& s : out) s.points.append(QPointF(valueAt(row, s.column), y));
   }
-  if (!wasOpen) ranges.close();
 
   for (SummaryChartSeries& s : out)
     std::stable_sort(s.points.begin(), s.points.end(),

@@ -2,9 +2,9 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QScopeGuard>
 #include <exception>
 
+#include "platform/CursorGuards.h"
 #include "platform/GridAutoSize.h"
 #include "widgets/DbControl.h"
 
@@ -52,8 +52,7 @@ void DataGrid::autoSizeColumns() {
   std::vector<int> widths;
   const bool ok = runShowingErrors([&] {
     // Views follow once at the end rather than at every row.
-    ds->disableControls();
-    const auto enable = qScopeGuard([ds] { ds->enableControls(); });
+    const ControlsOff quiet(*ds);
     widths = AutoSizeGridColumns(columns, names, width, [&](const auto& visitRow) {
       ds->first();
       while (!ds->eof()) {

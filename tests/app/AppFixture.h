@@ -21,6 +21,7 @@
 #include "data/Schema.h"
 #include "data/SessionDataMod.h"
 #include "platform/Prompt.h"
+#include "support/GlobalsScope.h"
 
 namespace quarnel::test {
 
@@ -34,8 +35,6 @@ inline void writeFile(const QString& path, const QByteArray& contents = "x") {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedFolders_ = appFolders();
-    savedState_ = appState();
     commonAppData = dir.filePath(QStringLiteral("share")) + QLatin1Char('/');
     programData = commonAppData + QStringLiteral("Quillmere/Quarnel/");
     documents = dir.filePath(QStringLiteral("Documents")) + QLatin1Char('/');
@@ -52,8 +51,6 @@ class AppTest : public ::testing::Test {
       opened << url;
       return true;
     };
-    DatabaseIsOpen = false;
-    CurrentDatabaseName.clear();
   }
 
   void TearDown() override {
@@ -65,10 +62,6 @@ class AppTest : public ::testing::Test {
     helpService().setHelpFile({});
     setUserAdministratorForTesting(std::nullopt);
     setRegistryFolderForTesting({});
-    appFolders() = savedFolders_;
-    appState() = savedState_;
-    DatabaseIsOpen = false;
-    CurrentDatabaseName.clear();
   }
 
   StartupEnvironment env() const {
@@ -83,16 +76,13 @@ class AppTest : public ::testing::Test {
     return dir.filePath(QStringLiteral("registry/%1/Velmora/%2.ini").arg(scope, app));
   }
 
+  GlobalsScope globals;  // first: the program-wide state is put back last
   QTemporaryDir dir;
   QString commonAppData;
   QString programData;
   QString documents;
   QList<QUrl> opened;
   ScriptedPrompt prompt;
-
- private:
-  Folders savedFolders_;
-  AppState savedState_;
 };
 
 }  // namespace quarnel::test

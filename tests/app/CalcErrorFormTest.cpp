@@ -10,6 +10,7 @@
 #include "app/CalcErrorForm.h"
 #include "app/ModalWindow.h"
 #include "data/CalcErrorList.h"
+#include "support/GlobalsScope.h"
 
 using namespace quarnel;
 
@@ -18,7 +19,6 @@ namespace {
 class CalcErrorFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    calcErrors().clear();
     form = std::make_unique<TMineModelCalErrorForm>();
     // The indicator buttons of the four windows.
     for (const char* caption : {"Mine Model Calculation Error Report", "Calculate",
@@ -34,7 +34,6 @@ class CalcErrorFormTest : public ::testing::Test {
     calcErrorIndicators().resetAll();
     buttons.clear();
     form.reset();
-    calcErrors().clear();
   }
 
   QPushButton* projectBtn() { return buttons[0].get(); }
@@ -50,6 +49,7 @@ class CalcErrorFormTest : public ::testing::Test {
     return n;
   }
 
+  test::GlobalsScope globals;
   std::unique_ptr<TMineModelCalErrorForm> form;
   std::vector<std::unique_ptr<QPushButton>> buttons;
 };

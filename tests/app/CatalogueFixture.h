@@ -61,18 +61,6 @@ class CatalogueFormTest : public UpkeepTest {
     tearDownTree();
   }
 
-  static QStringList rows(const QString& folder, const QString& sql) {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadOnly);
-    SqlStatement st(conn, sql);
-    QStringList out;
-    while (st.step()) {
-      QStringList values;
-      for (int c = 0; c < st.columnCount(); ++c) values << st.column(c).toString();
-      out << values.join('|');
-    }
-    return out;
-  }
-
   static void execute(const QString& folder, const QString& sql) {
     SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
     conn.exec(sql);

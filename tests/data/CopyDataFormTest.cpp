@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "data/AppState.h"
 #include "data/QuarnelDataForm.h"
 #include "platform/Sqlite.h"
 #include "support/TempDatabase.h"
@@ -16,7 +15,6 @@ class CopyDataFormTest : public ::testing::Test {
     db2.setFolder(t.folder);
     db2.open();
   }
-  ~CopyDataFormTest() override { appState().hooks.clear(); }
 
   qint64 insert(const QString& table, const QVariantMap& values) {
     return insertRow(t.db.connection(), table, values);

@@ -18,6 +18,8 @@
 #include "data/SessionDataMod.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "support/GlobalsScope.h"
+#include "support/Rows.h"
 
 namespace quarnel::test {
 
@@ -27,7 +29,6 @@ namespace quarnel::test {
 class UpkeepTest : public ::testing::Test {
  protected:
   void setUpTree() {
-    savedFolders = appFolders();
     root = QDir(dir.path()).canonicalPath();
     Folders& f = appFolders();
     f.TemplateDbFolder = root + "/programdata/nxTempPlateData/";
@@ -43,20 +44,13 @@ class UpkeepTest : public ::testing::Test {
     session = std::make_unique<TSessionDataMod>();
   }
 
-  // Closes the session, checks the box script and puts the program-wide state back; what
-  // works on the session must be gone by then.
+  // Closes the session and checks the box script (`globals` puts the program-wide state back);
+  // what works on the session must be gone by then.
   void tearDownTree() {
     session.reset();
     const QStringList failures = prompt->failures();
     EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
     prompt.reset();
-    appFolders() = savedFolders;
-    appState().hooks.clear();
-    appState().useUserSetBackupPath = false;
-    appState().useUserSetDbPath = false;
-    appState().rememberedBackupFolder.clear();
-    DatabaseIsOpen = false;
-    CurrentDatabaseName.clear();
   }
 
   // A new project database below the databases folder; its folder without a trailing "/".
@@ -78,10 +72,13 @@ class UpkeepTest : public ::testing::Test {
   int catalogueCount() const { return session->nxDatabaseOfDBTable.recordCount(); }
 
   static QString file(const QString& folder) { return folder + "/Quarnel.sqlite"; }
+  static QStringList rows(const QString& folder, const QString& sql) {
+    return test::rows(folder, sql);
+  }
 
+  GlobalsScope globals;  // first: the program-wide state is put back last
   QTemporaryDir dir;
   QString root;
-  Folders savedFolders;
   std::unique_ptr<ScriptedPrompt> prompt;
   std::unique_ptr<TSessionDataMod> session;
 };
@@ -102,20 +99,6 @@ class MaintenanceTest : public UpkeepTest {
   static QByteArray bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  }
-
-  // Rows of a query, each as its values joined by "|".
-  static QStringList rows(const QString& folder, const QString& sql) {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadOnly);
-    SqlStatement st(conn, sql);
-    QStringList out;
-    while (st.step()) {
-      QStringList values;
-      for (int c = 0; c < st.columnCount(); ++c)
-        values << (st.column(c).isNull() ? QStringLiteral("<null>") : st.column(c).toString());
-      out << values.join('|');
-    }
-    return out;
   }
 
   // Every table's definition and rows: what a database holds, whatever its file's header says

@@ -13,8 +13,6 @@ namespace {
 
 class ProjectDataFormTest : public ::testing::Test {
  protected:
-  void TearDown() override { appState().hooks.clear(); }
-
   SqlConnection& sql() { return t.db.connection(); }
   qint64 insert(const QString& table, const QVariantMap& values) {
     return insertRow(sql(), table, values);
@@ -168,7 +166,7 @@ TEST_F(ProjectDataFormTest, NewProjectHiddenByAFilterGetsItsOwnMethods) {
 
 TEST_F(ProjectDataFormTest, ScrollingProjectsAndSeamsShowsThemInTheStatusBar) {
   int shown = 0;
-  appState().hooks[QStringLiteral("ShowProjectSeamInStatus")] = [&] { ++shown; };
+  const Attachment attached = pd.notices.ShowProjectSeamInStatus.attach([&] { ++shown; });
   const qint64 p = insert(QStringLiteral("Project"), {{"ProjectName", "A"}});
   insert(QStringLiteral("Project"), {{"ProjectName", "B"}});
   insert(QStringLiteral("Seam"), {{"ProjectID", p}, {"SeamName", "S1"}});
@@ -492,7 +490,7 @@ TEST_F(ProjectDataFormTest, AreaInsertedDuringAnImportIsLeftToTheImporter) {
 
 TEST_F(ProjectDataFormTest, AreasAndGroupingsCarryTheProjectOfTheirParent) {
   int resets = 0;
-  appState().hooks[QStringLiteral("ResetAreaInspectors")] = [&] { ++resets; };
+  const Attachment attached = pd.notices.ResetAreaInspectors.attach([&] { ++resets; });
   const qint64 project = insert(QStringLiteral("Project"), {{"ProjectName", "P"}});
   const qint64 seam = insert(QStringLiteral("Seam"), {{"ProjectID", project}});
   const qint64 area = insert(QStringLiteral("Area"), {{"SeamID", seam}, {"ProjectID", 77}});
@@ -830,11 +828,7 @@ TEST_F(ProjectAreaTonnageTest, ReadingTheTonsMovesTheModelOnlyWhenTheAreaChanges
   pd.AreaQCalcEnabled = true;
   openAll();
   int scrolls = 0;
-  const Dataset::Event rule = mine.MMT.afterScroll;
-  mine.MMT.afterScroll = [&](Dataset& ds) {
-    ++scrolls;
-    if (rule) rule(ds);
-  };
+  const Attachment counting = mine.MMT.afterScroll.attach([&](Dataset&) { ++scrolls; });
   for (double recovery : {60.0, 80.0}) {
     const int before = scrolls;
     for (int pass = 0; pass < 3; ++pass)
@@ -851,7 +845,7 @@ TEST_F(ProjectAreaTonnageTest, ReadingTheTonsMovesTheModelOnlyWhenTheAreaChanges
 
 TEST_F(ProjectDataFormTest, AdvancedItemPickListFollowsTheItemKind) {
   int repaints = 0;
-  appState().hooks[QStringLiteral("ShowAdvancedPickList")] = [&] { ++repaints; };
+  const Attachment attached = pd.notices.ShowAdvancedPickList.attach([&] { ++repaints; });
   insert(QStringLiteral("Schemas"), {{"SchemaName", "S"}});
   for (const char* kind : {"Mine Model", "Tax Table  ", "Haul Cost", "Other"})
     insert(QStringLiteral("SchemaAdvanced"), {{"SchemaName", "S"}, {"AdvnacedType", kind}});

@@ -8,6 +8,7 @@
 #include "data/AppState.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel {
@@ -15,12 +16,7 @@ namespace {
 
 class QuarnelDataFormTest : public ::testing::Test {
  protected:
-  void SetUp() override { appState() = AppState{}; }
-  void TearDown() override {
-    form.close();
-    appState() = AppState{};
-    Dataset::invalidateCalculatedFields();
-  }
+  void TearDown() override { form.close(); }
 
   SqlConnection& sql() { return tdb.db.connection(); }
 
@@ -57,11 +53,18 @@ class QuarnelDataFormTest : public ::testing::Test {
     ASSERT_TRUE(form.FindMineModel(static_cast<int>(mmid)));
   }
 
+  // The display notices raised, by name.
   std::vector<QString> shownHooks;
-  void recordHooks(const QStringList& names) {
-    for (const QString& n : names) appState().hooks[n] = [this, n] { shownHooks.push_back(n); };
+  std::vector<Attachment> recording;
+  using Notice = Notification<> MineDataNotices::*;
+  void recordHooks(std::initializer_list<std::pair<Notice, const char*>> notices) {
+    for (const auto& [notice, name] : notices)
+      recording.push_back((form.notices.*notice).attach([this, name] {
+        shownHooks.push_back(QString::fromLatin1(name));
+      }));
   }
 
+  test::GlobalsScope globals;
   test::TempProjectDatabase tdb;
   TQuarnelDataForm form{tdb.db};
 };
@@ -642,7 +645,9 @@ TEST_F(CascadeTest, DeletingAModelLeavesNoRowBeneathItAlsoBehindFilters) {
   const qint64 doomed = fullModel("Doomed");
   const qint64 kept = fullModel("Kept");
   const qint64 taxItemWithSameKey = item("Tax Table", doomed, "Zone");
-  recordHooks({"EnableMakeCopyOfSelectedModel", "DisableMakeCopyOfSelectedModel"});
+  recordHooks(
+      {{&MineDataNotices::EnableMakeCopyOfSelectedModel, "EnableMakeCopyOfSelectedModel"},
+       {&MineDataNotices::DisableMakeCopyOfSelectedModel, "DisableMakeCopyOfSelectedModel"}});
   openOn(doomed);
   // The user sees none of the model's sections or groups.
   form.MineDataMMT.setFilter("MineTypeID = 99");
@@ -710,6 +715,57 @@ TEST_F(CascadeTest, DeletingASectionOrAGroupTakesWhatIsBeneathIt) {
 }
 
 // --- refusals and messages -----------------------------------------------------------------------
+
+// The edit-mode colours: each dataset raises the modes its window shows; the "None" hourly
+// category is refused before its mode is shown.
+TEST_F(QuarnelDataFormTest, EditModesAreShownForTheDatasetsThatShowThem) {
+  const qint64 mmid = model("M");
+  const qint64 s1 = section(mmid, 1);
+  const qint64 group = insert("EquipGLO", {{"MineDataMMID", s1}, {"EquipGrpName", "G"}});
+  insert("EquipmentLO", {{"EquipGrpID", group}});
+  for (const char* table : {"HaulCost", "Taxes", "Equipment", "SalariedEmp", "Wages"})
+    insert(table, {});
+  const qint64 miner = insert("ProductionEmp", {{"PEmployeeName", "Miner"}});
+  openOn(mmid);
+  form.EquipGLOT.first();
+  QStringList shown;
+  const Attachment watching = form.notices.ShowEditMode.attach([&](Dataset& ds, DatasetState mode) {
+    const char* text = mode == DatasetState::Insert ? "Insert"
+                       : mode == DatasetState::Edit ? "Edit"
+                                                    : "Browse";
+    shown << ds.name() + QLatin1Char('.') + QLatin1String(text);
+  });
+  // Edit and cancel, then insert and cancel, on the dataset's last row.
+  const auto editAndInsert = [&](Dataset& ds) {
+    shown.clear();
+    ds.last();
+    ds.edit();
+    ds.cancel();
+    ds.append();
+    ds.cancel();
+    return shown;
+  };
+  for (Dataset* ds : std::initializer_list<Dataset*>{&form.HaulCostT, &form.TaxesT, &form.EquipT,
+                                                     &form.SEmployeeT, &form.WagesT}) {
+    const QString n = ds->name();
+    EXPECT_EQ(editAndInsert(*ds), QStringList({n + ".Browse", n + ".Insert", n + ".Browse"}));
+  }
+  for (Dataset* ds : std::initializer_list<Dataset*>{&form.MineDataTT, &form.EquipLOT}) {
+    const QString n = ds->name();
+    EXPECT_EQ(editAndInsert(*ds),
+              QStringList({n + ".Edit", n + ".Browse", n + ".Insert", n + ".Browse"}));
+  }
+  ASSERT_TRUE(form.PEmployeeT.locate("PEmployeeID", {miner}));
+  EXPECT_EQ(editAndInsert(form.PEmployeeT),
+            QStringList({"PEmployeeT.Edit", "PEmployeeT.Browse", "PEmployeeT.Insert",
+                         "PEmployeeT.Browse"}));
+  shown.clear();
+  ASSERT_TRUE(form.PEmployeeT.locate("PEmployeeID", {1}));
+  EXPECT_THROW(form.PEmployeeT.edit(), EDenyDeleteEdit);
+  form.MMT.edit();
+  form.MMT.cancel();
+  EXPECT_EQ(shown, QStringList());
+}
 
 TEST_F(QuarnelDataFormTest, NoneHourlyCategoryIsRefusedUnlessTheExportMarksRows) {
   const qint64 other = insert("ProductionEmp", {{"PEmployeeName", "Miner"}});
@@ -869,8 +925,10 @@ TEST_F(QuarnelDataFormTest, MovingToAnotherModelShowsItsFirstSection) {
   const qint64 s2 = section(two, 2);
   openOn(one);
   form.MineDataMMT.last();
-  recordHooks({"ShowMineModelInStatus", "ClearCostFields", "PressMiningMethodButton",
-               "ShowEffectiveStripRatio"});
+  recordHooks({{&MineDataNotices::ShowMineModelInStatus, "ShowMineModelInStatus"},
+               {&MineDataNotices::ClearCostFields, "ClearCostFields"},
+               {&MineDataNotices::PressMiningMethodButton, "PressMiningMethodButton"},
+               {&MineDataNotices::ShowEffectiveStripRatio, "ShowEffectiveStripRatio"}});
   ASSERT_TRUE(form.FindMineModel(static_cast<int>(two)));
   EXPECT_EQ(form.MineDataMMT["MineDataMMID"].asInteger(), s2);
   ASSERT_GE(shownHooks.size(), 4u);

@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "data/AppState.h"
 #include "data/Globals.h"
 #include "data/Schema.h"
 #include "data/SessionDataMod.h"
+#include "support/GlobalsScope.h"
 
 using namespace quarnel;
 
@@ -16,7 +16,6 @@ namespace {
 class SessionDataModTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved = appFolders();
     Folders& f = appFolders();
     f.TemplateDbFolder = dir.path() + "/template/";
     f.UserCatalogFolder = dir.path() + "/catalogue/";
@@ -24,12 +23,8 @@ class SessionDataModTest : public ::testing::Test {
     Schema::builtIn().createDatabase("project", f.TemplateDbFolder);
     Schema::builtIn().createDatabase("catalogue", f.UserCatalogFolder);
   }
-  void TearDown() override {
-    appFolders() = saved;
-    appState().hooks.clear();
-  }
+  test::GlobalsScope globals;
   QTemporaryDir dir;
-  Folders saved;
 };
 
 TEST_F(SessionDataModTest, OpensTemplateAndCatalogueButNoCurrentDatabase) {
@@ -60,7 +55,7 @@ TEST_F(SessionDataModTest, CatalogueScrollCallsTheWindowOnlyWhileShown) {
     m.nxDatabaseOfDBTable.post();
   }
   int calls = 0;
-  appState().hooks["ShowBackupStatus"] = [&] { ++calls; };
+  const Attachment shown = m.notices.ShowBackupStatus.attach([&] { ++calls; });
   m.nxDatabaseOfDBTable.first();
   EXPECT_EQ(calls, 0);
   m.ScrollEventsOn = true;

@@ -461,7 +461,7 @@ TEST_F(DCFCalculatorRunTest, DatabaseErrorInOneAreaDoesNotEndTheBatch) {
   const int next = addArea(cmArea("After", 1.5));
   open();
   Table& areas = projectData.AreaT;
-  const auto rules = areas.beforePost;
+  const Dataset::Handler rules = areas.beforePost.rule();
   areas.beforePost = [&](Dataset& ds) {
     if (ds[QStringLiteral("AreaID")].asInteger() == bad && !ds[QStringLiteral("LRR")].isNull())
       throw DatabaseError(QStringLiteral("disk I/O error"));

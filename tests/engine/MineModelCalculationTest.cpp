@@ -15,6 +15,7 @@
 #include "engine/MineModelFixture.h"
 #include "engine/SameMineModelResults.h"
 #include "platform/Dataset.h"
+#include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel {
@@ -127,16 +128,10 @@ struct CmOptions {
 class MineModelCalculationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    appState() = AppState{};
     appState().firstActivationDone = true;  // crew and equipment costs are computed
     appState().defaultPrepPlantCostText = QStringLiteral("3.49");
-    calcErrors().clear();
   }
-  void TearDown() override {
-    data.close();
-    appState() = AppState{};
-    calcErrors().clear();
-  }
+  void TearDown() override { data.close(); }
 
   // Market price 40; underground: private royalty 8 %, black lung 4.4 % capped at 1.10 a ton,
   // reclamation fee 0.15; surface: royalties 1 % + 5 %, black lung capped at 0.55, fee 0.35.
@@ -217,6 +212,7 @@ class MineModelCalculationTest : public ::testing::Test {
   }
   QString errorLine(const QString& message) { return QStringLiteral("CM Model: ") + message; }
 
+  test::GlobalsScope globals;
   test::TempProjectDatabase tdb;
   TQuarnelDataForm data{tdb.db};
   test::MineModelBuilder build{tdb.db};

@@ -24,6 +24,7 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
+#include "support/GlobalsScope.h"
 
 namespace quarnel {
 namespace {
@@ -87,14 +88,9 @@ void printDistribution(const QString& sample, const std::vector<AreaResult>& res
 class SampleValuationTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    appState() = AppState{};
     appState().firstActivationDone = true;  // crew and equipment costs are computed
-    calcErrors().clear();
   }
-  void TearDown() override {
-    appState() = AppState{};
-    calcErrors().clear();
-  }
+  test::GlobalsScope globals;
 };
 
 TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {

@@ -13,6 +13,7 @@
 #include "data/QuarnelDataForm.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel {
@@ -48,7 +49,6 @@ namespace c = resource_col;
 class SeamCalcuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    calcErrors().clear();
     const qint64 csA = model("CS Model A", {{1,
                                              {{"PSpreadShift", 100},
                                               {"ShiftsPerDay", 2},
@@ -159,7 +159,6 @@ class SeamCalcuTest : public ::testing::Test {
                                                        &pd.SeamT, &pd.ProjectT, &pd.ProjectPrefsT})
       ds->close();
     mine.close();
-    calcErrors().clear();
   }
 
   SqlConnection& sql() { return tdb.db.connection(); }
@@ -212,6 +211,7 @@ class SeamCalcuTest : public ::testing::Test {
     EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join('\n').toStdString();
   }
 
+  test::GlobalsScope globals;
   test::TempProjectDatabase tdb;
   TQuarnelDataForm mine{tdb.db};
   TProjectDataForm pd{tdb.db, mine};

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
@@ -253,6 +256,139 @@ TEST_F(DatasetTest, RefusalInABeforeEventLeavesStateAsItWas) {
   t.post();
   EXPECT_THROW(t.edit(), EDenyDeleteEdit);
   EXPECT_EQ(t.state(), DatasetState::Browse);
+}
+
+// Windows attach to an event beside the module's rule: the rule runs first and may still
+// refuse; listeners come and go without touching it or each other.
+TEST_F(DatasetTest, ListenersAttachBesideTheRuleAndDetach) {
+  Table t("SeamT", &db, "Seam");
+  QStringList log;
+  t.beforePost = [&](Dataset& d) {
+    log << "rule";
+    if (d["SeamName"].asString() == "bad") throw EDenyPost("Can NOT post this");
+  };
+  Attachment first = t.beforePost.attach([&](Dataset&) { log << "first"; });
+  Attachment second = t.beforePost.attach([&](Dataset&) { log << "second"; });
+  t.open();
+  addSeams({"a"}, t);
+  EXPECT_EQ(log, QStringList({"rule", "first", "second"}));
+
+  log.clear();
+  t.edit();
+  t["SeamName"].setAsString("bad");
+  EXPECT_THROW(t.post(), EDenyPost);
+  EXPECT_EQ(log, QStringList({"rule"}));  // refused: no listener hears of it
+  t.cancel();
+
+  log.clear();
+  first.detach();
+  EXPECT_FALSE(first.attached());
+  t.beforePost = [&](Dataset&) { log << "new rule"; };  // a rule replaced keeps the listeners
+  addSeams({"b"}, t);
+  EXPECT_EQ(log, QStringList({"new rule", "second"}));
+
+  log.clear();
+  {
+    const Attachment scoped = t.beforePost.attach([&](Dataset&) { log << "scoped"; });
+  }
+  t.beforePost = nullptr;
+  addSeams({"c"}, t);
+  EXPECT_EQ(log, QStringList({"second"}));
+}
+
+// What the guards see of a dataset's views: the current seam at each notice.
+struct SeamWatcher : DatasetObserver {
+  QStringList seen;
+  void datasetChanged(Dataset& ds, DatasetChange) override {
+    seen << (ds.active() && !ds.isEmpty() ? ds["SeamName"].asString() : QStringLiteral("-"));
+  }
+};
+
+// The restore order: a cursor that was closed is closed before its filter comes back (its rows
+// are not shown once more), and the row comes back after the filter, which may be the only one
+// to show it. Also when the task ends by an exception.
+TEST_F(DatasetTest, CursorRestoreClosesThenFiltersThenMoves) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b", "c"}, t);
+  t.setFilter("Density < 3");
+  t.setFiltered(true);
+  ASSERT_TRUE(t.locate("SeamName", {"b"}));
+  try {
+    const CursorRestore keep(t, CursorRestore::Filter | CursorRestore::Position);
+    t.setFilter("Density > 2");  // the task's own filter hides the row
+    t.first();
+    throw EDenyPost("the task fails");
+  } catch (const EDenyPost&) {
+  }
+  EXPECT_EQ(t.filter(), "Density < 3");
+  EXPECT_TRUE(t.filtered());
+  EXPECT_EQ(t["SeamName"].asString(), "b");
+
+  t.close();
+  t.setFiltered(false);
+  t.setFilter("");
+  SeamWatcher watcher;
+  t.addObserver(&watcher);
+  {
+    const CursorRestore keep(t);
+    t.setFilter("Density > 1");
+    t.setFiltered(true);
+    t.open();
+    watcher.seen.clear();
+  }
+  t.removeObserver(&watcher);
+  EXPECT_FALSE(t.active());
+  EXPECT_EQ(t.filter(), "");
+  EXPECT_FALSE(t.filtered());
+  EXPECT_EQ(watcher.seen, QStringList({"-"}));  // closed, and nothing after
+}
+
+// Views stay quiet during a walk and hear of it once, with the row back, when the guards are
+// declared in the documented order.
+TEST_F(DatasetTest, ControlsOffTellsTheViewsOnceAfterTheRowIsBack) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b", "c"}, t);
+  ASSERT_TRUE(t.locate("SeamName", {"b"}));
+  SeamWatcher watcher;
+  t.addObserver(&watcher);
+  {
+    const ControlsOff quiet(t);
+    const CursorRestore keep(t, CursorRestore::Position);
+    for (t.first(); !t.eof(); t.next()) {
+    }
+    EXPECT_TRUE(watcher.seen.isEmpty());
+  }
+  t.removeObserver(&watcher);
+  EXPECT_EQ(watcher.seen, QStringList({"b"}));
+}
+
+TEST(NotificationTest, ListenersJoiningOrLeavingDuringARunAndAfterTheNotificationIsGone) {
+  auto notice = std::make_unique<Notification<int>>();
+  QStringList log;
+  Attachment late;
+  std::vector<Attachment> attached;
+  attached.push_back(notice->attach([&](int v) {
+    log << QStringLiteral("a%1").arg(v);
+    attached[1].detach();  // leaves before its turn: not called
+    if (!late.attached())
+      late = notice->attach([&](int w) { log << QStringLiteral("late%1").arg(w); });
+  }));
+  attached.push_back(notice->attach([&](int v) { log << QStringLiteral("b%1").arg(v); }));
+  attached.push_back(notice->attach([&](int v) {
+    log << QStringLiteral("c%1").arg(v);
+    attached[2].detach();  // leaves while it runs: this call ends normally
+    log << QStringLiteral("c%1 done").arg(v);
+  }));
+  (*notice)(1);
+  EXPECT_EQ(log, QStringList({"a1", "c1", "c1 done"}));  // one attached meanwhile waits
+  log.clear();
+  (*notice)(2);
+  EXPECT_EQ(log, QStringList({"a2", "late2"}));
+  notice.reset();  // attachments may outlive what they attached to
+  late.detach();
+  EXPECT_FALSE(attached[0].attached());
 }
 
 TEST_F(DatasetTest, HandlersMayReenterTheLayer) {

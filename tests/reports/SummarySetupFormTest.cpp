@@ -181,7 +181,7 @@ TEST_F(SummarySetupFormTest, ClosingIsNeverRefusedAndDropsARefusedChange) {
   TSummarySetupForm w(pd);
   typeInCell(w.DBGrid2, 0, "SecondValue", "12");
   // Any refusal of the post, by a rule or by the database.
-  const Dataset::Event rule = pd.SummaryRangesT.beforePost;
+  const Dataset::Handler rule = pd.SummaryRangesT.beforePost.rule();
   pd.SummaryRangesT.beforePost = [](Dataset&) { throw EDenyPost("Range refused"); };
   prompt.expect(PromptKind::Error, "Range refused");
   EXPECT_TRUE(w.close());

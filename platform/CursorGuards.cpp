@@ -1,0 +1,28 @@
+#include "platform/CursorGuards.h"
+
+namespace quarnel {
+
+CursorRestore::CursorRestore(Dataset& ds, unsigned parts)
+    : ds_(ds),
+      parts_(parts),
+      wasActive_(ds.active()),
+      filter_(ds.filter()),
+      filtered_(ds.filtered()),
+      mark_((parts & Position) && ds.active() ? ds.bookmark() : Bookmark{}) {}
+
+CursorRestore::~CursorRestore() {
+  try {
+    // Closed first: a cursor going back to closed need not show its rows under the old filter.
+    if ((parts_ & OpenState) && !wasActive_) ds_.close();
+    if ((parts_ & Filter) && (ds_.filter() != filter_ || ds_.filtered() != filtered_)) {
+      ds_.setFiltered(false);
+      ds_.setFilter(filter_);
+      ds_.setFiltered(filtered_);
+    }
+    // Last: the row may be one that only the restored filter shows.
+    if ((parts_ & Position) && ds_.active() && ds_.bookmarkValid(mark_)) ds_.gotoBookmark(mark_);
+  } catch (...) {
+  }
+}
+
+}  // namespace quarnel

@@ -1,0 +1,54 @@
+#pragma once
+// The two guards for borrowing a dataset that others (windows, rules) may be using. One guard
+// per purpose: a task that needs both declares ControlsOff first, so that the views are told
+// once, after the cursor is back.
+//
+//   ControlsOff quiet(ds);                              // views quiet during a walk
+//   CursorRestore keep(ds, CursorRestore::Position);    // the current row comes back
+//   for (ds.first(); !ds.eof(); ds.next()) ...
+#include <QString>
+
+#include "platform/Dataset.h"
+
+namespace quarnel {
+
+// Keeps a dataset's views (grid models, bound controls) from being told of changes while the
+// scope lives; they are told once when it ends, if anything changed (disableControls and
+// enableControls, which nest).
+class ControlsOff {
+ public:
+  explicit ControlsOff(Dataset& ds) : ds_(ds) { ds_.disableControls(); }
+  ~ControlsOff() { ds_.enableControls(); }
+  ControlsOff(const ControlsOff&) = delete;
+  ControlsOff& operator=(const ControlsOff&) = delete;
+
+ private:
+  Dataset& ds_;
+};
+
+// Puts back what a task changes on a borrowed cursor when the scope ends, also by an
+// exception. The parts, restored in this order:
+//   OpenState  a cursor that was closed is closed again (one that was open is never reopened);
+//   Filter     the filter text and whether it is on, when either differs;
+//   Position   the row that was current, when the cursor is open and the row still in view.
+// Restoring does what the dataset does (a filter switched on an open cursor posts a pending
+// edit); a failure while restoring is dropped, since the scope may be ending by an exception.
+class CursorRestore {
+ public:
+  enum Part : unsigned { OpenState = 1, Filter = 2, Position = 4 };
+
+  explicit CursorRestore(Dataset& ds, unsigned parts = OpenState | Filter);
+  ~CursorRestore();
+  CursorRestore(const CursorRestore&) = delete;
+  CursorRestore& operator=(const CursorRestore&) = delete;
+
+ private:
+  Dataset& ds_;
+  unsigned parts_;
+  bool wasActive_;
+  QString filter_;
+  bool filtered_;
+  Bookmark mark_;
+};
+
+}  // namespace quarnel

@@ -1,0 +1,117 @@
+#pragma once
+// Listeners that attach to a notification and detach again, without replacing or chaining
+// anyone else's: a dataset event's listeners (Dataset.h) and the data modules' display
+// notices to windows (data/Notices.h).
+//
+//   Attachment a = notice.attach([this] { ShowMineModelInStatus(); });  // detaches with `a`
+//
+// Listeners run in the order they attached. One that detaches while the notification runs is
+// not called afterwards; one that attaches meanwhile is first called the next time. An
+// exception from a listener ends the run and reaches the code that raised the notification.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace quarnel {
+
+namespace detail {
+
+// What an Attachment needs to detach, whatever the listeners' arguments.
+class ListenerSlots {
+ public:
+  virtual ~ListenerSlots() = default;
+  virtual void detach(std::uint64_t id) = 0;
+};
+
+}  // namespace detail
+
+// A listener's place in a notification: move-only; detaches when destroyed or by detach().
+// Safe to keep beyond the notification's own life.
+class Attachment {
+ public:
+  Attachment() = default;
+  Attachment(std::weak_ptr<detail::ListenerSlots> owner, std::uint64_t id)
+      : slots_(std::move(owner)), id_(id) {}
+  ~Attachment() { detach(); }
+  Attachment(Attachment&& o) noexcept : slots_(std::move(o.slots_)), id_(std::exchange(o.id_, 0)) {}
+  Attachment& operator=(Attachment&& o) noexcept {
+    if (this != &o) {
+      detach();
+      slots_ = std::move(o.slots_);
+      id_ = std::exchange(o.id_, 0);
+    }
+    return *this;
+  }
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+  void detach() {
+    if (const auto s = slots_.lock(); s && id_) s->detach(id_);
+    slots_.reset();
+    id_ = 0;
+  }
+  bool attached() const { return id_ != 0 && !slots_.expired(); }
+
+ private:
+  std::weak_ptr<detail::ListenerSlots> slots_;
+  std::uint64_t id_ = 0;
+};
+
+template <typename... Args>
+class Notification {
+ public:
+  using Listener = std::function<void(Args...)>;
+
+  Notification() = default;
+  Notification(const Notification&) = delete;
+  Notification& operator=(const Notification&) = delete;
+
+  [[nodiscard]] Attachment attach(Listener listener) {
+    if (!slots_) slots_ = std::make_shared<Slots>();
+    const std::uint64_t id = ++slots_->lastId;
+    slots_->entries.push_back({id, std::make_shared<Live>(Live{std::move(listener), false})});
+    return Attachment(slots_, id);
+  }
+
+  bool empty() const { return !slots_ || slots_->entries.empty(); }
+  explicit operator bool() const { return !empty(); }
+
+  void operator()(Args... args) const {
+    if (empty()) return;
+    // The listeners of this moment, kept alive until the run ends even when one detaches (and
+    // so destroys its owner) while it runs.
+    const std::shared_ptr<Slots> keep = slots_;
+    std::vector<std::shared_ptr<Live>> now;
+    now.reserve(keep->entries.size());
+    for (const auto& e : keep->entries) now.push_back(e.live);
+    for (const auto& l : now)
+      if (!l->detached && l->listener) l->listener(args...);
+  }
+
+ private:
+  struct Live {
+    Listener listener;
+    bool detached;
+  };
+  struct Entry {
+    std::uint64_t id;
+    std::shared_ptr<Live> live;
+  };
+  struct Slots : detail::ListenerSlots {
+    std::vector<Entry> entries;
+    std::uint64_t lastId = 0;
+    void detach(std::uint64_t id) override {
+      for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (it->id != id) continue;
+        it->live->detached = true;  // a run in progress still holds it: it must not call it
+        entries.erase(it);
+        return;
+      }
+    }
+  };
+  std::shared_ptr<Slots> slots_;
+};
+
+}  // namespace quarnel
