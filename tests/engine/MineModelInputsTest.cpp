@@ -21,6 +21,7 @@
 #include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
+#include "support/GlobalsScope.h"
 
 namespace quarnel {
 namespace {
@@ -33,14 +34,8 @@ QString generatedSampleFolder(const QString& name) {
 class MineModelInputsTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    appState() = AppState{};
     appState().firstActivationDone = true;  // crew and equipment costs are computed
     appState().defaultPrepPlantCostText = QStringLiteral("3.49");
-    calcErrors().clear();
-  }
-  void TearDown() override {
-    appState() = AppState{};
-    calcErrors().clear();
   }
 
   // Runs the engine on the data modules, then on what that run read; both must agree, error
@@ -58,6 +53,8 @@ class MineModelInputsTest : public ::testing::TestWithParam<const char*> {
     EXPECT_EQ(calcErrors().lines(), errorsOnData);
     test::expectSameResults(*onData, recorded);
   }
+
+  test::GlobalsScope globals;
 };
 
 TEST_P(MineModelInputsTest, ARunOnRecordedInputsGivesTheSameResults) {
