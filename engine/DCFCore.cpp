@@ -430,45 +430,6 @@ struct YearCarry {
   double capOutLayYear1 = 0, taxesCarriedYear1 = 0, acqCostPreDevYear1 = 0, explorationYear1 = 0;
 };
 
-// A unit mining all year.
-void fullYear(const TableBuild& b, TDCFYear& r, int u) {
-  const auto& tons = b.in.UnitTonsPerYear[static_cast<size_t>(u)];
-  const auto& s = b.mm.SectionInputs[static_cast<size_t>(u)];
-  const double salesTaxPercent = b.tax.StateSales + b.tax.CountySales;
-  r.CROM[u] = tons[kCoal];
-  r.PROM[u] = tons[kParting];
-  r.DROM[u] = tons[kDilution];
-  r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash / 100;
-  r.PMkt[u] = tons[kParting] * s.PartingRecoverWash / 100;
-  // Dilution leaves the wash plant at the parting recovery.
-  r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash / 100;
-  const double om = b.in.UnitOM[static_cast<size_t>(u)];
-  r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] : om;
-  r.SalesTax[u] = b.in.UnitSalesTaxItem[static_cast<size_t>(u)] * salesTaxPercent / 100;
-  for (int k = 0; k < 6; ++k)
-    r.Dep[k][u] =
-        kFullYearFactor[k] * b.mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)];
-}
-
-// A unit mining p percent of a year.
-void partialYear(const TableBuild& b, TDCFYear& r, int u, double p) {
-  const auto& tons = b.in.UnitTonsPerYear[static_cast<size_t>(u)];
-  const auto& s = b.mm.SectionInputs[static_cast<size_t>(u)];
-  const double salesTaxPercent = b.tax.StateSales + b.tax.CountySales;
-  r.CROM[u] = tons[kCoal] * p / 100;
-  r.PROM[u] = tons[kParting] * p / 100;
-  r.DROM[u] = tons[kDilution] * p / 100;
-  r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash * p / 10000;
-  r.PMkt[u] = tons[kParting] * s.PartingRecoverWash * p / 10000;
-  r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash * p / 10000;
-  const double om = b.in.UnitOM[static_cast<size_t>(u)];
-  r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] * p / 100 : om * p / 100;
-  r.SalesTax[u] = b.in.UnitSalesTaxItem[static_cast<size_t>(u)] * (salesTaxPercent / 100 * p) / 100;
-  for (int k = 0; k < 6; ++k)
-    r.Dep[k][u] = kPartialYearFactor[k] *
-                  b.mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)] * p / 100;
-}
-
 bool producing(const TableBuild& b, int u, int y) {
   const TUnitSchedule& s = b.in.Schedules[static_cast<size_t>(u)];
   return s.StartYear < y && y <= s.EndYear;
@@ -478,6 +439,44 @@ bool producing(const TableBuild& b, int u, int y) {
 // the coal in place mined so far, and each unit's run-of-mine coal for the mineral-property
 // tax.
 void scheduleProduction(TableBuild& b) {
+  const double salesTaxPercent = b.tax.StateSales + b.tax.CountySales;
+  // A unit mining all year.
+  auto fullYear = [&](TDCFYear& r, int u) {
+    const auto& tons = b.in.UnitTonsPerYear[static_cast<size_t>(u)];
+    const auto& s = b.mm.SectionInputs[static_cast<size_t>(u)];
+    r.CROM[u] = tons[kCoal];
+    r.PROM[u] = tons[kParting];
+    r.DROM[u] = tons[kDilution];
+    r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash / 100;
+    r.PMkt[u] = tons[kParting] * s.PartingRecoverWash / 100;
+    // Dilution leaves the wash plant at the parting recovery.
+    r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash / 100;
+    const double om = b.in.UnitOM[static_cast<size_t>(u)];
+    r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] : om;
+    r.SalesTax[u] = b.in.UnitSalesTaxItem[static_cast<size_t>(u)] * salesTaxPercent / 100;
+    for (int k = 0; k < 6; ++k)
+      r.Dep[k][u] =
+          kFullYearFactor[k] * b.mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)];
+  };
+  // A unit mining p percent of a year.
+  auto partialYear = [&](TDCFYear& r, int u, double p) {
+    const auto& tons = b.in.UnitTonsPerYear[static_cast<size_t>(u)];
+    const auto& s = b.mm.SectionInputs[static_cast<size_t>(u)];
+    r.CROM[u] = tons[kCoal] * p / 100;
+    r.PROM[u] = tons[kParting] * p / 100;
+    r.DROM[u] = tons[kDilution] * p / 100;
+    r.CMkt[u] = tons[kCoal] * s.CoalRecoverWash * p / 10000;
+    r.PMkt[u] = tons[kParting] * s.PartingRecoverWash * p / 10000;
+    r.DMkt[u] = tons[kDilution] * s.PartingRecoverWash * p / 10000;
+    const double om = b.in.UnitOM[static_cast<size_t>(u)];
+    r.OMROM[u] = tons[kTotal] != 0 ? om * tons[kTotal] * p / 100 : om * p / 100;
+    r.SalesTax[u] =
+        b.in.UnitSalesTaxItem[static_cast<size_t>(u)] * (salesTaxPercent / 100 * p) / 100;
+    for (int k = 0; k < 6; ++k)
+      r.Dep[k][u] = kPartialYearFactor[k] *
+                    b.mm.CapitalByLife[static_cast<size_t>(u)][static_cast<size_t>(k)] * p / 100;
+  };
+
   int productionYearCount[3] = {}, partialStart[3] = {};
   const int numYears = b.in.NumYears;
   for (int y = 1; y <= numYears; ++y) {
@@ -494,17 +493,17 @@ void scheduleProduction(TableBuild& b) {
       if (c == 1) {
         if (s.FirstYearPercent < 100) {
           partialStart[u] = 1;
-          partialYear(b, r, u, s.FirstYearPercent);
+          partialYear(r, u, s.FirstYearPercent);
         } else {
-          fullYear(b, r, u);
+          fullYear(r, u);
         }
       } else if (c == last) {
         if (s.FirstYearPercent < 100)
-          partialYear(b, r, u, 100 - s.FirstYearPercent);
+          partialYear(r, u, 100 - s.FirstYearPercent);
         else
-          fullYear(b, r, u);
+          fullYear(r, u);
       } else if (c < last) {
-        fullYear(b, r, u);
+        fullYear(r, u);
       }
     }
   }

@@ -67,7 +67,7 @@ int lifeClass(std::int32_t years) {
 
 }  // namespace
 
-// --- the run ------------------------------------------------------------------------------------
+// --- initialisation and sections ----------------------------------------------------------------
 
 std::uint8_t TMineModelCalculation::sectionClassOf(int firstSectionType) {
   return firstSectionType == 6 ? 1 : (firstSectionType == 9 ? 2 : 0);
