@@ -13,8 +13,8 @@
 // plain records (TMineModelInputs) just before the step, with the step's writes, and the step
 // computes on those records only, never on a cursor; the records stay readable (Inputs()) and a
 // run on recorded inputs (the constructor taking TMineModelInputs) computes the same results
-// without any dataset. The reading lives in MineModelLoad.cpp, the computing in
-// MineModelCalculation.cpp.
+// without any dataset. The reading and the order of the run live in MineModelRun.cpp, the
+// computing in MineModelCalculation.cpp.
 //
 // A run on the data modules changes stored data, in this order: the area values sit in the
 // model's first section while the engine lives (the destructor puts the section's own values
@@ -448,8 +448,8 @@ class TMineModelCalculation {
   double perRom(int s, long double annual) const;
   double perWashed(int s, long double annual) const;
 
-  // Reading the data modules (MineModelLoad.cpp); each does nothing on recorded inputs except
-  // where it says otherwise.
+  // Reading and writing the data modules (MineModelRun.cpp); on recorded inputs the steps of the
+  // run that read do nothing.
   void pushAreaValues();
   void restoreAreaValues();
   void openMemberQueries();
