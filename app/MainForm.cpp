@@ -22,7 +22,6 @@
 
 #include "app/AppInstances.h"
 #include "app/CatalogueForm.h"
-#include "app/DatabaseTables.h"
 #include "app/FolderCopy.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
@@ -30,6 +29,7 @@
 #include "app/Placement.h"
 #include "app/Registry.h"
 #include "data/AppState.h"
+#include "data/DatabaseTables.h"
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
@@ -530,25 +530,20 @@ bool TMainForm::OpenDatabaseTables() {
     CurrentOpenStep = QStringLiteral("nxQuarnelData");
     if (!session_ || !mineData || !projects)
       throw DatasetError(QStringLiteral("The data modules do not exist"));
-    session_->nxQuarnelData.open();
-    for (const OpenStep& step : databaseOpenSteps(*mineData, *projects)) {
+    openDatabaseTables(session_->nxQuarnelData, *mineData, *projects, [this](const OpenStep& step) {
       CurrentOpenStep = step.label;
       if (!step.dataset) {
         DatabaseIsOpen = true;
         SetDatabaseCommandsEnabled(true);
-        continue;
+      } else if (beforeOpenStep) {
+        beforeOpenStep(step.label, step.dataset);
       }
-      if (beforeOpenStep) beforeOpenStep(step.label, step.dataset);
-      step.dataset->open();
-    }
+    });
     StatusBar1->setText(kPanelState, QStringLiteral("Database Open"));
     StatusBar1->setText(kPanelName, CurrentDatabaseName);
     if (instances().SetupForm) instances().SetupForm->PrepareForDatabase();
     return true;
   } catch (const std::exception&) {
-    SetDatabaseCommandsEnabled(false);
-    DatabaseIsOpen = false;
-    StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
     // Nothing stays open behind a database that counts as closed.
     closeListAfterFailure();
     return false;
@@ -557,39 +552,36 @@ bool TMainForm::OpenDatabaseTables() {
 
 void TMainForm::closeListAfterFailure() {
   const QString step = CurrentOpenStep;
-  CloseDatabaseTables();
+  CloseDatabaseTables();  // what a failure before the list left open
+  showDatabaseClosed();
   CurrentOpenStep = step;
 }
 
 bool TMainForm::CloseDatabaseTables() {
   if (!session_ || !session_->nxQuarnelData.isOpen()) return true;
+  Database& db = session_->nxQuarnelData;
+  TQuarnelDataForm* mineData = instances().QuarnelDataForm;
+  TProjectDataForm* projects = instances().ProjectDataForm;
   bool ok = true;
-  // A dataset that fails to close does not keep the others, or the database, open.
-  const auto close = [&ok](Dataset& ds) {
+  if (mineData && projects) {
+    ok = closeDatabaseTables(db, *mineData, *projects);
+  } else {
     try {
-      ds.close();
+      db.close();
     } catch (const std::exception&) {
       ok = false;
     }
-  };
-  TQuarnelDataForm* mineData = instances().QuarnelDataForm;
-  TProjectDataForm* projects = instances().ProjectDataForm;
-  if (mineData && projects) {
-    for (Dataset* ds : databaseCloseOrder(*mineData, *projects)) close(*ds);
-    if (mineData->PrepPlantModelT.active()) close(mineData->PrepPlantModelT);
-    if (mineData->PrepPlantInvestmentT.active()) close(mineData->PrepPlantInvestmentT);
   }
+  showDatabaseClosed();
+  return ok;
+}
+
+void TMainForm::showDatabaseClosed() {
   StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
   StatusBar1->setText(kPanelName, QString());
-  try {
-    session_->nxQuarnelData.close();
-  } catch (const std::exception&) {
-    ok = false;
-  }
   if (instances().ImportExportForm) instances().ImportExportForm->CloseSourceTable();
   DatabaseIsOpen = false;
   SetDatabaseCommandsEnabled(false);
-  return ok;
 }
 
 bool TMainForm::CopyFolderFiles(const QString& source, const QString& destination, int mode) {

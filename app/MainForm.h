@@ -209,6 +209,8 @@ class TMainForm : public QMainWindow {
   bool checkInstalledFolders();
   void detectPrepPlantCalculator();
   void closeListAfterFailure();
+  // The status panels, flags and commands of a closed database.
+  void showDatabaseClosed();
 
   std::unique_ptr<TSessionDataMod> session_;
   bool creationCompleted_ = false;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "platform/Dataset.h"
+#include "platform/QuotedText.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
@@ -32,22 +33,9 @@ QVariantMap parseRow(const QString& text, int lineNo) {
     i = eq + 1;
     QVariant value;
     if (i < n && text[i] == QLatin1Char('\'')) {
-      QString s;
-      ++i;
-      for (;;) {
-        if (i >= n) fail(QStringLiteral("unterminated text"));
-        if (text[i] == QLatin1Char('\'')) {
-          if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
-            s += QLatin1Char('\'');
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        s += text[i++];
-      }
-      value = s;
+      const std::optional<QString> s = readQuoted(text, i);
+      if (!s) fail(QStringLiteral("unterminated text"));
+      value = *s;
     } else {
       const int start = i;
       while (i < n && !text[i].isSpace()) ++i;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/QuotedText.h"
+
 namespace quarnel {
 
 namespace {
@@ -57,26 +59,11 @@ std::vector<Token> tokenize(const QString& s) {
     const int start = i;
     const QChar c = s[i];
     if (c == u'\'') {
-      QString value;
-      ++i;
-      bool closed = false;
-      while (i < n) {
-        if (s[i] == u'\'') {
-          if (i + 1 < n && s[i + 1] == u'\'') {
-            value += u'\'';
-            i += 2;
-            continue;
-          }
-          ++i;
-          closed = true;
-          break;
-        }
-        value += s[i++];
-      }
-      if (!closed)
+      const std::optional<QString> value = readQuoted(s, i);
+      if (!value)
         fail(t.pos, QStringLiteral("the quoted text that starts here is not closed with '"));
       t.kind = Tok::String;
-      t.text = value;
+      t.text = *value;
     } else if (c == u'[') {
       const int close = int(s.indexOf(u']', i + 1));
       if (close < 0)

@@ -1,7 +1,7 @@
 #pragma once
 // Listeners that attach to a notification and detach again, without replacing or chaining
 // anyone else's: a dataset event's listeners (Dataset.h) and the data modules' display
-// notices to windows (data/Notices.h).
+// notices to windows (the `notices` of each data module).
 //
 //   Attachment a = notice.attach([this] { ShowMineModelInStatus(); });  // detaches with `a`
 //

@@ -49,6 +49,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
+#include "platform/QuotedText.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
@@ -148,21 +149,9 @@ Statement parseLine(const QString& file, int lineNo, const QString& text) {
   st.indent = i;
 
   auto quoted = [&]() {
-    QString s;
-    ++i;  // opening quote
-    for (;;) {
-      if (i >= n) fail(st.where(), QStringLiteral("unterminated text"));
-      if (text[i] == QLatin1Char('\'')) {
-        if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
-          s += QLatin1Char('\'');
-          i += 2;
-          continue;
-        }
-        ++i;
-        return s;
-      }
-      s += text[i++];
-    }
+    const std::optional<QString> s = readQuoted(text, i);
+    if (!s) fail(st.where(), QStringLiteral("unterminated text"));
+    return *s;
   };
   auto word = [&]() {
     const int start = i;

@@ -26,6 +26,7 @@
 
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/DCFCalculatorRun.h"
@@ -87,14 +88,9 @@ int main(int argc, char** argv) {
   try {
     Database db(QStringLiteral("nxQuarnelData"));
     db.setFolder(folder);
-    db.open();
     TQuarnelDataForm mineData(db);
     TProjectDataForm projectData(db, mineData);
-    mineData.open();
-    for (Table* t :
-         {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT, &projectData.DCFCal1T,
-          &projectData.DCFYearsT, &projectData.ProjectPrefsT, &projectData.AreaSmall1T})
-      t->open();
+    openDatabaseTables(db, mineData, projectData);
     TDCFReportLog reportLog(projectData.AreaSmall1T);
     QTemporaryDir logs;
     TGeneralLog generalLog(logs.path());
@@ -176,7 +172,7 @@ int main(int argc, char** argv) {
             .arg(totals.calculated)
             .arg(totals.areaLines)
             .arg(calcErrors().lines().size()));
-    mineData.close();
+    closeDatabaseTables(db, mineData, projectData);
   } catch (const DatasetError& e) {
     std::fprintf(stderr, "quarnel_valuate: %s\n", e.message().toLocal8Bit().constData());
     return 1;

@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "AppFixture.h"
-#include "app/DatabaseTables.h"
 #include "data/CopyDataForm.h"
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "widgets/StatusPanels.h"

@@ -15,6 +15,7 @@
 #include "data/CostIndexing.h"
 #include "data/DatabaseFiles.h"
 #include "data/DatabaseMaintenance.h"
+#include "data/DatabaseTables.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -264,13 +265,13 @@ TEST_P(GeneratedSampleTest, TheDataModulesOpenIt) {
   ASSERT_TRUE(copyDatabaseFolder(folder, copy).ok);
   Database db(QStringLiteral("nxQuarnelData"));
   db.setFolder(copy);
-  db.open();
   TQuarnelDataForm mineData(db);
   TProjectDataForm projectData(db, mineData);
-  EXPECT_NO_THROW(mineData.open());
-  for (Table* t : {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT,
-                   &projectData.MineMethodT, &projectData.ProjectPrefsT})
-    EXPECT_NO_THROW(t->open()) << qPrintable(t->name());
+  QString step;
+  EXPECT_NO_THROW(openDatabaseTables(db, mineData, projectData, [&](const OpenStep& s) {
+    step = s.label;
+  })) << qPrintable(step);
+  EXPECT_NO_THROW(mineData.open());  // also the module's datasets the program opens on demand
   EXPECT_GE(projectData.AreaT.recordCount(), 20);
   EXPECT_FALSE(projectData.AreaT[QStringLiteral("ModelName")].asString().isEmpty());
   EXPECT_FALSE(projectData.AreaT[QStringLiteral("TaxName")].asString().isEmpty());

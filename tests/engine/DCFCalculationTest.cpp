@@ -7,6 +7,7 @@
 
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
+#include "data/DatabaseTables.h"
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -618,10 +619,7 @@ TEST(DCFDataModuleTest, ValuesTheCurrentAreaOfTheDataModules) {
   test::TempProjectDatabase tdb;
   TQuarnelDataForm mineData(tdb.db);
   TProjectDataForm projectData(tdb.db, mineData);
-  mineData.open();
-  for (Table* t : {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT,
-                   &projectData.DCFCal1T, &projectData.DCFYearsT, &projectData.ProjectPrefsT})
-    t->open();
+  openDatabaseTables(tdb.db, mineData, projectData);
   Table areaSmall(QStringLiteral("AreaSmall1T"), &tdb.db, QStringLiteral("AreaSmall"));
   TDCFReportLog log(areaSmall);
 

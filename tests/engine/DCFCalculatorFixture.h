@@ -15,6 +15,7 @@
 
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/DCFCalculatorRun.h"
@@ -22,6 +23,7 @@
 #include "engine/GeneralLog.h"
 #include "engine/MineModelFixture.h"
 #include "platform/Dataset.h"
+#include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel::test {
@@ -141,18 +143,14 @@ struct CalculatorArea {
 class CalculatorFixture {
  public:
   CalculatorFixture() {
-    appState() = AppState{};
     appState().firstActivationDone = true;  // crew and equipment costs are computed
-    calcErrors().clear();
     models = buildCalculatorModels(build);
     project = insertRow(tdb.db, "Project", {{"ProjectName", "Big Stone Gap"}});
     seam = addSeam("Taggart", true);
   }
   ~CalculatorFixture() {
     run.reset();
-    mineData.close();
-    appState() = AppState{};
-    calcErrors().clear();
+    closeDatabaseTables(tdb.db, mineData, projectData);
   }
 
   int addSeam(const QString& name, bool threshold, double partingDensity = 2000) {
@@ -200,13 +198,9 @@ class CalculatorFixture {
     return a;
   }
 
-  // Opens the modules and the result datasets, on the fixture's project and seam.
+  // Opens the database as the program does, on the fixture's project and seam.
   void open() {
-    mineData.open();
-    for (Table* t :
-         {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT, &projectData.DCFCal1T,
-          &projectData.DCFYearsT, &projectData.ProjectPrefsT, &projectData.AreaSmall1T})
-      t->open();
+    openDatabaseTables(tdb.db, mineData, projectData);
     projectData.ProjectT.locate(QStringLiteral("ProjectID"), {project});
     projectData.SeamT.locate(QStringLiteral("SeamID"), {seam});
   }
@@ -238,6 +232,7 @@ class CalculatorFixture {
   // 1,000,000 raw tons a year of which 54/62 are coal, at 80 % recovery).
   static constexpr double kCmTonsPerLpu = 20 * 1000000.0 * 54 / 62 / 0.8;
 
+  GlobalsScope globals;
   TempProjectDatabase tdb;
   MineModelBuilder build{tdb.db};
   CalculatorModels models;

@@ -15,6 +15,7 @@
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/DatabaseFiles.h"
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SampleDatabases.h"
@@ -107,15 +108,10 @@ TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
 
   Database db(QStringLiteral("nxQuarnelData"));
   db.setFolder(folder);
-  db.open();
   TQuarnelDataForm mineData(db);
   TProjectDataForm projectData(db, mineData);
-  mineData.open();
-  for (Table* t : {&projectData.ProjectT, &projectData.SeamT, &projectData.AreaT,
-                   &projectData.DCFCal1T, &projectData.DCFYearsT, &projectData.ProjectPrefsT})
-    t->open();
-  Table areaSmall(QStringLiteral("AreaSmall1T"), &db, QStringLiteral("AreaSmall"));
-  TDCFReportLog log(areaSmall);
+  openDatabaseTables(db, mineData, projectData);
+  TDCFReportLog log(projectData.AreaSmall1T);
   TGeneralLog generalLog(tmp.filePath(QStringLiteral("logs/")));
   QDir().mkpath(tmp.filePath(QStringLiteral("logs")));
   ScriptedPrompt boxes;  // a batch run shows no box

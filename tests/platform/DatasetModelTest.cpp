@@ -11,22 +11,15 @@
 
 #include "platform/Database.h"
 #include "platform/DatabaseFolder.h"
+#include "support/FieldDefs.h"
 
 namespace quarnel {
 namespace {
 
+using test::fieldDef;
+
 // Columns of the model over the fixture's table (ID is hidden).
 enum Col { kName = 0, kTonnes = 1, kOpen = 2, kLabel = 3 };
-
-FieldDef fieldDef(const QString& name, FieldType type, int size = 0,
-                  FieldKind kind = FieldKind::Data) {
-  FieldDef d;
-  d.name = name;
-  d.type = type;
-  d.size = size;
-  d.kind = kind;
-  return d;
-}
 
 class DatasetModelTest : public ::testing::Test {
  protected:

@@ -9,35 +9,29 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
+#include "support/FieldDefs.h"
 
 using namespace quarnel;
+using test::fieldDef;
 
 namespace {
-
-FieldDef fd(const QString& name, FieldType t, int size = 0) {
-  FieldDef f;
-  f.name = name;
-  f.type = t;
-  f.size = size;
-  return f;
-}
 
 TableStructure masterTable() {
   TableStructure t;
   t.name = "Seam";
-  t.fields = {fd("SeamID", FieldType::AutoInc), fd("SeamName", FieldType::String, 10),
-              fd("Density", FieldType::Float),  fd("Active", FieldType::Boolean),
-              fd("Price", FieldType::Currency), fd("Updated", FieldType::Date),
-              fd("Notes", FieldType::Memo)};
+  t.fields = {fieldDef("SeamID", FieldType::AutoInc), fieldDef("SeamName", FieldType::String, 10),
+              fieldDef("Density", FieldType::Float),  fieldDef("Active", FieldType::Boolean),
+              fieldDef("Price", FieldType::Currency), fieldDef("Updated", FieldType::Date),
+              fieldDef("Notes", FieldType::Memo)};
   return t;
 }
 
 TableStructure detailTable() {
   TableStructure t;
   t.name = "Area";
-  t.fields = {fd("AreaID", FieldType::AutoInc), fd("SeamID", FieldType::Integer),
-              fd("ResID", FieldType::Integer), fd("AreaName", FieldType::String, 35),
-              fd("Tons", FieldType::Float)};
+  t.fields = {fieldDef("AreaID", FieldType::AutoInc), fieldDef("SeamID", FieldType::Integer),
+              fieldDef("ResID", FieldType::Integer), fieldDef("AreaName", FieldType::String, 35),
+              fieldDef("Tons", FieldType::Float)};
   t.indexes = {IndexStructure{"Area_SeamID", {"SeamID"}, false}};
   return t;
 }
@@ -51,8 +45,8 @@ class DatasetTest : public ::testing::Test {
     f.createTable(detailTable());
     TableStructure dcf;
     dcf.name = "DCF";
-    dcf.fields = {fd("SeamID", FieldType::Integer), fd("ResID", FieldType::Integer),
-                  fd("Result", FieldType::String, 20)};
+    dcf.fields = {fieldDef("SeamID", FieldType::Integer), fieldDef("ResID", FieldType::Integer),
+                  fieldDef("Result", FieldType::String, 20)};
     dcf.indexes = {IndexStructure{"DCF_SeamID_ResID", {"SeamID", "ResID"}, false}};
     f.createTable(dcf);
     db.setFolder(folder);
@@ -591,7 +585,7 @@ TEST_F(DatasetTest, IndexOrderFindKeyFindNearestAndLocate) {
 
 TEST_F(DatasetTest, CalculatedAndLookupFields) {
   Table seams("SeamT", &db, "Seam");
-  FieldDef twice = fd("TwiceDensity", FieldType::Float);
+  FieldDef twice = fieldDef("TwiceDensity", FieldType::Float);
   twice.kind = FieldKind::Calculated;
   seams.addField(twice);
   seams.onCalcFields = [](Dataset& d) { d["TwiceDensity"].setAsFloat(d["Density"].asFloat() * 2); };
@@ -599,7 +593,7 @@ TEST_F(DatasetTest, CalculatedAndLookupFields) {
   addSeams({"s1", "s2"}, seams);
 
   Table areas("AreaT", &db, "Area");
-  FieldDef name = fd("SeamName", FieldType::String, 10);
+  FieldDef name = fieldDef("SeamName", FieldType::String, 10);
   name.kind = FieldKind::Lookup;
   name.keyFields = "SeamID";
   name.lookupTable = "Seam";
@@ -685,7 +679,7 @@ TEST_F(DatasetTest, QueryWithParametersFromAnotherDataset) {
 TEST_F(DatasetTest, RunTimeTablesAndTransactions) {
   Table t("Temp", &db, "Scratch");
   EXPECT_FALSE(t.exists());
-  t.createTable({fd("ID", FieldType::AutoInc), fd("Name", FieldType::String, 20)});
+  t.createTable({fieldDef("ID", FieldType::AutoInc), fieldDef("Name", FieldType::String, 20)});
   EXPECT_TRUE(t.exists());
   t.open();
   t.append();

@@ -9,27 +9,21 @@
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
 #include "platform/Rounding.h"
+#include "support/FieldDefs.h"
 
 using namespace quarnel;
+using test::fieldDef;
 
 namespace {
-
-FieldDef fd(const QString& name, FieldType t, int size = 0) {
-  FieldDef f;
-  f.name = name;
-  f.type = t;
-  f.size = size;
-  return f;
-}
 
 class FieldValuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TableStructure t;
     t.name = "Seam";
-    t.fields = {fd("SeamID", FieldType::AutoInc), fd("SeamName", FieldType::String, 10),
-                fd("Density", FieldType::Float), fd("Layers", FieldType::Integer),
-                fd("Active", FieldType::Boolean)};
+    t.fields = {fieldDef("SeamID", FieldType::AutoInc), fieldDef("SeamName", FieldType::String, 10),
+                fieldDef("Density", FieldType::Float), fieldDef("Layers", FieldType::Integer),
+                fieldDef("Active", FieldType::Boolean)};
     DatabaseFolder(dir.path()).createTable(t);
     db.setFolder(dir.path());
     db.open();

@@ -9,16 +9,9 @@
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "support/FieldDefs.h"
 
 namespace quarnel::test {
-
-inline FieldDef fieldDef(const QString& name, FieldType t, int size = 0) {
-  FieldDef f;
-  f.name = name;
-  f.type = t;
-  f.size = size;
-  return f;
-}
 
 class WidgetTest : public ::testing::Test {
  protected:

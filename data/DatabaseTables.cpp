@@ -1,7 +1,10 @@
-#include "app/DatabaseTables.h"
+#include "data/DatabaseTables.h"
+
+#include <exception>
 
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/Database.h"
 
 namespace quarnel {
 
@@ -72,6 +75,36 @@ std::vector<Dataset*> databaseCloseOrder(TQuarnelDataForm& m, TProjectDataForm& 
       &p.ProjectT,    &p.SeamT,          &p.AreaT,           &p.DCFCal1T,      &p.DCFYearsT,
       &p.MineMethodT, &p.GroupingsT,     &p.GroupingsLUT,    &p.AreaLUT,       &p.ProjectPrefsT,
       &p.SummaryT,    &p.SummaryRangesT, &m.MineDataMM2T,    &p.SmallArea1Q,   &p.AreaSmall1T};
+}
+
+void openDatabaseTables(Database& db, TQuarnelDataForm& m, TProjectDataForm& p,
+                        const std::function<void(const OpenStep&)>& reached) {
+  try {
+    db.open();
+    for (const OpenStep& step : databaseOpenSteps(m, p)) {
+      if (reached) reached(step);
+      if (step.dataset) step.dataset->open();
+    }
+  } catch (...) {
+    closeDatabaseTables(db, m, p);
+    throw;
+  }
+}
+
+bool closeDatabaseTables(Database& db, TQuarnelDataForm& m, TProjectDataForm& p) {
+  bool ok = true;
+  const auto close = [&ok](auto& closing) {
+    try {
+      closing.close();
+    } catch (const std::exception&) {
+      ok = false;
+    }
+  };
+  for (Dataset* ds : databaseCloseOrder(m, p)) close(*ds);
+  for (Dataset* ds : {&m.PrepPlantModelT, &m.PrepPlantInvestmentT})
+    if (ds->active()) close(*ds);
+  close(db);
+  return ok;
 }
 
 }  // namespace quarnel

@@ -1,0 +1,39 @@
+#pragma once
+// Opening a database: the fixed list of datasets the program opens with a database, in their
+// order, and the order it closes them in. The main window, the tools and the tests open and
+// close a database through openDatabaseTables and closeDatabaseTables.
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace quarnel {
+
+class Database;
+class Dataset;
+class TProjectDataForm;
+class TQuarnelDataForm;
+
+// Label of the point at which the database counts as open and its commands are enabled.
+inline constexpr char kDatabaseOpenStep[] = "DatabaseOpen";
+
+struct OpenStep {
+  QString label;     // CurrentOpenStep while the dataset opens
+  Dataset* dataset;  // null for the kDatabaseOpenStep point
+};
+
+// The 40 datasets up to the groupings, the "DatabaseOpen" point, then the 7 after it.
+std::vector<OpenStep> databaseOpenSteps(TQuarnelDataForm& mineData, TProjectDataForm& projects);
+// Closing order; the preparation-plant tables are not in it (closed only when open).
+std::vector<Dataset*> databaseCloseOrder(TQuarnelDataForm& mineData, TProjectDataForm& projects);
+
+// Opens the database handle (the modules' database) and then the steps in their order; each
+// step is passed to `reached` before its dataset opens (the kDatabaseOpenStep point too). A
+// failure, also one thrown by `reached`, closes everything again (closeDatabaseTables) and
+// goes on to the caller; the step that failed is the last one `reached` saw.
+void openDatabaseTables(Database& db, TQuarnelDataForm& mineData, TProjectDataForm& projects,
+                        const std::function<void(const OpenStep&)>& reached = {});
+// Closes the datasets in their closing order, the preparation-plant tables when open, then the
+// handle. One that fails to close keeps neither the others nor the handle open; false then.
+bool closeDatabaseTables(Database& db, TQuarnelDataForm& mineData, TProjectDataForm& projects);
+
+}  // namespace quarnel
