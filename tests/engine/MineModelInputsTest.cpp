@@ -3,8 +3,6 @@
 // both sample databases, alone and with an area's values.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -12,24 +10,19 @@
 
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
-#include "data/DatabaseFiles.h"
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "engine/GeneratedSamples.h"
 #include "engine/MineModelCalculation.h"
 #include "engine/SameMineModelResults.h"
 #include "platform/Database.h"
-#include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
 #include "support/GlobalsScope.h"
 
 namespace quarnel {
 namespace {
-
-QString generatedSampleFolder(const QString& name) {
-  return QDir(QCoreApplication::applicationDirPath())
-      .filePath(QStringLiteral("../programdata/Quillmere/Quarnel/Databases/") + name);
-}
 
 class MineModelInputsTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -58,23 +51,16 @@ class MineModelInputsTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(MineModelInputsTest, ARunOnRecordedInputsGivesTheSameResults) {
-  const QString source = generatedSampleFolder(QString::fromLatin1(GetParam()));
-  ASSERT_TRUE(DatabaseFolder::isDatabase(source))
-      << "the build generates " << qPrintable(source) << " (target programdata)";
   QTemporaryDir tmp;
-  const QString folder = tmp.filePath(QStringLiteral("db"));
-  const FolderCopyResult copy = copyDatabaseFolder(source, folder);
-  ASSERT_TRUE(copy.ok) << qPrintable(copy.error);
-
+  const QString folder = test::copyOfGeneratedSample(QString::fromLatin1(GetParam()), tmp);
+  ASSERT_FALSE(folder.isEmpty());
   Database db(QStringLiteral("nxQuarnelData"));
   db.setFolder(folder);
-  db.open();
   TQuarnelDataForm mineData(db);
   TProjectDataForm projectData(db, mineData);
-  mineData.open();
+  openDatabaseTables(db, mineData, projectData);
   Table& areas = projectData.AreaT;
   Table& seams = projectData.SeamT;
-  for (Table* t : {&projectData.ProjectT, &seams, &areas}) t->open();
 
   int models = 0;
   for (mineData.MMT.first(); !mineData.MMT.eof(); mineData.MMT.next()) {
@@ -108,7 +94,7 @@ TEST_P(MineModelInputsTest, ARunOnRecordedInputsGivesTheSameResults) {
   }
   EXPECT_EQ(models, mineData.MMT.recordCount());
   EXPECT_GE(modelsDone.size(), 5u);
-  mineData.close();
+  closeDatabaseTables(db, mineData, projectData);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, MineModelInputsTest, ::testing::Values("DodaruziRI", "RevivAR"),
