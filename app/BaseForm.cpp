@@ -120,7 +120,7 @@ void TForm2::About1Click() {
 void TForm2::RegionCheckBClick() { ApplyRegionFilter(RegionCheckB->isChecked()); }
 
 void TForm2::showReportsPage(int page) {
-  TDCFReportsForm* reports = instances().DCFReportsForm;
+  TRaveReportForm* reports = instances().RaveReportForm;
   if (!reports) return;
   reports->show();
   reports->raise();

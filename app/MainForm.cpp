@@ -474,7 +474,7 @@ bool TMainForm::FormCloseQuery() {
   closeAndHide(in.MineModelForm);
   closeAndHide(in.SetupForm);
   closeAndHide(in.ProjectForm);
-  closeAndHide(in.DCFReportsForm);
+  closeAndHide(in.RaveReportForm);
   CloseDatabaseTables();
   return true;
 }
@@ -608,7 +608,7 @@ void TMainForm::DatabasesBtnClick() {
 void TMainForm::HideWorkingWindows() {
   const AppInstances& in = instances();
   for (QWidget* w : std::initializer_list<QWidget*>{in.SetupForm, in.MineDataForm, in.MineModelForm,
-                                                    in.ProjectForm, in.DCFReportsForm})
+                                                    in.ProjectForm, in.RaveReportForm})
     if (w) w->hide();
 }
 

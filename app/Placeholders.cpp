@@ -77,9 +77,6 @@ TEndUserReportForm::TEndUserReportForm(QWidget* p) : TForm2(p) {
 TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "ProjectPrefForm", QStringLiteral("Project Preferences"));
 }
-TDCFReportsForm::TDCFReportsForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "DCFReportsForm", QStringLiteral("Reports"));
-}
 
 TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "ReportPrjForm", QStringLiteral("Project/Seam Report"));

@@ -25,10 +25,13 @@ class TMineDataForm : public TForm2 {  // PLACEHOLDER: mine-data window
   explicit TMineDataForm(QWidget* parent = nullptr);
 };
 
-class TRaveReportForm : public TForm2 {  // PLACEHOLDER: code-driven report output
+class TRaveReportForm : public TForm2 {  // PLACEHOLDER: reports window
   Q_OBJECT
  public:
   explicit TRaveReportForm(QWidget* parent = nullptr);
+  // Notebook page: 0 mine-model, 1 project/seam, 2 DCF reports.
+  void SelectPage(int page) { ActivePage = page; }
+  int ActivePage = 0;
 };
 
 class TGisInOutForm : public TForm2 {  // PLACEHOLDER: GIS import and export
@@ -78,15 +81,6 @@ class TProjectPrefForm : public TForm2 {  // PLACEHOLDER: project preferences
   Q_OBJECT
  public:
   explicit TProjectPrefForm(QWidget* parent = nullptr);
-};
-
-class TDCFReportsForm : public TForm2 {  // PLACEHOLDER: reports window
-  Q_OBJECT
- public:
-  explicit TDCFReportsForm(QWidget* parent = nullptr);
-  // Notebook page: 0 mine-model, 1 project/seam, 2 DCF reports.
-  void SelectPage(int page) { ActivePage = page; }
-  int ActivePage = 0;
 };
 
 // --- Other windows -----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "reports/ChartingForm.h"
 #include "reports/DCFCalForm.h"
 #include "reports/DCFReportLogForm.h"
+#include "reports/DCFReportsForm.h"
 #include "reports/SummarySetupForm.h"
 #include "widgets/MessageBoxPrompt.h"
 
@@ -87,7 +88,8 @@ bool Program::create(const StartupEnvironment& env) {
        [session] { return new TQuarnelDataBasesForm(session); });
   make(in.EndUserReportForm, "TEndUserReportForm", [] { return new TEndUserReportForm; });
   make(in.ProjectPrefForm, "TProjectPrefForm", [] { return new TProjectPrefForm; });
-  make(in.DCFReportsForm, "TDCFReportsForm", [] { return new TDCFReportsForm; });
+  make(in.DCFReportsForm, "TDCFReportsForm",
+       [&] { return new TDCFReportsForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
   make(in.DebugForm, "TDebugForm", [] { return new TDebugForm; });
   make(in.TaxHaulMMSelectForm, "TTaxHaulMMSelectForm", [] { return new TTaxHaulMMSelectForm; });
   make(in.AreaReviewForm, "TAreaReviewForm", [] { return new TAreaReviewForm; });

@@ -837,4 +837,15 @@ void TQuarnelDataForm::copyMineWideValues(bool longwall) {
   }
 }
 
+Dataset* TQuarnelDataForm::pipeline(const QString& name) {
+  const std::pair<const char*, Dataset*> pipes[] = {
+      {"HaulCostPL", &HaulCost1T},
+      {"TaxPL", &Taxes1T},
+      {"MineModelPL", &MMT},
+  };
+  for (const auto& [pipe, ds] : pipes)
+    if (name.compare(QLatin1String(pipe), Qt::CaseInsensitive) == 0) return ds;
+  return nullptr;
+}
+
 }  // namespace quarnel

@@ -71,6 +71,10 @@ class TQuarnelDataForm {
   // Deletes the items of that kind and key; throws DatasetError for an unknown kind.
   void DeleteSchemaItems(int kind, int key);
 
+  // The dataset a report template addresses by pipeline name (HaulCostPL, TaxPL, MineModelPL),
+  // or nullptr.
+  Dataset* pipeline(const QString& name);
+
   // Derives the stripping ratio of the current model's truck-shovel sections from their
   // overburden and coal production per shift, then refreshes MineDataTT.
   void UpdateStripRatio();

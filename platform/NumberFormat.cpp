@@ -1,5 +1,6 @@
 #include "platform/NumberFormat.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -303,6 +304,31 @@ QString formatFloat(const QString& format, double value) {
 
 QString currencyToStr(double value) {
   return formatFloat(QStringLiteral("$#,##0.00;($#,##0.00)"), value);
+}
+
+bool parseReportNumberFormat(const QString& text, ReportNumberFormat* format) {
+  static const QRegularExpression re(QStringLiteral("^%(\\d{0,2})(?:\\.(\\d{1,2}))?([fnm])$"));
+  const QRegularExpressionMatch m = re.match(text);
+  if (!m.hasMatch()) return false;
+  ReportNumberFormat f;
+  f.width = m.captured(1).isEmpty() ? 0 : m.captured(1).toInt();
+  f.decimals = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+  f.style = char(m.captured(3).at(0).unicode());
+  if (f.width > 64 || f.decimals > 15) return false;
+  if (format) *format = f;
+  return true;
+}
+
+QString formatReportNumber(const ReportNumberFormat& format, double value) {
+  QString number = format.style == 'f' ? QStringLiteral("0") : QStringLiteral("#,##0");
+  if (format.decimals > 0) number += u'.' + QString(format.decimals, u'0');
+  const QString picture = format.style == 'm' ? QStringLiteral("$%1;($%1)").arg(number) : number;
+  return formatFloat(picture, value).rightJustified(format.width, u' ');
+}
+
+QString formatReportNumber(const QString& format, double value) {
+  ReportNumberFormat f;
+  return parseReportNumberFormat(format, &f) ? formatReportNumber(f, value) : floatToStr(value);
 }
 
 }  // namespace quarnel

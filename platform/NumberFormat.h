@@ -20,4 +20,20 @@ QString floatToStr(double value);
 // "$1,234.56"; negative "($1,234.56)".
 QString currencyToStr(double value);
 
+// Number formats of the printed reports, "%W.Pf", "%W.Pn" and "%W.Pm": W is the least width in
+// characters (blank-padded on the left), P the count of decimals; f is plain fixed point, n the
+// same with thousands separators, m a currency amount as currencyToStr writes it. W and P may
+// be left out ("%.2n", "%8f", "%m": no padding, no decimals). Widths above 64 and more than 15
+// decimals are not formats.
+struct ReportNumberFormat {
+  int width = 0;
+  int decimals = 0;
+  char style = 'f';
+};
+// The format a text names, or nothing when it is not one.
+bool parseReportNumberFormat(const QString& text, ReportNumberFormat* format);
+QString formatReportNumber(const ReportNumberFormat& format, double value);
+// A text that is not a format gives floatToStr.
+QString formatReportNumber(const QString& format, double value);
+
 }  // namespace quarnel

@@ -97,8 +97,18 @@ SqlStatement::SqlStatement(SqlConnection& conn, const QString& sql) : conn_(conn
   }
   if (!stmt_) throw DatabaseError(QStringLiteral("Empty SQL statement"));
   // A text holding more than its first statement is not kept for reuse.
-  cached_ = tail == nullptr || QByteArray(tail).trimmed().isEmpty();
+  single_ = tail == nullptr || QByteArray(tail).trimmed().isEmpty();
+  if (!single_) {
+    // Blanks and comments after the statement are no second statement.
+    sqlite3_stmt* next = nullptr;
+    if (sqlite3_prepare_v2(conn.handle(), tail, -1, &next, nullptr) == SQLITE_OK && !next)
+      single_ = true;
+    sqlite3_finalize(next);
+  }
+  cached_ = single_;
 }
+
+bool SqlStatement::readOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
 
 SqlStatement::~SqlStatement() {
   if (cached_)

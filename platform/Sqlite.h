@@ -38,12 +38,17 @@ class SqlStatement {
   int columnStorageType(int col) const;   // SQLITE_INTEGER ... SQLITE_NULL
   QVariant column(int col) const;         // qint64, double, QString, QByteArray or null
   sqlite3_stmt* handle() { return stmt_; }
+  // False when the text holds more than its first statement.
+  bool singleStatement() const { return single_; }
+  // True when the statement cannot change the database.
+  bool readOnly() const;
 
  private:
   SqlConnection& conn_;
   sqlite3_stmt* stmt_ = nullptr;
   QString sql_;
   bool cached_ = false;
+  bool single_ = true;
 };
 
 class SqlConnection {

@@ -256,6 +256,12 @@ void Query::run() {
   if (sql_.trimmed().isEmpty())
     throw DatasetError(QStringLiteral("%1: No SQL statement").arg(name()));
   SqlStatement st(db.connection(), sql_);
+  // SQL texts are read from files: a query only ever reads, and runs one statement.
+  if (!st.singleStatement())
+    throw DatasetError(
+        QStringLiteral("%1: the SQL text holds more than one statement").arg(name()));
+  if (!st.readOnly())
+    throw DatasetError(QStringLiteral("%1: the SQL text would change the database").arg(name()));
   for (int i = 1; i <= st.parameterCount(); ++i) {
     QString pn = st.parameterName(i);
     if (pn.isEmpty()) continue;

@@ -2,9 +2,17 @@
 // through the DCF Calculator's "Calculate All Areas" run logic, and prints one line per area.
 // A development aid for checking databases; the program itself keeps no command line.
 //
-//   quarnel_valuate <database folder> [--seam ID | --project ID]
+//   quarnel_valuate <database folder> [--seam ID | --project ID] [settings options]
+//
+// The settings options (tools/ToolSupport.h) set what a user sets in the program's windows
+// that changes the numbers: --cost-type cash|yearly, --prep-plant-cost TEXT,
+// --prep-plant-calculator, --allow-prep-plant-costs. Without them the run has the defaults of a
+// new user: "Cash Cost", a default preparation-plant cost of "3.49", the preparation-plant
+// calculator not installed and its costs not allowed; always no region filter, and crew and
+// equipment costs computed.
 //
 // Output (tab-separated; lines starting with "#" are headings):
+//   # Settings: <the settings in use>
 //   # Project <id> <name> / Seam <id> <name>: threshold price at <rate>% hurdle rate
 //                                             (or: rate of return at the market price)
 //   <AreaID> <AreaName> <MineTypeID> <threshold price or IRR, 2 decimals> <yes|no calculated>
@@ -12,10 +20,8 @@
 // LMU's, Tons of Coal), "# Calculation errors" with the mine-model engine's lines, and a
 // summary. Boxes the run would show are written to standard error.
 //
-// Runs with the defaults of a new user: no region filter, "Cash Cost", a default
-// preparation-plant cost of 0, crew and equipment costs computed. The general log goes to a
-// temporary folder. Exit code 0 when every seam was valued, 1 when the database or a seam or
-// project cannot be found or a run fails, 2 for bad arguments.
+// The general log goes to a temporary folder. Exit code 0 when every seam was valued, 1 when the
+// database or a seam or project cannot be found or a run fails, 2 for bad arguments.
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -24,36 +30,20 @@
 #include <utility>
 #include <vector>
 
-#include "data/AppState.h"
 #include "data/CalcErrorList.h"
-#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
-#include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
 #include "platform/FieldValues.h"
+#include "tools/ToolSupport.h"
 
 using namespace quarnel;
 
 namespace {
-
-void out(const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData()); }
-
-int usage(const char* problem) {
-  if (problem) std::fprintf(stderr, "quarnel_valuate: %s\n", problem);
-  std::fprintf(stderr, "usage: quarnel_valuate <database folder> [--seam ID | --project ID]\n");
-  return 2;
-}
-
-bool parseId(const char* text, int* id) {
-  bool ok = false;
-  *id = QString::fromLocal8Bit(text).toInt(&ok);
-  return ok && *id > 0;
-}
 
 struct Totals {
   int areas = 0, calculated = 0, areaLines = 0;
@@ -63,39 +53,23 @@ struct Totals {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QString folder;
-  int seamId = 0, projectId = 0;
-  for (int i = 1; i < argc; ++i) {
-    const QString arg = QString::fromLocal8Bit(argv[i]);
-    if (arg == QLatin1String("--seam") || arg == QLatin1String("--project")) {
-      if (i + 1 >= argc) return usage("an option needs an id");
-      int* target = arg == QLatin1String("--seam") ? &seamId : &projectId;
-      if (*target) return usage("an option is given twice");
-      if (!parseId(argv[++i], target)) return usage("an id must be a whole number above 0");
-    } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-      usage(nullptr);
-      return 0;
-    } else if (arg.startsWith(QLatin1String("--")) || !folder.isEmpty()) {
-      return usage("unknown argument");
-    } else {
-      folder = arg;
-    }
-  }
-  if (folder.isEmpty()) return usage("no database folder");
-  if (seamId && projectId) return usage("--seam and --project exclude each other");
+  ToolCommandLine args("quarnel_valuate", "<database folder> [--seam ID | --project ID]",
+                       {QStringLiteral("--seam"), QStringLiteral("--project")});
+  if (const int done = args.parse(argc, argv); done >= 0) return done;
+  const int seamId = args.id(QStringLiteral("--seam"));
+  const int projectId = args.id(QStringLiteral("--project"));
+  if (seamId && projectId) return args.usage("--seam and --project exclude each other");
 
-  appState().firstActivationDone = true;  // crew and equipment group costs are computed
   try {
-    Database db(QStringLiteral("nxQuarnelData"));
-    db.setFolder(folder);
-    TQuarnelDataForm mineData(db);
-    TProjectDataForm projectData(db, mineData);
-    openDatabaseTables(db, mineData, projectData);
+    ToolDatabase tool(args.folder());
+    TQuarnelDataForm& mineData = tool.mineData;
+    TProjectDataForm& projectData = tool.projectData;
     TDCFReportLog reportLog(projectData.AreaSmall1T);
     QTemporaryDir logs;
     TGeneralLog generalLog(logs.path());
     TDCFCalculatorRun run(mineData, projectData, reportLog, generalLog);
 
+    out(QStringLiteral("# Settings: ") + ToolCommandLine::settingsText());
     // The seams to value, as (project, seam), in the data's order.
     std::vector<std::pair<int, int>> seams;
     Table& projects = projectData.ProjectT;
@@ -172,7 +146,6 @@ int main(int argc, char** argv) {
             .arg(totals.calculated)
             .arg(totals.areaLines)
             .arg(calcErrors().lines().size()));
-    closeDatabaseTables(db, mineData, projectData);
   } catch (const DatasetError& e) {
     std::fprintf(stderr, "quarnel_valuate: %s\n", e.message().toLocal8Bit().constData());
     return 1;

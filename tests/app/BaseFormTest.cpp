@@ -18,7 +18,7 @@ class BaseFormTest : public AppTest {
     AppTest::SetUp();
     mineData = std::make_unique<TQuarnelDataForm>(database.db);
     instances().QuarnelDataForm = mineData.get();
-    instances().DCFReportsForm = &reports;
+    instances().RaveReportForm = &reports;
   }
   void TearDown() override {
     instances() = AppInstances{};
@@ -35,7 +35,7 @@ class BaseFormTest : public AppTest {
 
   TempProjectDatabase database;
   std::unique_ptr<TQuarnelDataForm> mineData;
-  TDCFReportsForm reports;
+  TRaveReportForm reports;
 };
 
 TEST_F(BaseFormTest, TheRegionSwitchFiltersTheRegionDatasetsAndSetsTheMainWindowsSwitch) {

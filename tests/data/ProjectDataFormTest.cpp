@@ -876,6 +876,15 @@ TEST_F(ProjectDataFormTest, ReportPipelinesNameTheirDatasets) {
   EXPECT_EQ(pd.pipeline(QStringLiteral("DFCpl3")), &pd.DCFTestT3);
   EXPECT_EQ(pd.pipeline(QStringLiteral("SmallAreaPL")), &pd.SmallArea1Q);
   EXPECT_EQ(pd.pipeline(QStringLiteral("HaulCostPL")), nullptr);
+  // Both spellings in use name the same cursors.
+  EXPECT_EQ(pd.pipeline(QStringLiteral("ppDBPipeline1")), &pd.DCF1T);
+  EXPECT_EQ(pd.pipeline(QStringLiteral("DBPipeline1")), &pd.DCF1T);
+  EXPECT_EQ(pd.pipeline(QStringLiteral("SummaryReportPL")), &pd.SummaryReportT);
+  EXPECT_EQ(pd.pipeline(QStringLiteral("SummaryReport")), &pd.SummaryReportT);
+  EXPECT_EQ(mine.pipeline(QStringLiteral("HaulCostPL")), &mine.HaulCost1T);
+  EXPECT_EQ(mine.pipeline(QStringLiteral("taxpl")), &mine.Taxes1T);
+  EXPECT_EQ(mine.pipeline(QStringLiteral("MineModelPL")), &mine.MMT);
+  EXPECT_EQ(mine.pipeline(QStringLiteral("ProjectPL")), nullptr);
 }
 
 TEST_F(ProjectDataFormTest, ResultsQueryJoinsAreasWithTheirOwnResults) {

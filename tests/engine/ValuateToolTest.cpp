@@ -1,44 +1,17 @@
 // The command-line valuation tool on a fixture database.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 
 #include "engine/DCFCalculatorFixture.h"
-
-#ifndef QUARNEL_VALUATE_PATH
-#error "QUARNEL_VALUATE_PATH names the quarnel_valuate program"
-#endif
+#include "engine/ToolProcess.h"
 
 namespace quarnel {
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  QStringList lines;  // standard output
-  QString errors;
-};
-
-ToolRun valuate(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(QUARNEL_VALUATE_PATH), args);
-  ToolRun r;
-  if (!p.waitForFinished(120000)) return r;
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.lines = QString::fromLocal8Bit(p.readAllStandardOutput())
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  r.errors = QString::fromLocal8Bit(p.readAllStandardError());
-  return r;
-}
-
-// The lines after a heading up to the next heading.
-QStringList section(const QStringList& lines, const QString& heading) {
-  QStringList out;
-  const int at = static_cast<int>(lines.indexOf(heading));
-  for (int i = at + 1; at >= 0 && i < lines.size() && !lines[i].startsWith(QLatin1Char('#')); ++i)
-    out << lines[i];
-  return out;
-}
+using test::section;
+using test::ToolRun;
+using test::valuate;
 
 TEST(ValuateToolTest, BadArgumentsAndMissingDataEndWithAnError) {
   test::CalculatorFixture f;
@@ -60,6 +33,15 @@ TEST(ValuateToolTest, BadArgumentsAndMissingDataEndWithAnError) {
       {{folder, QStringLiteral("--seam"), QStringLiteral("77")}, 1},
       {{folder, QStringLiteral("--project"), QStringLiteral("77")}, 1},
       {{f.tdb.dir.path() + QStringLiteral("/nowhere")}, 1},
+      {{folder, QStringLiteral("--cost-type")}, 2},
+      {{folder, QStringLiteral("--cost-type"), QStringLiteral("weekly")}, 2},
+      {{folder, QStringLiteral("--prep-plant-cost")}, 2},
+      {{folder, QStringLiteral("--prep-plant-calculator"),
+        QStringLiteral("--prep-plant-calculator")},
+       2},
+      {{folder, QStringLiteral("--cost-type"), QStringLiteral("cash"),
+        QStringLiteral("--cost-type"), QStringLiteral("yearly")},
+       2},
   };
   for (const Case& c : cases) {
     const ToolRun r = valuate(c.args);
@@ -122,6 +104,74 @@ TEST(ValuateToolTest, PrintsEveryAreaAndTheReportLog) {
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_TRUE(section(r.lines, taggart).isEmpty());
   EXPECT_EQ(r.lines.last().left(22), QStringLiteral("# 1 areas in 1 seams, "));
+}
+
+TEST(ValuateToolTest, SettingsOptionsReachTheEngine) {
+  test::CalculatorFixture f;
+  f.addArea(f.cmArea(QStringLiteral("North"), 2.5));
+  // The continuous miner takes the Setup window's default preparation-plant cost instead of
+  // its own, and asks for the calculator's costs of a plant that does not exist.
+  f.tdb.db.connection().execute(
+      QStringLiteral("UPDATE MineData SET AllowUserPrepPlantCost = 0, UsePrepPlant = 1, "
+                     "PrepPlantID = 999 WHERE MineDataMMID IN "
+                     "(SELECT MineDataMMID FROM MineDataMM WHERE MMID = ?)"),
+      {f.models.continuousMiner});
+
+  struct Result {
+    QString settings;  // the heading
+    QStringList area;  // fields of the area's line
+    QStringList errors;
+  };
+  auto run = [&](const QStringList& options) {
+    const ToolRun r = valuate(QStringList{f.tdb.folder} + options);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    Result out;
+    if (r.lines.isEmpty()) return out;
+    out.settings = r.lines.first();
+    const QStringList areas = section(
+        r.lines, QStringLiteral("# Project %1 Big Stone Gap / Seam %2 Taggart: threshold price at "
+                                "12.00% hurdle rate")
+                     .arg(f.project)
+                     .arg(f.seam));
+    if (areas.size() == 1) out.area = areas[0].split(QLatin1Char('\t'));
+    out.errors = section(r.lines, QStringLiteral("# Calculation errors"));
+    return out;
+  };
+  auto price = [](const Result& r) { return r.area.size() == 5 ? r.area[3].toDouble() : -1; };
+
+  // The defaults the tool's header names.
+  const Result plain = run({});
+  EXPECT_EQ(plain.settings,
+            QStringLiteral("# Settings: Cash Cost, default prep plant cost \"3.49\", prep plant "
+                           "calculator off, its costs not allowed"));
+  ASSERT_EQ(plain.area.size(), 5);
+  EXPECT_EQ(plain.area[4], QStringLiteral("yes"));
+  EXPECT_TRUE(plain.errors.isEmpty()) << plain.errors.join('\n').toStdString();
+  EXPECT_EQ(price(run({QStringLiteral("--prep-plant-cost"), QStringLiteral("3.49")})),
+            price(plain));
+
+  // A dearer plant makes dearer coal; the calculator needs both menu items.
+  EXPECT_GT(price(run({QStringLiteral("--prep-plant-cost"), QStringLiteral("6.98")})),
+            price(plain) + 1);
+  EXPECT_EQ(price(run({QStringLiteral("--prep-plant-calculator")})), price(plain));
+  EXPECT_EQ(price(run({QStringLiteral("--allow-prep-plant-costs")})), price(plain));
+  const Result calculator =
+      run({QStringLiteral("--prep-plant-calculator"), QStringLiteral("--allow-prep-plant-costs")});
+  EXPECT_EQ(calculator.settings,
+            QStringLiteral("# Settings: Cash Cost, default prep plant cost \"3.49\", prep plant "
+                           "calculator on, its costs allowed"));
+  EXPECT_TRUE(calculator.errors.contains(
+      QStringLiteral("Continuous miner: Could not find Prep Plant Program Costs!")))
+      << calculator.errors.join('\n').toStdString();
+
+  // The Setup text is read as the engine reads it: a text that is no number fails the run.
+  const Result notANumber = run({QStringLiteral("--prep-plant-cost"), QStringLiteral("3,49")});
+  EXPECT_TRUE(notANumber.errors.join('\n').contains(
+      QStringLiteral("The default Prep Plant cost per ton in Setup is not a number: \"3,49\"")))
+      << notANumber.errors.join('\n').toStdString();
+
+  EXPECT_TRUE(run({QStringLiteral("--cost-type"), QStringLiteral("yearly")})
+                  .settings.startsWith(QStringLiteral("# Settings: Yearly Cost, ")));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The dataset layer on a small database built in each test.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
@@ -674,6 +675,30 @@ TEST_F(DatasetTest, QueryWithParametersFromAnotherDataset) {
   QTemporaryDir d;
   Query fromFile("F", &db);
   EXPECT_THROW(fromFile.loadSqlFromFile(d.path() + "/missing.SQL"), DatasetError);
+
+  // SQL files keep their lines: "FROM Area A" and "WHERE" stay apart, whatever the line ends.
+  auto write = [&](const char* name, const QByteArray& text) {
+    QFile f(d.path() + "/" + name);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return f.fileName();
+  };
+  fromFile.loadSqlFromFile(write("Lines.SQL",
+                                 "SELECT *\r\nFROM Area A\r\nWHERE (A.Tons > :Least)\r\n"
+                                 "ORDER BY A.Tons; -- the largest last\r\n"));
+  fromFile.setParam("Least", 15);
+  fromFile.open();
+  EXPECT_EQ(fromFile.recordCount(), 1);
+  fromFile.close();
+  // A text that would change the database, or holds a second statement, is refused.
+  const qint64 stored = db.connection().scalar("SELECT COUNT(*) FROM Area").toLongLong();
+  for (const char* text :
+       {"DELETE FROM Area", "SELECT * FROM Area; DELETE FROM Area", "UPDATE Area SET Tons = 0"}) {
+    Query bad("Bad", &db);
+    bad.setSql(text);
+    EXPECT_THROW(bad.open(), DatasetError) << text;
+  }
+  EXPECT_EQ(db.connection().scalar("SELECT COUNT(*) FROM Area").toLongLong(), stored);
 }
 
 TEST_F(DatasetTest, RunTimeTablesAndTransactions) {

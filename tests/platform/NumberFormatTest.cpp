@@ -152,6 +152,30 @@ TEST(NumberFormatTest, CurrencyToStr) {
   for (const auto& c : cases) EXPECT_EQ(currencyToStr(c.value), c.expected) << c.value;
 }
 
+TEST(NumberFormatTest, ReportNumberFormats) {
+  const FormatCase cases[] = {
+      {"%6.2f", 3.14159, "  3.14"},
+      {"%6.2f", -1.5, " -1.50"},
+      {"%20.0n", 1234567.4, "           1,234,567"},
+      {"%10.0n", 999.5, "     1,000"},
+      {"%12.2m", 1234.5, "   $1,234.50"},
+      {"%12.2m", -1234.5, " ($1,234.50)"},
+      {"%26.0m", 2500000, "                $2,500,000"},
+      {"%12.0m", -0.4, "          $0"},
+      {"%6.0f", 80, "    80"},
+      {"%2.2f", 12345.678, "12345.68"},  // the width is a least width
+      {"%.1n", 12345, "12,345.0"},
+      {"%m", 5, "$5"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(formatReportNumber(c.format, c.value), c.expected) << c.format;
+  // Not formats: the general form.
+  for (const char* bad : {"", "%", "12.2f", "%12.2x", "%12.2", "%999.2f", "%1.16f", "%-5.2f"}) {
+    EXPECT_FALSE(parseReportNumberFormat(QString::fromLatin1(bad), nullptr)) << bad;
+    EXPECT_EQ(formatReportNumber(bad, 1.5), "1.5") << bad;
+  }
+}
+
 TEST(NumberFormatTest, IgnoresTheSystemLocale) {
   const QLocale saved;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

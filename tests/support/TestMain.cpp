@@ -1,8 +1,11 @@
 // Test entry point: a Qt application object exists for the whole run.
 #include <gtest/gtest.h>
-#ifdef QT_WIDGETS_LIB
+#if defined(QT_WIDGETS_LIB)
 #include <QApplication>
 using TestApp = QApplication;
+#elif defined(QT_GUI_LIB)
+#include <QGuiApplication>
+using TestApp = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApp = QCoreApplication;

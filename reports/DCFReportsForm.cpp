@@ -1,0 +1,172 @@
+#include "reports/DCFReportsForm.h"
+
+#include <exception>
+#include <vector>
+
+#include "data/Globals.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "platform/Dataset.h"
+#include "platform/Prompt.h"
+
+namespace quarnel {
+
+namespace {
+
+QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+
+}  // namespace
+
+// The cursors a run filtered: afterwards each is unfiltered and closed, whatever happened.
+class TDCFReportsForm::Prepared {
+ public:
+  Prepared() = default;
+  Prepared(const Prepared&) = delete;
+  Prepared& operator=(const Prepared&) = delete;
+  ~Prepared() {
+    for (Dataset* ds : cursors_) {
+      try {
+        ds->setFiltered(false);
+        ds->setFilter(QString());
+        ds->close();
+      } catch (const std::exception&) {
+        // A cursor that only read has nothing to lose; the others are still undone.
+      }
+    }
+  }
+  // Opens the cursor; from now on it is undone when this goes.
+  Dataset& open(Dataset& ds) {
+    cursors_.push_back(&ds);
+    if (!ds.active()) ds.open();
+    return ds;
+  }
+  static void filter(Dataset& ds, const QString& text) {
+    ds.setFilter(text);
+    ds.setFiltered(true);
+  }
+
+ private:
+  std::vector<Dataset*> cursors_;
+};
+
+TDCFReportsForm::TDCFReportsForm(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
+                                 QWidget* parent)
+    : QWidget(parent), mineData_(mineData), projectData_(projectData) {
+  setObjectName(QStringLiteral("DCFReportsForm"));
+  setWindowTitle(QStringLiteral("DCF Reports"));
+  ppReport1.Pipelines = DataModulePipelines(mineData_, projectData_);
+}
+
+QString TDCFReportsForm::CashFlowTemplate(int mineTypeId) {
+  switch (mineTypeId) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 11: return QStringLiteral("CashFlow.rtm");
+    case 7:
+    case 8: return QStringLiteral("CashFlowLW.rtm");
+    case 9:
+    case 10:
+    case 12: return QStringLiteral("CashFlowTSD.rtm");
+    default: return {};
+  }
+}
+
+bool TDCFReportsForm::RunTemplate(const QString& fileName) {
+  struct After {
+    const std::function<void()>& hook;
+    ~After() {
+      if (hook) hook();
+    }
+  };
+  if (BeforeRun) BeforeRun();
+  const After after{AfterRun};
+  try {
+    ppReport1.Template_FileName = appFolders().ReportTemplatesFolder + fileName;
+    ppReport1.LoadFromFile();
+    ppReport1.DeviceType = TemplateReport::Device::Screen;
+    ppReport1.Print();
+    return true;
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool TDCFReportsForm::prepareAndRun(const std::function<bool(Prepared&)>& prepare,
+                                    const QString& fileName) {
+  Prepared prepared;
+  try {
+    if (!prepare(prepared)) return false;
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+    return false;
+  }
+  return RunTemplate(fileName);
+}
+
+bool TDCFReportsForm::PrintResourceArea(ResourceAreas which) {
+  Dataset& area = projectData_.AreaT;
+  if (!area.active() || area.isEmpty()) return false;
+  QString filter;
+  if (which == ResourceAreas::CurrentArea) {
+    filter = QStringLiteral("AreaID = %1").arg(area[QStringLiteral("AreaID")].asLargeInt());
+  } else {
+    filter = QStringLiteral("(SeamID = %1) and (LMUOk = '%2') and (Calculated = '%3')")
+                 .arg(area[QStringLiteral("SeamID")].asLargeInt())
+                 .arg(boolText(area[QStringLiteral("LMUOk")].asBoolean()),
+                      boolText(area[QStringLiteral("Calculated")].asBoolean()));
+  }
+  return prepareAndRun(
+      [&](Prepared& p) {
+        Prepared::filter(p.open(projectData_.DCF1T), filter);
+        return true;
+      },
+      QString::fromLatin1(kResourceAreaTemplate));
+}
+
+bool TDCFReportsForm::PrintTaxHaulTables() {
+  Dataset& area = projectData_.AreaT;
+  if (!area.active() || area.isEmpty()) return false;
+  const qint64 taxId = area[QStringLiteral("TaxID")].asLargeInt();
+  const qint64 haulId = area[QStringLiteral("HaulID")].asLargeInt();
+  return prepareAndRun(
+      [&](Prepared& p) {
+        Dataset& taxes = p.open(mineData_.Taxes1T);
+        Dataset& haul = p.open(mineData_.HaulCost1T);
+        if (!taxes.locate(QStringLiteral("TaxID"), {taxId})) {
+          prompts().error(QString::fromLatin1(kNoTaxTableToPrint));
+          return false;
+        }
+        if (!haul.locate(QStringLiteral("HaulID"), {haulId})) {
+          prompts().error(QString::fromLatin1(kNoHaulCostTableToPrint));
+          return false;
+        }
+        Prepared::filter(taxes, QStringLiteral("TaxID = %1").arg(taxId));
+        Prepared::filter(haul, QStringLiteral("HaulID = %1").arg(haulId));
+        return true;
+      },
+      QString::fromLatin1(kTaxHaulTemplate));
+}
+
+bool TDCFReportsForm::PrintCashFlow() {
+  Dataset& area = projectData_.AreaT;
+  if (!area.active() || area.isEmpty()) return false;
+  const QString file = CashFlowTemplate(area[QStringLiteral("MineTypeID")].asInteger());
+  if (file.isEmpty()) return false;
+  const QString filter = QStringLiteral("(SeamID = %1) and (ResID = '%2')")
+                             .arg(area[QStringLiteral("SeamID")].asLargeInt())
+                             .arg(area[QStringLiteral("AreaID")].asLargeInt());
+  return prepareAndRun(
+      [&](Prepared& p) {
+        Prepared::filter(p.open(projectData_.DCFCal1Q), filter);
+        Prepared::filter(p.open(projectData_.DCFYears1T), filter);
+        return true;
+      },
+      file);
+}
+
+}  // namespace quarnel
