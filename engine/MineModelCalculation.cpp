@@ -1,21 +1,17 @@
+// The steps of the mine-model engine. They compute on the records a run has read
+// (TMineModelInputs) and on the engine's own results, never on a dataset: the order of the run
+// and the reading are in MineModelRun.cpp.
 #include "engine/MineModelCalculation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <initializer_list>
-#include <limits>
-#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "data/AppState.h"
-#include "data/CalcErrorList.h"
 #include "data/CostIndexing.h"
 #include "data/Messages.h"
-#include "data/QuarnelDataForm.h"
-#include "engine/CISCosts.h"
-#include "platform/Dataset.h"
+#include "platform/Rounding.h"
 
 namespace quarnel {
 
@@ -23,17 +19,10 @@ namespace {
 
 using ext = long double;
 
-const QString kTaxTableMissing = QStringLiteral(
-    "Can NOT find the tax table you wanted to use. Using the default tax table NONE");
-const QString kHaulTableMissing = QStringLiteral(
-    "Can NOT find the Haul table you wanted to use. Using the default Haul Cost table NONE");
 const QString kManHourError =
     QStringLiteral("Error in procedure-- SetTonsPerManHour.  Report Error!");
 const QString kPrepPlantMissing = QStringLiteral("Could not find Prep Plant Program Costs!");
 const QString kTotalLine = QStringLiteral("Total Line");
-
-// The "None" rows every area falls back to.
-constexpr int kNoneKey = 1;
 
 // The Setup window's default preparation-plant cost is typed by the user; a text that is no
 // number ends the run with this error rather than costing the coal at 0.
@@ -55,32 +44,14 @@ bool isUnderground(int t) { return oneOf(t, {5, 6, 8}); }
 // Truck-and-shovel family: stripping ratio derived, explosives priced on overburden.
 bool isOverburdenType(int t) { return oneOf(t, {4, 9, 10, 12}); }
 
-double num(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QLatin1String(field)).asFloat();
-}
-
-std::int32_t integer(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QLatin1String(field)).asInteger();
-}
-
-bool flag(const Dataset& ds, const char* field) {
-  return ds.fieldByName(QLatin1String(field)).asBoolean();
-}
-
-QString text(const Dataset& ds, const char* field, int length) {
-  return ds.fieldByName(QLatin1String(field)).asString().left(length);
-}
-
 // Every division of the engine yields 0 for a zero divisor.
 double safeDiv(ext a, ext b) { return b == 0 ? 0.0 : static_cast<double>(a / b); }
 
-// Nearest integer, halves to even (report cells and useful lives).
-std::int32_t roundHalfEven(double v) {
-  if (!std::isfinite(v)) return 0;
-  const double r = std::nearbyint(v);
-  constexpr double lo = std::numeric_limits<std::int32_t>::min();
-  constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::clamp(r, lo, hi));
+// The SectionInputs rows LoadSection computes; every other row is the section's MineData value.
+bool computedRow(int row) {
+  return oneOf(row, {SI::TotalThickness, SI::StripRatio, SI::RoyaltyPerTon, SI::SMCRAFeePerTon,
+                     SI::ExplorationCostPerTon, SI::OverheadCost, SI::HaulCost,
+                     SI::PrepPlantCostPerTon, SI::WashRecovery, SI::PrepPlantApplies});
 }
 
 // Useful-life class of a life in whole years, or -1 for none.
@@ -94,251 +65,17 @@ int lifeClass(std::int32_t years) {
   return 5;
 }
 
-QString errorText(const std::exception& e) {
-  if (const auto* d = dynamic_cast<const DatasetError*>(&e)) return d->message();
-  return QString::fromUtf8(e.what());
-}
-
-// One edit of the current row; a failure leaves the cursor browsing, not half-written.
-template <typename Assign>
-void editRow(Dataset& ds, Assign assign) {
-  ds.edit();
-  try {
-    assign();
-    ds.post();
-  } catch (...) {
-    if (ds.state() == DatasetState::Edit || ds.state() == DatasetState::Insert) ds.cancel();
-    throw;
-  }
-}
-
 }  // namespace
 
-// --- life of the object ------------------------------------------------------------------------
+// --- initialisation and sections ----------------------------------------------------------------
 
-TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId, int taxId,
-                                             double aveThickCoal, double aveThickParting,
-                                             double coalDensity, double partingDensity, bool washed,
-                                             bool useAreaValues)
-    : HaulID(haulId),
-      TaxID(taxId),
-      AveThickCoal(aveThickCoal),
-      AveThickParting(aveThickParting),
-      CoalDensity(coalDensity),
-      PartingDensity(partingDensity),
-      Washed(washed),
-      UseAreaValues(useAreaValues),
-      data_(data) {
-  try {
-    if (data_.MMT.active() && !data_.MMT.isEmpty())
-      ModelName = data_.MMT.fieldByName(QStringLiteral("ModelName")).asString();
-    if (UseAreaValues) pushAreaValues();
-    if (!data_.FindTaxTable(TaxID)) {
-      AddError(kTaxTableMissing);
-      data_.FindTaxTable(kNoneKey);
-    }
-    if (!data_.FindHaulCostTable(HaulID)) {
-      AddError(kHaulTableMissing);
-      data_.FindHaulCostTable(kNoneKey);
-    }
-    openMemberQueries();
-  } catch (const std::exception& e) {
-    constructionFailed_ = true;
-    AddError(errorText(e));
-  }
+std::uint8_t TMineModelCalculation::sectionClassOf(int firstSectionType) {
+  return firstSectionType == 6 ? 1 : (firstSectionType == 9 ? 2 : 0);
 }
 
-TMineModelCalculation::~TMineModelCalculation() {
-  restoreAreaValues();
-  closeMemberQueries();
-}
-
-void TMineModelCalculation::AddError(const QString& message) {
-  calcErrors().add(ModelName + QStringLiteral(": ") + message);
-  CalcError = true;
-}
-
-void TMineModelCalculation::pushAreaValues() {
-  Dataset& mm = data_.MineDataMMT;
-  Dataset& md = data_.MineDataTT;
-  // A model without a first section or without its assumptions has nothing to stand in for;
-  // an edit there would insert a row.
-  if (mm.isEmpty()) return;
-  mm.first();
-  if (md.isEmpty()) return;
-  md.first();
-  SavedAveInSeamC = num(md, "AveInSeamC");
-  SavedAveInSeamP = num(md, "AveInSeamP");
-  SavedCoalDensity = num(md, "CoalDensity");
-  SavedPartDensity = num(md, "PartDensity");
-  areaModelId_ = integer(data_.MMT, "MMID");
-  areaSectionId_ = integer(mm, "MineDataMMID");
-  areaAssumptionsId_ = integer(md, "MineDataID");
-  // From here on the destructor puts the saved values back, whatever happens next.
-  areaValuesPushed_ = true;
-  editRow(md, [&] {
-    md.fieldByName(QStringLiteral("AveInSeamC")).setAsFloat(AveThickCoal);
-    md.fieldByName(QStringLiteral("AveInSeamP")).setAsFloat(AveThickParting);
-    md.fieldByName(QStringLiteral("CoalDensity")).setAsFloat(CoalDensity);
-    md.fieldByName(QStringLiteral("PartDensity")).setAsFloat(PartingDensity);
-  });
-}
-
-void TMineModelCalculation::restoreAreaValues() {
-  if (!areaValuesPushed_) return;
-  areaValuesPushed_ = false;
-  try {
-    // Back to the very row that received the area's values, even if a caller moved the model.
-    Dataset& mmt = data_.MMT;
-    Dataset& mm = data_.MineDataMMT;
-    Dataset& md = data_.MineDataTT;
-    bool found = !mmt.isEmpty() && integer(mmt, "MMID") == areaModelId_;
-    if (!found) found = data_.FindMineModel(areaModelId_);
-    if (found) {
-      mm.first();
-      found = !mm.isEmpty() && integer(mm, "MineDataMMID") == areaSectionId_;
-      if (!found) found = mm.locate(QStringLiteral("MineDataMMID"), {areaSectionId_});
-    }
-    if (found) {
-      md.first();
-      found = !md.isEmpty() && integer(md, "MineDataID") == areaAssumptionsId_;
-      if (!found) found = md.locate(QStringLiteral("MineDataID"), {areaAssumptionsId_});
-    }
-    if (!found) {
-      AddError(
-          QStringLiteral("Could not put back the first section's own thicknesses and "
-                         "densities: its row was not found."));
-      return;
-    }
-    editRow(md, [&] {
-      md.fieldByName(QStringLiteral("AveInSeamC")).setAsFloat(SavedAveInSeamC);
-      md.fieldByName(QStringLiteral("AveInSeamP")).setAsFloat(SavedAveInSeamP);
-      md.fieldByName(QStringLiteral("CoalDensity")).setAsFloat(SavedCoalDensity);
-      md.fieldByName(QStringLiteral("PartDensity")).setAsFloat(SavedPartDensity);
-    });
-  } catch (const std::exception& e) {
-    AddError(QStringLiteral("Could not put back the first section's own thicknesses and "
-                            "densities: ") +
-             errorText(e));
-  } catch (...) {
-  }
-}
-
-void TMineModelCalculation::openMemberQueries() {
-  for (Dataset* q :
-       {static_cast<Dataset*>(&data_.PEmLOGrpQ), static_cast<Dataset*>(&data_.SEmLOGrpQ),
-        static_cast<Dataset*>(&data_.EquipLOQ)}) {
-    if (q->active()) continue;
-    q->open();
-    openedQueries_.push_back(q);
-  }
-}
-
-void TMineModelCalculation::closeMemberQueries() {
-  // Queries the windows had open stay open: their grids show them.
-  for (Dataset* q : openedQueries_) {
-    try {
-      q->close();
-    } catch (...) {
-    }
-  }
-  openedQueries_.clear();
-}
-
-// --- section cursor -----------------------------------------------------------------------------
-
-// The first assumptions row of a section is the one that counts.
-void TMineModelCalculation::moveToFirstSection() {
-  data_.MineDataMMT.first();
-  if (!data_.MineDataTT.isEmpty()) data_.MineDataTT.first();
-}
-
-// From the last section this stays on the last one.
-void TMineModelCalculation::moveToNextSection() {
-  data_.MineDataMMT.next();
-  if (!data_.MineDataTT.isEmpty()) data_.MineDataTT.first();
-}
-
-int TMineModelCalculation::currentSectionType() const {
-  const Dataset& mm = data_.MineDataMMT;
-  if (!mm.active() || mm.isEmpty()) return 0;
-  return integer(mm, "MineTypeID");
-}
+bool TMineModelCalculation::overburdenType(int mineType) { return isOverburdenType(mineType); }
 
 int TMineModelCalculation::calculatedSections() const { return SectionClass + 1; }
-
-// --- the run ------------------------------------------------------------------------------------
-
-void TMineModelCalculation::Calculate() {
-  if (constructionFailed_) return;
-  try {
-    run();
-  } catch (const std::exception& e) {
-    AddError(errorText(e));
-  }
-}
-
-void TMineModelCalculation::run() {
-  Dataset& mm = data_.MineDataMMT;
-  Dataset& md = data_.MineDataTT;
-
-  for (auto& s : SectionManHours) s.fill(0);
-  ProductionManHours = AuxiliaryManHours = SalariedManHours = 0;
-  TonsPerManHour = 0;
-  romTotal_ = washedTotal_ = 0;
-
-  // Every section of a longwall or truck-shovel-and-dragline model mines at the first section's
-  // densities.
-  moveToFirstSection();
-  const int firstType = currentSectionType();
-  if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
-    const double coalDensity = num(md, "CoalDensity");
-    const double partDensity = num(md, "PartDensity");
-    for (mm.first(); !mm.isEmpty() && !mm.eof(); mm.next()) {
-      if (md.isEmpty()) continue;
-      md.first();
-      editRow(md, [&] {
-        md.fieldByName(QStringLiteral("CoalDensity")).setAsFloat(coalDensity);
-        md.fieldByName(QStringLiteral("PartDensity")).setAsFloat(partDensity);
-      });
-    }
-  }
-
-  moveToFirstSection();
-  MineTypeID = currentSectionType();
-
-  InitializeCalculation();
-  if (!CalcReady) return;
-
-  if (SectionClass == 1 || SectionClass == 2) {
-    moveToFirstSection();
-    bool loaded = LoadSection(0);
-    if (loaded) {
-      moveToNextSection();
-      loaded = LoadSection(1);
-      if (SectionClass == 2) {
-        moveToNextSection();
-        loaded = LoadSection(2) && loaded;
-      }
-    }
-    if (loaded) {
-      const int last = SectionClass == 1 ? 1 : 2;
-      CombineSections(last);
-      for (int s = 0; s <= last; ++s) CalculateDirectCosts(s);
-      CombineDirectCosts();
-    } else {
-      CalcError = true;
-    }
-  } else {
-    if (LoadSection(0))
-      CalculateDirectCosts(0);
-    else
-      CalcError = true;
-  }
-
-  CopyCostSummary();
-  SetTonsPerManHour();
-}
 
 void TMineModelCalculation::InitializeCalculation() {
   for (auto& row : SectionInputs) row.fill(0);
@@ -393,84 +130,18 @@ void TMineModelCalculation::InitializeCalculation() {
   CalcReady = true;
 }
 
-void TMineModelCalculation::CountModelRecords() {
-  Dataset& mm = data_.MineDataMMT;
-  for (PerSectionCount* c : {&EquipGroupCount, &EquipLineCount, &HourlyGroupCount, &HourlyLineCount,
-                             &SalariedGroupCount, &SalariedLineCount})
-    c->fill(0);
-
-  moveToFirstSection();
-  const int t = currentSectionType();
-  SectionClass = t == 6 ? 1 : (t == 9 ? 2 : 0);
-  MultiSection = t == 6 || t == 9;
-
-  // A one-section model keeps its first section and loses at most its last two.
-  if (!MultiSection) {
-    for (int k = 0; k < 2; ++k) {
-      if (mm.recordCount() > 1) {
-        mm.last();
-        mm.remove();
-      }
-    }
-  }
-
-  const auto countLines = [](Dataset& groups, Dataset& members, std::int32_t& groupCount,
-                             std::int32_t& lineCount) {
-    groupCount = groups.recordCount();
-    lineCount = 0;
-    for (groups.first(); !groups.isEmpty() && !groups.eof(); groups.next())
-      lineCount += members.recordCount();
-  };
-  int i = 0;
-  for (mm.first(); !mm.isEmpty() && !mm.eof(); mm.next(), ++i) {
-    if (i >= kSectionCount) continue;  // walked, not counted
-    countLines(data_.EquipGLOT, data_.EquipLOT, EquipGroupCount[i], EquipLineCount[i]);
-    countLines(data_.SEmLOT, data_.SEmLOGrpT, SalariedGroupCount[i], SalariedLineCount[i]);
-    countLines(data_.PEmLOT, data_.PEmLOGrpT, HourlyGroupCount[i], HourlyLineCount[i]);
-  }
-}
-
-bool TMineModelCalculation::LoadSection(int s) {
-  Dataset& md = data_.MineDataTT;
+bool TMineModelCalculation::computeSection(int s) {
+  const TMineSectionInputs& section = in_.Sections.at(static_cast<size_t>(s));
+  const auto& a = section.Assumptions;
   auto& si = SectionInputs;
+  sectionType_ = section.MineTypeID;
 
-  // The CIS columns read below must be current.
-  UpdateCISCosts(data_);
-
-  const std::pair<int, const char*> read[] = {
-      {SI::MineableRR, "MineableRR"},
-      {SI::AveInSeamC, "AveInSeamC"},
-      {SI::AveInSeamP, "AveInSeamP"},
-      {SI::OutSeamD, "OutSeamD"},
-      {SI::PSpreadShift, "PSpreadShift"},
-      {SI::OSpreadShift, "OSpreadShift"},
-      {SI::DWYP, "DWYP"},
-      {SI::DWYA, "DWYA"},
-      {SI::NumSpreadsUints, "NumSpreadsUints"},
-      {SI::ShiftsDayProduc, "ShiftsDayProduc"},
-      {SI::DWWP, "DWWP"},
-      {SI::DWWA, "DWWA"},
-      {SI::CISExplosives, "CISExplosives"},
-      {SI::CISExplosivesOver, "CISExplosivesOver"},
-      {SI::BurdenRate, "BurdenRate"},
-      {SI::BurdenRateHourly, "BurdenRateHourly"},
-      {SI::CISOpSupplies, "CISOpSupplies"},
-      {SI::CISEquipRentSY, "CISEquipRentSY"},
-      {SI::CISGenUtilMonth, "CISGenUtilMonth"},
-      {SI::CISAutoRent, "CISAutoRent"},
-      {SI::CISTruckRent, "CISTruckRent"},
-      {SI::CISPropInsurance, "CISPropInsurance"},
-      {SI::CISProfessService, "CISProfessService"},
-      {SI::CISGenExpenseSpread, "CISGenExpenseSpread"},
-      {SI::CISExploreResCost, "CISExploreResCost"},
-      {SI::CoalDensity, "CoalDensity"},
-      {SI::PartDensity, "PartDensity"},
-  };
-  for (const auto& [row, field] : read) si[row][s] = num(md, field);
+  for (int row = 0; row < SI::Count; ++row)
+    if (!computedRow(row)) si[row][s] = a[row];
   si[SI::TotalThickness][s] =
       static_cast<double>(ext(si[SI::AveInSeamC][s]) + si[SI::AveInSeamP][s] + si[SI::OutSeamD][s]);
   si[SI::StripRatio][s] =
-      UpdateStripRatio(num(md, "StripRatio"), si[SI::PSpreadShift][s], si[SI::OSpreadShift][s]);
+      UpdateStripRatio(a[SI::StripRatio], si[SI::PSpreadShift][s], si[SI::OSpreadShift][s]);
   si[SI::RoyaltyPerTon][s] = GetRoyaltyPerTon();
   si[SI::SMCRAFeePerTon][s] = GetSMCRAFeePerTon();
 
@@ -494,20 +165,10 @@ bool TMineModelCalculation::LoadSection(int s) {
   // The first section's preparation-plant choice holds for every section.
   si[SI::PrepPlantApplies][s] = si[SI::PrepPlantApplies][0];
 
-  si[SI::ReclamationPro][s] = num(md, "ReclamationPro");
-  const Dataset& haul = data_.HaulCostT;
-  si[SI::HaulCost][s] = haul.isEmpty() ? 0.0
-                                       : haulCost(num(haul, "Distance"), num(haul, "VarCost"),
-                                                  num(haul, "FixedCost"));
-  si[SI::CISRailLoadOutCost][s] = num(md, "CISRailLoadOutCost");
-  si[SI::CoalRecoverWash][s] = num(md, "CoalRecoverWash");
-  si[SI::PartingRecoverWash][s] = num(md, "PartingRecoverWash");
+  const THaulCostFigures& haul = in_.Haul;
+  si[SI::HaulCost][s] = haul.Found ? haulCost(haul.Distance, haul.VarCost, haul.FixedCost) : 0.0;
   si[SI::WashRecovery][s] = CalculateWashRecovery(s);
   si[SI::PrepPlantCostPerTon][s] = prepPlantCostPerTon(s);
-  si[SI::FHP][s] = num(md, "FHP");
-  si[SI::FHP2nd][s] = num(md, "FHP2nd");
-  si[SI::FHP3rd][s] = num(md, "FHP3rd");
-  si[SI::CISHoistCostHour][s] = num(md, "CISHoistCostHour");
 
   CalculateSectionTons(s);
 
@@ -546,12 +207,8 @@ bool TMineModelCalculation::LoadSection(int s) {
 
 double TMineModelCalculation::UpdateStripRatio(double storedRatio, double pSpreadShift,
                                                double oSpreadShift) {
-  if (!isOverburdenType(currentSectionType())) return storedRatio;
-  const double ratio = safeDiv(oSpreadShift, pSpreadShift);
-  Dataset& md = data_.MineDataTT;
-  if (!md.isEmpty())
-    editRow(md, [&] { md.fieldByName(QStringLiteral("StripRatio")).setAsFloat(ratio); });
-  return ratio;
+  if (!isOverburdenType(sectionType_)) return storedRatio;
+  return safeDiv(oSpreadShift, pSpreadShift);
 }
 
 namespace {
@@ -586,21 +243,21 @@ double TMineModelCalculation::CalculateCoalTons(int s) const {
   const Weights w = sectionWeights(SectionInputs, s);
   if (w.total() == 0 || SectionInputs[SI::PSpreadShift][s] == 0) return 0;
   return static_cast<double>((1 - (w.parting + w.dilution) / w.total()) *
-                             baseTons(SectionInputs, s, currentSectionType()));
+                             baseTons(SectionInputs, s, sectionType_));
 }
 
 double TMineModelCalculation::CalculatePartingTons(int s) const {
   const Weights w = sectionWeights(SectionInputs, s);
   if (w.total() == 0 || SectionInputs[SI::PSpreadShift][s] == 0) return 0;
   return static_cast<double>((1 - (w.coal + w.dilution) / w.total()) *
-                             baseTons(SectionInputs, s, currentSectionType()));
+                             baseTons(SectionInputs, s, sectionType_));
 }
 
 double TMineModelCalculation::CalculateDilutionTons(int s) const {
   const Weights w = sectionWeights(SectionInputs, s);
   if (w.total() == 0 || SectionInputs[SI::PSpreadShift][s] == 0) return 0;
   return static_cast<double>((1 - (w.coal + w.parting) / w.total()) *
-                             baseTons(SectionInputs, s, currentSectionType()));
+                             baseTons(SectionInputs, s, sectionType_));
 }
 
 void TMineModelCalculation::CalculateSectionTons(int s) {
@@ -647,8 +304,7 @@ void TMineModelCalculation::SumSectionTons(int sections) {
 double TMineModelCalculation::GetExplosiveQuantity(int s) const {
   const auto& si = SectionInputs;
   const ext days = ext(si[SI::DWYP][s]) * si[SI::NumSpreadsUints][s] * si[SI::ShiftsDayProduc][s];
-  if (isOverburdenType(currentSectionType()))
-    return static_cast<double>(si[SI::OSpreadShift][s] * days);
+  if (isOverburdenType(sectionType_)) return static_cast<double>(si[SI::OSpreadShift][s] * days);
   return static_cast<double>(si[SI::PSpreadShift][s] * days);
 }
 
@@ -662,34 +318,23 @@ void TMineModelCalculation::ClearEquipmentLines() {
 }
 
 void TMineModelCalculation::CalculateSalariedPayroll(int s) {
-  Dataset& groups = data_.SEmLOT;
-  Dataset& members = data_.SEmLOGrpQ;
   ext payroll = 0, overhead = 0;
   CompanyCarCount[s] = 0;
   int row = -1;
-  for (groups.first(); !groups.isEmpty() && !groups.eof(); groups.next()) {
-    const QString groupName = text(groups, "SEmployLOName", 60);
-    const bool overheadGroup = flag(groups, "OverHeadGrp");
-    for (members.first(); !members.isEmpty() && !members.eof(); members.next()) {
+  for (const TSalariedGroupInput& group : in_.Sections.at(static_cast<size_t>(s)).SalariedGroups) {
+    for (const TSalariedMemberInput& member : group.Members) {
       ++row;
       TSalariedLine& b = SalariedLineBuffer;
-      b.GroupName = groupName;
-      b.EmployeeName = text(members, "SEmployeeName", 35);
-      b.Shift1 = integer(members, "Shift1");
-      b.Shift2 = integer(members, "Shift2");
-      b.Shift3 = integer(members, "Shift3");
-      b.Shift4 = integer(members, "Shift4");
-      b.Rate = num(members, "Rate");
-      b.TSalaryYear = num(members, "TSalaryYear");
-      const double hours = num(members, "SHoursWorked");
+      b = member.Line;
+      b.GroupName = group.Name;
+      const double hours = member.SHoursWorked;
       SectionManHours[s][MH::Salaried] += hours;
       SalariedManHours += hours;
-      if (overheadGroup)
+      if (group.Overhead)
         overhead += b.TSalaryYear;
       else
         payroll += b.TSalaryYear;
-      if (flag(members, "AutoRental"))
-        CompanyCarCount[s] += b.Shift1 + b.Shift2 + b.Shift3 + b.Shift4;
+      if (member.AutoRental) CompanyCarCount[s] += b.Shift1 + b.Shift2 + b.Shift3 + b.Shift4;
       SalariedLines.Store(row, s, b);
     }
   }
@@ -698,49 +343,30 @@ void TMineModelCalculation::CalculateSalariedPayroll(int s) {
 }
 
 void TMineModelCalculation::CalculateHourlyPayroll(int s) {
-  Dataset& groups = data_.PEmLOT;
-  Dataset& members = data_.PEmLOGrpQ;
-  const Dataset& md = data_.MineDataTT;
+  const TMineSectionInputs& section = in_.Sections.at(static_cast<size_t>(s));
   MechanicCount[s] = 0;
   ext payroll = 0;
   ClearHourlyLine();
   int row = -1;
   // Overtime factors of the shifts; the fourth shift takes the first shift's.
-  const ext f1 = 1 + ext(num(md, "FHP")) / 100;
-  const ext f2 = 1 + ext(num(md, "FHP2nd")) / 100;
-  const ext f3 = 1 + ext(num(md, "FHP3rd")) / 100;
+  const ext f1 = 1 + ext(section.Assumptions[SI::FHP]) / 100;
+  const ext f2 = 1 + ext(section.Assumptions[SI::FHP2nd]) / 100;
+  const ext f3 = 1 + ext(section.Assumptions[SI::FHP3rd]) / 100;
   // Production days for the production section, auxiliary days for the others.
   const ext days = s == 0 ? SectionInputs[SI::DWYP][s] : SectionInputs[SI::DWYA][s];
-  for (groups.first(); !groups.isEmpty() && !groups.eof(); groups.next()) {
-    const QString groupName = text(groups, "PEmployLOName", 60);
-    const bool production = flag(groups, "ProductionEmployee");
+  for (const THourlyGroupInput& group : section.HourlyGroups) {
     ext g[4] = {0, 0, 0, 0};
-    for (members.first(); !members.isEmpty() && !members.eof(); members.next()) {
+    for (const THourlyMemberInput& member : group.Members) {
       ++row;
       THourlyLine& b = HourlyLineBuffer;
-      b.GroupName = groupName;
-      b.EmployeeName = text(members, "PEmployeeName", 35);
-      b.Shift1 = integer(members, "Shift1");
-      b.Shift2 = integer(members, "Shift2");
-      b.Shift3 = integer(members, "Shift3");
-      b.Shift4 = integer(members, "Shift4");
-      b.HoursPerShift = num(members, "HoursPerShift");
-      b.PayrollDay = num(members, "PayrollDay");
-      const Field& grade = members.fieldByName(QStringLiteral("GradeCode"));
-      bool gradeOk = false;
-      const int gradeCode = grade.isNull() ? 0 : grade.asString().trimmed().toInt(&gradeOk);
-      b.GradeCode = gradeOk ? gradeCode : -1;
-      b.Rate = num(members, "Rate");
-      b.AdShift1 = num(members, "AdShift1");
-      b.AdShift2 = num(members, "AdShift2");
-      b.AdShift3 = num(members, "AdShift3");
-      b.AdShift4 = num(members, "AdShift4");
+      b = member.Line;
+      b.GroupName = group.Name;
       const std::int32_t shifts[4] = {b.Shift1, b.Shift2, b.Shift3, b.Shift4};
       const double rates[4] = {b.AdShift1, b.AdShift2, b.AdShift3, b.AdShift4};
       for (int k = 0; k < 4; ++k) g[k] += ext(b.HoursPerShift) * shifts[k] * rates[k];
-      if (flag(members, "Mechanic")) MechanicCount[s] += b.Shift1 + b.Shift2 + b.Shift3 + b.Shift4;
-      const double hours = num(members, "HoursWorked");
-      if (production) {
+      if (member.Mechanic) MechanicCount[s] += b.Shift1 + b.Shift2 + b.Shift3 + b.Shift4;
+      const double hours = member.HoursWorked;
+      if (group.Production) {
         SectionManHours[s][MH::Production] += hours;
         ProductionManHours += hours;
       } else {
@@ -801,54 +427,31 @@ void TMineModelCalculation::SetTonsPerManHour() {
 // --- equipment ----------------------------------------------------------------------------------
 
 void TMineModelCalculation::CalculateEquipment(int s) {
-  Dataset& groups = data_.EquipGLOT;
-  Dataset& equipment = data_.EquipLOQ;
   ext repair = 0, fuel = 0, hourlyDep = 0, straightLine = 0, capital = 0, amortization = 0;
   ext tangible = 0, realProperty = 0;
   ClearEquipmentLines();
   int operatingRow = -1, capitalRow = -1;
   // Daily costs are annualised with the production days for every group.
   const ext days = SectionInputs[SI::DWYP][s];
-  for (groups.first(); !groups.isEmpty() && !groups.eof(); groups.next()) {
-    const QString groupName = text(groups, "EquipGrpName", 60);
+  for (const TEquipmentGroupInput& group :
+       in_.Sections.at(static_cast<size_t>(s)).EquipmentGroups) {
     ext rm = 0, fl = 0, dep = 0, sl = 0, cap = 0, am = 0;
-    for (equipment.first(); !equipment.isEmpty() && !equipment.eof(); equipment.next()) {
+    for (const TEquipmentLineInput& line : group.Lines) {
       ++operatingRow;
       ++capitalRow;
       TEquipmentOperatingLine& op = EquipmentOperatingBuffer;
-      op.GroupName = groupName;
-      op.EquipmentName = text(equipment, "EquipName", 35);
-      op.Shift1 = roundHalfEven(num(equipment, "Shift1"));
-      op.Shift2 = roundHalfEven(num(equipment, "Shift2"));
-      op.Shift3 = roundHalfEven(num(equipment, "Shift3"));
-      op.Shfit4 = roundHalfEven(num(equipment, "Shfit4"));
-      op.HoursPerShift = roundHalfEven(num(equipment, "HoursPerShift"));
-      op.TRMDay = num(equipment, "TRMDay");
-      op.TFLDay = num(equipment, "TFLDay");
-      op.TDepDay = num(equipment, "TDepDay");
-      op.RMHr = num(equipment, "RMHr");
-      op.FLHr = num(equipment, "FLHr");
-      op.HrDeprec = num(equipment, "HrDeprec");
+      op = line.Operating;
+      op.GroupName = group.Name;
       rm += op.TRMDay;
       fl += op.TFLDay;
       dep += op.TDepDay;
 
       TEquipmentCapitalLine& cl = EquipmentCapitalBuffer;
-      cl.GroupName = groupName;
-      cl.EquipmentName = op.EquipmentName;
-      cl.NumUnits = roundHalfEven(num(equipment, "NumUnits"));
-      cl.TotalHrsDay = roundHalfEven(num(equipment, "TotalHrsDay"));
-      cl.UnitCost = num(equipment, "UnitCost");
-      cl.DepTermCal = num(equipment, "DepTermCal");
-      cl.HrDeprec = op.HrDeprec;
-      cl.AStrLineDep = num(equipment, "AStrLineDep");
-      cl.TotalEquipCost = num(equipment, "TotalEquipCost");
-      cl.DevelAmort = num(equipment, "DevelAmort");
-      cl.UseLife = num(equipment, "UseLife");
+      cl = line.Capital;
+      cl.GroupName = group.Name;
 
-      const QString propType =
-          equipment.fieldByName(QStringLiteral("PropType")).asString().trimmed();
-      const int life = lifeClass(roundHalfEven(cl.UseLife));
+      const QString& propType = line.PropType;
+      const int life = lifeClass(roundHalfEvenInt32(cl.UseLife));
       const bool tangibleType = propType == QLatin1String("Tang");
       if ((tangibleType || propType == QLatin1String("None")) && life >= 0) {
         CapitalByLife[life][s] += cl.TotalEquipCost;
@@ -916,12 +519,15 @@ void TMineModelCalculation::CalculateEquipment(int s) {
 
 // --- preparation plant --------------------------------------------------------------------------
 
+bool TMineModelCalculation::usesCalculatorCost(const TMineSectionInputs& section) const {
+  return in_.PrepPlantCalculator && section.UsePrepPlant;
+}
+
 void TMineModelCalculation::choosePrepPlantSource(int s) {
-  const Dataset& md = data_.MineDataTT;
-  const AppState& app = appState();
+  const TMineSectionInputs& section = in_.Sections.at(static_cast<size_t>(s));
   UseCalculatorCost = false;
-  double applies = flag(md, "AllowUserPrepPlantCost") ? 1.0 : 0.0;
-  if (app.prepPlantCalculatorEnabled && app.allowPrepPlantCosts && flag(md, "UsePrepPlant")) {
+  double applies = section.AllowUserPrepPlantCost ? 1.0 : 0.0;
+  if (usesCalculatorCost(section)) {
     applies = 1.0;
     UseCalculatorCost = true;
   }
@@ -930,7 +536,7 @@ void TMineModelCalculation::choosePrepPlantSource(int s) {
 
 double TMineModelCalculation::defaultPrepPlantCost() const {
   // Typed with '.' as the decimal separator, whatever the user's locale.
-  const QString& typed = appState().defaultPrepPlantCostText;
+  const QString& typed = in_.DefaultPrepPlantCostText;
   bool ok = false;
   const double value = typed.trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(value)) throw DefaultPrepPlantCostError(typed);
@@ -941,7 +547,7 @@ double TMineModelCalculation::prepPlantCostPerTon(int s) {
   const auto& si = SectionInputs;
   if (si[SI::PrepPlantApplies][s] == 1.0) {
     if (s > 0) return si[SI::PrepPlantCostPerTon][0];
-    return UseCalculatorCost ? CalculatePrepPlantCost() : num(data_.MineDataTT, "CISPrepPlantCost");
+    return UseCalculatorCost ? CalculatePrepPlantCost() : in_.Sections.at(0).CISPrepPlantCost;
   }
   // The default cost per ton of clean coal, carried by the raw tons: default x 100 / recovery.
   const ext q = ext(si[SI::CoalRecoverWash][s]) * si[SI::PSpreadShift][s] / 100;
@@ -950,23 +556,14 @@ double TMineModelCalculation::prepPlantCostPerTon(int s) {
 }
 
 double TMineModelCalculation::CalculatePrepPlantCost() {
-  Dataset& plant = data_.PrepPlantModelT;
-  Dataset& investment = data_.PrepPlantInvestmentT;
-  const int plantId = integer(data_.MineDataTT, "PrepPlantID");
-  if (!plant.active()) plant.open();
-  if (!investment.active()) investment.open();
-  if (!plant.locate(QStringLiteral("PrepPlantID"), {plantId})) {
+  const TPrepPlantFigures& p = in_.PrepPlant;
+  if (!p.Found) {
     AddError(kPrepPlantMissing);
     return 0;
   }
-  const ext x =
-      ext(CalculatedPpiOfCategory(data_, CostCategory::SurfaceFacilities).value_or(0)) / 100;
-  const auto f = [&](const char* field) -> ext {
-    return investment.isEmpty() ? 0 : ext(num(investment, field));
-  };
-  const ext iipe = f("IIPE"), cmp = f("CMP"), hccp = f("HCCPTons"), doh = f("DOH"), aod = f("AOD"),
-            eippi = f("EIPPI"), ale = f("ALE"), airbm = f("AIRBM"), spmoe = f("SPMOE"),
-            hoandmc = f("HOandMC");
+  const ext x = ext(p.SurfaceFacilitiesPpi) / 100;
+  const ext iipe = p.IIPE, cmp = p.CMP, hccp = p.HCCPTons, doh = p.DOH, aod = p.AOD,
+            eippi = p.EIPPI, ale = p.ALE, airbm = p.AIRBM, spmoe = p.SPMOE, hoandmc = p.HOandMC;
   const ext operatingHours = aod * doh;
   // Cost-indexed investment, working capital, then the annualised parts per operating hour;
   // a part whose divisor is 0 drops out and the others still count.
@@ -981,11 +578,6 @@ double TMineModelCalculation::CalculatePrepPlantCost() {
 }
 
 // --- cost statement -----------------------------------------------------------------------------
-
-double TMineModelCalculation::tax(const char* field) const {
-  const Dataset& taxes = data_.TaxesT;
-  return taxes.isEmpty() ? 0.0 : num(taxes, field);
-}
 
 double TMineModelCalculation::perRom(int s, ext annual) const {
   return safeDiv(annual, AnnualROMTons(s));
@@ -1011,7 +603,7 @@ void TMineModelCalculation::CalculateDirectCosts(int s) {
   cell(1, "Payroll", ext(SalariedPayroll[s]) + HourlyPayroll[s]);
   cell(2, "Burden", L(1) * si[SI::BurdenRate][s] / 100);
   cell(3, "Fuel and Lubes", AnnualFuelLube[s]);
-  const ext explosives = isOverburdenType(currentSectionType())
+  const ext explosives = isOverburdenType(sectionType_)
                              ? ext(GetExplosiveQuantity(s)) * si[SI::CISExplosivesOver][s] +
                                    ext(SectionTons[ST::Coal][s]) * si[SI::CISExplosives][s]
                              : ext(GetExplosiveQuantity(s)) * si[SI::CISExplosives][s];
@@ -1053,11 +645,11 @@ void TMineModelCalculation::CalculateIndirectCosts(int s) {
   cell(17, "Overhead", si[SI::OverheadCost][s]);
   cell(18, "Propery Insurance", ext(si[SI::CISPropInsurance][s]) * TotalEquipmentCost[s] / 100);
   const ext purchases = L(3) + L(4) + L(5) + L(6) + L(8) + L(11);
-  cell(19, "State Sales Tax", ext(tax("StateSales")) * purchases / 100);
+  cell(19, "State Sales Tax", ext(in_.Tax.StateSales) * purchases / 100);
   cell(20, "Real Property Tax",
-       ext(tax("PropRealPer100")) * tax("PropReal") / 10000 * RealPropertyEquipmentCost[s]);
+       ext(in_.Tax.PropRealPer100) * in_.Tax.PropReal / 10000 * RealPropertyEquipmentCost[s]);
   cell(21, "Tangible Property Tax",
-       ext(tax("PropTan")) * tax("TangValueRate") / 10000 * TangibleEquipmentCost[s]);
+       ext(in_.Tax.PropTan) * in_.Tax.TangValueRate / 10000 * TangibleEquipmentCost[s]);
   ext indirect = 0;
   for (int line = 14; line <= 21; ++line) indirect += L(line);
   cell(22, "Total Indirect Cost", indirect);
@@ -1091,9 +683,9 @@ void TMineModelCalculation::CalculateTaxes(int s) {
   cell(28, "Private, State, Acquisition", ext(si[SI::RoyaltyPerTon][s]) * wt);
   cell(29, "Royalty Federal Lands", ext(GetFederalRoyaltyPerTon()) * wt);
   cell(30, "State Mineral Tax",
-       ext(tax("StateMineral")) * (wt / 1000) / 100 * tax("ValueIn2Years") * tax("PropReal"));
+       ext(in_.Tax.StateMineral) * (wt / 1000) / 100 * in_.Tax.ValueIn2Years * in_.Tax.PropReal);
   cell(31, "Black Lung Tax", CalculateBlackLungTax(static_cast<double>(wt)));
-  cell(32, "Servance Tax", wt == 0 ? 0 : ext(tax("StateServance")) / 100 * tax("MarketTon") * wt);
+  cell(32, "Servance Tax", wt == 0 ? 0 : ext(in_.Tax.StateServance) / 100 * in_.Tax.MarketTon * wt);
   cell(33, "Other Tax", CalculateOtherTax(s));
   cell(34, "SMRCA Tax", ext(GetSMCRATaxPerTon()) * wt);
   ext taxes = 0;
@@ -1106,47 +698,47 @@ void TMineModelCalculation::CalculateTaxes(int s) {
 // --- tax-table helpers --------------------------------------------------------------------------
 
 double TMineModelCalculation::GetRoyaltyPerTon() const {
-  const int t = currentSectionType();
-  const ext market = tax("MarketTon");
+  const int t = sectionType_;
+  const ext market = in_.Tax.MarketTon;
   if (isUnderground(t))
-    return static_cast<double>((ext(tax("StateRoyalU")) + tax("RoyalU24")) / 100 * market +
-                               tax("Acquistion"));
+    return static_cast<double>((ext(in_.Tax.StateRoyalU) + in_.Tax.RoyalU24) / 100 * market +
+                               in_.Tax.Acquistion);
   if (isSurface(t))
-    return static_cast<double>((ext(tax("StateRoyalS")) + tax("RoyalS36")) / 100 * market +
-                               tax("Acquistion"));
+    return static_cast<double>((ext(in_.Tax.StateRoyalS) + in_.Tax.RoyalS36) / 100 * market +
+                               in_.Tax.Acquistion);
   return 0;
 }
 
 double TMineModelCalculation::GetSMCRAFeePerTon() const {
-  const int t = currentSectionType();
-  if (isUnderground(t)) return tax("SMCRAU");
-  if (isSurface(t)) return tax("SMCRAS");
+  const int t = sectionType_;
+  if (isUnderground(t)) return in_.Tax.SMCRAU;
+  if (isSurface(t)) return in_.Tax.SMCRAS;
   return 0;
 }
 
 double TMineModelCalculation::GetFederalRoyaltyPerTon() const {
-  const char* rate = isSurface(currentSectionType()) ? "FedRoyalS" : "FedRoyalU";
-  return static_cast<double>(ext(tax(rate)) / 100 * tax("MarketTon"));
+  const double rate = isSurface(sectionType_) ? in_.Tax.FedRoyalS : in_.Tax.FedRoyalU;
+  return static_cast<double>(ext(rate) / 100 * in_.Tax.MarketTon);
 }
 
 double TMineModelCalculation::CalculateBlackLungTax(double tons) const {
-  const bool surface = isSurface(currentSectionType());
-  const ext rate = tax(surface ? "BlackLungS" : "BlackLungU");
-  const ext cap = tax(surface ? "MaxBlackLungS" : "MaxBlackLungU");
-  const ext byPrice = ext(tons) * tax("MarketTon") * rate / 100;
+  const bool surface = isSurface(sectionType_);
+  const ext rate = surface ? in_.Tax.BlackLungS : in_.Tax.BlackLungU;
+  const ext cap = surface ? in_.Tax.MaxBlackLungS : in_.Tax.MaxBlackLungU;
+  const ext byPrice = ext(tons) * in_.Tax.MarketTon * rate / 100;
   return static_cast<double>(std::min(byPrice, cap * tons));
 }
 
 double TMineModelCalculation::CalculateOtherTax(int s) const {
   const auto L = [&](int line) -> ext { return CostLines[line][s].Annual; };
   const ext purchases = L(3) + L(4) + L(5) + L(6) + L(8) + L(11);
-  return static_cast<double>(ext(tax("MarketTon")) * AnnualWashedTons(s) *
-                                 (ext(tax("StateAdVel")) / 100 + tax("StateFlat")) +
-                             ext(tax("CountySales")) / 100 * purchases);
+  return static_cast<double>(ext(in_.Tax.MarketTon) * AnnualWashedTons(s) *
+                                 (ext(in_.Tax.StateAdVel) / 100 + in_.Tax.StateFlat) +
+                             ext(in_.Tax.CountySales) / 100 * purchases);
 }
 
 double TMineModelCalculation::GetSMCRATaxPerTon() const {
-  return tax(isSurface(currentSectionType()) ? "SMCRAS" : "SMCRAU");
+  return isSurface(sectionType_) ? in_.Tax.SMCRAS : in_.Tax.SMCRAU;
 }
 
 // --- the combined mine --------------------------------------------------------------------------

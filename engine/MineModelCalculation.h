@@ -9,12 +9,19 @@
 // included, becomes a line of the calculation-error list (ModelName, ": ", the message) and sets
 // CalcError. The step functions below may throw when called on their own.
 //
-// The engine changes stored data: the area values sit in the model's first section while the
-// engine lives (the destructor puts the section's own values back, also after a failed run);
-// the densities of longwall and truck-shovel-and-dragline models are copied from the first
-// section to the others; a one-section model loses surplus sections; stripping ratios and the
-// cost-indexed columns of every costed section are rewritten. It moves the module's shared
-// cursors, so only one engine may work at a time.
+// Reading and computing are apart. A run on the data modules reads what each step needs into
+// plain records (TMineModelInputs) just before the step, with the step's writes, and the step
+// computes on those records only, never on a cursor; the records stay readable (Inputs()) and a
+// run on recorded inputs (the constructor taking TMineModelInputs) computes the same results
+// without any dataset. The reading and the order of the run live in MineModelRun.cpp, the
+// computing in MineModelCalculation.cpp.
+//
+// A run on the data modules changes stored data, in this order: the area values sit in the
+// model's first section while the engine lives (the destructor puts the section's own values
+// back, also after a failed run); the densities of longwall and truck-shovel-and-dragline models
+// are copied from the first section to the others; a one-section model loses surplus sections;
+// then, section by section, the cost-indexed columns and the stripping ratio are rewritten. It
+// moves the module's shared cursors, so only one engine may work at a time.
 //
 // Every per-section quantity has four columns: sections 0, 1, 2 and the combined mine (3).
 // Arithmetic runs in long double; results are stored as doubles.
@@ -24,6 +31,8 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "engine/TaxRates.h"
 
 namespace quarnel {
 
@@ -113,6 +122,7 @@ struct TCostCell {
   QString Name;  // at most 31 characters
   double Annual = 0;
   double PerTon = 0;
+  bool operator==(const TCostCell&) const = default;
 };
 using TCostLine = std::array<TCostCell, kColumnCount>;
 
@@ -126,6 +136,7 @@ struct THourlyLine {
   std::int32_t GradeCode = 0;
   double Rate = 0;
   double AdShift1 = 0, AdShift2 = 0, AdShift3 = 0, AdShift4 = 0;
+  bool operator==(const THourlyLine&) const = default;
 };
 
 struct TSalariedLine {
@@ -134,6 +145,7 @@ struct TSalariedLine {
   std::int32_t Shift1 = 0, Shift2 = 0, Shift3 = 0, Shift4 = 0;
   double Rate = 0;
   double TSalaryYear = 0;
+  bool operator==(const TSalariedLine&) const = default;
 };
 
 struct TEquipmentOperatingLine {
@@ -142,6 +154,7 @@ struct TEquipmentOperatingLine {
   std::int32_t Shift1 = 0, Shift2 = 0, Shift3 = 0, Shfit4 = 0, HoursPerShift = 0;
   double TRMDay = 0, TFLDay = 0, TDepDay = 0;
   double RMHr = 0, FLHr = 0, HrDeprec = 0;
+  bool operator==(const TEquipmentOperatingLine&) const = default;
 };
 
 struct TEquipmentCapitalLine {
@@ -151,6 +164,7 @@ struct TEquipmentCapitalLine {
   double UnitCost = 0, DepTermCal = 0, HrDeprec = 0, AStrLineDep = 0, TotalEquipCost = 0,
          DevelAmort = 0, UseLife = 0;
   QString RealProp;  // "Yes" or "No"
+  bool operator==(const TEquipmentCapitalLine&) const = default;
 };
 
 // Report lines of one kind: one column per calculated section, rows as the section wrote them.
@@ -176,6 +190,7 @@ class TLineMatrix {
     }
     columns_.at(static_cast<size_t>(column)).at(static_cast<size_t>(row)) = line;
   }
+  bool operator==(const TLineMatrix&) const = default;
 
  private:
   int rows_ = 0;
@@ -186,6 +201,91 @@ using PerSection = std::array<double, kSectionCount>;
 using PerSectionCount = std::array<std::int32_t, kSectionCount>;
 using PerColumn = std::array<double, kColumnCount>;
 
+// --- what a run reads -------------------------------------------------------------------------
+
+// Members and lines in SortingCode order, each as its report record (without the group name)
+// plus what the payroll and equipment sums need beyond the record.
+struct TSalariedMemberInput {
+  TSalariedLine Line;
+  double SHoursWorked = 0;
+  bool AutoRental = false;
+};
+struct TSalariedGroupInput {
+  QString Name;  // SEmployLOName, 60 characters
+  bool Overhead = false;
+  std::vector<TSalariedMemberInput> Members;
+};
+struct THourlyMemberInput {
+  THourlyLine Line;
+  bool Mechanic = false;
+  double HoursWorked = 0;
+};
+struct THourlyGroupInput {
+  QString Name;  // PEmployLOName, 60 characters
+  bool Production = false;
+  std::vector<THourlyMemberInput> Members;
+};
+struct TEquipmentLineInput {
+  TEquipmentOperatingLine Operating;
+  TEquipmentCapitalLine Capital;  // RealProp is the engine's
+  QString PropType;               // "None", "Real" or "Tang"
+};
+struct TEquipmentGroupInput {
+  QString Name;  // EquipGrpName, 60 characters
+  std::vector<TEquipmentLineInput> Lines;
+};
+
+// One section as LoadSection reads it: the current MineDataMM row's type, its first MineData
+// row (after its cost-indexed columns and its stripping ratio were rewritten) and its crews and
+// equipment.
+struct TMineSectionInputs {
+  int MineTypeID = 0;
+  // The MineData values of the SectionInputs rows that come from MineData, by row; StripRatio
+  // holds the stored ratio. The rows LoadSection computes are not read.
+  std::array<double, SI::Count> Assumptions{};
+  double CISPrepPlantCost = 0;
+  std::int32_t PrepPlantID = 0;
+  bool AllowUserPrepPlantCost = false;
+  bool UsePrepPlant = false;
+  std::vector<TSalariedGroupInput> SalariedGroups;
+  std::vector<THourlyGroupInput> HourlyGroups;
+  std::vector<TEquipmentGroupInput> EquipmentGroups;
+};
+
+// The preparation-plant calculator's figures of the first section's plant.
+struct TPrepPlantFigures {
+  bool Found = false;               // the plant has a PrepPlantModel row
+  double SurfaceFacilitiesPpi = 0;  // CalculatedPPI of surface facilities; 0 without one
+  double IIPE = 0, CMP = 0, HCCPTons = 0, DOH = 0, AOD = 0, EIPPI = 0, ALE = 0, AIRBM = 0,
+         SPMOE = 0, HOandMC = 0;  // its PrepPlantInvestment row; 0 without one
+};
+
+// The positioned haul-cost table.
+struct THaulCostFigures {
+  bool Found = false;  // the table has a current row
+  double Distance = 0, VarCost = 0, FixedCost = 0;
+};
+
+// Everything a run computes from.
+struct TMineModelInputs {
+  QString ModelName;
+  bool Washed = true;
+  int FirstSectionType = 0;  // once the densities are shared
+  PerSectionCount EquipGroupCount{}, EquipLineCount{};
+  PerSectionCount HourlyGroupCount{}, HourlyLineCount{};
+  PerSectionCount SalariedGroupCount{}, SalariedLineCount{};
+  TTaxRates Tax;
+  THaulCostFigures Haul;
+  // The main window's hidden preparation-plant items: the calculator is installed and its
+  // costs allowed. Then the Setup window's default cost per ton as typed.
+  bool PrepPlantCalculator = false;
+  QString DefaultPrepPlantCostText;
+  TPrepPlantFigures PrepPlant;  // read when the first section uses the calculator's costs
+  // In the order LoadSection reads them: a model with fewer sections than its class has its
+  // last section again.
+  std::vector<TMineSectionInputs> Sections;
+};
+
 class TMineModelCalculation {
  public:
   // The engine reads the current records of the mine-data module; the other arguments are the
@@ -193,6 +293,9 @@ class TMineModelCalculation {
   TMineModelCalculation(TQuarnelDataForm& data, int HaulID, int TaxID, double AveThickCoal,
                         double AveThickParting, double CoalDensity, double PartingDensity,
                         bool Washed, bool UseAreaValues);
+  // A run on recorded inputs: reads and writes no dataset. ModelName and Washed come from the
+  // inputs; the other construction members stay 0.
+  explicit TMineModelCalculation(TMineModelInputs inputs);
   // Puts the first section's own values back when the area's values replaced them.
   ~TMineModelCalculation();
   TMineModelCalculation(const TMineModelCalculation&) = delete;
@@ -200,6 +303,9 @@ class TMineModelCalculation {
 
   // Runs the whole calculation once.
   void Calculate();
+
+  // What the run read (a run on the data modules fills it step by step).
+  const TMineModelInputs& Inputs() const { return in_; }
 
   // --- construction inputs and status ---
   int HaulID;
@@ -275,10 +381,13 @@ class TMineModelCalculation {
   THourlyLine HourlyLineBuffer;
 
   // --- steps of Calculate, in the order it runs them ---
+  // CountModelRecords and LoadSection read the model's records (a run on the data modules) and
+  // compute on what they read; every other step only computes.
   void InitializeCalculation();
   void CountModelRecords();
   bool LoadSection(int s);
-  // Tons (run by LoadSection with the section current).
+  // Tons (run by LoadSection for the section it loads). The effective stripping ratio; a run on
+  // the data modules writes it back into the section's MineData row.
   double UpdateStripRatio(double storedRatio, double pSpreadShift, double oSpreadShift);
   double CalculateCoalTons(int s) const;
   double CalculatePartingTons(int s) const;
@@ -309,7 +418,8 @@ class TMineModelCalculation {
   void CombineOtherCosts();
   void CombineTaxes();
   void CopyCostSummary();
-  // Amounts from the positioned tax table, for the mine type of the current section.
+  // Amounts from the run's tax table, for the mine type of the current section: the section
+  // being loaded, and after loading the last section loaded.
   double GetRoyaltyPerTon() const;
   double GetSMCRAFeePerTon() const;
   double GetFederalRoyaltyPerTon() const;
@@ -324,23 +434,38 @@ class TMineModelCalculation {
   }
   void AddError(const QString& message);
   void run();
-  void pushAreaValues();
-  void restoreAreaValues();
-  void openMemberQueries();
-  void closeMemberQueries();
-  void moveToFirstSection();
-  void moveToNextSection();
-  int currentSectionType() const;
+  // Mine-type classes.
+  static bool overburdenType(int mineType);
+  static std::uint8_t sectionClassOf(int firstSectionType);
   int calculatedSections() const;
-  double tax(const char* field) const;
+  // The computing part of LoadSection, on the section's recorded inputs.
+  bool computeSection(int s);
   double defaultPrepPlantCost() const;
+  bool usesCalculatorCost(const TMineSectionInputs& section) const;
   void choosePrepPlantSource(int s);
   double prepPlantCostPerTon(int s);
   void setCell(int line, int s, const char* name, long double annual, long double perTon);
   double perRom(int s, long double annual) const;
   double perWashed(int s, long double annual) const;
 
-  TQuarnelDataForm& data_;
+  // Reading and writing the data modules (MineModelRun.cpp); on recorded inputs the steps of the
+  // run that read do nothing.
+  void pushAreaValues();
+  void restoreAreaValues();
+  void openMemberQueries();
+  void closeMemberQueries();
+  void readTablesUsed();
+  void readModel();
+  void readModelRecords();
+  void readSection(int s);
+  void readPrepPlantFigures(std::int32_t plantId);
+  void moveToFirstSection();
+  void moveToNextSection();
+  int readSectionType() const;
+
+  TQuarnelDataForm* data_ = nullptr;  // none for a run on recorded inputs
+  TMineModelInputs in_;
+  int sectionType_ = 0;  // the mine type the tax and tons steps see
   bool constructionFailed_ = false;
   // The first section that holds the area's values while the engine lives.
   bool areaValuesPushed_ = false;

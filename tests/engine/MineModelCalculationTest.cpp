@@ -13,6 +13,7 @@
 #include "data/QuarnelDataForm.h"
 #include "engine/CISCosts.h"
 #include "engine/MineModelFixture.h"
+#include "engine/SameMineModelResults.h"
 #include "platform/Dataset.h"
 #include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
@@ -1043,6 +1044,56 @@ TEST_F(MineModelCalculationTest, AModelWithoutSectionsReportsMM16AndWritesNothin
   EXPECT_EQ(calcErrors().lines(),
             QStringList{QStringLiteral("Empty: ") + QString::fromLatin1(kMM16)});
   EXPECT_EQ(rows("SELECT COUNT(*) FROM MineData"), 0);
+}
+
+// --- the steps compute on what the run read ---------------------------------------------------
+
+TEST_F(MineModelCalculationTest, ARunOnRecordedInputsRepeatsTheRunItsErrorsIncluded) {
+  const QVariantMap plant = {{"IIPE", 1000000}, {"CMP", 10},   {"HCCPTons", 100}, {"DOH", 10},
+                             {"AOD", 250},      {"EIPPI", 0},  {"ALE", 20},       {"AIRBM", 10},
+                             {"SPMOE", 25000},  {"HOandMC", 5}};
+  struct Case {
+    const char* name;
+    bool calculator;
+    bool plantMissing;
+    const char* defaultText;
+    bool areaValues;
+  };
+  const Case cases[] = {
+      {"Setup default", false, false, "3.49", false},
+      {"area values", false, false, "3.49", true},
+      {"calculator", true, false, "3.49", false},
+      {"calculator plant missing", true, true, "3.49", false},
+      {"default not a number", false, false, "abc", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempProjectDatabase own;
+    TQuarnelDataForm module(own.db);
+    test::MineModelBuilder b(own.db);
+    CmOptions o;
+    o.assumptions.insert("UsePrepPlant", true);
+    o.assumptions.insert("PrepPlantID", c.plantMissing ? 999 : b.prepPlant(plant));
+    b.costIndex(CostCategory::SurfaceFacilities, 10);
+    const Cm cm = buildContinuousMinerIn(b, o);
+    appState().prepPlantCalculatorEnabled = c.calculator;
+    appState().allowPrepPlantCosts = c.calculator;
+    appState().defaultPrepPlantCostText = QString::fromLatin1(c.defaultText);
+    module.open();
+    ASSERT_TRUE(module.FindMineModel(cm.model));
+
+    calcErrors().clear();
+    TMineModelCalculation onData(module, cm.haul, cm.tax, c.areaValues ? 45 : 0,
+                                 c.areaValues ? 15 : 0, c.areaValues ? 2000 : 0,
+                                 c.areaValues ? 2000 : 0, true, c.areaValues);
+    onData.Calculate();
+    const QStringList errors = calcErrors().lines();
+    calcErrors().clear();
+    TMineModelCalculation recorded(onData.Inputs());
+    recorded.Calculate();
+    EXPECT_EQ(calcErrors().lines(), errors);
+    test::expectSameResults(onData, recorded);
+  }
 }
 
 }  // namespace

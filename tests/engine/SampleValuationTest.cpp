@@ -3,7 +3,6 @@
 // of real coal (tens of dollars a ton). Prints the distribution per seam and per mine model.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -14,7 +13,6 @@
 
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
-#include "data/DatabaseFiles.h"
 #include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -22,6 +20,7 @@
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
+#include "engine/GeneratedSamples.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
@@ -29,12 +28,6 @@
 
 namespace quarnel {
 namespace {
-
-// The build generates the samples into its program-data folder, beside the tests' folder.
-QString generatedSampleFolder(const QString& name) {
-  return QDir(QCoreApplication::applicationDirPath())
-      .filePath(QStringLiteral("../programdata/Quillmere/Quarnel/Databases/") + name);
-}
 
 // Threshold prices a sample's areas should fall in: the coal of both basins sells for tens of
 // dollars a ton.
@@ -96,15 +89,9 @@ class SampleValuationTest : public ::testing::TestWithParam<const char*> {
 
 TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
   const QString name = QString::fromLatin1(GetParam());
-  const QString source = generatedSampleFolder(name);
-  ASSERT_TRUE(DatabaseFolder::isDatabase(source))
-      << "the build generates " << qPrintable(source) << " (target programdata)";
-
-  // Value a copy: the generated sample is what gets installed.
   QTemporaryDir tmp;
-  const QString folder = tmp.filePath(QStringLiteral("db"));
-  const FolderCopyResult copy = copyDatabaseFolder(source, folder);
-  ASSERT_TRUE(copy.ok) << qPrintable(copy.error);
+  const QString folder = test::copyOfGeneratedSample(name, tmp);
+  ASSERT_FALSE(folder.isEmpty());
 
   Database db(QStringLiteral("nxQuarnelData"));
   db.setFolder(folder);

@@ -1,0 +1,562 @@
+// The mine-model engine's life and order of work, and everything it reads from and writes to the
+// data modules. The steps it runs compute on the records read here (MineModelCalculation.cpp).
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "data/AppState.h"
+#include "data/CalcErrorList.h"
+#include "data/CostIndexing.h"
+#include "data/QuarnelDataForm.h"
+#include "engine/CISCosts.h"
+#include "engine/MineModelCalculation.h"
+#include "platform/Dataset.h"
+#include "platform/FieldValues.h"
+#include "platform/Rounding.h"
+
+namespace quarnel {
+
+namespace {
+
+const QString kTaxTableMissing = QStringLiteral(
+    "Can NOT find the tax table you wanted to use. Using the default tax table NONE");
+const QString kHaulTableMissing = QStringLiteral(
+    "Can NOT find the Haul table you wanted to use. Using the default Haul Cost table NONE");
+
+// The "None" rows every area falls back to.
+constexpr int kNoneKey = 1;
+
+// The MineData fields of the SectionInputs rows, read before the section's stripping ratio is
+// written back, and those read after it.
+constexpr std::pair<int, const char*> kFieldsBeforeStripRatio[] = {
+    {SI::MineableRR, "MineableRR"},
+    {SI::AveInSeamC, "AveInSeamC"},
+    {SI::AveInSeamP, "AveInSeamP"},
+    {SI::OutSeamD, "OutSeamD"},
+    {SI::PSpreadShift, "PSpreadShift"},
+    {SI::OSpreadShift, "OSpreadShift"},
+    {SI::DWYP, "DWYP"},
+    {SI::DWYA, "DWYA"},
+    {SI::NumSpreadsUints, "NumSpreadsUints"},
+    {SI::ShiftsDayProduc, "ShiftsDayProduc"},
+    {SI::DWWP, "DWWP"},
+    {SI::DWWA, "DWWA"},
+    {SI::CISExplosives, "CISExplosives"},
+    {SI::CISExplosivesOver, "CISExplosivesOver"},
+    {SI::BurdenRate, "BurdenRate"},
+    {SI::BurdenRateHourly, "BurdenRateHourly"},
+    {SI::CISOpSupplies, "CISOpSupplies"},
+    {SI::CISEquipRentSY, "CISEquipRentSY"},
+    {SI::CISGenUtilMonth, "CISGenUtilMonth"},
+    {SI::CISAutoRent, "CISAutoRent"},
+    {SI::CISTruckRent, "CISTruckRent"},
+    {SI::CISPropInsurance, "CISPropInsurance"},
+    {SI::CISProfessService, "CISProfessService"},
+    {SI::CISGenExpenseSpread, "CISGenExpenseSpread"},
+    {SI::CISExploreResCost, "CISExploreResCost"},
+    {SI::CoalDensity, "CoalDensity"},
+    {SI::PartDensity, "PartDensity"},
+    {SI::StripRatio, "StripRatio"},
+};
+constexpr std::pair<int, const char*> kFieldsAfterStripRatio[] = {
+    {SI::ReclamationPro, "ReclamationPro"},
+    {SI::CISRailLoadOutCost, "CISRailLoadOutCost"},
+    {SI::CoalRecoverWash, "CoalRecoverWash"},
+    {SI::PartingRecoverWash, "PartingRecoverWash"},
+    {SI::FHP, "FHP"},
+    {SI::FHP2nd, "FHP2nd"},
+    {SI::FHP3rd, "FHP3rd"},
+    {SI::CISHoistCostHour, "CISHoistCostHour"},
+};
+
+QString errorText(const std::exception& e) {
+  if (const auto* d = dynamic_cast<const DatasetError*>(&e)) return d->message();
+  return QString::fromUtf8(e.what());
+}
+
+// One edit of the current row; a failure leaves the cursor browsing, not half-written.
+template <typename Assign>
+void editRow(Dataset& ds, Assign assign) {
+  ds.edit();
+  try {
+    assign();
+    ds.post();
+  } catch (...) {
+    if (editing(ds)) ds.cancel();
+    throw;
+  }
+}
+
+// Texts of the report records are cut to their lengths.
+QString cut(const Dataset& ds, const char* field, int length) {
+  return text(ds, field).left(length);
+}
+
+}  // namespace
+
+// --- life of the object ------------------------------------------------------------------------
+
+TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId, int taxId,
+                                             double aveThickCoal, double aveThickParting,
+                                             double coalDensity, double partingDensity, bool washed,
+                                             bool useAreaValues)
+    : HaulID(haulId),
+      TaxID(taxId),
+      AveThickCoal(aveThickCoal),
+      AveThickParting(aveThickParting),
+      CoalDensity(coalDensity),
+      PartingDensity(partingDensity),
+      Washed(washed),
+      UseAreaValues(useAreaValues),
+      data_(&data) {
+  in_.Washed = washed;
+  try {
+    if (data.MMT.active() && !data.MMT.isEmpty()) ModelName = text(data.MMT, "ModelName");
+    in_.ModelName = ModelName;
+    if (UseAreaValues) pushAreaValues();
+    if (!data.FindTaxTable(TaxID)) {
+      AddError(kTaxTableMissing);
+      data.FindTaxTable(kNoneKey);
+    }
+    if (!data.FindHaulCostTable(HaulID)) {
+      AddError(kHaulTableMissing);
+      data.FindHaulCostTable(kNoneKey);
+    }
+    readTablesUsed();
+    openMemberQueries();
+  } catch (const std::exception& e) {
+    constructionFailed_ = true;
+    AddError(errorText(e));
+  }
+}
+
+TMineModelCalculation::TMineModelCalculation(TMineModelInputs inputs)
+    : HaulID(0),
+      TaxID(0),
+      AveThickCoal(0),
+      AveThickParting(0),
+      CoalDensity(0),
+      PartingDensity(0),
+      Washed(inputs.Washed),
+      UseAreaValues(false),
+      ModelName(inputs.ModelName),
+      in_(std::move(inputs)) {
+  if (!in_.Sections.empty()) sectionType_ = in_.Sections.front().MineTypeID;
+}
+
+TMineModelCalculation::~TMineModelCalculation() {
+  restoreAreaValues();
+  closeMemberQueries();
+}
+
+void TMineModelCalculation::AddError(const QString& message) {
+  calcErrors().add(ModelName + QStringLiteral(": ") + message);
+  CalcError = true;
+}
+
+// --- the run ------------------------------------------------------------------------------------
+
+void TMineModelCalculation::Calculate() {
+  if (constructionFailed_) return;
+  try {
+    run();
+  } catch (const std::exception& e) {
+    AddError(errorText(e));
+  }
+}
+
+void TMineModelCalculation::run() {
+  for (auto& s : SectionManHours) s.fill(0);
+  ProductionManHours = AuxiliaryManHours = SalariedManHours = 0;
+  TonsPerManHour = 0;
+  romTotal_ = washedTotal_ = 0;
+
+  readModel();
+  MineTypeID = in_.FirstSectionType;
+
+  InitializeCalculation();
+  if (!CalcReady) return;
+
+  if (SectionClass == 1 || SectionClass == 2) {
+    moveToFirstSection();
+    bool loaded = LoadSection(0);
+    if (loaded) {
+      moveToNextSection();
+      loaded = LoadSection(1);
+      if (SectionClass == 2) {
+        moveToNextSection();
+        loaded = LoadSection(2) && loaded;
+      }
+    }
+    if (loaded) {
+      const int last = SectionClass == 1 ? 1 : 2;
+      CombineSections(last);
+      for (int s = 0; s <= last; ++s) CalculateDirectCosts(s);
+      CombineDirectCosts();
+    } else {
+      CalcError = true;
+    }
+  } else {
+    // On the section the record count walked to last: the first, unless the model had more
+    // than three sections.
+    if (LoadSection(0))
+      CalculateDirectCosts(0);
+    else
+      CalcError = true;
+  }
+
+  CopyCostSummary();
+  SetTonsPerManHour();
+}
+
+void TMineModelCalculation::CountModelRecords() {
+  readModelRecords();
+  EquipGroupCount = in_.EquipGroupCount;
+  EquipLineCount = in_.EquipLineCount;
+  HourlyGroupCount = in_.HourlyGroupCount;
+  HourlyLineCount = in_.HourlyLineCount;
+  SalariedGroupCount = in_.SalariedGroupCount;
+  SalariedLineCount = in_.SalariedLineCount;
+  SectionClass = sectionClassOf(in_.FirstSectionType);
+  MultiSection = SectionClass != 0;
+}
+
+bool TMineModelCalculation::LoadSection(int s) {
+  readSection(s);
+  return computeSection(s);
+}
+
+// --- the first section while the engine lives -----------------------------------------------
+
+void TMineModelCalculation::pushAreaValues() {
+  Dataset& mm = data_->MineDataMMT;
+  Dataset& md = data_->MineDataTT;
+  // A model without a first section or without its assumptions has nothing to stand in for;
+  // an edit there would insert a row.
+  if (mm.isEmpty()) return;
+  mm.first();
+  if (md.isEmpty()) return;
+  md.first();
+  SavedAveInSeamC = num(md, "AveInSeamC");
+  SavedAveInSeamP = num(md, "AveInSeamP");
+  SavedCoalDensity = num(md, "CoalDensity");
+  SavedPartDensity = num(md, "PartDensity");
+  areaModelId_ = integer(data_->MMT, "MMID");
+  areaSectionId_ = integer(mm, "MineDataMMID");
+  areaAssumptionsId_ = integer(md, "MineDataID");
+  // From here on the destructor puts the saved values back, whatever happens next.
+  areaValuesPushed_ = true;
+  editRow(md, [&] {
+    setNum(md, "AveInSeamC", AveThickCoal);
+    setNum(md, "AveInSeamP", AveThickParting);
+    setNum(md, "CoalDensity", CoalDensity);
+    setNum(md, "PartDensity", PartingDensity);
+  });
+}
+
+void TMineModelCalculation::restoreAreaValues() {
+  if (!areaValuesPushed_) return;
+  areaValuesPushed_ = false;
+  try {
+    // Back to the very row that received the area's values, even if a caller moved the model.
+    Dataset& mmt = data_->MMT;
+    Dataset& mm = data_->MineDataMMT;
+    Dataset& md = data_->MineDataTT;
+    bool found = !mmt.isEmpty() && integer(mmt, "MMID") == areaModelId_;
+    if (!found) found = data_->FindMineModel(areaModelId_);
+    if (found) {
+      mm.first();
+      found = !mm.isEmpty() && integer(mm, "MineDataMMID") == areaSectionId_;
+      if (!found) found = mm.locate(QStringLiteral("MineDataMMID"), {areaSectionId_});
+    }
+    if (found) {
+      md.first();
+      found = !md.isEmpty() && integer(md, "MineDataID") == areaAssumptionsId_;
+      if (!found) found = md.locate(QStringLiteral("MineDataID"), {areaAssumptionsId_});
+    }
+    if (!found) {
+      AddError(
+          QStringLiteral("Could not put back the first section's own thicknesses and "
+                         "densities: its row was not found."));
+      return;
+    }
+    editRow(md, [&] {
+      setNum(md, "AveInSeamC", SavedAveInSeamC);
+      setNum(md, "AveInSeamP", SavedAveInSeamP);
+      setNum(md, "CoalDensity", SavedCoalDensity);
+      setNum(md, "PartDensity", SavedPartDensity);
+    });
+  } catch (const std::exception& e) {
+    AddError(QStringLiteral("Could not put back the first section's own thicknesses and "
+                            "densities: ") +
+             errorText(e));
+  } catch (...) {
+  }
+}
+
+void TMineModelCalculation::openMemberQueries() {
+  for (Dataset* q :
+       {static_cast<Dataset*>(&data_->PEmLOGrpQ), static_cast<Dataset*>(&data_->SEmLOGrpQ),
+        static_cast<Dataset*>(&data_->EquipLOQ)}) {
+    if (q->active()) continue;
+    q->open();
+    openedQueries_.push_back(q);
+  }
+}
+
+void TMineModelCalculation::closeMemberQueries() {
+  // Queries the windows had open stay open: their grids show them.
+  for (Dataset* q : openedQueries_) {
+    try {
+      q->close();
+    } catch (...) {
+    }
+  }
+  openedQueries_.clear();
+}
+
+// --- section cursor -----------------------------------------------------------------------------
+
+// The first assumptions row of a section is the one that counts.
+void TMineModelCalculation::moveToFirstSection() {
+  if (!data_) return;
+  data_->MineDataMMT.first();
+  if (!data_->MineDataTT.isEmpty()) data_->MineDataTT.first();
+}
+
+// From the last section this stays on the last one.
+void TMineModelCalculation::moveToNextSection() {
+  if (!data_) return;
+  data_->MineDataMMT.next();
+  if (!data_->MineDataTT.isEmpty()) data_->MineDataTT.first();
+}
+
+int TMineModelCalculation::readSectionType() const {
+  const Dataset& mm = data_->MineDataMMT;
+  if (!mm.active() || mm.isEmpty()) return 0;
+  return integer(mm, "MineTypeID");
+}
+
+// --- reading ------------------------------------------------------------------------------------
+
+// The positioned tax and haul-cost tables; the helpers on their own read them too.
+void TMineModelCalculation::readTablesUsed() {
+  in_.Tax = ReadTaxRates(data_->TaxesT);
+  const Dataset& haul = data_->HaulCostT;
+  in_.Haul = THaulCostFigures{};
+  if (!haul.isEmpty())
+    in_.Haul = {true, num(haul, "Distance"), num(haul, "VarCost"), num(haul, "FixedCost")};
+  sectionType_ = readSectionType();
+}
+
+void TMineModelCalculation::readModel() {
+  if (!data_) return;
+  Dataset& mm = data_->MineDataMMT;
+  Dataset& md = data_->MineDataTT;
+  // Every section of a longwall or truck-shovel-and-dragline model mines at the first section's
+  // densities.
+  moveToFirstSection();
+  const int firstType = readSectionType();
+  if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
+    const double coalDensity = num(md, "CoalDensity");
+    const double partDensity = num(md, "PartDensity");
+    for (mm.first(); !mm.isEmpty() && !mm.eof(); mm.next()) {
+      if (md.isEmpty()) continue;
+      md.first();
+      editRow(md, [&] {
+        setNum(md, "CoalDensity", coalDensity);
+        setNum(md, "PartDensity", partDensity);
+      });
+    }
+  }
+  moveToFirstSection();
+  in_.FirstSectionType = readSectionType();
+}
+
+void TMineModelCalculation::readModelRecords() {
+  if (!data_) return;
+  Dataset& mm = data_->MineDataMMT;
+  for (PerSectionCount* c : {&in_.EquipGroupCount, &in_.EquipLineCount, &in_.HourlyGroupCount,
+                             &in_.HourlyLineCount, &in_.SalariedGroupCount, &in_.SalariedLineCount})
+    c->fill(0);
+
+  moveToFirstSection();
+  in_.FirstSectionType = readSectionType();
+
+  // A one-section model keeps its first section and loses at most its last two.
+  if (sectionClassOf(in_.FirstSectionType) == 0) {
+    for (int k = 0; k < 2; ++k) {
+      if (mm.recordCount() > 1) {
+        mm.last();
+        mm.remove();
+      }
+    }
+  }
+
+  const auto countLines = [](Dataset& groups, Dataset& members, std::int32_t& groupCount,
+                             std::int32_t& lineCount) {
+    groupCount = groups.recordCount();
+    lineCount = 0;
+    for (groups.first(); !groups.isEmpty() && !groups.eof(); groups.next())
+      lineCount += members.recordCount();
+  };
+  int i = 0;
+  for (mm.first(); !mm.isEmpty() && !mm.eof(); mm.next(), ++i) {
+    if (i >= kSectionCount) continue;  // walked, not counted
+    countLines(data_->EquipGLOT, data_->EquipLOT, in_.EquipGroupCount[i], in_.EquipLineCount[i]);
+    countLines(data_->SEmLOT, data_->SEmLOGrpT, in_.SalariedGroupCount[i],
+               in_.SalariedLineCount[i]);
+    countLines(data_->PEmLOT, data_->PEmLOGrpT, in_.HourlyGroupCount[i], in_.HourlyLineCount[i]);
+  }
+}
+
+// The current section, in the order the data modules have always seen it: its cost-indexed
+// columns rewritten (each post runs the assumption rules), its assumptions read, its stripping
+// ratio written back, the rest of its assumptions read, then its salaried crews, hourly crews
+// and equipment walked, and for the first section the calculator's tables read when its costs
+// apply.
+void TMineModelCalculation::readSection(int s) {
+  if (!data_) return;
+  Dataset& md = data_->MineDataTT;
+  if (static_cast<int>(in_.Sections.size()) <= s) in_.Sections.resize(static_cast<size_t>(s) + 1);
+  TMineSectionInputs& section = in_.Sections[static_cast<size_t>(s)];
+  section = TMineSectionInputs{};
+
+  UpdateCISCosts(*data_);
+  section.MineTypeID = readSectionType();
+  sectionType_ = section.MineTypeID;
+
+  auto& a = section.Assumptions;
+  for (const auto& [row, field] : kFieldsBeforeStripRatio) a[row] = num(md, field);
+  if (overburdenType(section.MineTypeID) && !md.isEmpty()) {
+    const double ratio =
+        UpdateStripRatio(a[SI::StripRatio], a[SI::PSpreadShift], a[SI::OSpreadShift]);
+    editRow(md, [&] { setNum(md, "StripRatio", ratio); });
+  }
+  for (const auto& [row, field] : kFieldsAfterStripRatio) a[row] = num(md, field);
+  section.CISPrepPlantCost = num(md, "CISPrepPlantCost");
+  section.PrepPlantID = integer(md, "PrepPlantID");
+  section.AllowUserPrepPlantCost = flag(md, "AllowUserPrepPlantCost");
+  section.UsePrepPlant = flag(md, "UsePrepPlant");
+  const AppState& app = appState();
+  in_.PrepPlantCalculator = app.prepPlantCalculatorEnabled && app.allowPrepPlantCosts;
+  in_.DefaultPrepPlantCostText = app.defaultPrepPlantCostText;
+
+  Dataset& salariedGroups = data_->SEmLOT;
+  Dataset& salariedMembers = data_->SEmLOGrpQ;
+  for (salariedGroups.first(); !salariedGroups.isEmpty() && !salariedGroups.eof();
+       salariedGroups.next()) {
+    TSalariedGroupInput& g = section.SalariedGroups.emplace_back();
+    g.Name = cut(salariedGroups, "SEmployLOName", 60);
+    g.Overhead = flag(salariedGroups, "OverHeadGrp");
+    for (salariedMembers.first(); !salariedMembers.isEmpty() && !salariedMembers.eof();
+         salariedMembers.next()) {
+      TSalariedMemberInput& m = g.Members.emplace_back();
+      const Dataset& d = salariedMembers;
+      m.Line.EmployeeName = cut(d, "SEmployeeName", 35);
+      m.Line.Shift1 = integer(d, "Shift1");
+      m.Line.Shift2 = integer(d, "Shift2");
+      m.Line.Shift3 = integer(d, "Shift3");
+      m.Line.Shift4 = integer(d, "Shift4");
+      m.Line.Rate = num(d, "Rate");
+      m.Line.TSalaryYear = num(d, "TSalaryYear");
+      m.SHoursWorked = num(d, "SHoursWorked");
+      m.AutoRental = flag(d, "AutoRental");
+    }
+  }
+
+  Dataset& hourlyGroups = data_->PEmLOT;
+  Dataset& hourlyMembers = data_->PEmLOGrpQ;
+  for (hourlyGroups.first(); !hourlyGroups.isEmpty() && !hourlyGroups.eof(); hourlyGroups.next()) {
+    THourlyGroupInput& g = section.HourlyGroups.emplace_back();
+    g.Name = cut(hourlyGroups, "PEmployLOName", 60);
+    g.Production = flag(hourlyGroups, "ProductionEmployee");
+    for (hourlyMembers.first(); !hourlyMembers.isEmpty() && !hourlyMembers.eof();
+         hourlyMembers.next()) {
+      THourlyMemberInput& m = g.Members.emplace_back();
+      const Dataset& d = hourlyMembers;
+      THourlyLine& b = m.Line;
+      b.EmployeeName = cut(d, "PEmployeeName", 35);
+      b.Shift1 = integer(d, "Shift1");
+      b.Shift2 = integer(d, "Shift2");
+      b.Shift3 = integer(d, "Shift3");
+      b.Shift4 = integer(d, "Shift4");
+      b.HoursPerShift = num(d, "HoursPerShift");
+      b.PayrollDay = num(d, "PayrollDay");
+      // A grade that is no whole number shows as -1.
+      bool gradeOk = false;
+      const int gradeCode =
+          isNull(d, "GradeCode") ? 0 : text(d, "GradeCode").trimmed().toInt(&gradeOk);
+      b.GradeCode = gradeOk ? gradeCode : -1;
+      b.Rate = num(d, "Rate");
+      b.AdShift1 = num(d, "AdShift1");
+      b.AdShift2 = num(d, "AdShift2");
+      b.AdShift3 = num(d, "AdShift3");
+      b.AdShift4 = num(d, "AdShift4");
+      m.Mechanic = flag(d, "Mechanic");
+      m.HoursWorked = num(d, "HoursWorked");
+    }
+  }
+
+  Dataset& equipmentGroups = data_->EquipGLOT;
+  Dataset& equipment = data_->EquipLOQ;
+  for (equipmentGroups.first(); !equipmentGroups.isEmpty() && !equipmentGroups.eof();
+       equipmentGroups.next()) {
+    TEquipmentGroupInput& g = section.EquipmentGroups.emplace_back();
+    g.Name = cut(equipmentGroups, "EquipGrpName", 60);
+    for (equipment.first(); !equipment.isEmpty() && !equipment.eof(); equipment.next()) {
+      TEquipmentLineInput& line = g.Lines.emplace_back();
+      const Dataset& d = equipment;
+      TEquipmentOperatingLine& op = line.Operating;
+      op.EquipmentName = cut(d, "EquipName", 35);
+      op.Shift1 = roundHalfEvenInt32(num(d, "Shift1"));
+      op.Shift2 = roundHalfEvenInt32(num(d, "Shift2"));
+      op.Shift3 = roundHalfEvenInt32(num(d, "Shift3"));
+      op.Shfit4 = roundHalfEvenInt32(num(d, "Shfit4"));
+      op.HoursPerShift = roundHalfEvenInt32(num(d, "HoursPerShift"));
+      op.TRMDay = num(d, "TRMDay");
+      op.TFLDay = num(d, "TFLDay");
+      op.TDepDay = num(d, "TDepDay");
+      op.RMHr = num(d, "RMHr");
+      op.FLHr = num(d, "FLHr");
+      op.HrDeprec = num(d, "HrDeprec");
+      TEquipmentCapitalLine& cl = line.Capital;
+      cl.EquipmentName = op.EquipmentName;
+      cl.NumUnits = roundHalfEvenInt32(num(d, "NumUnits"));
+      cl.TotalHrsDay = roundHalfEvenInt32(num(d, "TotalHrsDay"));
+      cl.UnitCost = num(d, "UnitCost");
+      cl.DepTermCal = num(d, "DepTermCal");
+      cl.HrDeprec = op.HrDeprec;
+      cl.AStrLineDep = num(d, "AStrLineDep");
+      cl.TotalEquipCost = num(d, "TotalEquipCost");
+      cl.DevelAmort = num(d, "DevelAmort");
+      cl.UseLife = num(d, "UseLife");
+      line.PropType = text(d, "PropType").trimmed();
+    }
+  }
+
+  if (s == 0 && usesCalculatorCost(section)) readPrepPlantFigures(section.PrepPlantID);
+}
+
+void TMineModelCalculation::readPrepPlantFigures(std::int32_t plantId) {
+  Dataset& plant = data_->PrepPlantModelT;
+  Dataset& investment = data_->PrepPlantInvestmentT;
+  TPrepPlantFigures& f = in_.PrepPlant;
+  f = TPrepPlantFigures{};
+  if (!plant.active()) plant.open();
+  if (!investment.active()) investment.open();
+  if (!plant.locate(QStringLiteral("PrepPlantID"), {plantId})) return;
+  f.Found = true;
+  f.SurfaceFacilitiesPpi =
+      CalculatedPpiOfCategory(*data_, CostCategory::SurfaceFacilities).value_or(0);
+  if (investment.isEmpty()) return;
+  const std::pair<double TPrepPlantFigures::*, const char*> fields[] = {
+      {&TPrepPlantFigures::IIPE, "IIPE"},         {&TPrepPlantFigures::CMP, "CMP"},
+      {&TPrepPlantFigures::HCCPTons, "HCCPTons"}, {&TPrepPlantFigures::DOH, "DOH"},
+      {&TPrepPlantFigures::AOD, "AOD"},           {&TPrepPlantFigures::EIPPI, "EIPPI"},
+      {&TPrepPlantFigures::ALE, "ALE"},           {&TPrepPlantFigures::AIRBM, "AIRBM"},
+      {&TPrepPlantFigures::SPMOE, "SPMOE"},       {&TPrepPlantFigures::HOandMC, "HOandMC"}};
+  for (const auto& [member, field] : fields) f.*member = num(investment, field);
+}
+
+}  // namespace quarnel
