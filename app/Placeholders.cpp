@@ -87,17 +87,11 @@ TGisInOutForm::TGisInOutForm(QWidget* p) : TForm2(p) {
 TImportExportForm::TImportExportForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "ImportExportForm", QStringLiteral("Import and Export"));
 }
-TSmallAreaForm::TSmallAreaForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "SmallAreaForm", QStringLiteral("Small Area Reports"));
-}
 TMineModelForm::TMineModelForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "MineModelForm", QStringLiteral("Mine Models"));
 }
 TSetupForm::TSetupForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "SetupForm", QStringLiteral("Set Up"));
-}
-TEndUserReportForm::TEndUserReportForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "EndUserReportForm", QStringLiteral("User Reports"));
 }
 TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "ProjectPrefForm", QStringLiteral("Project Preferences"));
@@ -105,9 +99,6 @@ TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
 
 TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "ReportPrjForm", QStringLiteral("Project/Seam Report"));
-}
-TMMReport::TMMReport(QWidget* p) : QMainWindow(p) {
-  setUpWindow(this, "MMReport", QStringLiteral("Mine Model Report"));
 }
 TAreaReviewForm::TAreaReviewForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "AreaReviewForm", QStringLiteral("Area Review"));

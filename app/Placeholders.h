@@ -48,12 +48,6 @@ class TImportExportForm : public TForm2 {  // PLACEHOLDER: dBase and comma-separ
   void CloseSourceTable() {}
 };
 
-class TSmallAreaForm : public TForm2 {  // PLACEHOLDER: small-area reports
-  Q_OBJECT
- public:
-  explicit TSmallAreaForm(QWidget* parent = nullptr);
-};
-
 class TMineModelForm : public TForm2 {  // PLACEHOLDER: mine-model window
   Q_OBJECT
  public:
@@ -71,12 +65,6 @@ class TSetupForm : public TForm2 {  // PLACEHOLDER: Setup window
   void PrepareForDatabase() {}
 };
 
-class TEndUserReportForm : public TForm2 {  // PLACEHOLDER: end-user reports
-  Q_OBJECT
- public:
-  explicit TEndUserReportForm(QWidget* parent = nullptr);
-};
-
 class TProjectPrefForm : public TForm2 {  // PLACEHOLDER: project preferences
   Q_OBJECT
  public:
@@ -89,12 +77,6 @@ class TReportPrjForm : public QMainWindow {  // PLACEHOLDER: project/seam report
   Q_OBJECT
  public:
   explicit TReportPrjForm(QWidget* parent = nullptr);
-};
-
-class TMMReport : public QMainWindow {  // PLACEHOLDER: mine-model report
-  Q_OBJECT
- public:
-  explicit TMMReport(QWidget* parent = nullptr);
 };
 
 class TAreaReviewForm : public QMainWindow {  // PLACEHOLDER: area review

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,8 +13,10 @@
 #include "app/CalendarForm.h"
 #include "app/CatalogueForm.h"
 #include "app/DatabaseDialogs.h"
+#include "app/EndUserReportForm.h"
 #include "app/Placeholders.h"
 #include "app/SingleInstance.h"
+#include "app/SmallAreaForm.h"
 #include "data/CopyDataForm.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -22,6 +25,7 @@
 #include "reports/DCFCalForm.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/DCFReportsForm.h"
+#include "reports/MMReport.h"
 #include "reports/SummarySetupForm.h"
 #include "widgets/MessageBoxPrompt.h"
 
@@ -31,6 +35,45 @@ AppInstances& instances() {
   static AppInstances in;
   return in;
 }
+
+namespace {
+
+// The report settings of the Setup window, which keeps them in the main window's fields:
+// left, right, top and bottom margins, the title's size and the report font. A field that
+// does not hold a number leaves the default.
+void readReportSetupFields(MineModelReportSettings& s) {
+  const TMainForm* main = instances().MainForm;
+  if (!main) return;
+  const auto number = [main](int field, double& value) {
+    bool ok = false;
+    const double v = main->Edit[field]->text().trimmed().toDouble(&ok);
+    if (ok) value = v;
+  };
+  number(3, s.leftMargin);
+  number(4, s.rightMargin);
+  number(5, s.topMargin);
+  number(6, s.bottomMargin);
+  number(7, s.titleFontSize);
+  const QString font = main->Edit[8]->text().trimmed();
+  if (!font.isEmpty()) s.fontName = font;
+}
+
+// The small-area reports, modally, headed by the project and seam of the report log's last run
+// over all areas (the window keeps the headings of an earlier run otherwise).
+void ShowSmallAreaReports() {
+  AppInstances& in = instances();
+  if (!in.SmallAreaForm) return;
+  if (in.DCFReportLogForm) {
+    const TDCFReportLog& log = in.DCFReportLogForm->Log();
+    if (!log.ProjectHeading().isEmpty()) in.SmallAreaForm->SetProjectText(log.ProjectHeading());
+    if (!log.SeamHeading().isEmpty()) in.SmallAreaForm->SetSeamText(log.SeamHeading());
+  }
+  in.SmallAreaForm->setWindowModality(Qt::ApplicationModal);
+  in.SmallAreaForm->show();
+  in.SmallAreaForm->raise();
+}
+
+}  // namespace
 
 Program::Program() = default;
 
@@ -71,22 +114,26 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.GisInOutForm, "TGisInOutForm", [] { return new TGisInOutForm; });
   make(in.ImportExportForm, "TImportExportForm", [] { return new TImportExportForm; });
   make(in.MMReport, "TMMReport", [] { return new TMMReport; });
+  in.MMReport->ReadSetupFields = readReportSetupFields;
   make(in.UpdateForm, "TUpdateForm", [] { return new TUpdateForm; });
   make(in.SmallAreaForm, "TSmallAreaForm", [] { return new TSmallAreaForm; });
   make(in.MineModelForm, "TMineModelForm", [] { return new TMineModelForm; });
   // The copy module keeps a reference to the mine-data module, so that one comes first; no
   // data module opens anything when it is created, so nothing else sees the difference.
   make(in.QuarnelDataForm, "TQuarnelDataForm", [&data] { return new TQuarnelDataForm(data); });
+  in.MMReport->MineData = in.QuarnelDataForm;
   make(in.CopyDataForm, "TCopyDataForm",
        [&] { return new TCopyDataForm(data, data2, *in.QuarnelDataForm); });
   make(in.SetupForm, "TSetupForm", [] { return new TSetupForm; });
   make(in.ProjectDataForm, "TProjectDataForm",
        [&] { return new TProjectDataForm(data, *in.QuarnelDataForm); });
+  in.SmallAreaForm->SetDataModules(in.QuarnelDataForm, in.ProjectDataForm);
   make(in.MineModelCalErrorForm, "TMineModelCalErrorForm",
        [] { return new TMineModelCalErrorForm; });
   make(in.QuarnelDataBasesForm, "TQuarnelDataBasesForm",
        [session] { return new TQuarnelDataBasesForm(session); });
   make(in.EndUserReportForm, "TEndUserReportForm", [] { return new TEndUserReportForm; });
+  in.EndUserReportForm->SetDataModules(in.QuarnelDataForm, in.ProjectDataForm);
   make(in.ProjectPrefForm, "TProjectPrefForm", [] { return new TProjectPrefForm; });
   make(in.DCFReportsForm, "TDCFReportsForm",
        [&] { return new TDCFReportsForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
@@ -105,6 +152,7 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.DCFCalForm, "TDCFCalForm", [&] {
     auto* calc = new TDCFCalForm(*in.QuarnelDataForm, *in.ProjectDataForm, *in.DCFReportLogForm);
     calc->ShowCalcErrorList = [] { ShowCalcErrorList(); };
+    calc->ShowSmallAreaReports = [] { ShowSmallAreaReports(); };
     return calc;
   });
   make(in.CostIndexingSystemForm, "TCostIndexingSystemForm",

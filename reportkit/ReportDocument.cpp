@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace quarnel {
@@ -105,6 +106,25 @@ const TextItem* ReportDocument::findText(const QString& text, int page) const {
   for (const TextItem* t : texts(page))
     if (t->text == text) return t;
   return nullptr;
+}
+
+std::vector<std::vector<const TextItem*>> ReportDocument::textLines(int page) const {
+  constexpr double kSameLine = 0.04;
+  std::vector<const TextItem*> items = texts(page);
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TextItem* a, const TextItem* b) { return a->baseline < b->baseline; });
+  std::vector<std::vector<const TextItem*>> lines;
+  size_t i = 0;
+  while (i < items.size()) {
+    const double baseline = items[i]->baseline;
+    std::vector<const TextItem*> line;
+    while (i < items.size() && items[i]->baseline - baseline < kSameLine)
+      line.push_back(items[i++]);
+    std::sort(line.begin(), line.end(),
+              [](const TextItem* a, const TextItem* b) { return a->x < b->x; });
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 QString ReportDocument::pageText(int page) const {

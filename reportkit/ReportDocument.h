@@ -86,6 +86,9 @@ class ReportDocument {
   const TextItem* findText(const QString& text, int page = -1) const;
   // Every text of a page joined by blanks, in drawing order (for tests and searches).
   QString pageText(int page) const;
+  // The texts of a page as printed lines: texts whose baselines lie closer than 0.04 in share a
+  // line; lines from the top, texts in a line from the left (the text renderers' reading order).
+  std::vector<std::vector<const TextItem*>> textLines(int page) const;
 };
 
 // Font measures in inches, the same on every device (measured at 1200 dots per inch).

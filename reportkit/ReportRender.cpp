@@ -115,6 +115,15 @@ bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
   return true;
 }
 
+bool writeReportFile(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (error) *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
 QImage renderImage(const ReportDocument& doc, int page, double dpi) {
   const QSize size(qRound(doc.pageWidth() * dpi), qRound(doc.pageHeight() * dpi));
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -130,26 +139,14 @@ QImage renderImage(const ReportDocument& doc, int page, double dpi) {
 }
 
 QString toPlainText(const ReportDocument& doc, double charsPerInch) {
-  // Texts whose baselines lie closer than this share a line.
-  constexpr double kSameLine = 0.04;
   // A gap between baselines wider than this leaves an empty line.
   constexpr double kEmptyLine = 0.3;
   QStringList pages;
   for (int p = 0; p < doc.pageCount(); ++p) {
-    std::vector<const TextItem*> items = doc.texts(p);
-    std::stable_sort(items.begin(), items.end(), [](const TextItem* a, const TextItem* b) {
-      return a->baseline < b->baseline;
-    });
     QStringList lines;
-    size_t i = 0;
     double previous = std::nan("");
-    while (i < items.size()) {
-      const double baseline = items[i]->baseline;
-      std::vector<const TextItem*> row;
-      while (i < items.size() && items[i]->baseline - baseline < kSameLine)
-        row.push_back(items[i++]);
-      std::sort(row.begin(), row.end(),
-                [](const TextItem* a, const TextItem* b) { return a->x < b->x; });
+    for (const std::vector<const TextItem*>& row : doc.textLines(p)) {
+      const double baseline = row.front()->baseline;
       if (!std::isnan(previous) && baseline - previous > kEmptyLine) lines << QString();
       previous = baseline;
       QString line;

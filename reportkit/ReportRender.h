@@ -1,6 +1,7 @@
 #pragma once
 // Renderers of the display list: any paged device (a PDF writer, a printer), a PDF file,
 // preview images and plain text.
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -26,6 +27,10 @@ bool writePdf(const ReportDocument& doc, const QString& path, QString* error = n
 
 // One page (0-based) as a white picture at dpi dots per inch.
 QImage renderImage(const ReportDocument& doc, int page, double dpi);
+
+// Writes a report file (plain text, RTF) through a temporary file that replaces the target only
+// when complete; false with a reason when it cannot.
+bool writeReportFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // The texts laid out in character cells of charsPerInch columns, a line per baseline, numbers
 // of right-aligned columns kept right-aligned; pages separated by form feeds.

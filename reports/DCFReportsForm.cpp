@@ -17,38 +17,6 @@ QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("F
 
 }  // namespace
 
-// The cursors a run filtered: afterwards each is unfiltered and closed, whatever happened.
-class TDCFReportsForm::Prepared {
- public:
-  Prepared() = default;
-  Prepared(const Prepared&) = delete;
-  Prepared& operator=(const Prepared&) = delete;
-  ~Prepared() {
-    for (Dataset* ds : cursors_) {
-      try {
-        ds->setFiltered(false);
-        ds->setFilter(QString());
-        ds->close();
-      } catch (const std::exception&) {
-        // A cursor that only read has nothing to lose; the others are still undone.
-      }
-    }
-  }
-  // Opens the cursor; from now on it is undone when this goes.
-  Dataset& open(Dataset& ds) {
-    cursors_.push_back(&ds);
-    if (!ds.active()) ds.open();
-    return ds;
-  }
-  static void filter(Dataset& ds, const QString& text) {
-    ds.setFilter(text);
-    ds.setFiltered(true);
-  }
-
- private:
-  std::vector<Dataset*> cursors_;
-};
-
 TDCFReportsForm::TDCFReportsForm(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
                                  QWidget* parent)
     : QWidget(parent), mineData_(mineData), projectData_(projectData) {

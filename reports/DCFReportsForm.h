@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "reports/ReportCursors.h"
 #include "reports/TemplateReport.h"
 
 namespace quarnel {
@@ -65,7 +66,7 @@ class TDCFReportsForm : public QWidget {
 
  private:
   // The report cursors a run opened and filtered; undone when it goes.
-  class Prepared;
+  using Prepared = PreparedCursors;
   // Prepares the cursors (false: nothing to print), runs the template, undoes the preparation.
   bool prepareAndRun(const std::function<bool(Prepared&)>& prepare, const QString& fileName);
 

@@ -1,0 +1,3 @@
+SELECT AreaID, AreaName, Area, MMID, LMU, TonsOfCoal, MMName, Message, Geo_Location
+FROM AreaSmall A
+ORDER BY MMID, AreaName, AreaID

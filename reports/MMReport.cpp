@@ -1,0 +1,59 @@
+#include "reports/MMReport.h"
+
+#include "data/AppState.h"
+#include "data/QuarnelDataForm.h"
+#include "engine/MineModelCalculation.h"
+#include "platform/FieldValues.h"
+
+namespace quarnel {
+
+TMMReport::TMMReport(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("MMReport"));
+  setWindowTitle(QStringLiteral("Mine Model Report"));
+}
+
+MineModelReportSettings TMMReport::Settings() const {
+  MineModelReportSettings s;
+  if (ReadSetupFields) ReadSetupFields(s);
+  if (ReadReportTitles) ReadReportTitles(s);
+  s.costType = costTypeItem(appState().costType);
+  return s;
+}
+
+ReportDocument TMMReport::BuildReport() {
+  MineModelReportInput in;
+  in.mode = ReportMode;
+  in.settings = Settings();
+  if (!MineData) return buildMineModelReport(TMineModelCalculation(TMineModelInputs{}), in);
+  TQuarnelDataForm& mine = *MineData;
+  // The layout follows the section row the caller left current.
+  in.layout = mineModelLayout(integer(mine.MineDataMMT, "MineTypeID"));
+  in.mineTypeName = text(mine.MineDataMMT, "MineTypeName").trimmed();
+  in.modelName = text(mine.MMT, "ModelName").trimmed();
+  in.date = mine.MMT.fieldByName(QStringLiteral("Date")).value().toDate();
+  in.mmid = integer(mine.MMT, "MMID");
+  in.memo = text(mine.MMT, "MMMemo");
+
+  // One engine per run, freed at the end; a failed calculation is told also when the writing
+  // fails.
+  TMineModelCalculation run(mine, HaulID, TaxID, AveThickCoal, AveThickParting, CoalDensity,
+                            PartingDensity, Washed, UseAreaValues);
+  run.Calculate();
+  ReportDocument doc;
+  try {
+    doc = buildMineModelReport(run, in);
+  } catch (...) {
+    if (run.CalcError) CalculationFailed();
+    throw;
+  }
+  if (run.CalcError) CalculationFailed();
+  return doc;
+}
+
+bool TMMReport::Execute() {
+  if (!chooseReportOutput(&output_, parentWidget())) return false;
+  const ReportDocument doc = BuildReport();
+  return sendReport(doc, output_, parentWidget());
+}
+
+}  // namespace quarnel
