@@ -72,6 +72,8 @@ TEndUserReportForm::TEndUserReportForm(QWidget* parent) : TForm2(parent) {
   auto* grid = new QGridLayout(ClientArea());
   SummaryGrid = new DataGrid(ClientArea());
   RangesGrid = new DataGrid(ClientArea());
+  SummaryGrid->setKeepColumnsFitted(true);
+  RangesGrid->setKeepColumnsFitted(true);
   grid->addWidget(new QLabel(QStringLiteral("Summary formats:"), ClientArea()), 0, 0);
   grid->addWidget(SummaryGrid, 1, 0);
   grid->addWidget(new QLabel(QStringLiteral("Price ranges:"), ClientArea()), 0, 1);
@@ -156,6 +158,8 @@ void TEndUserReportForm::FormActivate() {
   Button1->setVisible(!UseReportExplorer || UseReportExplorer());
   showOnly(SummaryGrid, {QStringLiteral("SummaryName")});
   showOnly(RangesGrid, kRangeColumns);
+  SummaryGrid->fitColumnsToContents();
+  RangesGrid->fitColumnsToContents();
   ListReportFiles();
 }
 
