@@ -83,10 +83,7 @@ bool TDCFReportsForm::PrintResourceArea(ResourceAreas which) {
   if (which == ResourceAreas::CurrentArea) {
     filter = QStringLiteral("AreaID = %1").arg(area[QStringLiteral("AreaID")].asLargeInt());
   } else {
-    filter = QStringLiteral("(SeamID = %1) and (LMUOk = '%2') and (Calculated = '%3')")
-                 .arg(area[QStringLiteral("SeamID")].asLargeInt())
-                 .arg(boolText(area[QStringLiteral("LMUOk")].asBoolean()),
-                      boolText(area[QStringLiteral("Calculated")].asBoolean()));
+    filter = LikeAreaFilter(area);
   }
   return prepareAndRun(
       [&](Prepared& p) {
@@ -99,25 +96,40 @@ bool TDCFReportsForm::PrintResourceArea(ResourceAreas which) {
 bool TDCFReportsForm::PrintTaxHaulTables() {
   Dataset& area = projectData_.AreaT;
   if (!area.active() || area.isEmpty()) return false;
+  return prepareAndRun([&](Prepared& p) { return FilterTaxAndHaul(p, mineData_, area); },
+                       QString::fromLatin1(kTaxHaulTemplate));
+}
+
+QString TDCFReportsForm::LikeAreaFilter(Dataset& area) {
+  return QStringLiteral("(SeamID = %1) and (LMUOk = '%2') and (Calculated = '%3')")
+      .arg(area[QStringLiteral("SeamID")].asLargeInt())
+      .arg(boolText(area[QStringLiteral("LMUOk")].asBoolean()),
+           boolText(area[QStringLiteral("Calculated")].asBoolean()));
+}
+
+QString TDCFReportsForm::AreaResultsFilter(Dataset& area) {
+  return QStringLiteral("(SeamID = %1) and (ResID = '%2')")
+      .arg(area[QStringLiteral("SeamID")].asLargeInt())
+      .arg(area[QStringLiteral("AreaID")].asLargeInt());
+}
+
+bool TDCFReportsForm::FilterTaxAndHaul(PreparedCursors& p, TQuarnelDataForm& mineData,
+                                       Dataset& area) {
   const qint64 taxId = area[QStringLiteral("TaxID")].asLargeInt();
   const qint64 haulId = area[QStringLiteral("HaulID")].asLargeInt();
-  return prepareAndRun(
-      [&](Prepared& p) {
-        Dataset& taxes = p.open(mineData_.Taxes1T);
-        Dataset& haul = p.open(mineData_.HaulCost1T);
-        if (!taxes.locate(QStringLiteral("TaxID"), {taxId})) {
-          prompts().error(QString::fromLatin1(kNoTaxTableToPrint));
-          return false;
-        }
-        if (!haul.locate(QStringLiteral("HaulID"), {haulId})) {
-          prompts().error(QString::fromLatin1(kNoHaulCostTableToPrint));
-          return false;
-        }
-        Prepared::filter(taxes, QStringLiteral("TaxID = %1").arg(taxId));
-        Prepared::filter(haul, QStringLiteral("HaulID = %1").arg(haulId));
-        return true;
-      },
-      QString::fromLatin1(kTaxHaulTemplate));
+  Dataset& taxes = p.open(mineData.Taxes1T);
+  Dataset& haul = p.open(mineData.HaulCost1T);
+  if (!taxes.locate(QStringLiteral("TaxID"), {taxId})) {
+    prompts().error(QString::fromLatin1(kNoTaxTableToPrint));
+    return false;
+  }
+  if (!haul.locate(QStringLiteral("HaulID"), {haulId})) {
+    prompts().error(QString::fromLatin1(kNoHaulCostTableToPrint));
+    return false;
+  }
+  PreparedCursors::filter(taxes, QStringLiteral("TaxID = %1").arg(taxId));
+  PreparedCursors::filter(haul, QStringLiteral("HaulID = %1").arg(haulId));
+  return true;
 }
 
 bool TDCFReportsForm::PrintCashFlow() {
@@ -125,9 +137,7 @@ bool TDCFReportsForm::PrintCashFlow() {
   if (!area.active() || area.isEmpty()) return false;
   const QString file = CashFlowTemplate(area[QStringLiteral("MineTypeID")].asInteger());
   if (file.isEmpty()) return false;
-  const QString filter = QStringLiteral("(SeamID = %1) and (ResID = '%2')")
-                             .arg(area[QStringLiteral("SeamID")].asLargeInt())
-                             .arg(area[QStringLiteral("AreaID")].asLargeInt());
+  const QString filter = AreaResultsFilter(area);
   return prepareAndRun(
       [&](Prepared& p) {
         Prepared::filter(p.open(projectData_.DCFCal1Q), filter);

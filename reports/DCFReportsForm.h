@@ -60,6 +60,14 @@ class TDCFReportsForm : public QWidget {
   // DCFYears1T filtered to the area. A mine type without a template prints nothing.
   bool PrintCashFlow();
 
+  // Preparations the runs share with the end-user reports, on the current area: the filter of
+  // the areas of its seam valued like it (LMUOk and Calculated), the filter of its DCF results
+  // (DCFCal1Q, DCFYears1T), and Taxes1T and HaulCost1T opened, positioned and filtered to its
+  // tables (false after the box of a missing one).
+  static QString LikeAreaFilter(Dataset& area);
+  static QString AreaResultsFilter(Dataset& area);
+  static bool FilterTaxAndHaul(PreparedCursors& p, TQuarnelDataForm& mineData, Dataset& area);
+
   // "CashFlow.rtm" for mine types 1 to 6 and 11, "CashFlowLW.rtm" for 7 and 8,
   // "CashFlowTSD.rtm" for 9, 10 and 12; empty for any other.
   static QString CashFlowTemplate(int mineTypeId);

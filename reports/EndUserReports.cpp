@@ -20,8 +20,6 @@ const char* const kRangeFields[13] = {
     "FirstValue", "SecondValue", "Auger",          "CS", "DL", "MT", "TS", "CM", "LW", "HW",
     "TSD",        "Total",       "PercentCoalTons"};
 
-QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
-
 }  // namespace
 
 QByteArray summaryRangesCsv(Dataset& ranges) {
@@ -49,40 +47,24 @@ bool displayUserReport(TemplateReport& report, const QString& templatePath,
                        TQuarnelDataForm& mineData, TProjectDataForm& projectData) {
   PreparedCursors prepared;
   try {
+    Dataset& area = projectData.AreaT;
+    // The five report datasets are opened first and all closed afterwards.
     Dataset& dcf1 = prepared.open(projectData.DCF1T);
     Dataset& cal = prepared.open(projectData.DCFCal1Q);
     Dataset& years = prepared.open(projectData.DCFYears1T);
-    Dataset& taxes = prepared.open(mineData.Taxes1T);
-    Dataset& haul = prepared.open(mineData.HaulCost1T);
-    Dataset& area = projectData.AreaT;
+    prepared.open(mineData.Taxes1T);
+    prepared.open(mineData.HaulCost1T);
     try {
       if (!area.active() || area.isEmpty()) throw DatasetError(QStringLiteral("no current area"));
-      PreparedCursors::filter(
-          dcf1, QStringLiteral("(SeamID = %1) and (LMUOk = '%2') and "
-                               "(Calculated = '%3')")
-                    .arg(integer(area, "SeamID"))
-                    .arg(boolText(flag(area, "LMUOk")), boolText(flag(area, "Calculated"))));
+      PreparedCursors::filter(dcf1, TDCFReportsForm::LikeAreaFilter(area));
     } catch (const DatasetError&) {
       prompts().error(QString::fromLatin1(kCannotUseSelectedArea));
       return false;
     }
-    const QString areaFilter = QStringLiteral("(SeamID = %1) and (ResID = '%2')")
-                                   .arg(integer(area, "SeamID"))
-                                   .arg(integer(area, "AreaID"));
-    PreparedCursors::filter(cal, areaFilter);
-    PreparedCursors::filter(years, areaFilter);
-    const int taxId = integer(area, "TaxID");
-    if (!taxes.locate(QStringLiteral("TaxID"), {taxId})) {
-      prompts().error(QString::fromLatin1(kNoTaxTableToPrint));
-      return false;
-    }
-    PreparedCursors::filter(taxes, QStringLiteral("TaxID = %1").arg(taxId));
-    const int haulId = integer(area, "HaulID");
-    if (!haul.locate(QStringLiteral("HaulID"), {haulId})) {
-      prompts().error(QString::fromLatin1(kNoHaulCostTableToPrint));
-      return false;
-    }
-    PreparedCursors::filter(haul, QStringLiteral("HaulID = %1").arg(haulId));
+    const QString results = TDCFReportsForm::AreaResultsFilter(area);
+    PreparedCursors::filter(cal, results);
+    PreparedCursors::filter(years, results);
+    if (!TDCFReportsForm::FilterTaxAndHaul(prepared, mineData, area)) return false;
 
     report.Template_FileName = templatePath;
     report.LoadFromFile();
