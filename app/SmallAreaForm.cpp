@@ -5,10 +5,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+
 #include "app/Registry.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
-#include "platform/Errors.h"
 #include "platform/Prompt.h"
 
 namespace quarnel {
@@ -85,10 +86,8 @@ void TSmallAreaForm::runReport(const char* sqlFile, const char* templateFile) {
     rbSmallAreas.LoadFromFile();
     rbSmallAreas.DeviceType = TemplateReport::Device::Stored;
     rbSmallAreas.Print();
-  } catch (const TemplateError& e) {
-    prompts().error(e.text());
-  } catch (const DatasetError& e) {
-    prompts().error(e.message());
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
   }
 }
 

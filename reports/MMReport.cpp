@@ -1,9 +1,12 @@
 #include "reports/MMReport.h"
 
+#include <exception>
+
 #include "data/AppState.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/FieldValues.h"
+#include "platform/Prompt.h"
 
 namespace quarnel {
 
@@ -52,7 +55,13 @@ ReportDocument TMMReport::BuildReport() {
 
 bool TMMReport::Execute() {
   if (!chooseReportOutput(&output_, parentWidget())) return false;
-  const ReportDocument doc = BuildReport();
+  ReportDocument doc;
+  try {
+    doc = BuildReport();
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+    return false;
+  }
   return sendReport(doc, output_, parentWidget());
 }
 
