@@ -90,9 +90,6 @@ TImportExportForm::TImportExportForm(QWidget* p) : TForm2(p) {
 TSmallAreaForm::TSmallAreaForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "SmallAreaForm", QStringLiteral("Small Area Reports"));
 }
-TMineModelForm::TMineModelForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "MineModelForm", QStringLiteral("Mine Models"));
-}
 TSetupForm::TSetupForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "SetupForm", QStringLiteral("Set Up"));
 }
@@ -115,9 +112,6 @@ TAreaReviewForm::TAreaReviewForm(QWidget* p) : QMainWindow(p) {
 
 TAboutBox::TAboutBox(QWidget* p) : QDialog(p) {
   setUpDialog(this, "AboutBox", QStringLiteral("About Quarnel"));
-}
-TEEMMSelectForm::TEEMMSelectForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "EEMMSelectForm", QStringLiteral("Select Mine Models"));
 }
 TUpdateForm::TUpdateForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "UpdateForm", QStringLiteral("Check for Quarnel Update"));

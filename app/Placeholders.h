@@ -54,12 +54,6 @@ class TSmallAreaForm : public TForm2 {  // PLACEHOLDER: small-area reports
   explicit TSmallAreaForm(QWidget* parent = nullptr);
 };
 
-class TMineModelForm : public TForm2 {  // PLACEHOLDER: mine-model window
-  Q_OBJECT
- public:
-  explicit TMineModelForm(QWidget* parent = nullptr);
-};
-
 class TSetupForm : public TForm2 {  // PLACEHOLDER: Setup window
   Q_OBJECT
  public:
@@ -109,12 +103,6 @@ class TAboutBox : public QDialog {  // PLACEHOLDER: About box
   Q_OBJECT
  public:
   explicit TAboutBox(QWidget* parent = nullptr);
-};
-
-class TEEMMSelectForm : public QDialog {  // PLACEHOLDER: mine-model exchange selection
-  Q_OBJECT
- public:
-  explicit TEEMMSelectForm(QWidget* parent = nullptr);
 };
 
 class TUpdateForm : public QDialog {  // PLACEHOLDER: update checker
