@@ -144,19 +144,7 @@ void TEEMMSelectForm::BindDataModule(TQuarnelDataForm& mineData) {
     grid->setKeepColumnsFitted(true);
     grid->viewport()->installEventFilter(this);
     grid->hide();
-    auto hideOthers = [grid, kind] {
-      DatasetModel* model = grid->datasetModel();
-      Dataset* ds = grid->dataset();
-      if (!model || !ds) return;
-      for (int c = 0; c < model->columnCount(); ++c) {
-        const int f = model->fieldIndex(c);
-        grid->setColumnHidden(
-            c, f < 0 || !kColumns[kind].contains(ds->field(f).fieldName(), Qt::CaseInsensitive));
-      }
-    };
-    connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, hideOthers);
-    connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, hideOthers);
-    hideOthers();
+    grid->setShownFields(kColumns[kind]);
     Tables[kind] = grid;
     layout->addWidget(grid, 1);
   }

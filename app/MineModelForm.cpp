@@ -133,24 +133,6 @@ constexpr AssumptionField kAssumptionFields[] = {
 
 QString key(const QString& field) { return field.toLower(); }
 
-// Shows only the named columns of a grid, whenever its model lays them out again.
-void keepColumns(DataGrid* grid, const QStringList& fields) {
-  auto apply = [grid, fields] {
-    DatasetModel* model = grid->datasetModel();
-    Dataset* ds = grid->dataset();
-    if (!model || !ds) return;
-    for (int c = 0; c < model->columnCount(); ++c) {
-      const int f = model->fieldIndex(c);
-      const bool shown = f >= 0 && fields.contains(ds->field(f).fieldName(), Qt::CaseInsensitive);
-      grid->setColumnHidden(c, !shown);
-    }
-  };
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::columnsInserted, grid, apply);
-  apply();
-}
-
 DataGrid* makeGrid(Dataset& ds, QWidget* parent) {
   auto* grid = new DataGrid(parent);
   grid->setDataset(&ds);
@@ -318,8 +300,8 @@ QWidget* TMineModelForm::buildModelPage() {
   auto* left = new QVBoxLayout;
   MMTGrid = makeGrid(m.MMT, page);
   MMTGrid->setObjectName(QStringLiteral("MMTGrid"));
-  keepColumns(MMTGrid,
-              {QStringLiteral("ModelName"), QStringLiteral("Date"), QStringLiteral("MMID")});
+  MMTGrid->setShownFields(
+      {QStringLiteral("ModelName"), QStringLiteral("Date"), QStringLiteral("MMID")});
   left->addWidget(MMTGrid, 3);
   MMNavigator = makeNavigator(m.MMT, page);
   left->addWidget(MMNavigator);
@@ -468,7 +450,7 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
       {"EquipUseName", "EquipName", "EquipID1", "Shift1", "Shift2", "Shift3", "Shfit4",
        "HoursPerShift", "RMHr", "FLHr", "UnitCost", "UsableLife", "ProdNotAuxEmp", "PropType",
        "SortingCode"}};
-  keepColumns(MemberGrids[kind], kMemberColumns[kind]);
+  MemberGrids[kind]->setShownFields(kMemberColumns[kind]);
   MemberGrids[kind]->setAcceptDrops(true);
   MemberGrids[kind]->viewport()->setAcceptDrops(true);
   MemberGrids[kind]->viewport()->installEventFilter(EEMMSelectDropFilter(kind, this));
@@ -518,6 +500,7 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   Dataset& md = m.MineDataTT;
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* page = new QWidget;
   scroll->setWidget(page);
   auto* outer = new QVBoxLayout(page);
@@ -567,18 +550,19 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   auto* date = new DbEdit(page);
   date->setDataField(&md, QStringLiteral("DateOfInfo"));
   top->addWidget(date, 3, 1);
-  auto* methodBox = new QGroupBox(QStringLiteral("Mining Method:"), page);
-  auto* methodLayout = new QHBoxLayout(methodBox);
-  auto* mineType = new DbEdit(methodBox);
+  // "Mining Method:" with the section's type name and key, read-only.
+  top->addWidget(new QLabel(QStringLiteral("Mining Method:"), page), 3, 2);
+  auto* methodRow = new QHBoxLayout;
+  auto* mineType = new DbEdit(page);
   mineType->setDataField(&m.MineDataMMT, QStringLiteral("MineTypeName"));
   mineType->setReadOnly(true);
-  auto* sectionKey = new DbEdit(methodBox);
+  auto* sectionKey = new DbEdit(page);
   sectionKey->setDataField(&md, QStringLiteral("MineDataMMID"));
   sectionKey->setReadOnly(true);
   sectionKey->setMaximumWidth(80);
-  methodLayout->addWidget(mineType, 1);
-  methodLayout->addWidget(sectionKey);
-  top->addWidget(methodBox, 3, 2, 1, 3);
+  methodRow->addWidget(mineType, 1);
+  methodRow->addWidget(sectionKey);
+  top->addLayout(methodRow, 3, 3, 1, 2);
 
   auto* stripCaption = new QLabel(QStringLiteral("Effective stripping Ratio"), page);
   TSDStripRatioField = new QLabel(QStringLiteral("0"), page);
@@ -588,19 +572,21 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   assumptionControls_[key(QStringLiteral("TSDStripRatioField"))] = TSDStripRatioField;
   assumptionCaptions_[key(QStringLiteral("TSDStripRatioField"))] = stripCaption;
 
-  auto* view = new QGroupBox(QStringLiteral("Select Cost to View: "), page);
-  auto* viewLayout = new QHBoxLayout(view);
-  BaseCostsRadio = new QRadioButton(QStringLiteral("Base Costs"), view);
-  CISCostsRadio = new QRadioButton(QStringLiteral("CIS Costs"), view);
+  // The view switch.
+  top->addWidget(new QLabel(QStringLiteral("Select Cost to View: "), page), 4, 2);
+  auto* viewRow = new QHBoxLayout;
+  BaseCostsRadio = new QRadioButton(QStringLiteral("Base Costs"), page);
+  CISCostsRadio = new QRadioButton(QStringLiteral("CIS Costs"), page);
   BaseCostsRadio->setChecked(true);
-  viewLayout->addWidget(BaseCostsRadio);
-  viewLayout->addWidget(CISCostsRadio);
+  viewRow->addWidget(BaseCostsRadio);
+  viewRow->addWidget(CISCostsRadio);
+  viewRow->addStretch(1);
   connect(BaseCostsRadio, &QRadioButton::clicked, this, [this] { RadioGroup1Click(); });
   connect(CISCostsRadio, &QRadioButton::clicked, this, [this] { RadioGroup1Click(); });
-  top->addWidget(view, 4, 2, 1, 3);
+  top->addLayout(viewRow, 4, 3, 1, 2);
   outer->addLayout(top);
 
-  // The assumption fields, four pairs to a row; a twin shares its base field's place.
+  // The assumption fields, three pairs to a row; a twin shares its base field's place.
   fieldGrid_ = new QGridLayout;
   for (const AssumptionField& a : kAssumptionFields) {
     const QString name = QString::fromLatin1(a.field);
@@ -618,6 +604,7 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
     } else {
       auto* edit = new DbNumberEdit(page);
       edit->setDataField(&md, name);
+      edit->setMinimumWidth(104);
       control = edit;
     }
     assumptionControls_[key(name)] = control;
@@ -842,7 +829,7 @@ void TMineModelForm::placeAssumptionFields(int mineType) {
   int n = 0;
   for (const AssumptionSlot& slot : slots_) {
     if (!AssumptionFieldVisible(slot.field, mineType)) continue;
-    const int row = n / 4, col = (n % 4) * 2;
+    const int row = n / 3, col = (n % 3) * 2;
     fieldGrid_->addWidget(slot.label, row, col);
     fieldGrid_->addWidget(slot.control, row, col + 1);
     if (slot.twin) fieldGrid_->addWidget(slot.twin, row, col + 1);
