@@ -24,6 +24,7 @@
 #include "app/AppInstances.h"
 #include "app/ArrangeESPForm.h"
 #include "app/CalcErrorForm.h"
+#include "app/CalendarForm.h"
 #include "app/CopyForm.h"
 #include "app/EEMMSelectForm.h"
 #include "app/HelpService.h"
@@ -304,7 +305,14 @@ QWidget* TMineModelForm::buildModelPage() {
       {QStringLiteral("ModelName"), QStringLiteral("Date"), QStringLiteral("MMID")});
   left->addWidget(MMTGrid, 3);
   MMNavigator = makeNavigator(m.MMT, page);
-  left->addWidget(MMNavigator);
+  auto* navRow = new QHBoxLayout;
+  navRow->addWidget(MMNavigator);
+  auto* dateBtn = new QPushButton(QStringLiteral("Date..."), page);
+  dateBtn->setToolTip(QStringLiteral("Pick the model's date"));
+  connect(dateBtn, &QPushButton::clicked, this, [this] { DateBtnClick(); });
+  navRow->addWidget(dateBtn);
+  navRow->addStretch(1);
+  left->addLayout(navRow);
   left->addWidget(new QLabel(QStringLiteral("Mine Model Notes:"), page));
   MMMemo = new DbMemo(page);
   MMMemo->setDataField(&m.MMT, QStringLiteral("MMMemo"));
@@ -935,8 +943,7 @@ void TMineModelForm::ShowEquipmentUseFields() {
 // ---------------------------------------------------------------------------------------
 // Pages
 
-bool TMineModelForm::canChangeNotebook(int from, int to) {
-  (void)from;
+bool TMineModelForm::canChangeNotebook(int, int to) {
   TQuarnelDataForm& m = *mineData_;
   if (to == 0) {
     if (m.MineDataMMT.active() && !m.MineDataMMT.isEmpty()) m.MineDataMMT.first();
@@ -1021,6 +1028,22 @@ void TMineModelForm::MiningMethodBtnClick(int mineType) {
   if (!Opened) return;
   runShowingErrors([&] { ApplyMiningMethod(*mineData_, mineType); });
   ShowMineModelInStatus();
+}
+
+void TMineModelForm::DateBtnClick() {
+  Dataset& models = mineData_->MMT;
+  if (!models.active() || models.isEmpty()) return;
+  TCalendarForm picker(this);
+  picker.SetLeftBeside(x());
+  picker.SetTopBelow(y());
+  picker.SetDate(QDate::currentDate());
+  if (execModal(picker) != QDialog::Accepted) return;
+  runShowingErrors([&] {
+    const bool wasEditing = editing(models);
+    if (!wasEditing) models.edit();
+    models.fieldByName(QStringLiteral("Date")).setAsDate(picker.GetDate());
+    if (!wasEditing) models.post();
+  });
 }
 
 void TMineModelForm::LongwallNavClick() {
@@ -1122,8 +1145,8 @@ void TMineModelForm::MineModelDataExchangeClick() {
   }
 }
 
-void TMineModelForm::ReportClick(int reportMode) {
-  (void)reportMode;
+// The mine-model report is not built yet: the command opens what exists.
+void TMineModelForm::ReportClick(int) {
   if (TMMReport* report = instances().MMReport) {
     report->show();
     report->raise();
@@ -1151,8 +1174,8 @@ void TMineModelForm::MineDataClick() {
   }
 }
 
-void TMineModelForm::GotoTableClick(int page) {
-  (void)page;
+// The mine-data window has no entry pages yet: it is shown as it is.
+void TMineModelForm::GotoTableClick(int) {
   runShowingErrors([this] { PostMineModelEdits(); });
   MineDataClick();
 }

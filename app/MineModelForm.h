@@ -78,6 +78,8 @@ class TMineModelForm : public TForm2 {
   // Commands.
   void MiningMethodBtnClick(int mineType);
   void LongwallNavClick();
+  // The date picker for the current model's Date.
+  void DateBtnClick();
   void CalCostBtnClick();
   void RadioGroup1Click();
   void OrderedBtnClick(int kind);  // 0 salaried, 1 hourly, 2 equipment

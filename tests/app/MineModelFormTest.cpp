@@ -5,11 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/CopyForm.h"
 #include "app/EEMMSelectForm.h"
+#include "data/CopyDataForm.h"
 #include "data/CostIndexing.h"
+#include "data/MineModelCopy.h"
 #include "engine/CISCosts.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "platform/FieldValues.h"
@@ -114,6 +118,31 @@ TEST_F(MineModelFormTest, DropAndCalculate) {
   EXPECT_GT(form->Cost().Results().CostInCarRawPerTon, 0);
   EXPECT_FALSE(form->CostFields[5]->text().isEmpty());
   EXPECT_EQ(form->CalCostBtn->text(), QStringLiteral("Calculate"));
+}
+
+// "Ok" copies the selected model once: afterwards the second button reads "Close".
+TEST_F(MineModelFormTest, CopyDialog) {
+  Database db2{QStringLiteral("nxQuarnelData2")};
+  db2.setFolder(tdb.folder);
+  db2.open();
+  TCopyDataForm copyData(tdb.db, db2, mineData);
+  open();
+  ASSERT_TRUE(mineData.FindMineModel(models.longwall));
+  const int before = rows(QStringLiteral("SELECT COUNT(*) FROM MineDataMM"));
+  {
+    TCopyForm dialog(copyData, mineData);
+    dialog.show();
+    EXPECT_EQ(dialog.CloseBtn->text(), QStringLiteral("Cancel"));
+    ScriptedPrompt prompt;
+    dialog.OkBtnClick();
+    EXPECT_TRUE(prompt.shown().isEmpty());
+    EXPECT_EQ(dialog.CloseBtn->text(), QStringLiteral("Close"));
+    EXPECT_FALSE(dialog.OkBtn->isEnabled());
+    EXPECT_EQ(dialog.ProgressBar->value(), 100);
+    EXPECT_NE(dialog.Copier().NewModelId, 0);
+    dialog.reject();
+  }
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MineDataMM")), before + 2);
 }
 
 }  // namespace
