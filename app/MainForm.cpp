@@ -22,6 +22,7 @@
 #include "app/CatalogueForm.h"
 #include "app/FolderCopy.h"
 #include "app/HelpService.h"
+#include "app/MineModelForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/Placement.h"

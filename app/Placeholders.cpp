@@ -87,9 +87,6 @@ TGisInOutForm::TGisInOutForm(QWidget* p) : TForm2(p) {
 TImportExportForm::TImportExportForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "ImportExportForm", QStringLiteral("Import and Export"));
 }
-TMineModelForm::TMineModelForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "MineModelForm", QStringLiteral("Mine Models"));
-}
 TSetupForm::TSetupForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "SetupForm", QStringLiteral("Set Up"));
 }
@@ -106,9 +103,6 @@ TAreaReviewForm::TAreaReviewForm(QWidget* p) : QMainWindow(p) {
 
 TAboutBox::TAboutBox(QWidget* p) : QDialog(p) {
   setUpDialog(this, "AboutBox", QStringLiteral("About Quarnel"));
-}
-TEEMMSelectForm::TEEMMSelectForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "EEMMSelectForm", QStringLiteral("Select Mine Models"));
 }
 TUpdateForm::TUpdateForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "UpdateForm", QStringLiteral("Check for Quarnel Update"));

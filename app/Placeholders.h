@@ -48,12 +48,6 @@ class TImportExportForm : public TForm2 {  // PLACEHOLDER: dBase and comma-separ
   void CloseSourceTable() {}
 };
 
-class TMineModelForm : public TForm2 {  // PLACEHOLDER: mine-model window
-  Q_OBJECT
- public:
-  explicit TMineModelForm(QWidget* parent = nullptr);
-};
-
 class TSetupForm : public TForm2 {  // PLACEHOLDER: Setup window
   Q_OBJECT
  public:
@@ -91,12 +85,6 @@ class TAboutBox : public QDialog {  // PLACEHOLDER: About box
   Q_OBJECT
  public:
   explicit TAboutBox(QWidget* parent = nullptr);
-};
-
-class TEEMMSelectForm : public QDialog {  // PLACEHOLDER: mine-model exchange selection
-  Q_OBJECT
- public:
-  explicit TEEMMSelectForm(QWidget* parent = nullptr);
 };
 
 class TUpdateForm : public QDialog {  // PLACEHOLDER: update checker

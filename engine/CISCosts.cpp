@@ -10,11 +10,6 @@ namespace {
 
 // The twins in the order the assumptions page lists them; each post runs the rules in this
 // order too.
-struct CisColumn {
-  const char* base;
-  const char* twin;
-  int category;
-};
 constexpr CisColumn kCisColumns[] = {
     {"EquipRentSY", "CISEquipRentSY", CostCategory::EquipmentRental},
     {"GenUtilMonth", "CISGenUtilMonth", CostCategory::GeneralUtilities},
@@ -33,6 +28,8 @@ constexpr CisColumn kCisColumns[] = {
 };
 
 }  // namespace
+
+std::span<const CisColumn> CisColumns() { return kCisColumns; }
 
 std::optional<double> CalculatedPpiOfCategory(TQuarnelDataForm& data, int category) {
   Dataset& cci = data.CalculatedCCIT;

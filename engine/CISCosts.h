@@ -4,10 +4,20 @@
 // and the mine-model engine runs it for every section it costs, so the CIS values it reads are
 // current. No window is needed.
 #include <optional>
+#include <span>
 
 namespace quarnel {
 
 class TQuarnelDataForm;
+
+// A base column, its cost-indexed twin and its cost category.
+struct CisColumn {
+  const char* base;
+  const char* twin;
+  int category;
+};
+// The fourteen in the order UpdateCISCosts computes them.
+std::span<const CisColumn> CisColumns();
 
 // CalculatedPPI of one cost category, read through the module's CalculatedCCIT cursor filtered
 // on "CCIID = <category>"; empty when the category has no row or no value. The cursor's own

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -11,7 +11,11 @@
 # "backup" after the catalogue's Back-up button has backed up its first database into the
 # default folder (the back-up window closed again); with "database" after the catalogue's first database (a sample) has been opened and the catalogue
 # closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
-# on that database and "Calculate All Areas" has valued the first seam.
+# on that database and "Calculate All Areas" has valued the first seam; with "minemodel" after
+# the main window's Mine Models button has shown the mine-model window on that database, moved
+# to the top left corner; with "assumptions" after that window's model list has moved
+# QUARNEL_MODEL_DOWN rows down (default 0) and "Add Mine Model Data Items" > "Add Mine
+# Assumptions" has opened the assumptions page of the model's first section.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -32,8 +36,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf]" >&2; exit 2 ;;
+  catalogue | backup | database | dcf | minemodel | assumptions) need xdotool xdotool ;;
+  *)
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions]" >&2
+    exit 2
+    ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -86,7 +93,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
     sleep 2
   fi
-  if [ "$2" = database ] || [ "$2" = dcf ]; then
+  case "$2" in database | dcf | minemodel | assumptions) opendb=1 ;; *) opendb=0 ;; esac
+  if [ "$opendb" = 1 ]; then
     xdotool key alt+f
     sleep 0.5
     xdotool key o
@@ -107,8 +115,28 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep "$1"
     sleep "$1"
   fi
+  if [ "$2" = minemodel ] || [ "$2" = assumptions ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    # The Mine Models button, by its place in the main window.
+    xdotool windowfocus --sync "$win" mousemove --window "$win" 522 137 click 1
+    sleep 3
+    mm=$(xdotool search --name "^Mine Model$" | head -1)
+    xdotool windowmove --sync "$mm" 0 0
+    sleep 1
+  fi
+  if [ "$2" = assumptions ]; then
+    # The first row of the model list, then down the list.
+    xdotool windowfocus --sync "$mm" mousemove --window "$mm" 170 122 click 1
+    for _ in $(seq 1 "$4"); do xdotool key Down; sleep 0.3; done
+    sleep 1
+    # "Add Mine Model Data Items", then its fourth entry.
+    xdotool mousemove --window "$mm" 95 702 click 1
+    sleep 0.5
+    xdotool key Down Down Down Down Return
+    sleep 2
+  fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-' "$bin" "$wait_s" "$mode" "$out"
+' "$bin" "$wait_s" "$mode" "$out" "${QUARNEL_MODEL_DOWN:-0}"
 echo "$out"

@@ -56,6 +56,34 @@ void DataGrid::watchReloads() {
           Qt::UniqueConnection);
 }
 
+void DataGrid::setShownFields(const QStringList& fields) {
+  shownFields_ = fields;
+  if (!model_) return;
+  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::applyShownFields,
+          Qt::UniqueConnection);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::applyShownFields,
+          Qt::UniqueConnection);
+  applyShownFields();
+}
+
+void DataGrid::applyShownFields() {
+  Dataset* ds = dataset();
+  if (!model_ || !ds) return;
+  const int columns = model_->columnCount();
+  for (int c = 0; c < columns; ++c) {
+    const int f = model_->fieldIndex(c);
+    setColumnHidden(
+        c, !shownFields_.isEmpty() &&
+               (f < 0 || !shownFields_.contains(ds->field(f).fieldName(), Qt::CaseInsensitive)));
+  }
+  for (int i = 0; i < shownFields_.size(); ++i)
+    for (int c = 0; c < columns; ++c) {
+      const int f = model_->fieldIndex(c);
+      if (f >= 0 && ds->field(f).fieldName().compare(shownFields_[i], Qt::CaseInsensitive) == 0)
+        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(c), static_cast<int>(i));
+    }
+}
+
 Dataset* DataGrid::dataset() const { return model_ ? model_->dataset() : nullptr; }
 
 void DataGrid::autoSizeColumns() {

@@ -1,0 +1,1183 @@
+#include "app/MineModelForm.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/AppInstances.h"
+#include "app/ArrangeESPForm.h"
+#include "app/CalcErrorForm.h"
+#include "app/CalendarForm.h"
+#include "app/CopyForm.h"
+#include "app/EEMMSelectForm.h"
+#include "app/HelpService.h"
+#include "app/ModalWindow.h"
+#include "app/Placeholders.h"
+#include "data/AppState.h"
+#include "data/CalcErrorList.h"
+#include "data/FormPosition.h"
+#include "data/Messages.h"
+#include "data/MineModelMethods.h"
+#include "data/MineModelPurge.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "data/Schema.h"
+#include "engine/CISCosts.h"
+#include "platform/FieldValues.h"
+#include "platform/NumberFormat.h"
+#include "platform/Prompt.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
+#include "widgets/DbControl.h"
+#include "widgets/DbFields.h"
+#include "widgets/PageControl.h"
+#include "widgets/StatusPanels.h"
+#include "widgets/WindowPlacement.h"
+
+namespace quarnel {
+
+namespace {
+
+const QString kFormName = QStringLiteral("MineModelForm");
+constexpr char kNoModels[] =
+    "There are no mine models entered yet!\rEnter one before data entry for supporting items.";
+
+// "\r" in the system's texts breaks a line.
+QString boxText(const char* text) { return QString::fromLatin1(text); }
+
+// Status texts of the member pages: group page, member page.
+const char* const kGroupStatus[3] = {"Add Salaried Employee Group to Mine Model",
+                                     "Add Hourly Employee Group to Mine Model",
+                                     "Add Equipment Group to Mine Model"};
+const char* const kMemberStatus[3] = {"Add Salaried Employees to a Salaried Group",
+                                      "Add Hourly Employees to a Hourly Group",
+                                      "Add Equipment to a Equipment Group"};
+const char* const kKindTitles[3] = {"Salaried Employees", "Hourly Employees", "Equipment"};
+const char* const kMemberCaptions[3] = {"Salaried Employee Group -- ", "Hourly Employee Group -- ",
+                                        "Equipment Group -- "};
+const char* const kGroupNameFields[3] = {"SEmployLOName", "PEmployLOName", "EquipGrpName"};
+const char* const kArrangeCaptions[3] = {"Arrange Employee Order", "Arrange Employee Order",
+                                         "Arrange Equipment Order"};
+const char* const kGotoCaptions[3] = {"Goto Salaried Employee table", "Goto Hourly Employee table",
+                                      "Goto Equipment table"};
+// The member key pairs that find a member again: group key, member key.
+const char* const kGroupKeys[3] = {"SEmployLOID", "PEmployLOID", "EquipGrpID"};
+const char* const kMemberKeys[3] = {"SELOGrpID", "PELOGrpID", "EquipLOID"};
+// Help contexts of the inner pages.
+constexpr int kInnerHelp[4] = {1, 2, 4, 210};
+
+// The assumption fields in page order, with captions for the fields the schema leaves bare.
+struct AssumptionField {
+  const char* field;
+  const char* caption;  // nullptr: the field's display label
+};
+constexpr AssumptionField kAssumptionFields[] = {
+    {"MineableRR", nullptr},
+    {"AveInSeamC", nullptr},
+    {"AveInSeamP", "Ave. inches in-seam parting"},
+    {"OutSeamD", nullptr},
+    {"CoalDensity", nullptr},
+    {"PartDensity", "Parting Density"},
+    {"PSpreadShift", nullptr},
+    {"OSpreadShift", nullptr},
+    {"StripRatio", nullptr},
+    {"RawTonsUnitShift", nullptr},
+    {"NumSpreadsUints", "Number of Spreads/Units"},
+    {"NumSpreadsUnits1", nullptr},
+    {"ShiftsDayProduc", nullptr},
+    {"ShiftsPerDay", nullptr},
+    {"DWYP", nullptr},
+    {"DWYA", nullptr},
+    {"DWWP", nullptr},
+    {"DWWA", nullptr},
+    {"CoalLostDueMining", nullptr},
+    {"FHP", nullptr},
+    {"FHP2nd", "Factor for Hourly Payroll 2nd shift"},
+    {"FHP3rd", "Factor for Hourly Payroll 3rd shift"},
+    {"BurdenRate", nullptr},
+    {"BurdenRateHourly", nullptr},
+    {"EquipRentSY", nullptr},
+    {"GenUtilMonth", nullptr},
+    {"ProfessService", nullptr},
+    {"GenExpenseSpread", nullptr},
+    {"OpSupplies", nullptr},
+    {"RailLoadOutCost", nullptr},
+    {"HoistCostHour", nullptr},
+    {"Explosives", nullptr},
+    {"ExplosivesOver", nullptr},
+    {"AutoRent", nullptr},
+    {"TruckRent", nullptr},
+    {"ExploreResCost", nullptr},
+    {"PropInsurance", nullptr},
+    {"ReclamationPro", nullptr},
+    {"PartingRecoverWash", nullptr},
+    {"CoalRecoverWash", nullptr},
+    {"PrivateRoyalityRate", "Private Royalty Rate"},
+};
+
+QString key(const QString& field) { return field.toLower(); }
+
+DataGrid* makeGrid(Dataset& ds, QWidget* parent) {
+  auto* grid = new DataGrid(parent);
+  grid->setDataset(&ds);
+  grid->setKeepColumnsFitted(true);
+  return grid;
+}
+
+DatasetNavigator* makeNavigator(
+    Dataset& ds, QWidget* parent,
+    DatasetNavigator::Buttons buttons = DatasetNavigator::standardButtons()) {
+  auto* nav = new DatasetNavigator(parent);
+  nav->setDataset(&ds);
+  nav->setVisibleButtons(buttons);
+  return nav;
+}
+
+}  // namespace
+
+TMineModelForm::TMineModelForm(QWidget* parent) : TForm2(parent) {
+  setObjectName(QStringLiteral("MineModelForm"));
+  setWindowTitle(QStringLiteral("Mine Model"));
+  TitleLabel->setText(QStringLiteral("Mine Model"));
+  resize(1200, 740);  // until a placement is stored
+}
+
+TMineModelForm::TMineModelForm(TQuarnelDataForm& mineData, TProjectDataForm* projects,
+                               TCopyDataForm* copy, QWidget* parent)
+    : TMineModelForm(parent) {
+  bind(mineData, projects, copy);
+}
+
+TMineModelForm::~TMineModelForm() {
+  // The grids and fields observe the module's datasets: unbind them before the attachments go.
+  for (DataGrid* grid : findChildren<DataGrid*>()) grid->setDataset(nullptr);
+  for (DatasetNavigator* nav : findChildren<DatasetNavigator*>()) nav->setDataset(nullptr);
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* control = dynamic_cast<DbControl*>(w)) control->setDataField(nullptr, {});
+}
+
+bool TMineModelForm::BindDataModules() {
+  if (mineData_) return true;
+  AppInstances& in = instances();
+  if (!in.QuarnelDataForm) return false;
+  bind(*in.QuarnelDataForm, in.ProjectDataForm, in.CopyDataForm);
+  return true;
+}
+
+void TMineModelForm::bind(TQuarnelDataForm& mineData, TProjectDataForm* projects,
+                          TCopyDataForm* copy) {
+  mineData_ = &mineData;
+  projects_ = projects;
+  copyData_ = copy;
+  cost_ = std::make_unique<TMineModelCost>(mineData, projects);
+  cost_->SwitchRegionFilterOff = [this] { RegionCheckB->setChecked(false); };
+  cost_->Changed = [this] { showCostFields(); };
+  build();
+  attachNotices();
+  setStatus(QStringLiteral("Add Mine Models"));
+  if (const PlacementStore* store = formPositionStore())
+    restoreWindowPlacement(*this, *store, kFormName, OffScreenRule::KeepOnSomeScreen);
+}
+
+// ---------------------------------------------------------------------------------------
+// Building
+
+void TMineModelForm::build() {
+  TQuarnelDataForm& m = *mineData_;
+  RegionCheckB->show();
+
+  auto* header = qobject_cast<QHBoxLayout*>(HeaderPanel->layout());
+  MiningMethodLabel = new QLabel(HeaderPanel);
+  MiningMethodLabel->setObjectName(QStringLiteral("MiningMethodLabel"));
+  LongwallNav =
+      makeNavigator(m.MineDataMMT, HeaderPanel, DatasetNavigator::Prior | DatasetNavigator::Next);
+  LongwallNav->button(DatasetNavigator::Prior)->setToolTip(QStringLiteral("Longwall Production"));
+  LongwallNav->button(DatasetNavigator::Next)->setToolTip(QStringLiteral("Longwall Development"));
+  connect(LongwallNav, &DatasetNavigator::clicked, this, [this] { LongwallNavClick(); });
+  auto* headerHelp = new QPushButton(QStringLiteral("Help"), HeaderPanel);
+  if (header) {
+    header->addWidget(MiningMethodLabel);
+    header->addWidget(LongwallNav);
+    header->addWidget(headerHelp);
+  }
+
+  auto* client = new QVBoxLayout(ClientArea());
+  client->setContentsMargins(4, 4, 4, 4);
+  Notebook = new PageControl(ClientArea());
+  Notebook->setObjectName(QStringLiteral("Notebook"));
+  modelPage_ = buildModelPage();
+  Notebook->addTab(modelPage_, QStringLiteral("Mine Model"));
+  OVCNotebookEquip = new PageControl(Notebook);
+  OVCNotebookEquip->setObjectName(QStringLiteral("OVCNotebookEquip"));
+  for (int kind = 0; kind < 3; ++kind)
+    OVCNotebookEquip->addTab(buildMemberKindPage(kind), QString::fromLatin1(kKindTitles[kind]));
+  OVCNotebookEquip->addTab(buildAssumptionsPage(), QStringLiteral("Mine Model Assumptions"));
+  Notebook->addTab(
+      OVCNotebookEquip,
+      QStringLiteral("Salaried and Hourly Employees, Equipment, and Mine Assumptions"));
+  client->addWidget(Notebook, 1);
+  Notebook->setCanChangePage([this](int from, int to) { return canChangeNotebook(from, to); });
+  connect(Notebook, &PageControl::pageChanged, this, [this](int page) { notebookChanged(page); });
+  OVCNotebookEquip->setCanChangePage(
+      [this](int from, int to) { return canChangeEquipPage(from, to); });
+  connect(OVCNotebookEquip, &PageControl::pageChanged, this,
+          [this](int page) { equipPageChanged(page); });
+
+  // "Add Mine Model Data Items" and its pop-up menu.
+  AddItemsBtn = new QToolButton(ClientArea());
+  AddItemsBtn->setText(QStringLiteral("Add Mine Model Data Items"));
+  AddItemsBtn->setPopupMode(QToolButton::InstantPopup);
+  auto* popup = new QMenu(AddItemsBtn);
+  auto goTo = [this](int page, int inner) {
+    Notebook->setCurrentIndex(page);
+    if (page == 1 && Notebook->currentIndex() == 1) {
+      OVCNotebookEquip->setCurrentIndex(inner);
+      if (inner < 3) GroupNotebooks[inner]->setCurrentIndex(0);
+    }
+  };
+  const char* const addGroup[3] = {"Add Salaried Employee Group", "Add Hourly Employee Group",
+                                   "Add Equipment Group"};
+  for (int kind = 0; kind < 3; ++kind)
+    popup->addAction(QString::fromLatin1(addGroup[kind]), this, [goTo, kind] { goTo(1, kind); });
+  popup->addAction(QStringLiteral("Add Mine Assumptions"), this, [goTo] { goTo(1, 3); });
+  popup->addAction(QStringLiteral("Return to Mine Model Page"), this, [goTo] { goTo(0, 0); });
+  AddItemsBtn->setMenu(popup);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(AddItemsBtn);
+  bottom->addStretch(1);
+  client->addLayout(bottom);
+
+  // Status bar: the current action, model and mine type, the model's key.
+  StatusBar1->show();
+  if (QLabel* modelPanel = StatusBar1->panel(QStringLiteral("1"))) modelPanel->setMinimumWidth(520);
+
+  // Menus.
+  MakeCopyOfSelectedModel1 = FileMenu->addAction(QStringLiteral("Make Copy of Selected Model"),
+                                                 this, [this] { MakeCopyOfSelectedModelClick(); });
+  MineModelDataExchange1 = FileMenu->addAction(QStringLiteral("&Mine Model Data Exchange"), this,
+                                               [this] { MineModelDataExchangeClick(); });
+  Employee1 = ReportsMenu->addAction(QStringLiteral("Employee"), this, [this] { ReportClick(1); });
+  Equipment1 =
+      ReportsMenu->addAction(QStringLiteral("Equipment"), this, [this] { ReportClick(2); });
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+  menuBar()->insertMenu(HelpMenu->menuAction(), tools);
+  DragDrop1 = tools->addAction(QStringLiteral("Drag Drop Employees or Equipment"), this,
+                               [this] { DragDropClick(); });
+  MineData1 = tools->addAction(QStringLiteral("Mine Data"), this, [this] { MineDataClick(); });
+  ShowErrorList1 = tools->addAction(QStringLiteral("Show Mine Model Calculation error list"), this,
+                                    [] { ShowCalcErrorList(); });
+  HelpOnTopic1 = HelpMenu->addAction(QStringLiteral("&Help on Topic"), this, [this] {
+    if (Notebook->currentIndex() == 0)
+      helpService().showContext(720);
+    else
+      helpService().showContext(kInnerHelp[OVCNotebookEquip->currentIndex()]);
+  });
+  connect(headerHelp, &QPushButton::clicked, HelpOnTopic1, &QAction::trigger);
+  built_ = true;
+}
+
+QWidget* TMineModelForm::buildModelPage() {
+  TQuarnelDataForm& m = *mineData_;
+  auto* page = new QWidget;
+  auto* layout = new QHBoxLayout(page);
+
+  auto* left = new QVBoxLayout;
+  MMTGrid = makeGrid(m.MMT, page);
+  MMTGrid->setObjectName(QStringLiteral("MMTGrid"));
+  MMTGrid->setShownFields(
+      {QStringLiteral("ModelName"), QStringLiteral("Date"), QStringLiteral("MMID")});
+  left->addWidget(MMTGrid, 3);
+  MMNavigator = makeNavigator(m.MMT, page);
+  auto* navRow = new QHBoxLayout;
+  navRow->addWidget(MMNavigator);
+  auto* dateBtn = new QPushButton(QStringLiteral("Date..."), page);
+  dateBtn->setToolTip(QStringLiteral("Pick the model's date"));
+  connect(dateBtn, &QPushButton::clicked, this, [this] { DateBtnClick(); });
+  navRow->addWidget(dateBtn);
+  navRow->addStretch(1);
+  left->addLayout(navRow);
+  left->addWidget(new QLabel(QStringLiteral("Mine Model Notes:"), page));
+  MMMemo = new DbMemo(page);
+  MMMemo->setDataField(&m.MMT, QStringLiteral("MMMemo"));
+  left->addWidget(MMMemo, 1);
+  auto* noteButtons = new QHBoxLayout;
+  auto* largeNote = new QPushButton(QStringLiteral("Large Note Window"), page);
+  connect(largeNote, &QPushButton::clicked, this, [this] {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Memo Form for Mine Model"));
+    auto* l = new QVBoxLayout(&dialog);
+    auto* memo = new DbMemo(&dialog);
+    memo->setDataField(&mineData_->MMT, QStringLiteral("MMMemo"));
+    l->addWidget(memo);
+    auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    l->addWidget(ok);
+    dialog.resize(640, 480);
+    execModal(dialog);
+    memo->commit();
+    memo->setDataField(nullptr, {});
+  });
+  auto* mineDataBtn = new QPushButton(QStringLiteral("Mine Data"), page);
+  connect(mineDataBtn, &QPushButton::clicked, this, [this] { MineDataClick(); });
+  noteButtons->addWidget(largeNote);
+  noteButtons->addWidget(mineDataBtn);
+  noteButtons->addStretch(1);
+  left->addLayout(noteButtons);
+  layout->addLayout(left, 3);
+
+  auto* right = new QVBoxLayout;
+  auto* methods = new QGroupBox(QStringLiteral("Mining Methods:"), page);
+  auto* methodGrid = new QGridLayout(methods);
+  methodGroup_ = new QButtonGroup(this);
+  methodGroup_->setExclusive(true);
+  int i = 0;
+  for (const MiningMethod& method : MiningMethods()) {
+    auto* b = new QPushButton(QString::fromLatin1(method.caption), methods);
+    b->setCheckable(true);
+    b->setProperty("mineType", method.mineType);
+    methodGroup_->addButton(b, method.mineType);
+    methodGrid->addWidget(b, i / 3, i % 3);
+    MethodButtons.push_back(b);
+    connect(b, &QPushButton::clicked, this,
+            [this, type = method.mineType] { MiningMethodBtnClick(type); });
+    ++i;
+  }
+  MethodButtons.front()->setChecked(true);
+  right->addWidget(methods);
+
+  auto* calc = new QGroupBox(QStringLiteral("Calculate Mining Cash Costs:"), page);
+  auto* calcGrid = new QGridLayout(calc);
+  const char* const captions[4] = {"D && I in Car, Raw", "D && I in Car, Washed",
+                                   "Cost in Car, Raw", "Cost in Car, Washed"};
+  for (int r = 0; r < 4; ++r) {
+    auto* caption = new QLabel(
+        QString::fromLatin1(captions[r]).replace(QStringLiteral("&&"), QStringLiteral("&")), calc);
+    calcGrid->addWidget(caption, r, 0);
+    for (int c = 0; c < 2; ++c) {
+      auto* e = new QLineEdit(calc);
+      e->setReadOnly(true);
+      e->setAlignment(Qt::AlignRight);
+      e->setMinimumWidth(130);
+      CostFields[r * 2 + c] = e;
+      if (c == 1) calcGrid->addWidget(new QLabel(QStringLiteral("Cost/Ton:"), calc), r, 2);
+      calcGrid->addWidget(e, r, c == 0 ? 1 : 3);
+    }
+  }
+  ProgressBar = new QProgressBar(calc);
+  ProgressBar->setRange(0, 100);
+  calcGrid->addWidget(ProgressBar, 4, 0, 1, 4);
+  CalCostBtn = new QPushButton(QStringLiteral("Calculate"), calc);
+  CalCostBtn->setObjectName(QStringLiteral("CalCostBtn"));
+  calcGrid->addWidget(CalCostBtn, 5, 0, 1, 4);
+  connect(CalCostBtn, &QPushButton::clicked, this, [this] { CalCostBtnClick(); });
+  calcErrorIndicators().registerButton(CalCostBtn, QStringLiteral("Calculation Errors"));
+  right->addWidget(calc);
+  right->addStretch(1);
+  layout->addLayout(right, 2);
+  return page;
+}
+
+QWidget* TMineModelForm::buildMemberKindPage(int kind) {
+  TQuarnelDataForm& m = *mineData_;
+  Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
+  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
+  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
+  const char* const groupTitles[3] = {"Salaried Employee Groupings", "Hourly Employee Groupings",
+                                      "Capital Equipment Grouping"};
+
+  auto* notebook = new PageControl;
+  GroupNotebooks[kind] = notebook;
+  const char* const names[3] = {"NotebookSE", "NotebookPE", "OvcNotebook4"};
+  notebook->setObjectName(QString::fromLatin1(names[kind]));
+
+  // Page 0: the section's groups.
+  auto* groupPage = new QWidget;
+  auto* gl = new QVBoxLayout(groupPage);
+  gl->addWidget(new QLabel(QString::fromLatin1(groupTitles[kind]), groupPage));
+  GroupGrids[kind] = makeGrid(*groups[kind], groupPage);
+  gl->addWidget(GroupGrids[kind], 3);
+  gl->addWidget(makeNavigator(*groups[kind], groupPage));
+  auto* memo = new DbMemo(groupPage);
+  memo->setDataField(groups[kind], QStringLiteral("Memo"));
+  gl->addWidget(memo, 1);
+  if (kind < 2) {
+    auto* box = new DbCheckBox(kind == 0 ? QStringLiteral("This is an Overhead Group")
+                                         : QStringLiteral("Production Employee Group"),
+                               groupPage);
+    box->setDataField(groups[kind], kind == 0 ? QStringLiteral("OverHeadGrp")
+                                              : QStringLiteral("ProductionEmployee"));
+    gl->addWidget(box);
+  }
+  notebook->addTab(groupPage, QString::fromLatin1(groupTitles[kind]));
+
+  // Page 1: the current group's members or lines.
+  auto* memberPage = new QWidget;
+  auto* ml = new QVBoxLayout(memberPage);
+  MemberCaptions[kind] = new QLabel(memberPage);
+  QFont bold = MemberCaptions[kind]->font();
+  bold.setBold(true);
+  MemberCaptions[kind]->setFont(bold);
+  ml->addWidget(MemberCaptions[kind]);
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(new QLabel(
+      kind == 2 ? QStringLiteral("Group Heading:") : QStringLiteral("Grouping Name:"), memberPage));
+  auto* groupName = new DbEdit(memberPage);
+  groupName->setDataField(groups[kind], QString::fromLatin1(kGroupNameFields[kind]));
+  nameRow->addWidget(groupName, 1);
+  nameRow->addWidget(new QLabel(QStringLiteral("Change Group:"), memberPage));
+  nameRow->addWidget(
+      makeNavigator(*groups[kind], memberPage, DatasetNavigator::Prior | DatasetNavigator::Next));
+  ml->addLayout(nameRow);
+  if (kind < 2)
+    ml->addWidget(
+        new QLabel(QStringLiteral("Select Employee by Type or by Employee ID"), memberPage));
+
+  MemberGrids[kind] = makeGrid(*members[kind], memberPage);
+  static const QStringList kMemberColumns[3] = {
+      {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3", "Shift4", "Rate",
+       "AutoRental", "UpDateDate"},
+      {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3", "Shift4",
+       "GradeCode", "Reference", "Rate", "Mechanic", "UpDateDate"},
+      {"EquipUseName", "EquipName", "EquipID1", "Shift1", "Shift2", "Shift3", "Shfit4",
+       "HoursPerShift", "RMHr", "FLHr", "UnitCost", "UsableLife", "ProdNotAuxEmp", "PropType",
+       "SortingCode"}};
+  MemberGrids[kind]->setShownFields(kMemberColumns[kind]);
+  MemberGrids[kind]->setAcceptDrops(true);
+  MemberGrids[kind]->viewport()->setAcceptDrops(true);
+  MemberGrids[kind]->viewport()->installEventFilter(EEMMSelectDropFilter(kind, this));
+  ml->addWidget(MemberGrids[kind], 1);
+  auto* memberNav = makeNavigator(*members[kind], memberPage);
+  ml->addWidget(memberNav);
+
+  SortedGrids[kind] = makeGrid(*sorted[kind], memberPage);
+  SortedGrids[kind]->hide();
+  ml->addWidget(SortedGrids[kind], 1);
+  auto* sortedNav = makeNavigator(*sorted[kind], memberPage, DatasetNavigator::moveButtons());
+  sortedNav->hide();
+  ml->addWidget(sortedNav);
+  memberNav->setProperty("editNav", true);
+  sortedNav->setProperty("sortedNav", true);
+
+  auto* buttons = new QHBoxLayout;
+  OrderedButtons[kind] = new QPushButton(QStringLiteral("Ordered"), memberPage);
+  connect(OrderedButtons[kind], &QPushButton::clicked, this,
+          [this, kind] { OrderedBtnClick(kind); });
+  auto* arrange = new QPushButton(QString::fromLatin1(kArrangeCaptions[kind]), memberPage);
+  connect(arrange, &QPushButton::clicked, this, [this] { ArrangeBtnClick(); });
+  auto* gotoTable = new QPushButton(QString::fromLatin1(kGotoCaptions[kind]), memberPage);
+  connect(gotoTable, &QPushButton::clicked, this, [this] { MineDataClick(); });
+  buttons->addWidget(OrderedButtons[kind]);
+  buttons->addWidget(arrange);
+  buttons->addWidget(gotoTable);
+  if (kind == 2) {
+    auto* help = new QPushButton(QStringLiteral("Help"), memberPage);
+    connect(help, &QPushButton::clicked, this, [] { prompts().information(boxText(kHELP1)); });
+    buttons->addWidget(help);
+  }
+  buttons->addStretch(1);
+  ml->addLayout(buttons);
+  notebook->addTab(memberPage, kind == 2 ? QStringLiteral("Equipment Group")
+                                         : QStringLiteral("Employees of the Group"));
+
+  notebook->setCanChangePage(
+      [this, kind](int from, int to) { return canChangeGroupPage(kind, from, to); });
+  connect(notebook, &PageControl::pageChanged, this,
+          [this, kind](int page) { groupPageChanged(kind, page); });
+  return notebook;
+}
+
+QWidget* TMineModelForm::buildAssumptionsPage() {
+  TQuarnelDataForm& m = *mineData_;
+  Dataset& md = m.MineDataTT;
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget;
+  scroll->setWidget(page);
+  auto* outer = new QVBoxLayout(page);
+
+  // Top: mode, tables, date, method, key, stripping ratio and the view switch.
+  auto* top = new QGridLayout;
+  MineDataLabel = new QLabel(QStringLiteral("Browse"), page);
+  MineDataLabel->setObjectName(QStringLiteral("MineDataLabel"));
+  top->addWidget(MineDataLabel, 0, 0);
+  top->addWidget(
+      makeNavigator(md, page,
+                    DatasetNavigator::Delete | DatasetNavigator::Edit | DatasetNavigator::Post |
+                        DatasetNavigator::Cancel | DatasetNavigator::Refresh),
+      0, 1, 1, 2);
+  auto addLookup = [&](int row, const QString& caption, const QString& lookupField, Dataset& list,
+                       const QString& keyField, const QString& display, const QString& idCaption,
+                       QPushButton*& gotoBtn, const QString& hint, int gotoPage) {
+    auto* label = new QLabel(caption, page);
+    auto* combo = new DbLookupCombo(page);
+    combo->setDataField(&md, keyField);
+    combo->setLookup(&list, keyField, display);
+    auto* idLabel = new QLabel(idCaption, page);
+    auto* id = new DbNumberEdit(page);
+    id->setDataField(&md, keyField);
+    gotoBtn = new QPushButton(QStringLiteral("..."), page);
+    gotoBtn->setToolTip(hint);
+    connect(gotoBtn, &QPushButton::clicked, this, [this, gotoPage] { GotoTableClick(gotoPage); });
+    top->addWidget(label, row, 0);
+    top->addWidget(combo, row, 1);
+    top->addWidget(idLabel, row, 2);
+    top->addWidget(id, row, 3);
+    top->addWidget(gotoBtn, row, 4);
+    assumptionControls_[key(lookupField)] = combo;
+    assumptionCaptions_[key(lookupField)] = label;
+    assumptionControls_[key(keyField)] = id;
+    assumptionCaptions_[key(keyField)] = idLabel;
+  };
+  addLookup(1, QStringLiteral("Tax Table:"), QStringLiteral("TaxName"), m.TaxesT,
+            QStringLiteral("TaxID"), QStringLiteral("TaxName"), QStringLiteral("Tax Table ID:"),
+            GotoTaxBtn, QStringLiteral("Goto Tax table"), 0);
+  addLookup(2, QStringLiteral("Haul Cost Table:"), QStringLiteral("HaulName"), m.HaulCostT,
+            QStringLiteral("HaulID"), QStringLiteral("HaulName"),
+            QStringLiteral("Haul Cost Table ID:"), GotoHaulBtn,
+            QStringLiteral("Goto Haul Cost table"), 1);
+
+  top->addWidget(new QLabel(QStringLiteral("Date of Information:"), page), 3, 0);
+  auto* date = new DbEdit(page);
+  date->setDataField(&md, QStringLiteral("DateOfInfo"));
+  top->addWidget(date, 3, 1);
+  // "Mining Method:" with the section's type name and key, read-only.
+  top->addWidget(new QLabel(QStringLiteral("Mining Method:"), page), 3, 2);
+  auto* methodRow = new QHBoxLayout;
+  auto* mineType = new DbEdit(page);
+  mineType->setDataField(&m.MineDataMMT, QStringLiteral("MineTypeName"));
+  mineType->setReadOnly(true);
+  auto* sectionKey = new DbEdit(page);
+  sectionKey->setDataField(&md, QStringLiteral("MineDataMMID"));
+  sectionKey->setReadOnly(true);
+  sectionKey->setMaximumWidth(80);
+  methodRow->addWidget(mineType, 1);
+  methodRow->addWidget(sectionKey);
+  top->addLayout(methodRow, 3, 3, 1, 2);
+
+  auto* stripCaption = new QLabel(QStringLiteral("Effective stripping Ratio"), page);
+  TSDStripRatioField = new QLabel(QStringLiteral("0"), page);
+  TSDStripRatioField->setObjectName(QStringLiteral("TSDStripRatioField"));
+  top->addWidget(stripCaption, 4, 0);
+  top->addWidget(TSDStripRatioField, 4, 1);
+  assumptionControls_[key(QStringLiteral("TSDStripRatioField"))] = TSDStripRatioField;
+  assumptionCaptions_[key(QStringLiteral("TSDStripRatioField"))] = stripCaption;
+
+  // The view switch.
+  top->addWidget(new QLabel(QStringLiteral("Select Cost to View: "), page), 4, 2);
+  auto* viewRow = new QHBoxLayout;
+  BaseCostsRadio = new QRadioButton(QStringLiteral("Base Costs"), page);
+  CISCostsRadio = new QRadioButton(QStringLiteral("CIS Costs"), page);
+  BaseCostsRadio->setChecked(true);
+  viewRow->addWidget(BaseCostsRadio);
+  viewRow->addWidget(CISCostsRadio);
+  viewRow->addStretch(1);
+  connect(BaseCostsRadio, &QRadioButton::clicked, this, [this] { RadioGroup1Click(); });
+  connect(CISCostsRadio, &QRadioButton::clicked, this, [this] { RadioGroup1Click(); });
+  top->addLayout(viewRow, 4, 3, 1, 2);
+  outer->addLayout(top);
+
+  // The assumption fields, three pairs to a row; a twin shares its base field's place.
+  fieldGrid_ = new QGridLayout;
+  for (const AssumptionField& a : kAssumptionFields) {
+    const QString name = QString::fromLatin1(a.field);
+    // Stored fields read their labels from the schema, not from the database.
+    const SchemaTable* table = Schema::builtIn().projectTable(QStringLiteral("MineData"));
+    const FieldDef* f = table ? table->structure.field(name) : nullptr;
+    const QString caption = a.caption ? QString::fromLatin1(a.caption)
+                                      : (f && !f->displayLabel.isEmpty() ? f->displayLabel : name);
+    auto* label = new QLabel(caption + QLatin1Char(':'), page);
+    QWidget* control = nullptr;
+    if (f && f->type == FieldType::Boolean) {
+      auto* box = new DbCheckBox(QString(), page);
+      box->setDataField(&md, name);
+      control = box;
+    } else {
+      auto* edit = new DbNumberEdit(page);
+      edit->setDataField(&md, name);
+      edit->setMinimumWidth(104);
+      control = edit;
+    }
+    assumptionControls_[key(name)] = control;
+    assumptionCaptions_[key(name)] = label;
+    QWidget* twinControl = nullptr;
+    for (const CisColumn& c : CisColumns()) {
+      if (name.compare(QLatin1String(c.base), Qt::CaseInsensitive) != 0) continue;
+      auto* twin = new DbNumberEdit(page);
+      twin->setDataField(&md, QString::fromLatin1(c.twin));
+      twin->setReadOnly(true);
+      twin->hide();
+      assumptionControls_[key(QString::fromLatin1(c.twin))] = twin;
+      twinControl = twin;
+    }
+    slots_.push_back({name, label, control, twinControl});
+  }
+  placeAssumptionFields(0);
+  outer->addLayout(fieldGrid_);
+
+  // Preparation plant.
+  auto* prep = new QGroupBox(QStringLiteral("Preparation Plant"), page);
+  auto* pl = new QGridLayout(prep);
+  auto* allow = new DbCheckBox(QStringLiteral("Use user entered Prep Plant Cost:"), prep);
+  allow->setDataField(&md, QStringLiteral("AllowUserPrepPlantCost"));
+  auto* costLabel = new QLabel(QStringLiteral("User Entered Prep Plant Cost:"), prep);
+  auto* cost = new DbNumberEdit(prep);
+  cost->setDataField(&md, QStringLiteral("PrepPlantCost"));
+  auto* cisCost = new DbNumberEdit(prep);
+  cisCost->setDataField(&md, QStringLiteral("CISPrepPlantCost"));
+  cisCost->setReadOnly(true);
+  cisCost->hide();
+  auto* usePlant = new DbCheckBox(QStringLiteral("Use Prep Plant Program's Costs"), prep);
+  usePlant->setDataField(&md, QStringLiteral("UsePrepPlant"));
+  auto* plantLabel = new QLabel(QStringLiteral("Prep Plant Model:"), prep);
+  auto* plant = new DbLookupCombo(prep);
+  plant->setDataField(&md, QStringLiteral("PrepPlantID"));
+  plant->setLookup(&m.PrepPlantModelT, QStringLiteral("PrepPlantID"),
+                   QStringLiteral("PrepPlantName"));
+  PrepPlantEstimateLabel = new QLabel(prep);
+  PrepPlantEstimateLabel->setObjectName(QStringLiteral("PrepPlantEstimateLabel"));
+  pl->addWidget(allow, 0, 0);
+  pl->addWidget(costLabel, 0, 1);
+  pl->addWidget(cost, 0, 2);
+  pl->addWidget(cisCost, 0, 2);
+  pl->addWidget(usePlant, 1, 0);
+  pl->addWidget(plantLabel, 1, 1);
+  pl->addWidget(plant, 1, 2);
+  pl->addWidget(PrepPlantEstimateLabel, 2, 0, 1, 3);
+  assumptionControls_[key(QStringLiteral("AllowUserPrepPlantCost"))] = allow;
+  assumptionControls_[key(QStringLiteral("PrepPlantCost"))] = cost;
+  assumptionCaptions_[key(QStringLiteral("PrepPlantCost"))] = costLabel;
+  assumptionControls_[key(QStringLiteral("CISPrepPlantCost"))] = cisCost;
+  assumptionControls_[key(QStringLiteral("UsePrepPlant"))] = usePlant;
+  assumptionControls_[key(QStringLiteral("PrepPlantName"))] = plant;
+  assumptionCaptions_[key(QStringLiteral("PrepPlantName"))] = plantLabel;
+  outer->addWidget(prep);
+  outer->addStretch(1);
+
+  if (auto* washed = qobject_cast<QLineEdit*>(AssumptionControl(QStringLiteral("CoalRecoverWash"))))
+    connect(washed, &QLineEdit::textEdited, this, [this] { ShowPrepPlantEstimate(); });
+  return scroll;
+}
+
+QWidget* TMineModelForm::AssumptionControl(const QString& field) const {
+  const auto it = assumptionControls_.find(key(field));
+  return it == assumptionControls_.end() ? nullptr : it->second;
+}
+
+QLabel* TMineModelForm::AssumptionCaption(const QString& field) const {
+  const auto it = assumptionCaptions_.find(key(field));
+  return it == assumptionCaptions_.end() ? nullptr : it->second;
+}
+
+void TMineModelForm::attachNotices() {
+  MineDataNotices& n = mineData_->notices;
+  attached_.push_back(n.ShowMineModelInStatus.attach([this] { ShowMineModelInStatus(); }));
+  attached_.push_back(n.ClearCostFields.attach([this] { ClearCostFields(); }));
+  attached_.push_back(n.PressMiningMethodButton.attach([this] { PressMiningMethodButton(); }));
+  attached_.push_back(n.ShowEffectiveStripRatio.attach([this] { ShowEffectiveStripRatio(); }));
+  attached_.push_back(n.EnablePrepPlantControls.attach([this] { EnablePrepPlantControls(); }));
+  attached_.push_back(
+      n.ShowAssumptionFieldsForMineType.attach([this] { ShowAssumptionFieldsForMineType(); }));
+  attached_.push_back(n.ShowGroupCaptions.attach([this] { ShowGroupCaptions(); }));
+  attached_.push_back(n.ShowEquipmentUseFields.attach([this] { ShowEquipmentUseFields(); }));
+  attached_.push_back(n.EnableMakeCopyOfSelectedModel.attach(
+      [this] { MakeCopyOfSelectedModel1->setEnabled(true); }));
+  attached_.push_back(n.DisableMakeCopyOfSelectedModel.attach(
+      [this] { MakeCopyOfSelectedModel1->setEnabled(false); }));
+  attached_.push_back(n.ShowEditMode.attach([this](Dataset& ds, DatasetState mode) {
+    if (&ds != &mineData_->MineDataTT) return;
+    MineDataLabel->setText(mode == DatasetState::Insert ? QStringLiteral("Insert")
+                           : mode == DatasetState::Edit ? QStringLiteral("Edit")
+                                                        : QStringLiteral("Browse"));
+  }));
+}
+
+// ---------------------------------------------------------------------------------------
+// Events
+
+void TMineModelForm::showEvent(QShowEvent* e) {
+  BindDataModules();
+  TForm2::showEvent(e);
+}
+
+void TMineModelForm::changeEvent(QEvent* e) {
+  TForm2::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange || !mineData_) return;
+  if (isActiveWindow())
+    FormActivate();
+  else
+    FormDeactivate();
+}
+
+void TMineModelForm::closeEvent(QCloseEvent* e) {
+  if (TEEMMSelectForm* source = instances().EEMMSelectForm; source && source->isVisible())
+    source->close();
+  Opened = false;
+  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), kFormName, y(), x(), width(),
+                   height());
+  TForm2::closeEvent(e);
+}
+
+void TMineModelForm::FormActivate() {
+  if (!mineData_) return;
+  if (const PlacementStore* store = formPositionStore())
+    restoreWindowPlacement(*this, *store, kFormName, OffScreenRule::KeepOnSomeScreen);
+  MakeCopyOfSelectedModel1->setEnabled(mineData_->MMT.active() && !mineData_->MMT.isEmpty());
+  CopyRegionSwitch();
+  if (!Opened) {
+    Notebook->setCurrentIndex(0);
+    OVCNotebookEquip->setCurrentIndex(0);
+    ClearCostFields();
+    ShowMineModelInStatus();
+    Opened = true;
+  }
+  PressMiningMethodButton();
+  EnablePrepPlantControls();
+}
+
+void TMineModelForm::FormDeactivate() {
+  if (!mineData_) return;
+  runShowingErrors([this] { PostMineModelEdits(); });
+  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), kFormName, y(), x(), width(),
+                   height());
+}
+
+void TMineModelForm::setStatus(const QString& text) {
+  StatusBar1->setText(QStringLiteral("0"), text);
+}
+
+int TMineModelForm::currentMineType() const {
+  const Dataset& sections = mineData_->MineDataMMT;
+  if (!sections.active() || sections.isEmpty()) return 0;
+  return integer(sections, "MineTypeID");
+}
+
+// ---------------------------------------------------------------------------------------
+// Display operations
+
+void TMineModelForm::ShowMineModelInStatus() {
+  TQuarnelDataForm& m = *mineData_;
+  const bool model = m.MMT.active() && !m.MMT.isEmpty();
+  const bool section = m.MineDataMMT.active() && !m.MineDataMMT.isEmpty();
+  const QString typeName = section ? text(m.MineDataMMT, "MineTypeName") : QString();
+  StatusBar1->setText(QStringLiteral("1"), (model ? text(m.MMT, "ModelName") : QString()) +
+                                               QStringLiteral(" \\ ") + typeName);
+  StatusBar1->setText(
+      QStringLiteral("2"),
+      QStringLiteral("MM ID: ") + (model ? QString::number(integer(m.MMT, "MMID")) : QString()));
+  MiningMethodLabel->setText(typeName);
+  const int t = currentMineType();
+  LongwallNav->setVisible(section && (t == 6 || t == 8 || t == 9 || t == 10 || t == 12));
+}
+
+void TMineModelForm::PressMiningMethodButton() {
+  if (!Opened || !mineData_) return;
+  if (QAbstractButton* b = methodGroup_->button(currentMineType())) b->setChecked(true);
+}
+
+void TMineModelForm::PostMineModelEdits() {
+  TQuarnelDataForm& m = *mineData_;
+  for (Dataset* ds : {static_cast<Dataset*>(&m.MMT), static_cast<Dataset*>(&m.MineDataMMT),
+                      static_cast<Dataset*>(&m.PEmLOT), static_cast<Dataset*>(&m.PEmLOGrpT),
+                      static_cast<Dataset*>(&m.SEmLOT), static_cast<Dataset*>(&m.SEmLOGrpT),
+                      static_cast<Dataset*>(&m.EquipGLOT), static_cast<Dataset*>(&m.EquipLOT),
+                      static_cast<Dataset*>(&m.MineDataTT)})
+    if (editing(*ds)) ds->post();
+}
+
+void TMineModelForm::ShowAssumptionFieldsForMineType() {
+  if (!built_) return;
+  const int t = currentMineType();
+  const bool cis = CISCostsRadio->isChecked();
+  for (const auto& [name, control] : assumptionControls_) {
+    bool shown = AssumptionFieldVisible(name, t);
+    const bool twin = name.startsWith(QLatin1String("cis"));
+    const bool hasTwin = !twin && AssumptionControl(QStringLiteral("CIS") + name) != nullptr;
+    if (twin) shown = shown && cis;
+    if (hasTwin) shown = shown && !cis;
+    control->setVisible(shown);
+    if (QLabel* caption = AssumptionCaption(name))
+      caption->setVisible(AssumptionFieldVisible(name, t));
+  }
+  placeAssumptionFields(t);
+  const bool secondary = IsSecondarySection(t);
+  for (const char* f : {"TaxID", "HaulID"})
+    if (QWidget* w = AssumptionControl(QString::fromLatin1(f))) w->setEnabled(!secondary);
+  GotoTaxBtn->setEnabled(!secondary);
+  GotoHaulBtn->setEnabled(!secondary);
+  if (auto* strip = qobject_cast<QLineEdit*>(AssumptionControl(QStringLiteral("StripRatio")))) {
+    const bool derived = StripRatioDerived(t);
+    strip->setReadOnly(derived);
+    strip->setStyleSheet(derived ? QStringLiteral("background: silver;") : QString());
+  }
+}
+
+// The shown fields close up, so a mine type with few fields leaves no holes.
+void TMineModelForm::placeAssumptionFields(int mineType) {
+  for (const AssumptionSlot& slot : slots_)
+    for (QWidget* w : {static_cast<QWidget*>(slot.label), slot.control, slot.twin})
+      if (w) fieldGrid_->removeWidget(w);
+  int n = 0;
+  for (const AssumptionSlot& slot : slots_) {
+    if (!AssumptionFieldVisible(slot.field, mineType)) continue;
+    const int row = n / 3, col = (n % 3) * 2;
+    fieldGrid_->addWidget(slot.label, row, col);
+    fieldGrid_->addWidget(slot.control, row, col + 1);
+    if (slot.twin) fieldGrid_->addWidget(slot.twin, row, col + 1);
+    ++n;
+  }
+}
+
+void TMineModelForm::ShowEffectiveStripRatio() {
+  // Only for the user's eyes: rules raise it while they walk the model's sections.
+  if (!mineData_ || !mineData_->MMT.active() || !isActiveWindow()) return;
+  TSDStripRatioField->setText(QString::number(EffectiveStripRatio(*mineData_), 'f', 2));
+}
+
+void TMineModelForm::EnablePrepPlantControls() {
+  if (!built_) return;
+  const AppState& s = appState();
+  QWidget* use = AssumptionControl(QStringLiteral("UsePrepPlant"));
+  QWidget* plant = AssumptionControl(QStringLiteral("PrepPlantName"));
+  bool userCosts = true;
+  bool usePlantOn = false;
+  bool plantOn = false;
+  if (s.prepPlantCalculatorEnabled && s.allowPrepPlantCosts) {
+    const Dataset& md = mineData_->MineDataTT;
+    const bool usesPlant = md.active() && !md.isEmpty() && flag(md, "UsePrepPlant");
+    usePlantOn = true;
+    userCosts = !usesPlant;
+    plantOn = usesPlant;
+  }
+  for (const char* f : {"AllowUserPrepPlantCost", "CISPrepPlantCost", "PrepPlantCost"})
+    if (QWidget* w = AssumptionControl(QString::fromLatin1(f))) w->setEnabled(userCosts);
+  if (use) use->setEnabled(usePlantOn);
+  if (plant) plant->setEnabled(plantOn);
+}
+
+void TMineModelForm::ShowPrepPlantEstimate() {
+  auto number = [this](const char* field) {
+    auto* e = qobject_cast<QLineEdit*>(AssumptionControl(QString::fromLatin1(field)));
+    if (!e) return 0.0;
+    const Dataset& md = mineData_->MineDataTT;
+    if (!e->isModified() && md.active() && !md.isEmpty()) return num(md, field);
+    return QLocale().toDouble(e->text());
+  };
+  const double p = number("PSpreadShift");
+  const double r = number("CoalRecoverWash");
+  bool ok = false;
+  const double d = appState().defaultPrepPlantCostText.trimmed().toDouble(&ok);
+  if (!ok) {
+    prompts().error(QStringLiteral("'%1' is not a valid floating point value")
+                        .arg(appState().defaultPrepPlantCostText));
+    return;
+  }
+  const double cost = p * r != 0 ? d * p / (p * r / 100) : 0;
+  PrepPlantEstimateLabel->setText(QStringLiteral("Program Calculated Prep Plant Cost: ") +
+                                  formatReportNumber(QStringLiteral("%0.2m"), cost));
+}
+
+void TMineModelForm::ClearCostFields() {
+  if (cost_) cost_->ClearCostFields();
+}
+
+void TMineModelForm::showCostFields() {
+  const TModelCostResults& r = cost_->Results();
+  const double values[8] = {r.DIInCarRaw,          r.DIInCarRawPerTon,     r.DIInCarWashed,
+                            r.DIInCarWashedPerTon, r.CostInCarRaw,         r.CostInCarRawPerTon,
+                            r.CostInCarWashed,     r.CostInCarWashedPerTon};
+  for (int i = 0; i < 8; ++i)
+    CostFields[i]->setText(formatReportNumber(
+        i % 2 == 0 ? QStringLiteral("%0.0m") : QStringLiteral("%0.2m"), values[i]));
+  ProgressBar->setValue(cost_->Progress());
+}
+
+void TMineModelForm::ShowGroupCaptions() {
+  if (!built_) return;
+  TQuarnelDataForm& m = *mineData_;
+  const Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
+  for (int kind = 0; kind < 3; ++kind) {
+    const bool any = groups[kind]->active() && !groups[kind]->isEmpty();
+    MemberCaptions[kind]->setText(QString::fromLatin1(kMemberCaptions[kind]) +
+                                  (any ? text(*groups[kind], kGroupNameFields[kind]) : QString()));
+  }
+}
+
+void TMineModelForm::ShowEquipmentUseFields() {
+  if (!built_) return;
+  const Dataset& lines = mineData_->EquipLOT;
+  const bool other = lines.active() && !lines.isEmpty() &&
+                     text(lines, "EquipUseName").trimmed() == QLatin1String("Other");
+  DataGrid* grid = MemberGrids[2];
+  DatasetModel* model = grid->datasetModel();
+  if (!model || !lines.active()) return;
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const int f = model->fieldIndex(c);
+    if (f < 0) continue;
+    const QString name = lines.field(f).fieldName();
+    static const QStringList kUnitFields = {"Shift2",        "Shift3", "Shfit4",
+                                            "HoursPerShift", "RMHr",   "FLHr"};
+    if (kUnitFields.contains(name, Qt::CaseInsensitive)) grid->setColumnHidden(c, other);
+    if (name.compare(QLatin1String("ProdNotAuxEmp"), Qt::CaseInsensitive) == 0)
+      grid->setColumnHidden(c, !other);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages
+
+bool TMineModelForm::canChangeNotebook(int, int to) {
+  TQuarnelDataForm& m = *mineData_;
+  if (to == 0) {
+    if (m.MineDataMMT.active() && !m.MineDataMMT.isEmpty()) m.MineDataMMT.first();
+    return true;
+  }
+  bool allowed = true;
+  if (!m.MMT.active() || m.MMT.isEmpty()) {
+    prompts().error(boxText(kNoModels));
+    allowed = false;
+  }
+  EnablePrepPlantControls();
+  if (!m.MineDataMMT.active() || m.MineDataMMT.isEmpty()) {
+    prompts().error(boxText(kMM37));
+    return false;
+  }
+  if (!allowed) return false;
+  for (PageControl* p : GroupNotebooks) p->setCurrentIndex(0);
+  return true;
+}
+
+void TMineModelForm::notebookChanged(int page) {
+  ShowMineModelInStatus();
+  runShowingErrors([this] { PostMineModelEdits(); });
+  ShowAssumptionFieldsForMineType();
+  if (page == 0) {
+    setStatus(QStringLiteral("Add Mine Models"));
+    return;
+  }
+  equipPageChanged(OVCNotebookEquip->currentIndex());
+}
+
+bool TMineModelForm::canChangeEquipPage(int, int) {
+  const Dataset& sections = mineData_->MineDataMMT;
+  if (Notebook->currentIndex() == 1 && (!sections.active() || sections.isEmpty())) {
+    prompts().error(boxText(kMM37));
+    return false;
+  }
+  return true;
+}
+
+void TMineModelForm::equipPageChanged(int page) {
+  if (Notebook->currentIndex() != 1) return;
+  runShowingErrors([this] { PostMineModelEdits(); });
+  showDragDropSource();
+  if (page < 3) {
+    EquipPage = page;
+    setStatus(QString::fromLatin1(GroupNotebooks[page]->currentIndex() == 0 ? kGroupStatus[page]
+                                                                            : kMemberStatus[page]));
+    return;
+  }
+  ShowEffectiveStripRatio();
+  RadioGroup1Click();
+  ShowAssumptionFieldsForMineType();
+  setStatus(QStringLiteral("Add Mine Assumptions"));
+  ShowPrepPlantEstimate();
+}
+
+bool TMineModelForm::canChangeGroupPage(int kind, int, int to) {
+  TQuarnelDataForm& m = *mineData_;
+  Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
+  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
+  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
+  if (members[kind]->state() == DatasetState::Browse) members[kind]->refresh();
+  if (sorted[kind]->active()) sorted[kind]->refresh();
+  if (to == 1 && (!groups[kind]->active() || groups[kind]->isEmpty())) {
+    prompts().error(boxText(kMM36));
+    return false;
+  }
+  return true;
+}
+
+void TMineModelForm::groupPageChanged(int kind, int page) {
+  runShowingErrors([this] { PostMineModelEdits(); });
+  ShowGroupCaptions();
+  setStatus(QString::fromLatin1(page == 0 ? kGroupStatus[kind] : kMemberStatus[kind]));
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands
+
+void TMineModelForm::MiningMethodBtnClick(int mineType) {
+  if (!Opened) return;
+  runShowingErrors([&] { ApplyMiningMethod(*mineData_, mineType); });
+  ShowMineModelInStatus();
+}
+
+void TMineModelForm::DateBtnClick() {
+  Dataset& models = mineData_->MMT;
+  if (!models.active() || models.isEmpty()) return;
+  TCalendarForm picker(this);
+  picker.SetLeftBeside(x());
+  picker.SetTopBelow(y());
+  picker.SetDate(QDate::currentDate());
+  if (execModal(picker) != QDialog::Accepted) return;
+  runShowingErrors([&] {
+    const bool wasEditing = editing(models);
+    if (!wasEditing) models.edit();
+    models.fieldByName(QStringLiteral("Date")).setAsDate(picker.GetDate());
+    if (!wasEditing) models.post();
+  });
+}
+
+void TMineModelForm::LongwallNavClick() {
+  RadioGroup1Click();
+  for (PageControl* p : GroupNotebooks) p->setCurrentIndex(0);
+  if (mineData_->MineDataTT.state() == DatasetState::Browse) mineData_->MineDataTT.refresh();
+  ShowEffectiveStripRatio();
+  ShowMineModelInStatus();
+  ShowAssumptionFieldsForMineType();
+}
+
+TModelCostOutcome TMineModelForm::CalculateModelCost() { return cost_->CalculateModelCost(); }
+
+void TMineModelForm::CalCostBtnClick() {
+  if (calcErrorIndicators().isRed(CalCostBtn)) {
+    ShowCalcErrorList();
+    return;
+  }
+  runShowingErrors([this] {
+    PurgeBlankCrewAndEquipmentRows(*mineData_);
+    cost_->CalcMode = 0;
+    calcErrors().clear();
+    const TModelCostOutcome outcome = CalculateModelCost();
+    if (outcome.CalcError) calcErrorIndicators().setRed(CalCostBtn);
+  });
+}
+
+void TMineModelForm::RadioGroup1Click() {
+  if (CISCostsRadio->isChecked() && mineData_->MineDataTT.active())
+    runShowingErrors([this] { UpdateCISCosts(*mineData_); });
+  ShowAssumptionFieldsForMineType();
+}
+
+void TMineModelForm::OrderedBtnClick(int kind) {
+  TQuarnelDataForm& m = *mineData_;
+  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
+  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
+  QWidget* page = MemberGrids[kind]->parentWidget();
+  auto navs = page->findChildren<DatasetNavigator*>();
+  auto showSorted = [&](bool on) {
+    MemberGrids[kind]->setVisible(!on);
+    SortedGrids[kind]->setVisible(on);
+    for (DatasetNavigator* nav : navs) {
+      if (nav->property("editNav").toBool()) nav->setVisible(!on);
+      if (nav->property("sortedNav").toBool()) nav->setVisible(on);
+    }
+  };
+  if (OrderedButtons[kind]->text() == QLatin1String("Ordered")) {
+    OrderedButtons[kind]->setText(QStringLiteral("Edit"));
+    runShowingErrors([&] {
+      if (editing(*members[kind])) members[kind]->post();
+      if (sorted[kind]->active())
+        sorted[kind]->refresh();
+      else
+        sorted[kind]->open();
+    });
+    showSorted(true);
+    return;
+  }
+  OrderedButtons[kind]->setText(QStringLiteral("Ordered"));
+  showSorted(false);
+  runShowingErrors([&] {
+    Dataset& q = *sorted[kind];
+    if (q.active() && !q.isEmpty()) {
+      const QString groupKey = QString::fromLatin1(kGroupKeys[kind]);
+      const QString memberKey = QString::fromLatin1(kMemberKeys[kind]);
+      members[kind]->locate(groupKey + QLatin1Char(';') + memberKey,
+                            {q.fieldByName(groupKey).value(), q.fieldByName(memberKey).value()});
+    }
+    q.close();
+  });
+}
+
+void TMineModelForm::ArrangeBtnClick() {
+  const int kind = EquipPage;
+  if (projects_)
+    runShowingErrors([&] {
+      TArrangeESPForm dialog(*mineData_, *projects_, this);
+      dialog.ArrangeMode = static_cast<unsigned char>(kind);
+      execModal(dialog);
+    });
+  // A sorted view showing is closed and opened again in the new order.
+  if (kind >= 0 && kind < 3 && OrderedButtons[kind]->text() == QLatin1String("Edit")) {
+    OrderedBtnClick(kind);
+    OrderedBtnClick(kind);
+  }
+}
+
+void TMineModelForm::MakeCopyOfSelectedModelClick() {
+  if (!copyData_) return;
+  TCopyForm dialog(*copyData_, *mineData_, this);
+  execModal(dialog);
+}
+
+void TMineModelForm::MineModelDataExchangeClick() {
+  if (TImportExportForm* exchange = instances().ImportExportForm) {
+    exchange->show();
+    exchange->raise();
+  }
+}
+
+// The mine-model report is not built yet: the command opens what exists.
+void TMineModelForm::ReportClick(int) {
+  if (TMMReport* report = instances().MMReport) {
+    report->show();
+    report->raise();
+  }
+}
+
+void TMineModelForm::DragDropClick() {
+  TEEMMSelectForm* source = instances().EEMMSelectForm;
+  if (!source) return;
+  source->BindDataModule(*mineData_);
+  source->show();
+  source->raise();
+  source->ShowDragDropSource(OVCNotebookEquip->currentIndex());
+}
+
+void TMineModelForm::showDragDropSource() {
+  if (TEEMMSelectForm* source = instances().EEMMSelectForm)
+    source->ShowDragDropSource(OVCNotebookEquip->currentIndex());
+}
+
+void TMineModelForm::MineDataClick() {
+  if (TMineDataForm* w = instances().MineDataForm) {
+    w->show();
+    w->raise();
+  }
+}
+
+// The mine-data window has no entry pages yet: it is shown as it is.
+void TMineModelForm::GotoTableClick(int) {
+  runShowingErrors([this] { PostMineModelEdits(); });
+  MineDataClick();
+}
+
+}  // namespace quarnel
