@@ -24,6 +24,7 @@
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
+#include "app/ProjectForm.h"
 #include "app/Placement.h"
 #include "app/Registry.h"
 #include "data/AppState.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|projects|seams|areas]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -11,7 +11,9 @@
 # "backup" after the catalogue's Back-up button has backed up its first database into the
 # default folder (the back-up window closed again); with "database" after the catalogue's first database (a sample) has been opened and the catalogue
 # closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
-# on that database and "Calculate All Areas" has valued the first seam.
+# on that database and "Calculate All Areas" has valued the first seam; with "projects",
+# "seams" or "areas" after the main window's Projects command has opened the project window on
+# that database, on its projects page, its seams sub-page or its areas sub-page.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -32,8 +34,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf]" >&2; exit 2 ;;
+  catalogue | backup | database | dcf | projects | seams | areas) need xdotool xdotool ;;
+  *)
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|projects|seams|areas]" >&2
+    exit 2
+    ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -86,7 +91,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
     sleep 2
   fi
-  if [ "$2" = database ] || [ "$2" = dcf ]; then
+  case "$2" in projects | seams | areas) opens=1 ;; *) opens=0 ;; esac
+  if [ "$2" = database ] || [ "$2" = dcf ] || [ "$opens" = 1 ]; then
     xdotool key alt+f
     sleep 0.5
     xdotool key o
@@ -106,6 +112,23 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$calc" mousemove --window "$calc" 890 272 click 1
     sleep "$1"
     sleep "$1"
+  fi
+  if [ "$opens" = 1 ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    # The Projects button, by its place in the main window.
+    xdotool windowfocus --sync "$win" mousemove --window "$win" 117 ${PROJECTS_Y:-150} click 1
+    sleep 3
+    prj=$(xdotool search --name "^Projects$" | head -1)
+    xdotool windowactivate --sync "$prj" 2>/dev/null || true
+    # Pages change with Ctrl+PgDown in the page control that has the focus.
+    if [ "$2" != projects ]; then
+      xdotool key --window "$prj" ctrl+Next
+      sleep 1
+    fi
+    if [ "$2" = areas ]; then
+      xdotool key --window "$prj" ctrl+Next
+      sleep 2
+    fi
   fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true

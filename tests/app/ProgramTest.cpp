@@ -11,6 +11,7 @@
 #include "AppFixture.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
+#include "app/ProjectForm.h"
 #include "app/Program.h"
 #include "app/SingleInstance.h"
 #include "data/ProjectDataForm.h"
