@@ -38,6 +38,8 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "engine/AreaCostRecalculation.h"
+#include "engine/MineModelCost.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
@@ -496,14 +498,14 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
                    {QStringLiteral("LessThanHeading"), QStringLiteral("Less Than Heading")}});
   ProjectNav->setDataset(&projects.ProjectT);
   SeamList->setDataset(&projects.SeamT);
-  showGridColumns(SeamList, {{QStringLiteral("SeamName"), QString()}});
+  showGridColumns(SeamList, {{QStringLiteral("SeamName"), QStringLiteral("Seam Name")}});
   SeamNameEdit->setDataField(&projects.SeamT, QStringLiteral("SeamName"));
   HurdleRateEdit->setDataField(&projects.SeamT, QStringLiteral("HurdleRate"));
   DCFMethodRG->setDataField(&projects.SeamT, QStringLiteral("NPVNotIRR"));
   SeamNav->setDataset(&projects.SeamT);
   SeamSheet->setDataset(&projects.SeamT);
   AreaList->setDataset(&projects.AreaT);
-  showGridColumns(AreaList, {{QStringLiteral("AreaName"), QString()}});
+  showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
   AreaSheet->setDataset(&projects.AreaT);
   AreaSortSheet->setDataset(&projects.AreaQ2);
   AreaNav->setDataset(&projects.AreaT);
@@ -533,6 +535,7 @@ void TProjectForm::DetachData() {
   HurdleRateEdit->setDataField(nullptr, {});
   DCFMethodRG->setDataField(nullptr, {});
   CalculatedCB->setDataField(nullptr, {});
+  ownModelCost_.reset();
   projects_ = nullptr;
   mineData_ = nullptr;
 }
@@ -638,6 +641,7 @@ bool TProjectForm::event(QEvent* e) {
     case QEvent::WindowActivate: FormActivate(); break;
     case QEvent::WindowDeactivate: FormDeactivate(); break;
     case QEvent::Show:
+      ShowProjectSeamInStatus();
       if (projects_ && (!projects_->ProjectT.active() || projects_->ProjectT.isEmpty()))
         OuterPC->setCurrentIndex(0);
       break;
@@ -741,7 +745,7 @@ void TProjectForm::SortByClick(int index) {
     AreaSheet->setVisible(true);
     AreaNav->setVisible(true);
     AreaList->setDataset(&projects_->AreaT);
-    showGridColumns(AreaList, {{QStringLiteral("AreaName"), QString()}});
+    showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
   } else {
     Query& q = projects_->AreaQ2;
     const bool loaded = runShowingErrors([&] {
@@ -756,7 +760,7 @@ void TProjectForm::SortByClick(int index) {
     });
     if (loaded) {
       AreaList->setDataset(&q);
-      showGridColumns(AreaList, {{QStringLiteral("AreaName"), QString()}});
+      showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
       AreaSheet->setVisible(false);
       AreaNav->setVisible(false);
       AreaSortSheet->setVisible(true);
@@ -793,10 +797,21 @@ void TProjectForm::MineModelCBCloseUp() {
   StatusBar1->setBusy(kPanelBusy, QStringLiteral("Calculating Mine Model"));
   StatusBar1->repaint();
   bool errors = false;
-  if (RecalculateAreaCost) runShowingErrors([&] { errors = RecalculateAreaCost(); });
+  runShowingErrors([&] { errors = RecalculateAreaCost(); });
   if (errors) calcErrorIndicators().setRed(CalcErrorBtn);
   StatusBar1->setText(kPanelBusy, QString());
   StatusBar1->setNormal(kPanelBusy);
+}
+
+bool TProjectForm::RecalculateAreaCost() {
+  if (!projects_ || !mineData_ || !projects_->AreaT.active() || projects_->AreaT.isEmpty())
+    return false;
+  TMineModelCost* cost = ModelCost;
+  if (!cost) {
+    if (!ownModelCost_) ownModelCost_ = std::make_unique<TMineModelCost>(*mineData_, projects_);
+    cost = ownModelCost_.get();
+  }
+  return quarnel::RecalculateAreaCost(*mineData_, *projects_, *cost);
 }
 
 void TProjectForm::showLookupPicker(int which) {

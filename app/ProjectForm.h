@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/BaseForm.h"
@@ -37,6 +38,7 @@ class DbNumberEdit;
 class DbRadioGroup;
 class PageControl;
 class PropertySheet;
+class TMineModelCost;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
@@ -73,8 +75,10 @@ class TProjectForm : public TForm2 {
   void MineModelPickerClick();
   void MineModelCBCloseUp();
   // Recalculates the current area's costs; true when the run reported calculation errors.
-  // Until the recalculation is wired in it does nothing.
-  std::function<bool()> RecalculateAreaCost;
+  bool RecalculateAreaCost();
+  // The mine-model cost run the recalculation borrows (the mine-model window's); the window's
+  // own when none is set.
+  TMineModelCost* ModelCost = nullptr;
 
   // Tools.
   bool UpdateToolsMenu();
@@ -175,6 +179,7 @@ class TProjectForm : public TForm2 {
   TQuarnelDataForm* mineData_ = nullptr;
   TProjectDataForm* projects_ = nullptr;
   std::vector<Attachment> attached_;
+  std::unique_ptr<TMineModelCost> ownModelCost_;
   int sortIndex_ = 0;
 };
 

@@ -116,17 +116,17 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   if [ "$opens" = 1 ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     # The Projects button, by its place in the main window.
-    xdotool windowfocus --sync "$win" mousemove --window "$win" 117 ${PROJECTS_Y:-150} click 1
+    xdotool windowfocus --sync "$win" mousemove --window "$win" 319 136 click 1
     sleep 3
     prj=$(xdotool search --name "^Projects$" | head -1)
     xdotool windowactivate --sync "$prj" 2>/dev/null || true
-    # Pages change with Ctrl+PgDown in the page control that has the focus.
+    # The page tabs, by their places in the project window.
     if [ "$2" != projects ]; then
-      xdotool key --window "$prj" ctrl+Next
+      xdotool mousemove --window "$prj" 215 66 click 1
       sleep 1
     fi
     if [ "$2" = areas ]; then
-      xdotool key --window "$prj" ctrl+Next
+      xdotool mousemove --window "$prj" 227 94 click 1
       sleep 2
     fi
   fi

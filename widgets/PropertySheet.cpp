@@ -145,6 +145,7 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
       }
       switch (role) {
         case Qt::DisplayRole:
+        case Qt::ToolTipRole:
           return current ? f->displayText() : ds_->displayTextAt(row, fieldIndex(*ds_, *f));
         case Qt::EditRole: return current ? f->asString() : value.toString();
         case Qt::TextAlignmentRole:
@@ -330,9 +331,12 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   model_->onError = [](const QString& m) { prompts().error(m); };
   model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
   connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
+  // The captions keep their width; the records share the rest.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-    setColumnWidth(0, 190);
-    for (int c = 1; c <= model_->columns(); ++c) setColumnWidth(c, 170);
+    header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    setColumnWidth(0, 220);
+    for (int c = 1; c <= model_->columns(); ++c)
+      header()->setSectionResizeMode(c, QHeaderView::Stretch);
   });
 }
 
@@ -340,6 +344,7 @@ PropertySheet::~PropertySheet() { model_->setDataset(nullptr); }
 
 void PropertySheet::setItems(std::vector<SheetItem> items, const QString& headerField) {
   model_->setItems(std::move(items), headerField);
+  expandAll();
 }
 
 void PropertySheet::setDataset(Dataset* ds) {

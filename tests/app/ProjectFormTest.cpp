@@ -4,16 +4,26 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 
+#include "app/AppInstances.h"
+#include "app/ModalWindow.h"
+#include "app/ProjectDialogs.h"
+#include "data/AppState.h"
 #include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "engine/DCFCalculatorFixture.h"
+#include "engine/DCFCalculatorRun.h"
+#include "engine/DCFReportLog.h"
+#include "engine/GeneralLog.h"
 #include "engine/MineModelFixture.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "support/GlobalsScope.h"
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
+#include "widgets/DatasetNavigator.h"
 #include "widgets/PageControl.h"
 #include "widgets/PropertySheet.h"
 #include "widgets/StatusPanels.h"
@@ -178,6 +188,105 @@ TEST_F(ProjectFormTest, DeleteAllAreasAsksFirst) {
   prompt.expect(PromptKind::Warning, QStringLiteral("Do you want to DELETE all areas from"));
   form.DeleteAllAreasClick();
   EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area")), QStringList{"0"});
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// A new user on a new database that holds only mine data: a project, a seam and three areas
+// typed in the window, their tables picked, and all three valued by the DCF Calculator's run.
+class NewUserTest : public ProjectFormTest {
+ protected:
+  void SetUp() override {
+    appState().firstActivationDone = true;  // crew and equipment costs are computed
+    models = test::buildCalculatorModels(build);
+    open();
+  }
+  void TearDown() override {
+    setModalRunner({});
+    ProjectFormTest::TearDown();
+  }
+  // Answers the picker: the row of this key, then Ok.
+  void pickNext(int key) {
+    setModalRunner([this, key](QDialog& d) {
+      auto& picker = dynamic_cast<TTaxHaulMMSelectForm&>(d);
+      picker.FormActivate();
+      EXPECT_TRUE(projects.PTableT.locate(picker.KeyField, {key}));
+      picker.OkBtnClick();
+      return int(QDialog::Accepted);
+    });
+  }
+  void typeIntoSheet(const char* field, const QVariant& value) {
+    const QModelIndex at =
+        form.AreaSheet->indexOf(QString::fromLatin1(field), form.AreaSheet->currentColumn());
+    ASSERT_TRUE(form.AreaSheet->model()->setData(at, value)) << field;
+  }
+
+  test::MineModelBuilder build{tdb.db};
+  test::CalculatorModels models;
+};
+
+TEST_F(NewUserTest, EntersAProjectASeamAndThreeAreasAndValuesThem) {
+  TTaxHaulMMSelectForm picker(mineData, projects);
+  instances().TaxHaulMMSelectForm = &picker;
+
+  ASSERT_TRUE(form.ProjectNav->doAction(DatasetNavigator::Insert));
+  setText(projects.ProjectT, "ProjectName", QStringLiteral("Big Stone Gap"));
+  ASSERT_TRUE(form.ProjectNav->doAction(DatasetNavigator::Post));
+  form.OuterPC->setCurrentIndex(1);
+  ASSERT_TRUE(form.SeamNav->doAction(DatasetNavigator::Insert));
+  setText(projects.SeamT, "SeamName", QStringLiteral("Taggart"));
+  for (const auto& [field, value] :
+       {std::pair{"MinedCoalDensity", 1800}, std::pair{"MinedPartingDensity", 2000},
+        std::pair{"HurdleRate", 12}}) {
+    const QModelIndex at = form.SeamSheet->indexOf(QString::fromLatin1(field), 1);
+    if (at.isValid())
+      EXPECT_TRUE(form.SeamSheet->model()->setData(at, value)) << field;
+    else
+      setNum(projects.SeamT, field, value);
+  }
+  ASSERT_TRUE(form.SeamNav->doAction(DatasetNavigator::Post));
+  form.InnerPC->setCurrentIndex(1);
+  ASSERT_EQ(form.InnerPC->currentIndex(), 1);
+
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(form.AreaNav->doAction(DatasetNavigator::Insert));
+    const double tons = (1.5 + i * 0.25) * test::CalculatorFixture::kCmTonsPerLpu;
+    const double acres = tons / (4.5 * 1800);
+    typeIntoSheet("AreaName", QStringLiteral("Area %1").arg(i + 1));
+    typeIntoSheet("Area", acres);
+    typeIntoSheet("OrgTonsCoal", tons);
+    typeIntoSheet("Partings", acres * 0.5 * 2000);
+    typeIntoSheet("MineLife", 20);
+    typeIntoSheet("Geo_Location", QStringLiteral("37.0N 82.6W"));
+    pickNext(models.tax);
+    form.TaxPickerClick();
+    pickNext(models.haul);
+    form.HaulPickerClick();
+    pickNext(models.continuousMiner);
+    form.MineModelPickerClick();
+    EXPECT_GT(num(projects.AreaT, "CostPerTon"), 0) << i;
+    EXPECT_EQ(form.AreaSheet->shownText(QStringLiteral("ModelName")),
+              QStringLiteral("Continuous miner"));
+  }
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area")), QStringList{"3"});
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE TaxID = %1 AND HaulID = %2 AND "
+                                "MMID = %3 AND CostPerTon > 0")
+                     .arg(models.tax)
+                     .arg(models.haul)
+                     .arg(models.continuousMiner)),
+            QStringList{"3"});
+
+  TDCFReportLog reportLog{projects.AreaSmall1T};
+  QTemporaryDir logs;
+  TGeneralLog generalLog{logs.path()};
+  TDCFCalculatorRun run(mineData, projects, reportLog, generalLog);
+  run.CalculateAllAreas();
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated")), QStringList{"3"});
+  instances().TaxHaulMMSelectForm = nullptr;
 }
 
 }  // namespace
