@@ -2,30 +2,14 @@
 
 #include "data/QuarnelDataForm.h"
 #include "platform/CursorGuards.h"
+#include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
+#include "platform/Sqlite.h"
 
 namespace quarnel {
 
 namespace {
-
-// Deletes every row a spare cursor on the table shows through the filter.
-int purge(Database& db, const QString& table, const QString& filter) {
-  Table spare(QStringLiteral("Purge") + table, &db, table);
-  spare.setFilter(filter);
-  spare.setFiltered(true);
-  spare.open();
-  int deleted = 0;
-  while (!spare.isEmpty()) {
-    const int before = spare.recordCount();
-    spare.first();
-    spare.remove();
-    if (spare.recordCount() >= before) break;
-    ++deleted;
-  }
-  spare.close();
-  return deleted;
-}
 
 // Walks the rows the dataset shows from the first; a step that leaves the row's place in
 // the view still moves on.
@@ -44,8 +28,15 @@ int forEachArea(Dataset& areas, Visit&& visit) {
 }  // namespace
 
 int PurgeOrphanRows(Database& db) {
-  return purge(db, QStringLiteral("Area"), QStringLiteral("not SeamID >= 0")) +
-         purge(db, QStringLiteral("Seam"), QStringLiteral("not ProjectID >= 0"));
+  // The rows the filters "not SeamID >= 0" and "not ProjectID >= 0" show: a key that is null
+  // or negative. Asked of SQLite directly, so a big database is not read whole to find none.
+  Transaction tx(db);
+  SqlConnection& c = db.connection();
+  const int deleted =
+      c.execute(QStringLiteral("DELETE FROM Area WHERE SeamID IS NULL OR SeamID < 0")) +
+      c.execute(QStringLiteral("DELETE FROM Seam WHERE ProjectID IS NULL OR ProjectID < 0"));
+  tx.commit();
+  return deleted;
 }
 
 QString BuildAreaName(const QString& model, const QString& tax, const QString& haul,

@@ -14,9 +14,8 @@ class Database;
 class Dataset;
 class TQuarnelDataForm;
 
-// Deletes, without asking, the areas without a seam and the seams without a project
-// (filters "not SeamID >= 0" and "not ProjectID >= 0" on spare cursors). Returns the rows
-// deleted.
+// Deletes, without asking, the areas without a seam and the seams without a project (a key
+// that is null or negative), in one transaction. Returns the rows deleted.
 int PurgeOrphanRows(Database& db);
 
 // Area names: which lookup names to use and in which order.

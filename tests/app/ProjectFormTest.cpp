@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include "app/ProjectDialogs.h"
 #include "data/AppState.h"
 #include "data/DatabaseTables.h"
+#include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/DCFCalculatorFixture.h"
@@ -157,6 +159,39 @@ TEST_F(ProjectFormTest, AreaSheetShowsRecordsSideBySideAndEditsTheCurrentOne) {
   form.NumColDownClick();
   EXPECT_EQ(sheet.currentColumn(), 1);
   EXPECT_EQ(sheet.shownText(QStringLiteral("AreaName")), QStringLiteral("South"));
+}
+
+TEST_F(ProjectFormTest, SortedViewsAreReadOnlyAndTheEditableViewComesBack) {
+  appFolders().SqlFolder = QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../programdata/Quillmere/Quarnel/SQL/");
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  for (const char* name : {"Bravo", "Charlie", "Alpha"}) {
+    projects.AreaT.append();
+    setText(projects.AreaT, "AreaName", QString::fromLatin1(name));
+    projects.AreaT.post();
+  }
+  form.SortByClick(4);  // by name
+  EXPECT_FALSE(form.AreaSortSheet->isHidden());
+  EXPECT_TRUE(form.AreaSheet->isHidden());
+  projects.AreaQ2.first();
+  EXPECT_EQ(text(projects.AreaQ2, "AreaName"), QStringLiteral("Alpha"));
+  const QModelIndex name =
+      form.AreaSortSheet->indexOf(QStringLiteral("AreaName"), form.AreaSortSheet->currentColumn());
+  EXPECT_FALSE(form.AreaSortSheet->model()->flags(name) & Qt::ItemIsEditable);
+  for (int i = 1; i <= 5; ++i) {
+    form.SortByClick(i);
+    EXPECT_EQ(projects.AreaQ2.recordCount(), 3) << i;
+  }
+  form.SortByClick(0);
+  EXPECT_FALSE(form.AreaSheet->isHidden());
+  EXPECT_TRUE(form.AreaSortSheet->isHidden());
+
+  // A sort file that cannot be read: its error, and the editable sheet stays.
+  appFolders().SqlFolder = QStringLiteral("/nonexistent/");
+  prompt.expect(PromptKind::Error, QStringLiteral("AreaQ2MMSort.SQL"));
+  form.SortByClick(1);
+  EXPECT_FALSE(form.AreaSheet->isHidden());
 }
 
 TEST_F(ProjectFormTest, ToolsMenuNeedsAProject) {
