@@ -159,6 +159,11 @@ std::vector<SheetItem> readOnlyItems(std::vector<SheetItem> items) {
   return items;
 }
 
+// A field of a dataset's current row, empty when the dataset has none.
+QString currentText(Dataset& ds, const char* field) {
+  return ds.active() && !ds.isEmpty() ? text(ds, field) : QString();
+}
+
 QLabel* caption(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
@@ -586,12 +591,9 @@ void TProjectForm::editNotes(Dataset& ds, const char* field) {
 
 void TProjectForm::ShowProjectSeamInStatus() {
   if (!projects_) return;
-  const auto name = [](Dataset& ds, const char* f) {
-    return ds.active() && !ds.isEmpty() ? text(ds, f) : QString();
-  };
-  StatusBar1->setText(kPanelProject, name(projects_->ProjectT, "ProjectName") +
+  StatusBar1->setText(kPanelProject, currentText(projects_->ProjectT, "ProjectName") +
                                          QStringLiteral(" \\ ") +
-                                         name(projects_->SeamT, "SeamName"));
+                                         currentText(projects_->SeamT, "SeamName"));
   StatusBar1->repaint();
 }
 
@@ -682,12 +684,9 @@ bool TProjectForm::canLeaveInner(int, int to) {
 
 void TProjectForm::outerChanged(int page) {
   if (projects_) {
-    const auto name = [](Dataset& ds, const char* f) {
-      return ds.active() && !ds.isEmpty() ? text(ds, f) : QString();
-    };
-    StatusBar1->setText(kPanelProject, name(projects_->ProjectT, "ProjectName") +
+    StatusBar1->setText(kPanelProject, currentText(projects_->ProjectT, "ProjectName") +
                                            QStringLiteral("/") +
-                                           name(projects_->SeamT, "SeamName"));
+                                           currentText(projects_->SeamT, "SeamName"));
   }
   if (page == 0) {
     StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
@@ -910,22 +909,17 @@ void TProjectForm::BulkChangeClick() {
   TChangeMMForm* change = instances().ChangeMMForm;
   if (!projects_ || !change) return;
   PostPendingEdits();
-  const auto name = [](Dataset& ds, const char* f) {
-    return ds.active() && !ds.isEmpty() ? text(ds, f) : QString();
-  };
-  change->SetNames(name(projects_->ProjectT, "ProjectName"), name(projects_->SeamT, "SeamName"));
+  change->SetNames(currentText(projects_->ProjectT, "ProjectName"),
+                   currentText(projects_->SeamT, "SeamName"));
   runShowingErrors([change] { change->FillUsedMineModelList(); });
   execModal(*change);
 }
 
 void TProjectForm::DeleteAllAreasClick() {
   if (!projects_) return;
-  const auto name = [](Dataset& ds, const char* f) {
-    return ds.active() && !ds.isEmpty() ? text(ds, f) : QString();
-  };
   if (!prompts().okCancel(QStringLiteral("Do you want to DELETE all areas from\rProject: ") +
-                          name(projects_->ProjectT, "ProjectName") + QStringLiteral("\r") +
-                          QStringLiteral("Seam:    ") + name(projects_->SeamT, "SeamName") +
+                          currentText(projects_->ProjectT, "ProjectName") + QStringLiteral("\r") +
+                          QStringLiteral("Seam:    ") + currentText(projects_->SeamT, "SeamName") +
                           QStringLiteral("?")))
     return;
   if (!projects_->AreaT.active()) return;

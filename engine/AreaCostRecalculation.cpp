@@ -15,13 +15,10 @@ namespace quarnel {
 
 namespace {
 
-// tons / acres / density x 12 to two places, or 0 when that is no number (a zero divisor).
-double thicknessInches(double tons, double acres, double density) {
-  if (acres == 0 || density == 0) return 0;
-  const double v = tons / acres / density * 12;
-  if (!std::isfinite(v)) return 0;
+// The thickness to two places (normal rounding), 0 when there is none.
+double roundedThickness(double tons, double acres, double density) {
   try {
-    return static_cast<double>(RoundToPlaces(v, 2, false));
+    return static_cast<double>(RoundToPlaces(AreaThicknessInches(tons, acres, density), 2, false));
   } catch (...) {
     return 0;  // beyond what rounding can hold
   }
@@ -35,6 +32,12 @@ void storeZeroCosts(Dataset& area) {
 }
 
 }  // namespace
+
+double AreaThicknessInches(double tons, double acres, double density) {
+  if (acres == 0 || density == 0) return 0;
+  const double v = tons / acres / density * 12;
+  return std::isfinite(v) ? v : 0;
+}
 
 bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
                          TMineModelCost& cost) {
@@ -51,7 +54,7 @@ bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
     calcErrors().add(QStringLiteral("Seam: ") + seamName + QStringLiteral(" Area: ") +
                      text(area, "AreaName") + QStringLiteral(" -- ") +
                      QString::fromLatin1(kZeroDensityOrArea));
-  const double thickness = thicknessInches(tons, acres, coalDensity);
+  const double thickness = roundedThickness(tons, acres, coalDensity);
 
   // The lookups are searched and read whatever region the Setup window shows: a table of
   // another region is still the area's table.
@@ -71,7 +74,7 @@ bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
   if (!(partingDensity > 0))
     calcErrors().add(QStringLiteral("Seam: ") + seamName + QStringLiteral(" -- ") +
                      QString::fromLatin1(kSeamPartingZero));
-  setNum(area, "AveThickParting", thicknessInches(num(area, "Partings"), acres, partingDensity));
+  setNum(area, "AveThickParting", roundedThickness(num(area, "Partings"), acres, partingDensity));
   area.post();
 
   Dataset& sections = mineData.MineDataMMT;

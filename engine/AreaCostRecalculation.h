@@ -9,6 +9,10 @@ class TMineModelCost;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
+// An average thickness in inches from tons over acres at a density in tons per acre-foot:
+// tons / acres / density x 12, or 0 when a divisor is 0 or the result is not a number.
+double AreaThicknessInches(double tons, double acres, double density);
+
 // Derives the area's average thicknesses (inches, to two places) from its tons, acreage and
 // the seam's densities, checks that its tax table, haul-cost table and mine model exist (with
 // the region filters lifted, so a table of another region still counts), runs the model for
