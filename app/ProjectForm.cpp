@@ -211,7 +211,7 @@ TProjectForm::TProjectForm(QWidget* parent) : TForm2(parent) {
 
   OuterPC->setCurrentIndex(0);
   StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
-  resize(1180, 720);
+  resize(1260, 760);
 }
 
 TProjectForm::~TProjectForm() { DetachData(); }

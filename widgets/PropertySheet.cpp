@@ -12,7 +12,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <set>
 
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
@@ -331,10 +330,12 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   model_->onError = [](const QString& m) { prompts().error(m); };
   model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
   connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
-  // The captions keep their width; the records share the rest.
+  // The captions keep their width; the records share the rest. A reset closes every group:
+  // they open again, so that every value shows.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    expandAll();
     header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    setColumnWidth(0, 220);
+    setColumnWidth(0, 190);
     for (int c = 1; c <= model_->columns(); ++c)
       header()->setSectionResizeMode(c, QHeaderView::Stretch);
   });
@@ -344,7 +345,6 @@ PropertySheet::~PropertySheet() { model_->setDataset(nullptr); }
 
 void PropertySheet::setItems(std::vector<SheetItem> items, const QString& headerField) {
   model_->setItems(std::move(items), headerField);
-  expandAll();
 }
 
 void PropertySheet::setDataset(Dataset* ds) {
@@ -357,26 +357,8 @@ Dataset* PropertySheet::dataset() const { return model_->dataset(); }
 void PropertySheet::setRecordColumns(int n) {
   n = std::clamp(n, 1, kMaxColumns);
   if (n == model_->columns()) return;
-  // A reset closes every group: keep the open ones open.
-  std::set<const SheetItem*> open;
-  std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
-    for (int r = 0; r < model_->rowCount(parent); ++r) {
-      const QModelIndex i = model_->index(r, 0, parent);
-      if (isExpanded(i)) open.insert(model_->node(i)->item);
-      collect(i);
-    }
-  };
-  collect({});
   model_->setColumns(n);
   model_->followCursor();
-  std::function<void(const QModelIndex&)> restore = [&](const QModelIndex& parent) {
-    for (int r = 0; r < model_->rowCount(parent); ++r) {
-      const QModelIndex i = model_->index(r, 0, parent);
-      if (open.count(model_->node(i)->item)) setExpanded(i, true);
-      restore(i);
-    }
-  };
-  restore({});
 }
 
 int PropertySheet::recordColumns() const { return model_->columns(); }
