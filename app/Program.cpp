@@ -17,6 +17,8 @@
 #include "app/EndUserReportForm.h"
 #include "app/MineModelForm.h"
 #include "app/Placeholders.h"
+#include "app/ProjectDialogs.h"
+#include "app/ProjectForm.h"
 #include "app/SingleInstance.h"
 #include "app/SmallAreaForm.h"
 #include "data/CopyDataForm.h"
@@ -130,6 +132,12 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.ProjectDataForm, "TProjectDataForm",
        [&] { return new TProjectDataForm(data, *in.QuarnelDataForm); });
   in.SmallAreaForm->SetDataModules(in.QuarnelDataForm, in.ProjectDataForm);
+  // The project window, made before the data modules, binds to them now and lets go of them
+  // before they are destroyed.
+  in.ProjectForm->AttachData(*in.QuarnelDataForm, *in.ProjectDataForm);
+  destroyers_.push_back([&in] {
+    if (in.ProjectForm) in.ProjectForm->DetachData();
+  });
   make(in.MineModelCalErrorForm, "TMineModelCalErrorForm",
        [] { return new TMineModelCalErrorForm; });
   make(in.QuarnelDataBasesForm, "TQuarnelDataBasesForm",
@@ -140,12 +148,16 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.DCFReportsForm, "TDCFReportsForm",
        [&] { return new TDCFReportsForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
   make(in.DebugForm, "TDebugForm", [] { return new TDebugForm; });
-  make(in.TaxHaulMMSelectForm, "TTaxHaulMMSelectForm", [] { return new TTaxHaulMMSelectForm; });
-  make(in.AreaReviewForm, "TAreaReviewForm", [] { return new TAreaReviewForm; });
-  make(in.ChangeMMForm, "TChangeMMForm", [] { return new TChangeMMForm; });
+  make(in.TaxHaulMMSelectForm, "TTaxHaulMMSelectForm",
+       [&] { return new TTaxHaulMMSelectForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
+  make(in.AreaReviewForm, "TAreaReviewForm",
+       [&] { return new TAreaReviewForm(*in.ProjectDataForm); });
+  make(in.ChangeMMForm, "TChangeMMForm",
+       [&] { return new TChangeMMForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
   make(in.QualitySeamToAreaForm, "TQualitySeamToAreaForm",
-       [] { return new TQualitySeamToAreaForm; });
-  make(in.CreateAreaNameForm, "TCreateAreaNameForm", [] { return new TCreateAreaNameForm; });
+       [&] { return new TQualitySeamToAreaForm(*in.ProjectDataForm); });
+  make(in.CreateAreaNameForm, "TCreateAreaNameForm",
+       [&] { return new TCreateAreaNameForm(*in.ProjectDataForm); });
   make(in.DCFReportLogForm, "TDCFReportLogForm",
        [&] { return new TDCFReportLogForm(in.ProjectDataForm->AreaSmall1T); });
   make(in.SummarySetupForm, "TSummarySetupForm",

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -15,7 +15,9 @@
 # the main window's Mine Models button has shown the mine-model window on that database, moved
 # to the top left corner; with "assumptions" after that window's model list has moved
 # QUARNEL_MODEL_DOWN rows down (default 0) and "Add Mine Model Data Items" > "Add Mine
-# Assumptions" has opened the assumptions page of the model's first section.
+# Assumptions" has opened the assumptions page of the model's first section; with "projects",
+# "seams" or "areas" after the main window's Projects command has opened the project window on
+# that database, on its projects page, its seams sub-page or its areas sub-page.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -36,9 +38,9 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf | minemodel | assumptions) need xdotool xdotool ;;
+  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas) need xdotool xdotool ;;
   *)
-    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions]" >&2
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas]" >&2
     exit 2
     ;;
 esac
@@ -93,7 +95,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
     sleep 2
   fi
-  case "$2" in database | dcf | minemodel | assumptions) opendb=1 ;; *) opendb=0 ;; esac
+  case "$2" in projects | seams | areas) opens=1 ;; *) opens=0 ;; esac
+  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas) opendb=1 ;; *) opendb=0 ;; esac
   if [ "$opendb" = 1 ]; then
     xdotool key alt+f
     sleep 0.5
@@ -134,6 +137,23 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 0.5
     xdotool key Down Down Down Down Return
     sleep 2
+  fi
+  if [ "$opens" = 1 ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    # The Projects button, by its place in the main window.
+    xdotool windowfocus --sync "$win" mousemove --window "$win" 319 136 click 1
+    sleep 3
+    prj=$(xdotool search --name "^Projects$" | head -1)
+    xdotool windowactivate --sync "$prj" 2>/dev/null || true
+    # The page tabs, by their places in the project window.
+    if [ "$2" != projects ]; then
+      xdotool mousemove --window "$prj" 215 66 click 1
+      sleep 1
+    fi
+    if [ "$2" = areas ]; then
+      xdotool mousemove --window "$prj" 227 94 click 1
+      sleep 2
+    fi
   fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true
