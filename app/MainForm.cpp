@@ -21,6 +21,7 @@
 #include "app/AppInstances.h"
 #include "app/CatalogueForm.h"
 #include "app/FolderCopy.h"
+#include "app/GisInOutForm.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
@@ -575,7 +576,7 @@ bool TMainForm::CloseDatabaseTables() {
 void TMainForm::showDatabaseClosed() {
   StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
   StatusBar1->setText(kPanelName, QString());
-  if (instances().ImportExportForm) instances().ImportExportForm->CloseSourceTable();
+  if (instances().GisInOutForm) instances().GisInOutForm->CloseSourceTable();
   DatabaseIsOpen = false;
   SetDatabaseCommandsEnabled(false);
 }

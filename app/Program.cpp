@@ -12,6 +12,8 @@
 #include "app/CalendarForm.h"
 #include "app/CatalogueForm.h"
 #include "app/DatabaseDialogs.h"
+#include "app/GisInOutForm.h"
+#include "app/ImportExportForm.h"
 #include "app/Placeholders.h"
 #include "app/SingleInstance.h"
 #include "data/CopyDataForm.h"
