@@ -107,6 +107,12 @@ std::vector<Dataset*> schemaTables(TProjectDataForm& pd) {
   return {&pd.SchemasT, &pd.SchemaLineT, &pd.SchemaAdvancedT, &pd.SchemaAdLayoutT};
 }
 
+// Shows a dataset with its columns fitted (the last one takes the rest of the width).
+void bind(DataGrid* g, Dataset* ds) {
+  g->setDataset(ds);
+  if (ds) g->fitColumnsToContents();
+}
+
 void showOnly(Dataset& ds, const QStringList& fields) {
   for (int i = 0; i < ds.fieldCount(); ++i) {
     Field& f = ds.field(i);
@@ -576,6 +582,8 @@ void TGisInOutForm::bindSchemaTables(bool on) {
   for (Dataset* ds : schemaTables(*pd))
     if (!ds->active()) ds->open();
   showOnly(pd->SchemasT, {QStringLiteral("SchemaName")});
+  pd->SchemasT[QStringLiteral("SchemaName")].setDisplayLabel(QStringLiteral("Schema Name"));
+  pd->SchemaAdvancedT[QStringLiteral("AdvnacedType")].setDisplayLabel(QStringLiteral("Item"));
   showOnly(pd->SchemaLineT, {QStringLiteral("SchemaLine")});
   showOnly(pd->SchemaAdvancedT, {QStringLiteral("AdvnacedType")});
   showOnly(pd->SchemaAdLayoutT, {QStringLiteral("DBFfieldName"), QStringLiteral("DBFEqualsValue"),
@@ -585,15 +593,15 @@ void TGisInOutForm::bindSchemaTables(bool on) {
       QStringLiteral("Equals Value"));
   pd->SchemaAdLayoutT[QStringLiteral("TypeID")].setDisplayLabel(QStringLiteral("Type ID"));
   pd->SchemaLineT[QStringLiteral("SchemaLine")].setDisplayLabel(QStringLiteral("Schema Line Item"));
-  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) g->setDataset(&pd->SchemasT);
+  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd->SchemasT);
   SchemaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  SchemaLineGrid->setDataset(&pd->SchemaLineT);
+  bind(SchemaLineGrid, &pd->SchemaLineT);
   SchemaLineNavigator->setDataset(&pd->SchemaLineT);
   SchemaNavigator->setDataset(&pd->SchemasT);
-  AdvancedGrid->setDataset(&pd->SchemaAdvancedT);
-  LayoutGrid->setDataset(&pd->SchemaAdLayoutT);
+  bind(AdvancedGrid, &pd->SchemaAdvancedT);
+  bind(LayoutGrid, &pd->SchemaAdLayoutT);
   LayoutNavigator->setDataset(&pd->SchemaAdLayoutT);
   attached_.push_back(pd->notices.ShowAdvancedPickList.attach([this] { fillPickList(); }));
   const auto showNotes = [this, pd] {
@@ -604,7 +612,12 @@ void TGisInOutForm::bindSchemaTables(bool on) {
   };
   attached_.push_back(pd->SchemasT.afterScroll.attach([showNotes](Dataset&) { showNotes(); }));
   showNotes();
-  fillPickList();
+  // The pick list follows the current advanced item: moving onto it tells the module which
+  // names to list.
+  if (!pd->SchemaAdvancedT.isEmpty())
+    pd->SchemaAdvancedT.first();
+  else
+    fillPickList();
 }
 
 void TGisInOutForm::UpdateModeCaptions() {
@@ -684,7 +697,7 @@ bool TGisInOutForm::OpenSourceFile(const QString& path) {
     return false;
   }
   sourceOpened_ = true;
-  SourceGrid->setDataset(source_.get());
+  bind(SourceGrid, source_.get());
   SourceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   AcceptRelationshipBtn->setEnabled(true);
   fillSourceFieldLists();

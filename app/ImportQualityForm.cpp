@@ -82,6 +82,12 @@ DataGrid* grid(QWidget* parent, const char* name) {
   return g;
 }
 
+// Shows a dataset with its columns fitted (the last one takes the rest of the width).
+void bind(DataGrid* g, Dataset* ds) {
+  g->setDataset(ds);
+  if (ds) g->fitColumnsToContents();
+}
+
 void showOnly(Dataset& ds, const QStringList& fields) {
   for (int i = 0; i < ds.fieldCount(); ++i) {
     Field& f = ds.field(i);
@@ -308,9 +314,20 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
     showOnly(pd_.IQSchemaFRT, {QStringLiteral("IQLine")});
     showOnly(pd_.IQSchemaRecRelT, {QStringLiteral("DBFFieldName"), QStringLiteral("DBFFieldValue"),
                                    QStringLiteral("AreaTableFilter")});
-    for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) g->setDataset(&pd_.IQSchemaT);
-    LineGrid->setDataset(&pd_.IQSchemaFRT);
-    RecordGrid->setDataset(&pd_.IQSchemaRecRelT);
+    const struct {
+      Dataset* ds;
+      const char* field;
+      const char* label;
+    } labels[] = {{&pd_.IQSchemaT, "IQName", "Schema Name"},
+                  {&pd_.IQSchemaFRT, "IQLine", "Field Relationship"},
+                  {&pd_.IQSchemaRecRelT, "DBFFieldName", "Import Field"},
+                  {&pd_.IQSchemaRecRelT, "DBFFieldValue", "Record Value"},
+                  {&pd_.IQSchemaRecRelT, "AreaTableFilter", "Area Filter"}};
+    for (const auto& l : labels)
+      (*l.ds)[QString::fromLatin1(l.field)].setDisplayLabel(QString::fromLatin1(l.label));
+    for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd_.IQSchemaT);
+    bind(LineGrid, &pd_.IQSchemaFRT);
+    bind(RecordGrid, &pd_.IQSchemaRecRelT);
   }
   showSourceState();
   UpdateSourceCaptions();
@@ -414,7 +431,7 @@ bool TImportQualityForm::OpenSourceFile(const QString& path) {
     return false;
   }
   showSourceState();
-  SourceGrid->setDataset(source_.get());
+  bind(SourceGrid, source_.get());
   for (const SourceColumn& c : source_->columns()) {
     ImportFieldList->addItem(c.name);
     RelateFieldList->addItem(c.name);
@@ -499,7 +516,7 @@ void TImportQualityForm::ViewResultsClick() {
             QStringLiteral("TaxID"), QStringLiteral("ModelName"), QStringLiteral("MMID"),
             QStringLiteral("CoalBedName"), QStringLiteral("TaxingDistrict"),
             QStringLiteral("SortingCode")});
-  ResultGrid->setDataset(&pd_.AreaTT);
+  bind(ResultGrid, &pd_.AreaTT);
 }
 
 void TImportQualityForm::pageChanged(int page) {
