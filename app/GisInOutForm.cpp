@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -206,7 +207,28 @@ TGisInOutForm::TGisInOutForm(QWidget* parent)
   ExportTextBtn->setEnabled(false);
   AcceptRelationshipBtn->setEnabled(false);
   ImAVBtn->setEnabled(false);
+  loadComponentState();
   resize(1180, 740);
+}
+
+// Remembered between runs in the user's settings, in a group named after the window class:
+// the last source's folder and the source-kind menu checks.
+void TGisInOutForm::loadComponentState() {
+  QSettings& settings = userSettings();
+  settings.beginGroup(QStringLiteral("TGisInOutForm"));
+  sourceText_ = settings.value(QStringLiteral("SourceText")).toString();
+  if (settings.value(QStringLiteral("CommaDelimitedTextFile"), false).toBool())
+    CommaDelimitedTextFile1->setChecked(true);
+  settings.endGroup();
+}
+
+void TGisInOutForm::saveComponentState() {
+  QSettings& settings = userSettings();
+  settings.beginGroup(QStringLiteral("TGisInOutForm"));
+  settings.setValue(QStringLiteral("SourceText"), sourceText_);
+  settings.setValue(QStringLiteral("GISDataTables"), GISDataTables1->isChecked());
+  settings.setValue(QStringLiteral("CommaDelimitedTextFile"), CommaDelimitedTextFile1->isChecked());
+  settings.endGroup();
 }
 
 TGisInOutForm::~TGisInOutForm() {
@@ -564,6 +586,7 @@ void TGisInOutForm::FormDeactivate() {
     }
   }
   bindSchemaTables(false);
+  saveComponentState();
 }
 
 void TGisInOutForm::bindSchemaTables(bool on) {

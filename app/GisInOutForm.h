@@ -193,6 +193,8 @@ class TGisInOutForm : public TForm2 {
   void updateLineButtons();
   void showSchemaName(const QString& name);
   QStringList exportLines() const;
+  void loadComponentState();
+  void saveComponentState();
   void showFailure(const QString& message);
 
   std::unique_ptr<ImportSourceTable> source_;

@@ -13,6 +13,7 @@
 
 #include "app/AppInstances.h"
 #include "app/ModalWindow.h"
+#include "app/Registry.h"
 #include "data/DatabaseTables.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
@@ -29,6 +30,7 @@ class ExchangeWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const QString root = dir.path() + QLatin1Char('/');
+    setRegistryFolderForTesting(root + QStringLiteral("registry"));
     Folders& f = appFolders();
     f.ImportExportDBFolder = root + QStringLiteral("ImportExportDB/");
     f.ExchangeFolder = root + QStringLiteral("ImportExportMM/");
@@ -67,6 +69,7 @@ class ExchangeWindowsTest : public ::testing::Test {
   void TearDown() override {
     setFileChooser({});
     setFolderChooser({});
+    setRegistryFolderForTesting({});
     EXPECT_TRUE(chosen.empty());
     EXPECT_EQ(prompt.failures(), QStringList());
   }

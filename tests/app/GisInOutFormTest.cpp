@@ -123,6 +123,12 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
   form.CloseSourceTable();
   EXPECT_FALSE(form.SourceTable().active());
   EXPECT_FALSE(form.ImAVBtn->isEnabled());
+
+  // The source's folder is remembered for the next run.
+  form.hide();
+  TGisInOutForm next;
+  next.Open(1, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
+  EXPECT_EQ(next.StatusBar1->text(QStringLiteral("1")), QFileInfo(dbf).absolutePath());
 }
 
 TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {

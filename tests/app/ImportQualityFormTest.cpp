@@ -97,5 +97,21 @@ TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOn
   EXPECT_EQ(scalar("SELECT Ash FROM Area WHERE AreaID = ?", {other}).toDouble(), 1.0);
 }
 
+TEST_F(ImportQualityFormTest, TheProjectWindowsEntryShowsAWindowOfItsOwnModally) {
+  QStringList seen;
+  setModalRunner([&](QDialog& d) {
+    auto& form = static_cast<TImportQualityForm&>(d);
+    seen << d.windowTitle() << form.CurrentSeamName << QString::number(form.CSVFile1->isChecked());
+    return 0;
+  });
+  TImportQualityForm::RunQualityImport(nullptr, 0, QStringLiteral("Mine Co"),
+                                       QStringLiteral("Upper"));
+  setModalRunner({});
+  EXPECT_EQ(seen, (QStringList{"Import Quality Data", "Upper", "1"}));
+  // Freed with its tables closed.
+  EXPECT_FALSE(pd->IQSchemaT.active());
+  EXPECT_FALSE(pd->AreaTT.active());
+}
+
 }  // namespace
 }  // namespace quarnel
