@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppInstances.h"
+#include "app/ExchangeWindowParts.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "data/Globals.h"
@@ -54,7 +55,7 @@ namespace quarnel {
 
 namespace {
 
-QString txt(const char* s) { return QString::fromUtf8(s); }
+using namespace exchangeui;
 
 // Captions of the import page by source kind: open buttons, import button, two notes.
 struct ModeCaptions {
@@ -82,43 +83,9 @@ const ModeCaptions kDbfCaptions{
 constexpr char kExportFromSeam[] = "The DCF data exported will be from the selected seam.";
 constexpr char kSaveWorkbookNow[] = "Save the Excel workbook NOW!";
 
-QLabel* heading(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
-QPushButton* button(const QString& text, QWidget* parent, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-DataGrid* grid(QWidget* parent, const char* name) {
-  auto* g = new DataGrid(parent);
-  g->setObjectName(QString::fromLatin1(name));
-  g->setKeepColumnsFitted(true);
-  return g;
-}
-
 // The schema tables, in the order they open.
 std::vector<Dataset*> schemaTables(TProjectDataForm& pd) {
   return {&pd.SchemasT, &pd.SchemaLineT, &pd.SchemaAdvancedT, &pd.SchemaAdLayoutT};
-}
-
-// Shows a dataset with its columns fitted (the last one takes the rest of the width).
-void bind(DataGrid* g, Dataset* ds) {
-  g->setDataset(ds);
-  if (ds) g->fitColumnsToContents();
-}
-
-void showOnly(Dataset& ds, const QStringList& fields) {
-  for (int i = 0; i < ds.fieldCount(); ++i) {
-    Field& f = ds.field(i);
-    f.setVisible(fields.contains(f.fieldName(), Qt::CaseInsensitive));
-  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "app/AppInstances.h"
+#include "app/ExchangeWindowParts.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "data/AppState.h"
@@ -40,29 +41,7 @@ namespace quarnel {
 
 namespace {
 
-QString txt(const char* s) { return QString::fromUtf8(s); }
-
-QLabel* heading(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
-QPushButton* button(const QString& text, QWidget* parent, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-QProgressBar* bar(QWidget* parent, const char* name) {
-  auto* b = new QProgressBar(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setRange(0, 100);
-  b->setValue(0);
-  return b;
-}
+using namespace exchangeui;
 
 // Lets the bars repaint during a long exchange without taking the user's clicks.
 void letBarsPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -125,10 +104,10 @@ TImportExportForm::TImportExportForm(QWidget* parent) : TForm2(parent) {
     g->addWidget(CommentList, 6, 1, 1, 2);
     auto* bars = new QGridLayout;
     bars->addWidget(new QLabel(QStringLiteral("Overall Status:"), ExportPage), 0, 0);
-    OverallBar = bar(ExportPage, "OverallBar");
+    OverallBar = progressBar(ExportPage, "OverallBar");
     bars->addWidget(OverallBar, 0, 1);
     bars->addWidget(new QLabel(QStringLiteral("Task Status:"), ExportPage), 1, 0);
-    TaskBar = bar(ExportPage, "TaskBar");
+    TaskBar = progressBar(ExportPage, "TaskBar");
     bars->addWidget(TaskBar, 1, 1);
     g->addLayout(bars, 7, 1, 2, 2);
     g->setColumnStretch(0, 2);
@@ -156,7 +135,7 @@ TImportExportForm::TImportExportForm(QWidget* parent) : TForm2(parent) {
     ImportStatus->setObjectName(QStringLiteral("ImportStatus"));
     status->addWidget(ImportStatus, 1);
     g->addLayout(status, 3, 0, 1, 2);
-    ImportBar = bar(ImportPage, "ImportBar");
+    ImportBar = progressBar(ImportPage, "ImportBar");
     g->addWidget(ImportBar, 4, 0, 1, 2);
     ImportErrors = new QListWidget(ImportPage);
     ImportErrors->setObjectName(QStringLiteral("ImportErrors"));

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppInstances.h"
+#include "app/ExchangeWindowParts.h"
 #include "app/HelpService.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
@@ -35,7 +36,7 @@ namespace quarnel {
 
 namespace {
 
-QString txt(const char* s) { return QString::fromUtf8(s); }
+using namespace exchangeui;
 
 struct SourceCaptions {
   const char* open;
@@ -58,42 +59,6 @@ const SourceCaptions kCsv{
     "&Open Import CSV File"};
 
 constexpr char kFieldPage[] = "Create Field Relationships for a Schema";
-
-QLabel* heading(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  l->setWordWrap(true);
-  return l;
-}
-
-QPushButton* button(const QString& text, QWidget* parent, const char* name) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
-DataGrid* grid(QWidget* parent, const char* name) {
-  auto* g = new DataGrid(parent);
-  g->setObjectName(QString::fromLatin1(name));
-  g->setKeepColumnsFitted(true);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  return g;
-}
-
-// Shows a dataset with its columns fitted (the last one takes the rest of the width).
-void bind(DataGrid* g, Dataset* ds) {
-  g->setDataset(ds);
-  if (ds) g->fitColumnsToContents();
-}
-
-void showOnly(Dataset& ds, const QStringList& fields) {
-  for (int i = 0; i < ds.fieldCount(); ++i) {
-    Field& f = ds.field(i);
-    f.setVisible(fields.contains(f.fieldName(), Qt::CaseInsensitive));
-  }
-}
 
 }  // namespace
 

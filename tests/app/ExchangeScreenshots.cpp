@@ -32,6 +32,7 @@ void shoot(QWidget& w, const QString& name) {
 }
 
 TEST_F(ExchangeScreenshots, DISABLED_Windows) {
+  if (!qEnvironmentVariableIsSet("QUARNEL_SHOT_DIR")) GTEST_SKIP() << "tools/screenshot.sh runs it";
   for (int i = 1; i <= 40; ++i)
     insertRow(sql(), QStringLiteral("Area"),
               {{"SeamID", seam},

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <deque>
 #include <memory>
@@ -25,6 +26,13 @@
 #include "support/GlobalsScope.h"
 
 namespace quarnel::test {
+
+// The texts of a list, in order.
+inline QStringList listItems(const QListWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+  return out;
+}
 
 class ExchangeWindowsTest : public ::testing::Test {
  protected:

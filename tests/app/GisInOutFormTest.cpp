@@ -35,12 +35,6 @@ class OpenerScope {
   std::function<bool(const QUrl&)> saved_;
 };
 
-QStringList items(const QListWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-  return out;
-}
-
 using GisInOutFormTest = test::ExchangeWindowsTest;
 
 TEST_F(GisInOutFormTest, ModesChooseThePageCaptionsAndMenus) {
@@ -87,7 +81,7 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
   ASSERT_TRUE(form.SourceTable().active());
   EXPECT_TRUE(form.ImAVBtn->isEnabled());
   EXPECT_TRUE(form.AcceptRelationshipBtn->isEnabled());
-  EXPECT_EQ(items(form.SourceFieldList), (QStringList{"NAME", "ACRES"}));
+  EXPECT_EQ(test::listItems(form.SourceFieldList), (QStringList{"NAME", "ACRES"}));
   EXPECT_EQ(form.StatusBar1->text(QStringLiteral("1")), QStringLiteral("areas.dbf"));
 
   prompt.expectInput(QStringLiteral("Enter Name for Schema"), QStringLiteral("Areas"));
@@ -115,7 +109,7 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
     rows << QStringLiteral("%1 %2 %3")
                 .arg(st.column(0).toString(), st.column(1).toString(), st.column(2).toString());
   EXPECT_EQ(rows, (QStringList{"North 12.5 7", "South 7 7"}));
-  EXPECT_EQ(items(form.ErrorList).value(items(form.ErrorList).size() - 1),
+  EXPECT_EQ(test::listItems(form.ErrorList).value(test::listItems(form.ErrorList).size() - 1),
             QStringLiteral("Import Finished"));
   EXPECT_FALSE(pd->ImportInProgress);
 

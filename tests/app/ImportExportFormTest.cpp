@@ -13,12 +13,6 @@
 namespace quarnel {
 namespace {
 
-QStringList items(const QListWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-  return out;
-}
-
 using ImportExportFormTest = test::ExchangeWindowsTest;
 
 TEST_F(ImportExportFormTest, WithoutModelsTheExportPageIsRefused) {
@@ -57,7 +51,7 @@ TEST_F(ImportExportFormTest, ExportsTheCurrentModelAndImportsItAsANewCopy) {
   const QString file = appFolders().MineModelsFolder + QStringLiteral("Strip copy.QNMMx");
   EXPECT_TRUE(QFileInfo::exists(file));
   EXPECT_EQ(form.NameEdit->text(), QStringLiteral("Strip copy"));
-  EXPECT_TRUE(items(form.CommentList).contains(QStringLiteral("Export Completed")));
+  EXPECT_TRUE(test::listItems(form.CommentList).contains(QStringLiteral("Export Completed")));
   EXPECT_EQ(form.OverallBar->value(), 0);
 
   form.Notebook->setCurrentWidget(form.ImportPage);

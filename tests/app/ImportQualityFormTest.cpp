@@ -13,12 +13,6 @@
 namespace quarnel {
 namespace {
 
-QStringList items(const QListWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-  return out;
-}
-
 using ImportQualityFormTest = test::ExchangeWindowsTest;
 
 TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOnly) {
@@ -58,7 +52,7 @@ TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOn
             QStringLiteral("Areas -- \"Ash Coal\" = [Ash]{0}"));
 
   form.RelateFieldList->setCurrentRow(0);
-  EXPECT_EQ(items(form.RecordValueList), (QStringList{"B1", "B2"}));
+  EXPECT_EQ(test::listItems(form.RecordValueList), (QStringList{"B1", "B2"}));
   form.RecordValueList->setCurrentRow(1);
   // A filter naming no field of the areas is refused and the one shown stays.
   prompt.expectInput(QStringLiteral("Filter of the areas"), QStringLiteral("Nonsense = 1"));
@@ -87,7 +81,7 @@ TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOn
       QStringLiteral("Do you want to import quality data into Project: Mine Co and Seam: Upper?"),
       PromptAnswer::Yes);
   form.ImportBtnClick();
-  EXPECT_EQ(items(form.ErrorList).value(form.ErrorList->count() - 1),
+  EXPECT_EQ(test::listItems(form.ErrorList).value(form.ErrorList->count() - 1),
             QStringLiteral("Import Finished"));
   EXPECT_EQ(scalar("SELECT group_concat(AreaName || '=' || Ash, ' ') FROM Area WHERE SeamID = ? "
                    "ORDER BY AreaID",
