@@ -511,6 +511,7 @@ void TGisInOutForm::Open(int mode, const QString& projectName, const QString& se
   if (mode == 1) GISDataTables1->setChecked(true);
   if (isVisible()) {
     UpdateModeCaptions();
+    ProjectSeamLabel->setText(CurrentProjectName + QStringLiteral("/") + CurrentSeamName);
     raise();
     activateWindow();
   } else {
@@ -547,9 +548,11 @@ void TGisInOutForm::FormDeactivate() {
   if (pd && pd->SchemasT.active()) {
     try {
       PostSchemaEdits(*pd);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      // The tables close now: what could not be stored is given up, and the user told.
       for (Dataset* ds : schemaTables(*pd))
         if (editing(*ds)) ds->cancel();
+      showFailure(QString::fromUtf8(e.what()));
     }
   }
   bindSchemaTables(false);
@@ -671,7 +674,7 @@ void TGisInOutForm::OpenSourceBtnClick() {
 }
 
 bool TGisInOutForm::OpenSourceFile(const QString& path) {
-  const bool csv = ImportMode == 0;
+  const bool csv = CommaDelimitedTextFile1->isChecked();
   CloseSourceTable();
   const QFileInfo info(path);
   sourceText_ = info.absolutePath();
