@@ -17,6 +17,7 @@
 #include "exchange/DbfBytes.h"
 #include "exchange/ExchangeTestSupport.h"
 #include "exchange/core/ImportSourceTable.h"
+#include "widgets/DatasetNavigator.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -123,6 +124,36 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
   TGisInOutForm next;
   next.Open(1, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
   EXPECT_EQ(next.StatusBar1->text(QStringLiteral("1")), QFileInfo(dbf).absolutePath());
+}
+
+TEST_F(GisInOutFormTest, TheAdvancedPageAddsRulesFromThePickListAndRenamesThroughItsNavigator) {
+  for (const char* name : {"Strip", "Contour"})
+    insertRow(sql(), QStringLiteral("MineModel"), {{"ModelName", name}});
+  mine->MMT.refresh();
+  const QString csv = write(QStringLiteral("areas.csv"), "Name,Method\r\nNorth,S\r\n");
+  TGisInOutForm form;
+  form.Open(0, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
+  chosen = {csv};
+  form.OpenSourceBtnClick();
+  prompt.expectInput(QStringLiteral("Enter Name for Schema"), QStringLiteral("Areas"));
+  form.CreateSchemaBtnClick();
+  pd->SchemaAdvancedT.first();  // "Mine Model"
+  EXPECT_EQ(test::listItems(form.PickList), (QStringList{"Strip", "Contour"}));
+  form.PickList->setCurrentRow(1);
+  emit form.PickList->itemClicked(form.PickList->item(1));
+  form.LayoutFieldList->setCurrentRow(1);
+  form.UserValueEdit->setText(QStringLiteral("S"));
+  form.AcceptLayoutClick();
+  EXPECT_EQ(scalar("SELECT DBFfieldName || '=' || DBFEqualsValue || ' ' || Name FROM "
+                   "SchemaAdLayout")
+                .toString(),
+            QStringLiteral("Method=S Contour"));
+
+  prompt.expectInput(QStringLiteral("Enter Name: "), QStringLiteral("Blocks"));
+  form.SchemaNavigator->doAction(DatasetNavigator::Edit);
+  EXPECT_EQ(scalar("SELECT group_concat(DISTINCT SchemaName) FROM SchemaAdvanced").toString(),
+            QStringLiteral("Blocks"));
+  EXPECT_EQ(pd->SchemasT.state(), DatasetState::Browse);
 }
 
 TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {
