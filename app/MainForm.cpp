@@ -23,6 +23,7 @@
 #include "app/FolderCopy.h"
 #include "app/GisInOutForm.h"
 #include "app/HelpService.h"
+#include "app/ImportExportForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/Placement.h"
@@ -463,6 +464,8 @@ bool TMainForm::FormCloseQuery() {
   savePosition();
   AppInstances& in = instances();
   if (in.GisInOutForm && in.GisInOutForm->isVisible()) in.GisInOutForm->hide();
+  // Hidden, the exchange window lets go of the models before the data modules go.
+  if (in.ImportExportForm && in.ImportExportForm->isVisible()) in.ImportExportForm->hide();
   if (in.MineDataForm) in.MineDataForm->hide();
   closeAndHide(in.MineModelForm);
   closeAndHide(in.SetupForm);
