@@ -21,7 +21,9 @@
 #include "app/AppInstances.h"
 #include "app/CatalogueForm.h"
 #include "app/FolderCopy.h"
+#include "app/GisInOutForm.h"
 #include "app/HelpService.h"
+#include "app/ImportExportForm.h"
 #include "app/MineModelForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
@@ -464,6 +466,8 @@ bool TMainForm::FormCloseQuery() {
   savePosition();
   AppInstances& in = instances();
   if (in.GisInOutForm && in.GisInOutForm->isVisible()) in.GisInOutForm->hide();
+  // Hidden, the exchange window lets go of the models before the data modules go.
+  if (in.ImportExportForm && in.ImportExportForm->isVisible()) in.ImportExportForm->hide();
   if (in.MineDataForm) in.MineDataForm->hide();
   closeAndHide(in.MineModelForm);
   closeAndHide(in.SetupForm);
@@ -577,7 +581,7 @@ bool TMainForm::CloseDatabaseTables() {
 void TMainForm::showDatabaseClosed() {
   StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
   StatusBar1->setText(kPanelName, QString());
-  if (instances().ImportExportForm) instances().ImportExportForm->CloseSourceTable();
+  if (instances().GisInOutForm) instances().GisInOutForm->CloseSourceTable();
   DatabaseIsOpen = false;
   SetDatabaseCommandsEnabled(false);
 }

@@ -78,12 +78,6 @@ TMineDataForm::TMineDataForm(QWidget* p) : TForm2(p) {
 TRaveReportForm::TRaveReportForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "RaveReportForm", QStringLiteral("Reports"));
 }
-TGisInOutForm::TGisInOutForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "GisInOutForm", QStringLiteral("Mine Model Data Exchange"));
-}
-TImportExportForm::TImportExportForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "ImportExportForm", QStringLiteral("Import and Export"));
-}
 TSetupForm::TSetupForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "SetupForm", QStringLiteral("Set Up"));
 }

@@ -28,20 +28,6 @@ class TRaveReportForm : public TForm2 {  // PLACEHOLDER: reports window
   int ActivePage = 0;
 };
 
-class TGisInOutForm : public TForm2 {  // PLACEHOLDER: GIS import and export
-  Q_OBJECT
- public:
-  explicit TGisInOutForm(QWidget* parent = nullptr);
-};
-
-class TImportExportForm : public TForm2 {  // PLACEHOLDER: dBase and comma-separated import
-  Q_OBJECT
- public:
-  explicit TImportExportForm(QWidget* parent = nullptr);
-  // Closes the import source table (closing the database does this).
-  void CloseSourceTable() {}
-};
-
 class TSetupForm : public TForm2 {  // PLACEHOLDER: Setup window
   Q_OBJECT
  public:

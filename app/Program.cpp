@@ -15,6 +15,8 @@
 #include "app/DatabaseDialogs.h"
 #include "app/EEMMSelectForm.h"
 #include "app/EndUserReportForm.h"
+#include "app/GisInOutForm.h"
+#include "app/ImportExportForm.h"
 #include "app/MineModelForm.h"
 #include "app/Placeholders.h"
 #include "app/ProjectDialogs.h"

@@ -2,6 +2,7 @@
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
 #   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas]
+#   tools/screenshot.sh [output-folder] exchange
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -18,6 +19,9 @@
 # Assumptions" has opened the assumptions page of the model's first section; with "projects",
 # "seams" or "areas" after the main window's Projects command has opened the project window on
 # that database, on its projects page, its seams sub-page or its areas sub-page.
+# With "exchange" the exchange windows (GIS import and export, quality import, mine-model
+# exchange) are shown one page after another over a test database by the app test program
+# (tests/test_app, or QUARNEL_TEST_APP) and each page is saved as a picture in the folder named.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -39,11 +43,31 @@ need import imagemagick
 case "$mode" in
   main) ;;
   catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas) need xdotool xdotool ;;
+  exchange) ;;
   *)
-    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas]" >&2
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|exchange]" >&2
     exit 2
     ;;
 esac
+
+if [ "$mode" = exchange ]; then
+  tests=${QUARNEL_TEST_APP:-}
+  for build in "$here/build-dev" "$here/build"; do
+    [ -z "$tests" ] && [ -x "$build/tests/test_app" ] && tests=$build/tests/test_app
+  done
+  if [ -z "$tests" ]; then
+    echo "screenshot.sh: build the app tests first (cmake --build build-dev --target test_app)" >&2
+    exit 1
+  fi
+  [ "$out" = "${TMPDIR:-/tmp}/quarnel-screenshot.png" ] && out=${TMPDIR:-/tmp}/quarnel-exchange-shots
+  mkdir -p "$out"
+  out=$(cd "$out" && pwd)
+  QT_QPA_PLATFORM=xcb QUARNEL_SHOT_DIR=$out \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$tests" --gtest_also_run_disabled_tests \
+    --gtest_filter='ExchangeScreenshots.*' >/dev/null
+  ls "$out"/*.png
+  exit 0
+fi
 
 bin=${QUARNEL_BIN:-}
 data=${QUARNEL_DATA_DIRS:-}

@@ -1,0 +1,534 @@
+#include "app/ImportQualityForm.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/AppInstances.h"
+#include "app/ExchangeWindowParts.h"
+#include "app/HelpService.h"
+#include "app/MainForm.h"
+#include "app/ModalWindow.h"
+#include "data/Globals.h"
+#include "data/ProjectDataForm.h"
+#include "exchange/core/ImportSchemaLine.h"
+#include "exchange/core/ImportSchemas.h"
+#include "exchange/core/ImportSourceTable.h"
+#include "exchange/core/ImportTexts.h"
+#include "exchange/core/QualityImport.h"
+#include "platform/Prompt.h"
+#include "widgets/DataGrid.h"
+#include "widgets/StatusPanels.h"
+
+namespace quarnel {
+
+namespace {
+
+using namespace exchangeui;
+
+struct SourceCaptions {
+  const char* open;
+  const char* open2;
+  const char* step3;
+  const char* step4;
+  const char* menu;
+};
+const SourceCaptions kDbf{
+    "2. Open Import DBF Table (Table Shown on bottom half of dialog):",
+    "1. Open Import DBF Table (Table Shown on bottom half of dialog of Import Quality Data Page):",
+    "3. Select a field from your DBF Import Table, then a field from Quarnel:",
+    "4. After Selecting DBF and Quarnel Fields Click here to accept Relationship -->:",
+    "&Open Import DBF Table"};
+const SourceCaptions kCsv{
+    "2. Open Import CSV File (File Shown on bottom half of dialog):",
+    "1. Open Import CSV File (File Shown on bottom half of dialog of Import Quality Data Page):",
+    "3. Select a field from your CSV Import file, then a field from Quarnel:",
+    "4. After Selecting CSV and Quarnel Fields Click here to accept Relationship -->:",
+    "&Open Import CSV File"};
+
+constexpr char kFieldPage[] = "Create Field Relationships for a Schema";
+
+}  // namespace
+
+void TImportQualityForm::RunQualityImport(QWidget* owner, int sourceKind,
+                                          const QString& projectName, const QString& seamName) {
+  TProjectDataForm* pd = instances().ProjectDataForm;
+  if (!pd) return;
+  // Freed when it closes, also when it ends in an error.
+  auto form = std::make_unique<TImportQualityForm>(*pd, owner);
+  form->CurrentProjectName = projectName;
+  form->CurrentSeamName = seamName;
+  (sourceKind == 0 ? form->CSVFile1 : form->DBFTable1)->setChecked(true);
+  execModal(*form);
+}
+
+TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* parent)
+    : QDialog(parent),
+      pd_(projectData),
+      source_(std::make_unique<ImportSourceTable>(QStringLiteral("QualitySource"))) {
+  setObjectName(QStringLiteral("ImportQualityForm"));
+  setWindowTitle(QStringLiteral("Import Quality Data"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+
+  auto* menus = new QMenuBar(this);
+  QMenu* file = menus->addMenu(QStringLiteral("&File"));
+  OpenImportTable1 = file->addAction(txt(kDbf.menu));
+  OpenImportTable1->setObjectName(QStringLiteral("OpenImportTable1"));
+  file->addSeparator();
+  QAction* exit = file->addAction(QStringLiteral("&Exit"));
+  exit->setObjectName(QStringLiteral("Exit1"));
+  QMenu* type = menus->addMenu(QStringLiteral("Import Type"));
+  auto* group = new QActionGroup(this);
+  DBFTable1 = type->addAction(QStringLiteral("DBF Table"));
+  DBFTable1->setObjectName(QStringLiteral("DBFTable1"));
+  CSVFile1 = type->addAction(QStringLiteral("CSV File"));
+  CSVFile1->setObjectName(QStringLiteral("CSVFile1"));
+  for (QAction* a : {DBFTable1, CSVFile1}) {
+    a->setCheckable(true);
+    group->addAction(a);
+  }
+  DBFTable1->setChecked(true);
+  QMenu* help = menus->addMenu(QStringLiteral("&Help"));
+  QAction* topic = help->addAction(QStringLiteral("Help on Topic"));
+  QAction* intro = help->addAction(QStringLiteral("Introduction"));
+  QAction* contents = help->addAction(QStringLiteral("Contents"));
+  QAction* tour = help->addAction(QStringLiteral("Project Tour"));
+  help->addSeparator();
+  QAction* about = help->addAction(QStringLiteral("&About"));
+  outer->setMenuBar(menus);
+  connect(OpenImportTable1, &QAction::triggered, this, [this] { OpenSourceBtnClick(); });
+  connect(exit, &QAction::triggered, this, &QDialog::accept);
+  connect(DBFTable1, &QAction::triggered, this, [this] { SelectSourceKind(1); });
+  connect(CSVFile1, &QAction::triggered, this, [this] { SelectSourceKind(0); });
+  connect(topic, &QAction::triggered, this, [] { helpService().showContext(70); });
+  // The main window's commands of those names.
+  connect(intro, &QAction::triggered, this, [] {
+    if (TMainForm* m = instances().MainForm) m->Introduction1Click();
+  });
+  connect(contents, &QAction::triggered, this, [] {
+    if (TMainForm* m = instances().MainForm) m->Contents1Click();
+  });
+  connect(tour, &QAction::triggered, this, [] {
+    if (TMainForm* m = instances().MainForm) m->ProjectTour1Click();
+  });
+  connect(about, &QAction::triggered, this, [] {
+    if (TMainForm* m = instances().MainForm) m->About1Click();
+  });
+
+  Notebook = new QTabWidget(this);
+  Notebook->setObjectName(QStringLiteral("Notebook"));
+  outer->addWidget(Notebook, 1);
+
+  // --- "Import Quality Data" ---
+  auto* importPage = new QWidget;
+  {
+    auto* g = new QGridLayout(importPage);
+    g->addWidget(heading(QStringLiteral("1. Select a Schema:"), importPage), 0, 0);
+    SchemaGrid = grid(importPage, "SchemaGrid");
+    g->addWidget(SchemaGrid, 1, 0, 3, 1);
+    OpenSourceBtn = button(QString(), importPage, "OpenSourceBtn");
+    g->addWidget(OpenSourceBtn, 0, 1);
+    ImportBtn = button(QStringLiteral("3. Import Quality Data"), importPage, "ImportBtn");
+    g->addWidget(ImportBtn, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+    Progress = new QProgressBar(importPage);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setValue(0);
+    g->addWidget(Progress, 2, 1);
+    g->addWidget(heading(QStringLiteral("Import Errors:"), importPage), 0, 2);
+    ErrorList = new QListWidget(importPage);
+    ErrorList->setObjectName(QStringLiteral("ErrorList"));
+    g->addWidget(ErrorList, 1, 2, 3, 1);
+    g->addWidget(heading(QStringLiteral("Import Table:"), importPage), 4, 0, 1, 3);
+    SourceGrid = grid(importPage, "SourceGrid");
+    g->addWidget(SourceGrid, 5, 0, 1, 3);
+    g->setRowStretch(5, 3);
+    g->setRowStretch(3, 1);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(2, 3);
+  }
+  Notebook->addTab(importPage, QStringLiteral("Import Quality Data"));
+
+  // --- field relationships ---
+  auto* fieldPage = new QWidget;
+  {
+    auto* g = new QGridLayout(fieldPage);
+    OpenSourceBtn2 = button(QString(), fieldPage, "OpenSourceBtn2");
+    g->addWidget(OpenSourceBtn2, 0, 0, 1, 3);
+    CreateSchemaBtn = button(QStringLiteral("2b. Create a Schema"), fieldPage, "CreateSchemaBtn");
+    g->addWidget(CreateSchemaBtn, 1, 0, Qt::AlignLeft);
+    SchemaGrid2 = grid(fieldPage, "SchemaGrid2");
+    g->addWidget(SchemaGrid2, 2, 0);
+    Step3Label = heading(QString(), fieldPage);
+    g->addWidget(Step3Label, 3, 0, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("Import Fields:"), fieldPage), 4, 0);
+    g->addWidget(new QLabel(QStringLiteral("Quarnel Fields:"), fieldPage), 4, 1);
+    ImportFieldList = new QListWidget(fieldPage);
+    ImportFieldList->setObjectName(QStringLiteral("ImportFieldList"));
+    QualityFieldList = new QListWidget(fieldPage);
+    QualityFieldList->setObjectName(QStringLiteral("QualityFieldList"));
+    QualityFieldList->addItems(importCaptions(IndexMap::Quality));
+    g->addWidget(ImportFieldList, 5, 0);
+    g->addWidget(QualityFieldList, 5, 1);
+    AcceptFieldBtn = button(QString(), fieldPage, "AcceptFieldBtn");
+    g->addWidget(AcceptFieldBtn, 6, 0, 1, 2, Qt::AlignLeft);
+    g->addWidget(heading(QStringLiteral("Field Relationships:"), fieldPage), 1, 2);
+    LineGrid = grid(fieldPage, "LineGrid");
+    g->addWidget(LineGrid, 2, 2, 5, 1);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(2, 4);
+    g->setRowStretch(5, 1);
+  }
+  Notebook->addTab(fieldPage, txt(kFieldPage));
+
+  // --- record relationships ---
+  auto* recordPage = new QWidget;
+  {
+    auto* g = new QGridLayout(recordPage);
+    OpenSourceBtn3 = button(QStringLiteral("2.  Open Import Data Table (if not already opened)"),
+                            recordPage, "OpenSourceBtn3");
+    g->addWidget(OpenSourceBtn3, 0, 0, 1, 2, Qt::AlignLeft);
+    SchemaGrid3 = grid(recordPage, "SchemaGrid3");
+    g->addWidget(SchemaGrid3, 1, 0, 1, 2);
+    g->addWidget(heading(QStringLiteral("3a. Import Field to Relate:"), recordPage), 2, 0);
+    g->addWidget(heading(QStringLiteral("3b. Select import Record Value:"), recordPage), 2, 1);
+    RelateFieldList = new QListWidget(recordPage);
+    RelateFieldList->setObjectName(QStringLiteral("RelateFieldList"));
+    RecordValueList = new QListWidget(recordPage);
+    RecordValueList->setObjectName(QStringLiteral("RecordValueList"));
+    g->addWidget(RelateFieldList, 3, 0);
+    g->addWidget(RecordValueList, 3, 1);
+    auto* filterRow = new QHBoxLayout;
+    SetFilterBtn =
+        button(QStringLiteral("3c.  Set filter for Area Table"), recordPage, "SetFilterBtn");
+    filterRow->addWidget(SetFilterBtn);
+    FilterLabel = new QLabel(QStringLiteral("none"), recordPage);
+    FilterLabel->setObjectName(QStringLiteral("FilterLabel"));
+    filterRow->addWidget(FilterLabel, 1);
+    g->addLayout(filterRow, 4, 0, 1, 2);
+    AcceptRecordBtn =
+        button(QStringLiteral("3d.  Accept relationship"), recordPage, "AcceptRecordBtn");
+    g->addWidget(AcceptRecordBtn, 5, 0, Qt::AlignLeft);
+    auto* csvNote = new QLabel(txt(kCsvExactMatchesOnly), recordPage);
+    csvNote->setWordWrap(true);
+    g->addWidget(csvNote, 6, 0, 1, 2);
+    g->addWidget(heading(QStringLiteral("Record Relationships:"), recordPage), 0, 2);
+    RecordGrid = grid(recordPage, "RecordGrid");
+    g->addWidget(RecordGrid, 1, 2, 5, 1);
+    ViewResultsBtn = button(QStringLiteral("4.  View results of selected filter on area table.  "
+                                           "Select filter from grid below."),
+                            recordPage, "ViewResultsBtn");
+    g->addWidget(ViewResultsBtn, 6, 2, Qt::AlignLeft);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(1, 2);
+    g->setColumnStretch(2, 5);
+    g->setRowStretch(3, 1);
+  }
+  Notebook->addTab(recordPage, QStringLiteral("Create Record Relationships for a Schema"));
+
+  auto* resultPage = new QWidget;
+  {
+    auto* v = new QVBoxLayout(resultPage);
+    ResultGrid = grid(resultPage, "ResultGrid");
+    v->addWidget(ResultGrid);
+  }
+  resultsPage_ = Notebook->addTab(resultPage, QStringLiteral("Filtered Area Table Results"));
+  Notebook->setTabEnabled(resultsPage_, false);
+
+  StatusBar = new StatusPanels(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->addPanel(QStringLiteral("0"), 140);
+  StatusBar->addPanel(QStringLiteral("1"), 260);
+  StatusBar->addPanel(QStringLiteral("2"), 280);
+  StatusBar->addPanel(QStringLiteral("3"));
+  outer->addWidget(StatusBar);
+  StatusBar->setText(QStringLiteral("1"), QStringLiteral("None"));
+
+  for (QPushButton* b : {OpenSourceBtn, OpenSourceBtn2, OpenSourceBtn3})
+    connect(b, &QPushButton::clicked, this, [this] { OpenSourceBtnClick(); });
+  connect(ImportBtn, &QPushButton::clicked, this, [this] { ImportBtnClick(); });
+  connect(CreateSchemaBtn, &QPushButton::clicked, this, [this] { CreateSchemaBtnClick(); });
+  connect(AcceptFieldBtn, &QPushButton::clicked, this, [this] { AcceptFieldClick(); });
+  connect(SetFilterBtn, &QPushButton::clicked, this, [this] { SetFilterClick(); });
+  connect(AcceptRecordBtn, &QPushButton::clicked, this, [this] { AcceptRecordClick(); });
+  connect(ViewResultsBtn, &QPushButton::clicked, this, [this] { ViewResultsClick(); });
+  connect(RelateFieldList, &QListWidget::currentRowChanged, this, [this] { fillRecordValues(); });
+  connect(Notebook, &QTabWidget::currentChanged, this, [this](int page) { pageChanged(page); });
+
+  // The quality-schema tables and the second area view live as long as the window.
+  for (Dataset* ds :
+       {static_cast<Dataset*>(&pd_.IQSchemaT), static_cast<Dataset*>(&pd_.IQSchemaFRT),
+        static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
+    if (!ds->active() && pd_.ProjectT.active()) ds->open();
+  if (pd_.IQSchemaT.active()) {
+    showOnly(pd_.IQSchemaT, {QStringLiteral("IQName")});
+    showOnly(pd_.IQSchemaFRT, {QStringLiteral("IQLine")});
+    showOnly(pd_.IQSchemaRecRelT, {QStringLiteral("DBFFieldName"), QStringLiteral("DBFFieldValue"),
+                                   QStringLiteral("AreaTableFilter")});
+    const struct {
+      Dataset* ds;
+      const char* field;
+      const char* label;
+    } labels[] = {{&pd_.IQSchemaT, "IQName", "Schema Name"},
+                  {&pd_.IQSchemaFRT, "IQLine", "Field Relationship"},
+                  {&pd_.IQSchemaRecRelT, "DBFFieldName", "Import Field"},
+                  {&pd_.IQSchemaRecRelT, "DBFFieldValue", "Record Value"},
+                  {&pd_.IQSchemaRecRelT, "AreaTableFilter", "Area Filter"}};
+    for (const auto& l : labels)
+      (*l.ds)[QString::fromLatin1(l.field)].setDisplayLabel(QString::fromLatin1(l.label));
+    for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd_.IQSchemaT);
+    bind(LineGrid, &pd_.IQSchemaFRT);
+    bind(RecordGrid, &pd_.IQSchemaRecRelT);
+  }
+  showSourceState();
+  UpdateSourceCaptions();
+  resize(1180, 720);
+}
+
+TImportQualityForm::~TImportQualityForm() {
+  for (DataGrid* g :
+       {SchemaGrid, SchemaGrid2, SchemaGrid3, LineGrid, RecordGrid, SourceGrid, ResultGrid})
+    g->setDataset(nullptr);
+  try {
+    PostQualitySchemaEdits(pd_);
+  } catch (const std::exception&) {
+    for (Dataset* ds :
+         {static_cast<Dataset*>(&pd_.IQSchemaT), static_cast<Dataset*>(&pd_.IQSchemaFRT),
+          static_cast<Dataset*>(&pd_.IQSchemaRecRelT)})
+      if (ds->active() && ds->state() != DatasetState::Browse) ds->cancel();
+  }
+  pd_.AreaTT.setFiltered(false);
+  for (Dataset* ds :
+       {static_cast<Dataset*>(&pd_.IQSchemaT), static_cast<Dataset*>(&pd_.IQSchemaFRT),
+        static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
+    ds->close();
+  source_->close();
+}
+
+void TImportQualityForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous()) FormActivate();
+}
+
+void TImportQualityForm::FormActivate() {
+  SelectSourceKind(CSVFile1->isChecked() ? 0 : 1);
+  showNames();
+}
+
+void TImportQualityForm::showNames() {
+  StatusBar->setText(QStringLiteral("2"), QStringLiteral("Project: ") + CurrentProjectName);
+  StatusBar->setText(QStringLiteral("3"), QStringLiteral("Seam: ") + CurrentSeamName);
+}
+
+void TImportQualityForm::SelectSourceKind(int kind) {
+  CloseSource();
+  SourceKind = kind;
+  (kind == 0 ? CSVFile1 : DBFTable1)->setChecked(true);
+  UpdateSourceCaptions();
+  showSourceState();
+}
+
+void TImportQualityForm::UpdateSourceCaptions() {
+  const SourceCaptions& c = SourceKind == 0 ? kCsv : kDbf;
+  OpenSourceBtn->setText(txt(c.open));
+  OpenSourceBtn2->setText(txt(c.open2));
+  Step3Label->setText(txt(c.step3));
+  AcceptFieldBtn->setText(txt(c.step4));
+  OpenImportTable1->setText(txt(c.menu));
+}
+
+void TImportQualityForm::showSourceState() {
+  const bool open = source_->active();
+  const QString text =
+      SourceKind == 0 ? (open ? QStringLiteral("CSV File Open") : QStringLiteral("CSV File Closed"))
+                      : (open ? QStringLiteral("Table Open") : QStringLiteral("Table Closed"));
+  if (open) {
+    StatusBar->setText(QStringLiteral("0"), text);
+    StatusBar->setNormal(QStringLiteral("0"));
+  } else {
+    StatusBar->setBusy(QStringLiteral("0"), text);  // on yellow
+  }
+}
+
+void TImportQualityForm::CloseSource() {
+  SourceGrid->setDataset(nullptr);
+  source_->close();
+  ImportFieldList->clear();
+  RelateFieldList->clear();
+  RecordValueList->clear();
+}
+
+void TImportQualityForm::OpenSourceBtnClick() {
+  FileDialogSpec spec;
+  spec.caption = windowTitle();
+  spec.start = appFolders().ImportExportDBFolder;
+  spec.filter = SourceKind == 0 ? QStringLiteral("CSV text files (*.csv)")
+                                : QStringLiteral("GIS Data Tables (*.dbf *.DBF)");
+  spec.defaultSuffix = SourceKind == 0 ? QStringLiteral("CSV") : QStringLiteral("DBF");
+  const QString path = chooseFileDialog(this, spec);
+  if (!path.isEmpty()) OpenSourceFile(path);
+}
+
+bool TImportQualityForm::OpenSourceFile(const QString& path) {
+  CloseSource();
+  StatusBar->setText(QStringLiteral("1"), QFileInfo(path).fileName());
+  try {
+    source_->setSource(SourceKind == 0 ? quarnel::SourceKind::Csv : quarnel::SourceKind::Dbf, path);
+    source_->open();
+  } catch (const std::exception& e) {
+    source_->close();
+    showSourceState();
+    prompts().error(QString::fromUtf8(e.what()));
+    return false;
+  }
+  showSourceState();
+  bind(SourceGrid, source_.get());
+  for (const SourceColumn& c : source_->columns()) {
+    ImportFieldList->addItem(c.name);
+    RelateFieldList->addItem(c.name);
+  }
+  return true;
+}
+
+void TImportQualityForm::fillRecordValues() {
+  RecordValueList->clear();
+  const QListWidgetItem* item = RelateFieldList->currentItem();
+  if (!item || !source_->active()) return;
+  Field* f = source_->findField(item->text());
+  if (!f) return;
+  source_->forEachRow([&] { RecordValueList->addItem(f->asString()); });
+}
+
+void TImportQualityForm::CreateSchemaBtnClick() {
+  try {
+    CreateQualitySchema(pd_);
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+  }
+}
+
+void TImportQualityForm::AcceptFieldClick() {
+  const QListWidgetItem* column = ImportFieldList->currentItem();
+  try {
+    AddQualityFieldRelationship(pd_, source_->active(), QualityFieldList->currentRow(),
+                                column ? column->text() : QString());
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+  }
+}
+
+void TImportQualityForm::SetFilterClick() {
+  QString filter = filterText_;
+  if (!prompts().input(QStringLiteral("Set filter for Area Table"),
+                       QStringLiteral("Filter of the areas (for example AreaName = 'North*'):"),
+                       &filter))
+    return;
+  filter = filter.trimmed();
+  if (!filter.isEmpty()) {
+    try {
+      checkAreaFilter(pd_.AreaTT, filter);
+    } catch (const std::exception& e) {
+      prompts().error(QString::fromUtf8(e.what()));
+      return;
+    }
+  }
+  filterText_ = filter;
+  FilterLabel->setText(filterText_.isEmpty() ? QStringLiteral("none") : filterText_);
+}
+
+void TImportQualityForm::AcceptRecordClick() {
+  const QListWidgetItem* column = RelateFieldList->currentItem();
+  const QListWidgetItem* value = RecordValueList->currentItem();
+  try {
+    AddRecordRelationship(pd_, source_->active(), column ? column->text() : QString(),
+                          value ? value->text() : QString(), filterText_);
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+  }
+}
+
+void TImportQualityForm::ViewResultsClick() {
+  if (!pd_.IQSchemaRecRelT.active() || pd_.IQSchemaRecRelT.isEmpty()) return;
+  const QString filter = pd_.IQSchemaRecRelT[QStringLiteral("AreaTableFilter")].asString();
+  Notebook->setTabEnabled(resultsPage_, true);
+  Notebook->setCurrentIndex(resultsPage_);
+  try {
+    const FilterCounts n = previewAreaFilter(pd_.AreaTT, filter);
+    StatusBar->setText(QStringLiteral("2"), QStringLiteral("Total Records: %1").arg(n.total));
+    StatusBar->setText(QStringLiteral("3"), QStringLiteral("Filtered Records: %1").arg(n.filtered));
+  } catch (const std::exception& e) {
+    pd_.AreaTT.setFiltered(false);
+    prompts().error(QString::fromUtf8(e.what()));
+  }
+  showOnly(pd_.AreaTT,
+           {QStringLiteral("AreaID"), QStringLiteral("AreaName"), QStringLiteral("Area"),
+            QStringLiteral("OrgTonsCoal"), QStringLiteral("Partings"), QStringLiteral("MineLife"),
+            QStringLiteral("HaulName"), QStringLiteral("HaulID"), QStringLiteral("TaxName"),
+            QStringLiteral("TaxID"), QStringLiteral("ModelName"), QStringLiteral("MMID"),
+            QStringLiteral("CoalBedName"), QStringLiteral("TaxingDistrict"),
+            QStringLiteral("SortingCode")});
+  bind(ResultGrid, &pd_.AreaTT);
+}
+
+void TImportQualityForm::pageChanged(int page) {
+  if (page == resultsPage_) return;
+  try {
+    PostQualitySchemaEdits(pd_);
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+  }
+  if (!Notebook->isTabEnabled(resultsPage_)) return;
+  Notebook->setTabEnabled(resultsPage_, false);
+  ResultGrid->setDataset(nullptr);
+  pd_.AreaTT.setFiltered(false);
+  StatusBar->setText(QStringLiteral("2"), QString());
+  StatusBar->setText(QStringLiteral("3"), QString());
+}
+
+void TImportQualityForm::ImportBtnClick() {
+  ErrorList->clear();
+  Progress->setValue(0);
+  if (!source_->active()) {
+    prompts().error(txt(kOpenTableFirst));
+    return;
+  }
+  std::unique_ptr<SourceReader> reader;
+  try {
+    reader = source_->openReader();
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+    return;
+  }
+  TQualityImport import(pd_, *reader);
+  import.onProgress = [this](int done, int total) {
+    Progress->setValue(total > 0 ? done * 100 / total : 0);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+};
+try {
+  import.run();
+} catch (const std::exception& e) {
+  ErrorList->addItems(import.errorList());
+  prompts().error(QString::fromUtf8(e.what()));
+  Progress->setValue(0);
+  return;
+}
+ErrorList->addItems(import.errorList());
+ErrorList->scrollToBottom();
+Progress->setValue(0);
+}  // namespace quarnel
+
+}  // namespace quarnel

@@ -1,0 +1,111 @@
+#include "app/ImportQualityForm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "app/ExchangeWindowsFixture.h"
+#include "exchange/core/ImportSourceTable.h"
+#include "widgets/StatusPanels.h"
+
+namespace quarnel {
+namespace {
+
+using ImportQualityFormTest = test::ExchangeWindowsTest;
+
+TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOnly) {
+  const qint64 lower =
+      insertRow(sql(), QStringLiteral("Seam"), {{"ProjectID", project}, {"SeamName", "Lower"}});
+  for (const char* name : {"B1", "B2"})
+    insertRow(sql(), QStringLiteral("Area"), {{"SeamID", seam}, {"AreaName", name}, {"Ash", 1}});
+  const qint64 other =
+      insertRow(sql(), QStringLiteral("Area"), {{"SeamID", lower}, {"AreaName", "B2"}, {"Ash", 1}});
+  pd->AreaT.refresh();
+  const QString csv = write(QStringLiteral("quality.csv"), "Block,Ash\r\nB1,9.5\r\nB2,11\r\n");
+
+  TImportQualityForm form(*pd);
+  form.CurrentProjectName = QStringLiteral("Mine Co");
+  form.CurrentSeamName = QStringLiteral("Upper");
+  form.CSVFile1->setChecked(true);
+  form.show();
+  EXPECT_EQ(form.StatusBar->text(QStringLiteral("0")), QStringLiteral("CSV File Closed"));
+  EXPECT_EQ(form.StatusBar->text(QStringLiteral("2")), QStringLiteral("Project: Mine Co"));
+  EXPECT_EQ(form.AcceptFieldBtn->text(),
+            QStringLiteral("4. After Selecting CSV and Quarnel Fields Click here to accept "
+                           "Relationship -->:"));
+  prompt.expect(PromptKind::Error,
+                QStringLiteral("Must open an import table before you can add schema items!"));
+  form.AcceptFieldClick();
+
+  chosen = {csv};
+  form.OpenSourceBtnClick();
+  EXPECT_EQ(form.StatusBar->text(QStringLiteral("0")), QStringLiteral("CSV File Open"));
+  EXPECT_EQ(form.StatusBar->text(QStringLiteral("1")), QStringLiteral("quality.csv"));
+  prompt.expectInput(QStringLiteral("Enter Name for Schema"), QStringLiteral("Quality"));
+  form.CreateSchemaBtnClick();
+  form.ImportFieldList->setCurrentRow(1);
+  form.QualityFieldList->setCurrentRow(0);
+  form.AcceptFieldClick();
+  EXPECT_EQ(scalar("SELECT IQLine FROM IQSchemaFR").toString(),
+            QStringLiteral("Areas -- \"Ash Coal\" = [Ash]{0}"));
+
+  form.RelateFieldList->setCurrentRow(0);
+  EXPECT_EQ(test::listItems(form.RecordValueList), (QStringList{"B1", "B2"}));
+  form.RecordValueList->setCurrentRow(1);
+  // A filter naming no field of the areas is refused and the one shown stays.
+  prompt.expectInput(QStringLiteral("Filter of the areas"), QStringLiteral("Nonsense = 1"));
+  prompt.expect(PromptKind::Error, QStringLiteral("Nonsense"));
+  form.SetFilterClick();
+  EXPECT_EQ(form.FilterLabel->text(), QStringLiteral("none"));
+  prompt.expectInput(QStringLiteral("Filter of the areas"), QStringLiteral("AreaName = 'B2'"));
+  form.SetFilterClick();
+  EXPECT_EQ(form.FilterLabel->text(), QStringLiteral("AreaName = 'B2'"));
+  form.AcceptRecordClick();
+  EXPECT_EQ(scalar("SELECT DBFFieldName || ' ' || DBFFieldValue || ' ' || AreaTableFilter "
+                   "FROM IQSchemaRecRel")
+                .toString(),
+            QStringLiteral("Block B2 AreaName = 'B2'"));
+
+  form.ViewResultsClick();
+  EXPECT_TRUE(form.Notebook->isTabEnabled(3));
+  EXPECT_EQ(form.StatusBar->text(QStringLiteral("2")), QStringLiteral("Total Records: 2"));
+  EXPECT_EQ(form.StatusBar->text(QStringLiteral("3")), QStringLiteral("Filtered Records: 1"));
+  form.Notebook->setCurrentIndex(0);
+  EXPECT_FALSE(form.Notebook->isTabEnabled(3));
+  EXPECT_FALSE(pd->AreaTT.filtered());
+
+  prompt.expect(
+      PromptKind::Confirmation,
+      QStringLiteral("Do you want to import quality data into Project: Mine Co and Seam: Upper?"),
+      PromptAnswer::Yes);
+  form.ImportBtnClick();
+  EXPECT_EQ(test::listItems(form.ErrorList).value(form.ErrorList->count() - 1),
+            QStringLiteral("Import Finished"));
+  EXPECT_EQ(scalar("SELECT group_concat(AreaName || '=' || Ash, ' ') FROM Area WHERE SeamID = ? "
+                   "ORDER BY AreaID",
+                   {seam})
+                .toString(),
+            QStringLiteral("B1=1.0 B2=11.0"));
+  EXPECT_EQ(scalar("SELECT Ash FROM Area WHERE AreaID = ?", {other}).toDouble(), 1.0);
+}
+
+TEST_F(ImportQualityFormTest, TheProjectWindowsEntryShowsAWindowOfItsOwnModally) {
+  QStringList seen;
+  setModalRunner([&](QDialog& d) {
+    auto& form = static_cast<TImportQualityForm&>(d);
+    seen << d.windowTitle() << form.CurrentSeamName << QString::number(form.CSVFile1->isChecked());
+    return 0;
+  });
+  TImportQualityForm::RunQualityImport(nullptr, 0, QStringLiteral("Mine Co"),
+                                       QStringLiteral("Upper"));
+  setModalRunner({});
+  EXPECT_EQ(seen, (QStringList{"Import Quality Data", "Upper", "1"}));
+  // Freed with its tables closed.
+  EXPECT_FALSE(pd->IQSchemaT.active());
+  EXPECT_FALSE(pd->AreaTT.active());
+}
+
+}  // namespace
+}  // namespace quarnel
