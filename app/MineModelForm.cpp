@@ -28,6 +28,7 @@
 #include "app/CopyForm.h"
 #include "app/EEMMSelectForm.h"
 #include "app/HelpService.h"
+#include "app/ImportExportForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "data/AppState.h"
@@ -43,6 +44,7 @@
 #include "platform/FieldValues.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
+#include "reports/MMReport.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
@@ -1139,18 +1141,25 @@ void TMineModelForm::MakeCopyOfSelectedModelClick() {
 }
 
 void TMineModelForm::MineModelDataExchangeClick() {
-  if (TImportExportForm* exchange = instances().ImportExportForm) {
-    exchange->show();
-    exchange->raise();
-  }
+  if (TImportExportForm* exchange = instances().ImportExportForm) exchange->ShowModalExchange();
 }
 
-// The mine-model report is not built yet: the command opens what exists.
-void TMineModelForm::ReportClick(int) {
-  if (TMMReport* report = instances().MMReport) {
-    report->show();
-    report->raise();
-  }
+// "Employee" (1) and "Equipment" (2): the current section's tax and haul tables, the model's own
+// thicknesses and densities; Washed stays as the previous run left it.
+void TMineModelForm::ReportClick(int mode) {
+  TMMReport* report = instances().MMReport;
+  if (!report || !mineData_) return;
+  const Dataset& md = mineData_->MineDataTT;
+  const bool row = md.active() && !md.isEmpty();
+  report->TaxID = row ? integer(md, "TaxID") : 0;
+  report->HaulID = row ? integer(md, "HaulID") : 0;
+  report->AveThickCoal = 0;
+  report->AveThickParting = 0;
+  report->CoalDensity = 0;
+  report->PartingDensity = 0;
+  report->UseAreaValues = false;
+  report->ReportMode = mode;
+  report->Execute();
 }
 
 void TMineModelForm::DragDropClick() {

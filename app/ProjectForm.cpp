@@ -27,7 +27,9 @@
 #include "app/ArrangeESPForm.h"
 #include "app/CalcErrorForm.h"
 #include "app/CalendarForm.h"
+#include "app/GisInOutForm.h"
 #include "app/HelpService.h"
+#include "app/ImportQualityForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/ProjectDialogs.h"
@@ -479,9 +481,6 @@ void TProjectForm::buildMenus() {
   ImportQualityDbf1 = add(QStringLiteral("Import Quality Data From DBF File"), "ImportQualityDbf1",
                           &TProjectForm::ImportQualityDbfClick);
   ImportCsv1->setEnabled(false);
-  // The quality import window does not exist in this program yet.
-  ImportQualityCsv1->setEnabled(false);
-  ImportQualityDbf1->setEnabled(false);
   connect(ToolsMenu, &QMenu::aboutToShow, this, [this] { ToolsMenuPopup(); });
 
   HelpOnTopic1 = new QAction(QStringLiteral("&Help on Topic"), this);
@@ -880,25 +879,32 @@ void TProjectForm::ToolsMenuPopup() {
                        "have Area or DCF data"));
 }
 
-void TProjectForm::showWithNames(QWidget* window) {
-  if (!window) return;
-  window->show();
-  window->raise();
+void TProjectForm::openExchange(int mode) {
+  if (TGisInOutForm* gis = instances().GisInOutForm)
+    gis->Open(mode, currentText(projects_->ProjectT, "ProjectName"),
+              currentText(projects_->SeamT, "SeamName"));
 }
 
-void TProjectForm::ImportCsvClick() { showWithNames(instances().GisInOutForm); }
-void TProjectForm::ImportDbfClick() { showWithNames(instances().GisInOutForm); }
+void TProjectForm::ImportCsvClick() { openExchange(0); }
+void TProjectForm::ImportDbfClick() { openExchange(1); }
 
 void TProjectForm::ExportAreasClick() {
   if (!projects_ || !projects_->AreaT.active() || projects_->AreaT.isEmpty()) {
     prompts().information(QStringLiteral("To export you must need to add Area or DCF data"));
     return;
   }
-  showWithNames(instances().GisInOutForm);
+  openExchange(2);
 }
 
-void TProjectForm::ImportQualityCsvClick() {}
-void TProjectForm::ImportQualityDbfClick() {}
+void TProjectForm::ImportQualityCsvClick() { importQuality(0); }
+void TProjectForm::ImportQualityDbfClick() { importQuality(1); }
+
+void TProjectForm::importQuality(int sourceKind) {
+  PostPendingEdits();
+  TImportQualityForm::RunQualityImport(this, sourceKind,
+                                       currentText(projects_->ProjectT, "ProjectName"),
+                                       currentText(projects_->SeamT, "SeamName"));
+}
 
 void TProjectForm::AreaReviewClick() {
   PostPendingEdits();

@@ -172,7 +172,8 @@ class TProjectForm : public TForm2 {
   void showNotes();
   void editNotes(Dataset& ds, const char* field);
   void showLookupPicker(int which);
-  void showWithNames(QWidget* window);
+  void openExchange(int mode);  // 0 comma-separated import, 1 dBase import, 2 export
+  void importQuality(int sourceKind);
   void loadPlacement();
   void savePlacement();
 
