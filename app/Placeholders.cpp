@@ -93,14 +93,8 @@ TSmallAreaForm::TSmallAreaForm(QWidget* p) : TForm2(p) {
 TMineModelForm::TMineModelForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "MineModelForm", QStringLiteral("Mine Models"));
 }
-TSetupForm::TSetupForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "SetupForm", QStringLiteral("Set Up"));
-}
 TEndUserReportForm::TEndUserReportForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "EndUserReportForm", QStringLiteral("User Reports"));
-}
-TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "ProjectPrefForm", QStringLiteral("Project Preferences"));
 }
 
 TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
@@ -113,17 +107,8 @@ TAreaReviewForm::TAreaReviewForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "AreaReviewForm", QStringLiteral("Area Review"));
 }
 
-TAboutBox::TAboutBox(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "AboutBox", QStringLiteral("About Quarnel"));
-}
 TEEMMSelectForm::TEEMMSelectForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "EEMMSelectForm", QStringLiteral("Select Mine Models"));
-}
-TUpdateForm::TUpdateForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "UpdateForm", QStringLiteral("Check for Quarnel Update"));
-}
-TDebugForm::TDebugForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "DebugForm", QStringLiteral("Options"));
 }
 TTaxHaulMMSelectForm::TTaxHaulMMSelectForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "TaxHaulMMSelectForm", QStringLiteral("Select"));
@@ -139,14 +124,6 @@ TCreateAreaNameForm::TCreateAreaNameForm(QWidget* p) : QDialog(p) {
 }
 TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "CostIndexingSystemForm", QStringLiteral("Cost Indexing System"));
-}
-
-void ShowTipsDialog(const QString&, QWidget*) {}
-
-void ShowFixesAndChanges(QWidget* parent) {
-  QDialog dialog(parent);
-  setUpDialog(&dialog, "FixesForm", QStringLiteral("Fixes and Changes to Quarnel"));
-  execModal(dialog);
 }
 
 }  // namespace quarnel

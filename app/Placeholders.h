@@ -60,27 +60,10 @@ class TMineModelForm : public TForm2 {  // PLACEHOLDER: mine-model window
   explicit TMineModelForm(QWidget* parent = nullptr);
 };
 
-class TSetupForm : public TForm2 {  // PLACEHOLDER: Setup window
-  Q_OBJECT
- public:
-  explicit TSetupForm(QWidget* parent = nullptr);
-  // File > "&Preferences" shows the "Program" page.
-  void SelectProgramPage() {}
-  // Opening a database prepares the equipment-type list, the report fields from the main
-  // window's report settings and the region filter lists; may throw.
-  void PrepareForDatabase() {}
-};
-
 class TEndUserReportForm : public TForm2 {  // PLACEHOLDER: end-user reports
   Q_OBJECT
  public:
   explicit TEndUserReportForm(QWidget* parent = nullptr);
-};
-
-class TProjectPrefForm : public TForm2 {  // PLACEHOLDER: project preferences
-  Q_OBJECT
- public:
-  explicit TProjectPrefForm(QWidget* parent = nullptr);
 };
 
 // --- Other windows -----------------------------------------------------------------------
@@ -105,30 +88,10 @@ class TAreaReviewForm : public QMainWindow {  // PLACEHOLDER: area review
 
 // --- Modal dialogs ------------------------------------------------------------------------
 
-class TAboutBox : public QDialog {  // PLACEHOLDER: About box
-  Q_OBJECT
- public:
-  explicit TAboutBox(QWidget* parent = nullptr);
-};
-
 class TEEMMSelectForm : public QDialog {  // PLACEHOLDER: mine-model exchange selection
   Q_OBJECT
  public:
   explicit TEEMMSelectForm(QWidget* parent = nullptr);
-};
-
-class TUpdateForm : public QDialog {  // PLACEHOLDER: update checker
-  Q_OBJECT
- public:
-  explicit TUpdateForm(QWidget* parent = nullptr);
-  // True once the checker handed over to the external installer: the main window closes.
-  bool HandedOver = false;
-};
-
-class TDebugForm : public QDialog {  // PLACEHOLDER: Options window
-  Q_OBJECT
- public:
-  explicit TDebugForm(QWidget* parent = nullptr);
 };
 
 class TTaxHaulMMSelectForm : public QDialog {  // PLACEHOLDER: tax, haul and model picker
@@ -160,10 +123,5 @@ class TCostIndexingSystemForm : public QDialog {  // PLACEHOLDER: cost indexing
  public:
   explicit TCostIndexingSystemForm(QWidget* parent = nullptr);
 };
-
-// PLACEHOLDER: the start-up tips dialog with the tips file; shows nothing yet.
-void ShowTipsDialog(const QString& tipsFile, QWidget* parent);
-// PLACEHOLDER: the fixes-and-changes list, created, shown modally and freed.
-void ShowFixesAndChanges(QWidget* parent);
 
 }  // namespace quarnel

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|setup|setup2|setup3|
+#                                     options|help]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -11,7 +12,11 @@
 # "backup" after the catalogue's Back-up button has backed up its first database into the
 # default folder (the back-up window closed again); with "database" after the catalogue's first database (a sample) has been opened and the catalogue
 # closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
-# on that database and "Calculate All Areas" has valued the first seam.
+# on that database and "Calculate All Areas" has valued the first seam; with "setup", "setup2"
+# and "setup3" after File > Preferences has opened the Setup window on that database, at its
+# first, second or third page; with "options" after the Delete key has opened the Options window
+# and the default password has unlocked it; with "help" after Help > Contents has opened the
+# help window.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -32,8 +37,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf]" >&2; exit 2 ;;
+  catalogue | backup | database | dcf | setup | setup2 | setup3 | options | help)
+    need xdotool xdotool ;;
+  *)
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|setup|setup2|setup3|options|help]" >&2
+    exit 2 ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -68,6 +76,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" & pid=$!
   sleep "$1"
   if [ "$2" != main ]; then
+    # The start-up tips first.
+    xdotool key Escape
+    sleep 0.5
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key --window "$win" alt+f
     sleep 0.5
@@ -86,7 +97,16 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
     sleep 2
   fi
-  if [ "$2" = database ] || [ "$2" = dcf ]; then
+  case "$2" in database | dcf | setup* | options) opendb=1 ;; *) opendb=0 ;; esac
+  if [ "$2" = help ]; then
+    xdotool key Escape
+    sleep 0.5
+    xdotool key alt+h
+    sleep 0.5
+    xdotool key c
+    sleep 2
+  fi
+  if [ "$opendb" = 1 ]; then
     xdotool key alt+f
     sleep 0.5
     xdotool key o
@@ -106,6 +126,27 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$calc" mousemove --window "$calc" 890 272 click 1
     sleep "$1"
     sleep "$1"
+  fi
+  case "$2" in setup*)
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    xdotool windowfocus --sync "$win" key alt+f
+    sleep 0.5
+    xdotool key p
+    sleep 2
+    pages=${2#setup}
+    for _ in $(seq 2 "${pages:-1}"); do
+      xdotool key ctrl+Tab
+      sleep 1
+    done
+    ;;
+  esac
+  if [ "$2" = options ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    xdotool windowfocus --sync "$win" key Delete
+    sleep 2
+    xdotool type --delay 50 "Rixo*~"
+    xdotool key Tab space
+    sleep 2
   fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true
