@@ -37,6 +37,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbFields.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -246,6 +247,7 @@ void TDebugForm::setLocked(bool locked) {
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   adjustSize();
   setFixedSize(sizeHint());
+  if (isVisible()) centreOnWindow(*this, instances().MainForm);
 }
 
 void TDebugForm::Button1Click() {
@@ -282,6 +284,11 @@ bool TDebugForm::FormCloseQuery() {
 }
 
 void TDebugForm::CloseBtnClick() { reject(); }
+
+void TDebugForm::showEvent(QShowEvent* e) {
+  if (!e->spontaneous()) centreOnWindow(*this, instances().MainForm);
+  QDialog::showEvent(e);
+}
 
 void TDebugForm::done(int result) {
   FormCloseQuery();
@@ -413,6 +420,7 @@ void TAboutBox::FormActivate() {
 
 void TAboutBox::showEvent(QShowEvent* e) {
   FormActivate();
+  if (!e->spontaneous()) centreOnWindow(*this, instances().MainForm);
   QDialog::showEvent(e);
 }
 
@@ -468,7 +476,7 @@ TTipsDialog::TTipsDialog(const QStringList& tips, QWidget* parent) : QDialog(par
   buttons->addWidget(CloseBtn);
   layout->addLayout(buttons);
   NextTipBtn->setEnabled(tips_.size() > 1);
-  resize(480, 280);
+  resize(480, 240);
   showTip(0);
 }
 

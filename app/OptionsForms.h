@@ -78,6 +78,9 @@ class TDebugForm : public QDialog {
   // Every way of closing: the switches lock again.
   void done(int result) override;
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void setLocked(bool locked);
 };

@@ -225,7 +225,7 @@ TSetupForm::TSetupForm(QWidget* parent) : TForm2(parent) {
   connect(OvcNotebook1, &QTabWidget::currentChanged, this,
           [this](int page) { OvcNotebook1PageChanged(page); });
 
-  resize(860, 600);
+  resize(840, 480);
   restorePlacement();
   loadSettings();
   LoadReportFields();
@@ -498,10 +498,10 @@ void TSetupForm::syncFolderSettings() {
   s.userSetDbPath = DefaultDbPathLabel->text();
 }
 
-void TSetupForm::restorePlacement() {
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, QString::fromLatin1(kFormName),
-                           OffScreenRule::KeepOnSomeScreen);
+bool TSetupForm::restorePlacement() {
+  const PlacementStore* store = formPositionStore();
+  return store && restoreWindowPlacement(*this, *store, QString::fromLatin1(kFormName),
+                                         OffScreenRule::KeepOnSomeScreen);
 }
 
 void TSetupForm::savePlacement() {
@@ -525,7 +525,9 @@ void TSetupForm::closeEvent(QCloseEvent* e) {
 }
 
 void TSetupForm::FormActivate() {
-  restorePlacement();
+  // Without a stored placement it first shows over the main window.
+  if (!restorePlacement() && !placed_) centreOnWindow(*this, instances().MainForm);
+  placed_ = true;
   CopyRegionSwitch();
   CheckBox1Click();
   OvcNotebook1->setTabEnabled(RegionsPage, false);

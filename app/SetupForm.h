@@ -158,7 +158,7 @@ class TSetupForm : public TForm2 {
   void saveSettings() const;
   void postRegionEdits();
   void savePlacement();
-  void restorePlacement();
+  bool restorePlacement();
   void writeReportField(int index, const QString& text);
   void syncFolderSettings();
   // Puts every filter list's choice into appState().
@@ -168,6 +168,7 @@ class TSetupForm : public TForm2 {
   void reInstallGroup(const QString& caption, const QList<QPair<QString, QString>>& copies);
 
   bool loading_ = false;
+  bool placed_ = false;
 };
 
 }  // namespace quarnel

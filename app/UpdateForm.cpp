@@ -25,6 +25,7 @@
 #include "data/Globals.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -175,6 +176,7 @@ bool TUpdateForm::acceptableLocation(const QUrl& location, const QUrl& current) 
 
 void TUpdateForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
+  if (!e->spontaneous()) centreOnWindow(*this, nullptr);
   // Once the window is on the screen, so the user sees the check happen.
   if (!e->spontaneous())
     QMetaObject::invokeMethod(

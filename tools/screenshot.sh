@@ -15,8 +15,8 @@
 # on that database and "Calculate All Areas" has valued the first seam; with "setup", "setup2"
 # and "setup3" after File > Preferences has opened the Setup window on that database, at its
 # first, second or third page; with "options" after the Delete key has opened the Options window
-# and the default password has unlocked it; with "help" after Help > Contents has opened the
-# help window.
+# and the default password has unlocked it; with "help" after Help > Project Tour has opened the
+# help window at that topic.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -79,6 +79,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     # The start-up tips first.
     xdotool key Escape
     sleep 0.5
+  fi
+  if [ "$2" != main ] && [ "$2" != help ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key --window "$win" alt+f
     sleep 0.5
@@ -99,11 +101,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   fi
   case "$2" in database | dcf | setup* | options) opendb=1 ;; *) opendb=0 ;; esac
   if [ "$2" = help ]; then
-    xdotool key Escape
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    xdotool windowfocus --sync "$win" key alt+h
     sleep 0.5
-    xdotool key alt+h
-    sleep 0.5
-    xdotool key c
+    xdotool key p
     sleep 2
   fi
   if [ "$opendb" = 1 ]; then
