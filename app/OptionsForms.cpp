@@ -1,5 +1,6 @@
 #include "app/OptionsForms.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -359,6 +360,14 @@ TProjectPrefForm::TProjectPrefForm(QWidget* parent) : TForm2(parent) {
 }
 
 void TProjectPrefForm::HelpOnTopic1Click() { helpService().showContext(420); }
+
+void TProjectPrefForm::ShowModally() {
+  setWindowModality(Qt::ApplicationModal);
+  centreOnWindow(*this, QApplication::activeWindow());
+  show();
+  raise();
+  activateWindow();
+}
 
 // --- About box -------------------------------------------------------------------------------
 

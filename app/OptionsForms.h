@@ -93,6 +93,8 @@ class TProjectPrefForm : public TForm2 {
  public:
   explicit TProjectPrefForm(QWidget* parent = nullptr);
   void HelpOnTopic1Click();
+  // The reports and project windows show it modally: no other window takes input meanwhile.
+  void ShowModally();
 
   DataGrid* PrefsGrid = nullptr;
   DataGrid* MineTypeList = nullptr;

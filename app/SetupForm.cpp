@@ -646,8 +646,10 @@ void TSetupForm::EquipTypeCBChange() {
   if (appState().regionFilterOn) {
     reapplyRegionFilter();
   } else {
-    RegionCheckB->setChecked(true);
-    if (!appState().regionFilterOn) ApplyRegionFilter(true);
+    runShowingErrors([this] {
+      RegionCheckB->setChecked(true);
+      if (!appState().regionFilterOn) ApplyRegionFilter(true);
+    });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 
 #include "AppFixture.h"
 #include "app/ModalWindow.h"
@@ -138,6 +139,24 @@ TEST_F(SetupFormTest, ReportFieldsComeFromAndGoBackToTheMainWindow) {
   instances().MainForm = nullptr;
 }
 
+TEST_F(SetupFormTest, ShowingOpensOnTheReportPageWithTheRegionPageHidden) {
+  TSetupForm setup;
+  setup.SelectProgramPage();  // File > "&Preferences"
+  setup.show();
+  EXPECT_EQ(setup.OvcNotebook1->currentIndex(), TSetupForm::ReportSetupPage);
+  EXPECT_FALSE(setup.OvcNotebook1->isTabVisible(TSetupForm::RegionsPage));
+  EXPECT_FALSE(setup.OvcNotebook1->isTabEnabled(TSetupForm::RegionsPage));
+  setup.HelpOnTopic1Click();
+  setup.OvcNotebook1->setCurrentIndex(TSetupForm::ProgramPage);
+  setup.HelpOnTopic1Click();
+  setup.OvcNotebook1->setCurrentIndex(TSetupForm::ReInstallPage);
+  setup.HelpOnTopic1Click();
+  EXPECT_EQ(setup.ReInstallFolderLabel[1]->text(), appFolders().MineModelsFolder);
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0].fragment(), "context-45");
+  EXPECT_EQ(opened[1].fragment(), "context-46");
+}
+
 TEST_F(SetupFormTest, UpdateScheduleIsWrittenBesideTheUsersIniFiles) {
   TSetupForm setup;
   setup.CheckUpdateRGClick(1);
@@ -215,11 +234,17 @@ TEST_P(MasterFolderTest, EveryExitYieldsTheFoldersAndTheStoredValue) {
     EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
 }
 
+std::string exitName(const ::testing::TestParamInfo<MasterCase>& info) {
+  static const char* const kNames[] = {"Accept", "Cancel", "Close", "CloseBox"};
+  return kNames[static_cast<int>(info.param.exit)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Exits, MasterFolderTest,
                          ::testing::Values(MasterCase{Exit::Accept, true},
                                            MasterCase{Exit::Cancel, false},
                                            MasterCase{Exit::Close, false},
-                                           MasterCase{Exit::CloseBox, false}));
+                                           MasterCase{Exit::CloseBox, false}),
+                         exitName);
 
 TEST_F(SetupFormTest, AFolderThatCannotBeMadeIsRefused) {
   const QString blocker = dir.filePath(QStringLiteral("file"));
