@@ -12,6 +12,7 @@
 #include "app/AppInstances.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
+#include "app/OptionsForms.h"
 #include "app/Placeholders.h"
 #include "app/Placement.h"
 #include "data/AppState.h"

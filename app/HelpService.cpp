@@ -1,9 +1,9 @@
 #include "app/HelpService.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/HelpWindow.h"
 #include "data/Globals.h"
 #include "platform/Prompt.h"
 
@@ -54,7 +54,7 @@ bool HelpService::open(const QUrl& url) {
                     QDir::toNativeSeparators(url.toLocalFile()));
     return false;
   }
-  return opener ? opener(url) : QDesktopServices::openUrl(url);
+  return opener ? opener(url) : showHelpWindow(url);
 }
 
 HelpService& helpService() {

@@ -1,6 +1,7 @@
 #pragma once
 // Help routing: windows ask for a help topic by context number or for the contents, and the
-// service opens the help page of the help folder at that topic in the user's browser. The
+// service shows the help page of the help folder at that topic in the program's help window
+// (app/HelpWindow.h), which needs no web browser. The
 // two help formats of the menu ("Quarnel.HLP", "Quarnel.CHM") are kept as the chosen help
 // file; both show the same HTML page, "index.html" beside them.
 #include <QString>
@@ -30,7 +31,7 @@ class HelpService {
   QUrl contextUrl(int context) const;
   QUrl contentsUrl() const;
 
-  // Opens a URL; QDesktopServices::openUrl by default (tests record instead). Returns false
+  // Opens a URL; the help window by default (tests record instead). Returns false
   // when nothing could show it.
   std::function<bool(const QUrl&)> opener;
 

@@ -78,36 +78,14 @@ TMineDataForm::TMineDataForm(QWidget* p) : TForm2(p) {
 TRaveReportForm::TRaveReportForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "RaveReportForm", QStringLiteral("Reports"));
 }
-TSetupForm::TSetupForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "SetupForm", QStringLiteral("Set Up"));
-}
-TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "ProjectPrefForm", QStringLiteral("Project Preferences"));
-}
 
 TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "ReportPrjForm", QStringLiteral("Project/Seam Report"));
 }
 
-TAboutBox::TAboutBox(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "AboutBox", QStringLiteral("About Quarnel"));
-}
-TUpdateForm::TUpdateForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "UpdateForm", QStringLiteral("Check for Quarnel Update"));
-}
-TDebugForm::TDebugForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "DebugForm", QStringLiteral("Options"));
 }
 TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "CostIndexingSystemForm", QStringLiteral("Cost Indexing System"));
-}
-
-void ShowTipsDialog(const QString&, QWidget*) {}
-
-void ShowFixesAndChanges(QWidget* parent) {
-  QDialog dialog(parent);
-  setUpDialog(&dialog, "FixesForm", QStringLiteral("Fixes and Changes to Quarnel"));
-  execModal(dialog);
 }
 
 }  // namespace quarnel

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|
+#                                     projects|seams|areas|setup|setup2|setup3|options|help]
 #   tools/screenshot.sh [output-folder] exchange
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
@@ -22,6 +23,10 @@
 # With "exchange" the exchange windows (GIS import and export, quality import, mine-model
 # exchange) are shown one page after another over a test database by the app test program
 # (tests/test_app, or QUARNEL_TEST_APP) and each page is saved as a picture in the folder named.
+# With "setup", "setup2" and "setup3" after File > Preferences has opened the Setup window on
+# that database, at its first, second or third page; with "options" after the Delete key has
+# opened the Options window and the default password has unlocked it; with "help" after Help >
+# Project Tour has opened the help window at that topic.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -42,10 +47,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas) need xdotool xdotool ;;
+  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help)
+    need xdotool xdotool ;;
   exchange) ;;
   *)
-    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|exchange]" >&2
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|exchange]" >&2
     exit 2
     ;;
 esac
@@ -101,6 +107,11 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" & pid=$!
   sleep "$1"
   if [ "$2" != main ]; then
+    # The start-up tips first.
+    xdotool key Escape
+    sleep 0.5
+  fi
+  if [ "$2" != main ] && [ "$2" != help ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key --window "$win" alt+f
     sleep 0.5
@@ -120,7 +131,14 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 2
   fi
   case "$2" in projects | seams | areas) opens=1 ;; *) opens=0 ;; esac
-  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas) opendb=1 ;; *) opendb=0 ;; esac
+  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options) opendb=1 ;; *) opendb=0 ;; esac
+  if [ "$2" = help ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    xdotool windowfocus --sync "$win" key alt+h
+    sleep 0.5
+    xdotool key p
+    sleep 2
+  fi
   if [ "$opendb" = 1 ]; then
     xdotool key alt+f
     sleep 0.5
@@ -178,6 +196,27 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       xdotool mousemove --window "$prj" 227 94 click 1
       sleep 2
     fi
+  fi
+  case "$2" in setup*)
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    xdotool windowfocus --sync "$win" key alt+f
+    sleep 0.5
+    xdotool key p
+    sleep 2
+    pages=${2#setup}
+    for _ in $(seq 2 "${pages:-1}"); do
+      xdotool key ctrl+Tab
+      sleep 1
+    done
+    ;;
+  esac
+  if [ "$2" = options ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    xdotool windowfocus --sync "$win" key Delete
+    sleep 2
+    xdotool type --delay 50 "Rixo*~"
+    xdotool key Tab space
+    sleep 2
   fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true

@@ -4,6 +4,7 @@
 // `prompt`.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "app/AppInstances.h"
 #include "app/HelpService.h"
 #include "app/MainForm.h"
+#include "app/ModalWindow.h"
 #include "app/Placement.h"
 #include "app/Registry.h"
 #include "data/AppState.h"
@@ -41,6 +43,12 @@ class AppTest : public ::testing::Test {
     for (const char* sub : {"SQL", "RBReports", "QNHelp"})
       QDir().mkpath(programData + QLatin1String(sub));
     writeFile(programData + QStringLiteral("QNHelp/index.html"), "<html></html>");
+    // The start-up tips, which the first activation shows modally: recorded, not run.
+    writeFile(programData + QStringLiteral("QuarnelTips.txt"), "A tip.\n");
+    setModalRunner([this](QDialog& d) {
+      modalWindows << d.objectName();
+      return static_cast<int>(QDialog::Rejected);
+    });
     Schema::builtIn().createDatabase(QStringLiteral("project"),
                                      programData + QStringLiteral("nxTempPlateData/"));
     Schema::builtIn().createDatabase(QStringLiteral("catalogue"),
@@ -55,6 +63,7 @@ class AppTest : public ::testing::Test {
 
   void TearDown() override {
     EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+    setModalRunner({});
     instances() = AppInstances{};
     setSessionDataMod(nullptr);
     CloseFormPositionIni();
@@ -82,6 +91,7 @@ class AppTest : public ::testing::Test {
   QString programData;
   QString documents;
   QList<QUrl> opened;
+  QStringList modalWindows;  // object names of the windows shown modally
   ScriptedPrompt prompt;
 };
 
