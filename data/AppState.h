@@ -24,8 +24,6 @@ struct AppState {
   int salariedEmployeeRegion = 1;
   int wagesRegion = 1;
   int equipmentRegion = 1;
-  // Setup window: the key chosen in the tax region list, read by the tax picker.
-  int taxRegion = 1;
   int equipmentType = 0;
   bool equipmentTypeListEmpty = false;
   // Setup window: default preparation-plant cost per ton, as the user typed it.
