@@ -20,8 +20,10 @@
 
 #include "app/AppInstances.h"
 #include "app/CatalogueForm.h"
+#include "app/CostIndexingForm.h"
 #include "app/FolderCopy.h"
 #include "app/HelpService.h"
+#include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/Placement.h"

@@ -75,9 +75,6 @@ void setUpDialog(QDialog* d, const char* name, const QString& caption) {
 TProjectForm::TProjectForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "ProjectForm", QStringLiteral("Projects"));
 }
-TMineDataForm::TMineDataForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "MineDataForm", QStringLiteral("Mine Data"));
-}
 TRaveReportForm::TRaveReportForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "RaveReportForm", QStringLiteral("Reports"));
 }
@@ -136,9 +133,6 @@ TQualitySeamToAreaForm::TQualitySeamToAreaForm(QWidget* p) : QDialog(p) {
 }
 TCreateAreaNameForm::TCreateAreaNameForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "CreateAreaNameForm", QStringLiteral("Area Names"));
-}
-TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "CostIndexingSystemForm", QStringLiteral("Cost Indexing System"));
 }
 
 void ShowTipsDialog(const QString&, QWidget*) {}

@@ -19,12 +19,6 @@ class TProjectForm : public TForm2 {  // PLACEHOLDER: project window
   explicit TProjectForm(QWidget* parent = nullptr);
 };
 
-class TMineDataForm : public TForm2 {  // PLACEHOLDER: mine-data window
-  Q_OBJECT
- public:
-  explicit TMineDataForm(QWidget* parent = nullptr);
-};
-
 class TRaveReportForm : public TForm2 {  // PLACEHOLDER: reports window
   Q_OBJECT
  public:
@@ -153,12 +147,6 @@ class TCreateAreaNameForm : public QDialog {  // PLACEHOLDER: area names
   Q_OBJECT
  public:
   explicit TCreateAreaNameForm(QWidget* parent = nullptr);
-};
-
-class TCostIndexingSystemForm : public QDialog {  // PLACEHOLDER: cost indexing
-  Q_OBJECT
- public:
-  explicit TCostIndexingSystemForm(QWidget* parent = nullptr);
 };
 
 // PLACEHOLDER: the start-up tips dialog with the tips file; shows nothing yet.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minedata]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -11,7 +11,9 @@
 # "backup" after the catalogue's Back-up button has backed up its first database into the
 # default folder (the back-up window closed again); with "database" after the catalogue's first database (a sample) has been opened and the catalogue
 # closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
-# on that database and "Calculate All Areas" has valued the first seam.
+# on that database and "Calculate All Areas" has valued the first seam; with "minedata" after
+# Tools > Mine Data has opened the mine-data window on that database, then clicked each point of
+# QUARNEL_CLICKS ("x,y x,y ...", in the window's coordinates) one second apart.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -32,8 +34,8 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf]" >&2; exit 2 ;;
+  catalogue | backup | database | dcf | minedata) need xdotool xdotool ;;
+  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minedata]" >&2; exit 2 ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -86,7 +88,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
     sleep 2
   fi
-  if [ "$2" = database ] || [ "$2" = dcf ]; then
+  if [ "$2" = database ] || [ "$2" = dcf ] || [ "$2" = minedata ]; then
     xdotool key alt+f
     sleep 0.5
     xdotool key o
@@ -107,8 +109,23 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep "$1"
     sleep "$1"
   fi
+  if [ "$2" = minedata ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    # Tools (the menu after File), then "&Mine Data".
+    xdotool windowfocus --sync "$win" key alt+f
+    sleep 0.5
+    xdotool key Right
+    sleep 0.5
+    xdotool key m
+    sleep 3
+    data=$(xdotool search --name "Mine Data, Haul Cost" | head -1)
+    for point in $4; do
+      xdotool windowfocus --sync "$data" mousemove --window "$data" "${point%,*}" "${point#*,}" click 1
+      sleep 1
+    done
+  fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-' "$bin" "$wait_s" "$mode" "$out"
+' "$bin" "$wait_s" "$mode" "$out" "${QUARNEL_CLICKS:-}"
 echo "$out"

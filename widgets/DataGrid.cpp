@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/CursorGuards.h"
+#include "platform/FieldValues.h"
 #include "platform/GridAutoSize.h"
 #include "widgets/DbControl.h"
 
@@ -47,8 +48,45 @@ void DataGrid::setKeepColumnsFitted(bool on) {
   if (on) fitColumnsToContents();
 }
 
+void DataGrid::setShownFields(const QStringList& fieldNames) {
+  shownFields_ = fieldNames;
+  watchReloads();
+  applyShownFields();
+  if (keepFitted_) fitColumnsToContents();
+}
+
+void DataGrid::applyShownFields() {
+  if (!model_ || !model_->dataset()) return;
+  Dataset& ds = *model_->dataset();
+  QHeaderView* header = horizontalHeader();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int f = model_->fieldIndex(c);
+    const bool shown =
+        shownFields_.isEmpty() ||
+        (f >= 0 && shownFields_.contains(ds.field(f).fieldName(), Qt::CaseInsensitive));
+    setColumnHidden(c, !shown);
+  }
+  int place = 0;
+  for (const QString& name : shownFields_) {
+    const Field* field = ds.active() ? ds.findField(name) : nullptr;
+    const int c = field ? model_->columnOf(fieldIndex(ds, *field)) : -1;
+    if (c < 0) continue;
+    const int from = header->visualIndex(c);
+    if (from != place) header->moveSection(from, place);
+    ++place;
+  }
+}
+
 void DataGrid::watchReloads() {
-  if (!model_ || !keepFitted_) return;
+  if (!model_) return;
+  // The chosen columns come back first, then the widths fit them.
+  if (!shownFields_.isEmpty()) {
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::applyShownFields,
+            Qt::UniqueConnection);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::applyShownFields,
+            Qt::UniqueConnection);
+  }
+  if (!keepFitted_) return;
   // A reload lays the columns out anew.
   connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumnsToContents,
           Qt::UniqueConnection);

@@ -29,11 +29,16 @@ class DataGrid : public DatasetTableView {
   // reload of the data.
   void fitColumnsToContents();
   void setKeepColumnsFitted(bool on);
+  // Shows only the named fields' columns, in the order named (empty: every visible field, in
+  // field order); kept through every reload of the data.
+  void setShownFields(const QStringList& fieldNames);
 
  private:
   void watchReloads();
+  void applyShownFields();
   DatasetModel* model_ = nullptr;
   bool keepFitted_ = false;
+  QStringList shownFields_;
 };
 
 }  // namespace quarnel
