@@ -89,7 +89,8 @@ const PageFields kPageFields[6] = {
     {"EquipID", "EquipName"},         {"PEmployeeID", "PEmployeeName"},
     {"SEmployeeID", "SEmployeeName"}, {"WagesID", "GradeName"}};
 
-enum class Kind { Text, Number, ReadOnly, Check, Date, Life };
+// ReadOnly shows text, Figure a number or an amount (calculated and looked-up values).
+enum class Kind { Text, Number, ReadOnly, Figure, Check, Date, Life };
 // Where a tax field is used: by the DCF engine only, by it and the resource-area taxes, or by
 // the resource-area taxes only.
 enum class TaxUse { None, Dcf, Both, Area };
@@ -126,9 +127,9 @@ std::vector<FieldGroup> entryFields(int pair) {
                 {"FixedCost", "Fixed Cost $:", Kind::Number},
                 {"VarCost", "Variable Cost $:", Kind::Number},
                 {"Distance", "Distance miles:", Kind::Number},
-                {"HaulCost", "Haul Cost $:", Kind::ReadOnly},
-                {"CISFixedCost", "CIS Fixed Cost $:", Kind::ReadOnly},
-                {"CISVarCost", "CIS Variable Cost $:", Kind::ReadOnly},
+                {"HaulCost", "Haul Cost $:", Kind::Figure},
+                {"CISFixedCost", "CIS Fixed Cost $:", Kind::Figure},
+                {"CISVarCost", "CIS Variable Cost $:", Kind::Figure},
                 {"UpDateDate", "Date of Information:", Kind::Date}}}};
     case 1:
       return {
@@ -157,9 +158,9 @@ std::vector<FieldGroup> entryFields(int pair) {
             {"StateFlat", "Other Flat $/ton:", Kind::Number, B}}},
           {"Health and Environmental",
            {{"BlackLungU", "Black Lung Underground:", Kind::Number, B},
-            {"MaxBlackLungU", "Max. Black Lung Underground:", Kind::Number, B},
+            {"MaxBlackLungU", "Black Lung Und. Maximum:", Kind::Number, B},
             {"BlackLungS", "Black Lung Surface:", Kind::Number, B},
-            {"MaxBlackLungS", "Max. Black Lung Surface:", Kind::Number, B},
+            {"MaxBlackLungS", "Black Lung Surf. Maximum:", Kind::Number, B},
             {"SMCRAU", "SMCRA Underground $:", Kind::Number, B},
             {"SMCRAS", "SMCRA Surface $:", Kind::Number, B}}},
           {"Income and Other",
@@ -178,9 +179,9 @@ std::vector<FieldGroup> entryFields(int pair) {
                 {"UnitCost", "Unit Cost $:", Kind::Number},
                 {"RandM", "Repair and Maintenance $/hr:", Kind::Number},
                 {"FandL", "Fuel and Lube $/hr:", Kind::Number},
-                {"CISUnitCost", "CIS Unit Cost $:", Kind::ReadOnly},
-                {"CISRandM", "CIS Repair and Maintenance $/hr:", Kind::ReadOnly},
-                {"CISFandL", "CIS Fuel and Lube $/hr:", Kind::ReadOnly},
+                {"CISUnitCost", "CIS Unit Cost $:", Kind::Figure},
+                {"CISRandM", "CIS Repair and Maintenance $/hr:", Kind::Figure},
+                {"CISFandL", "CIS Fuel and Lube $/hr:", Kind::Figure},
                 {"UsableLife", "Years for Depreciation:", Kind::Life},
                 {"Facilities", "Surface Facilities", Kind::Check},
                 {"UpDateDate", "Date of Information:", Kind::Date}}}};
@@ -190,7 +191,7 @@ std::vector<FieldGroup> entryFields(int pair) {
                 {"PEmployeeID", "Employee ID:", Kind::ReadOnly},
                 {"Mechanic", "Mechanic", Kind::Check},
                 {"GradeName", "Grade Name:", Kind::ReadOnly},
-                {"Rate", "Rate $/hr:", Kind::ReadOnly},
+                {"Rate", "Rate $/hr:", Kind::Figure},
                 {"Reference", "Reference:", Kind::ReadOnly},
                 {"UpDateDate", "Date of Information:", Kind::Date},
                 {"WagesUpDateDate", "Wages Date:", Kind::ReadOnly}}}};
@@ -199,7 +200,7 @@ std::vector<FieldGroup> entryFields(int pair) {
                {{"SEmployeeName", "Type Employee:", Kind::Text},
                 {"SEmployeeID", "Employee ID:", Kind::ReadOnly},
                 {"Rate", "Yearly Wage Rate:", Kind::Number},
-                {"CISRate", "CIS Yearly Wage Rate:", Kind::ReadOnly},
+                {"CISRate", "CIS Yearly Wage Rate:", Kind::Figure},
                 {"UpDateDate", "Date of Information:", Kind::Date}}}};
     default: break;
   }
@@ -209,7 +210,7 @@ std::vector<FieldGroup> entryFields(int pair) {
             {"GradeCode", "Grade Code:", Kind::Number},
             {"WagesID", "Wages ID:", Kind::ReadOnly},
             {"Rate", "Base Rate:", Kind::Number},
-            {"CISRate", "CIS Base Rate:", Kind::ReadOnly},
+            {"CISRate", "CIS Base Rate:", Kind::Figure},
             {"UpDateDate", "Date of Information:", Kind::Date}}}};
 }
 
@@ -262,7 +263,7 @@ TMineDataForm::TMineDataForm(QWidget* parent) : TForm2(parent) {
   setWindowTitle(QStringLiteral("Mine Data, Haul Cost, Taxes, Equipment, and Employees"));
   TitleLabel->setText(QStringLiteral("Mine Data"));
   RegionCheckB->setVisible(true);
-  resize(1180, 720);
+  resize(1260, 740);
   printList = [this](const ReportDocument& doc) { printReportWithDialog(doc, this); };
 
   HelpBtn = new QPushButton(QStringLiteral("Help"), HeaderPanel);
@@ -363,7 +364,7 @@ void TMineDataForm::UnbindData() {
 void TMineDataForm::buildOutlook(QWidget* parent) {
   OutlookBar = new QToolBox(parent);
   OutlookBar->setObjectName(QStringLiteral("OutlookBar"));
-  OutlookBar->setFixedWidth(210);
+  OutlookBar->setFixedWidth(205);
   for (size_t f = 0; f < folders().size(); ++f) {
     const Folder& folder = folders()[f];
     auto* list = new QListWidget(OutlookBar);
@@ -453,34 +454,55 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
   DataGrid* grid = listGrid(w, QStringLiteral("Grid%1").arg(page));
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setDataset(ds);
-  grid->setShownFields(
-      {QString::fromLatin1(kPageFields[pair].name), QString::fromLatin1(kPageFields[pair].key)});
+  // The tax grid is narrow beside the tax fields: names only.
+  QStringList shown{QString::fromLatin1(kPageFields[pair].name)};
+  if (pair != 1) shown << QString::fromLatin1(kPageFields[pair].key);
+  grid->setShownFields(shown);
   grid->setKeepColumnsFitted(true);
   Grids[page] = grid;
   left->addWidget(grid, 1);
-  outer->addLayout(left, 2);
+  outer->addLayout(left, pair == 1 ? 2 : 4);
 
   auto* fieldsBox = new QWidget;
   auto* fieldsLayout = new QGridLayout(fieldsBox);
   const std::vector<FieldGroup> groups = entryFields(pair);
   const bool wages = pair == 5;
-  int row = 0, column = 0;
+  const bool taxes = pair == 1;
+  // The tax page: mode, legend and copy button on top, name and key on one line, the groups
+  // in three columns, so that every field shows at once.
+  const int columns = taxes ? 3 : 1;
+  int row = taxes ? 1 : 0, column = 0;
   for (const FieldGroup& g : groups) {
     QWidget* holder = fieldsBox;
-    QFormLayout* form = new QFormLayout;
+    QFormLayout* form = nullptr;
+    QHBoxLayout* line = nullptr;
     if (g.title) {
       auto* box = new QGroupBox(QString::fromLatin1(g.title), fieldsBox);
-      box->setLayout(form);
+      form = new QFormLayout(box);
+      form->setVerticalSpacing(3);
       holder = box;
       fieldsLayout->addWidget(box, row, column);
-      // Tax groups in two columns.
-      if (++column == 2) {
+      if (++column == columns) {
         column = 0;
         ++row;
       }
+    } else if (taxes) {
+      line = new QHBoxLayout;
+      fieldsLayout->addLayout(line, row++, 0, 1, columns);
     } else {
-      fieldsLayout->addLayout(form, row++, 0, 1, 2);
+      form = new QFormLayout;
+      fieldsLayout->addLayout(form, row++, 0, 1, columns);
     }
+    const auto addRow = [&](QWidget* label, QWidget* control) {
+      if (line) {
+        if (label) line->addWidget(label);
+        line->addWidget(control, 1);
+      } else if (label) {
+        form->addRow(label, control);
+      } else {
+        form->addRow(QString(), control);
+      }
+    };
     for (const FieldSpec& f : g.fields) {
       const QString name = QString::fromLatin1(f.field);
       QWidget* control = nullptr;
@@ -492,8 +514,11 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
           control = e;
           break;
         }
-        case Kind::Number: {
+        case Kind::Number:
+        case Kind::Figure: {
           auto* e = new DbNumberEdit(holder);
+          if (f.kind == Kind::Figure) e->setReadOnly(true);
+          if (taxes) e->setMaximumWidth(110);
           bound = e;
           control = e;
           break;
@@ -529,7 +554,7 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
       bound->setDataField(ds, name);
       if (wages) bound->setAutoEdit(false);
       if (f.kind == Kind::Check) {
-        form->addRow(QString(), control);
+        addRow(nullptr, control);
       } else {
         auto* label = new QLabel(QString::fromLatin1(f.label), holder);
         if (f.use != TaxUse::None) {
@@ -538,7 +563,7 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
           pal.setColor(QPalette::Window, useColor(f.use));
           label->setPalette(pal);
         }
-        form->addRow(label, control);
+        addRow(label, control);
       }
     }
   }
@@ -546,7 +571,7 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
     MakeCopyOfHaulCost = new QPushButton(QStringLiteral("Make Copy of Haul Cost"), fieldsBox);
     MakeCopyOfHaulCost->setObjectName(QStringLiteral("MakeCopyOfHaulCost"));
     connect(MakeCopyOfHaulCost, &QPushButton::clicked, this, [this] { MakeCopyOfHaulCostClick(); });
-    fieldsLayout->addWidget(MakeCopyOfHaulCost, row++, 0);
+    fieldsLayout->addWidget(MakeCopyOfHaulCost, row++, 0, Qt::AlignLeft);
   }
   if (pair == 1) {
     auto* legend = new QHBoxLayout;
@@ -571,7 +596,7 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
     MakeCopyOfTaxTable->setObjectName(QStringLiteral("MakeCopyOfTaxTable"));
     connect(MakeCopyOfTaxTable, &QPushButton::clicked, this, [this] { MakeCopyOfTaxTableClick(); });
     legend->addWidget(MakeCopyOfTaxTable);
-    fieldsLayout->addLayout(legend, row++, 0, 1, 2);
+    fieldsLayout->addLayout(legend, 0, 0, 1, columns);
   }
   fieldsLayout->setRowStretch(row, 1);
   if (pair == 1) {
@@ -579,9 +604,9 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
     scroll->setWidget(fieldsBox);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 5);
+    outer->addWidget(scroll, 7);
   } else {
-    outer->addWidget(fieldsBox, 3);
+    outer->addWidget(fieldsBox, 5);
   }
   return w;
 }
@@ -619,7 +644,8 @@ int TMineDataForm::ActivePage() const { return Notebook->currentIndex(); }
 
 void TMineDataForm::OutlookFolderChange(int folder) {
   if (folder < 0) return;
-  ShowPage(FolderPage(folder));
+  // The title follows the page: the folder's first item.
+  OutlookItemClick(folder, 0);
 }
 
 void TMineDataForm::OutlookItemClick(int folder, int item) {

@@ -111,10 +111,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   fi
   if [ "$2" = minedata ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
-    # Tools (the menu after File), then "&Mine Data".
+    # Tools (the menu before Help, the last), then "&Mine Data".
     xdotool windowfocus --sync "$win" key alt+f
     sleep 0.5
-    xdotool key Right
+    xdotool key Left Left
     sleep 0.5
     xdotool key m
     sleep 3

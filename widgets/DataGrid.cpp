@@ -34,11 +34,13 @@ void DataGrid::setDataset(Dataset* ds) {
 
 void DataGrid::fitColumnsToContents() {
   if (!model_) return;
+  // The column shown last (columns may be moved) takes the rest of the width.
+  QHeaderView* header = horizontalHeader();
   int last = -1;
+  for (int v = 0; v < header->count(); ++v)
+    if (!isColumnHidden(header->logicalIndex(v))) last = header->logicalIndex(v);
   for (int c = 0; c < model_->columnCount(); ++c)
-    if (!isColumnHidden(c)) last = c;
-  for (int c = 0; c < last; ++c)
-    if (!isColumnHidden(c)) resizeColumnToContents(c);
+    if (c != last && !isColumnHidden(c)) resizeColumnToContents(c);
   horizontalHeader()->setStretchLastSection(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/AppState.h"
 #include "data/CopyDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "platform/Sqlite.h"
@@ -64,6 +65,18 @@ TEST_F(LookupCleanupTest, ReviewListsAndDeleteRemovesEveryUnreferencedRowButKeyO
   EXPECT_FALSE(copy.GS.active());
   EXPECT_FALSE(copy.PA.active());
   EXPECT_TRUE(copy.GS.filter().isEmpty());
+}
+
+TEST_F(LookupCleanupTest, WithTheRegionFilterOnOtherRegionsAreNeitherListedNorDeleted) {
+  const qint64 here = insert(QStringLiteral("HaulCost"), {{"RegionID", 2}, {"HaulName", "Here"}});
+  const qint64 there = insert(QStringLiteral("HaulCost"), {{"RegionID", 3}, {"HaulName", "There"}});
+  appState().haulCostRegion = 2;
+  mine.HaulCostT.refresh();
+  mine.HaulCostT.setFiltered(true);
+  EXPECT_EQ(listedKeys(cleanup.scan(LookupCategory::HaulCost, false)),
+            QStringList{QString::number(here)});
+  cleanup.scan(LookupCategory::HaulCost, true);
+  EXPECT_EQ(keys("HaulCost", "HaulID"), (QStringList{"1", QString::number(there)}));
 }
 
 TEST_F(LookupCleanupTest, AWageGradeBecomesUnreferencedOnceItsHourlyCategoryIsGone) {
