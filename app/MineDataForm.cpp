@@ -771,7 +771,9 @@ ReportDocument TMineDataForm::ListDocument(int page, int view) const {
       const Field* f = ds->findField(n);
       fields.push_back(f);
       const bool number = f && isNumericType(f->dataType());
-      columns.push_back({f && !f->displayLabel().isEmpty() ? f->displayLabel() : n, number});
+      QString heading = f ? f->displayLabel().trimmed() : QString();
+      if (heading.endsWith(QLatin1Char(':'))) heading.chop(1);
+      columns.push_back({heading.isEmpty() ? n : heading, number});
     }
     ds->forEachRow([&] {
       QStringList cells;

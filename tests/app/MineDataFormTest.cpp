@@ -101,6 +101,17 @@ TEST_F(MineDataFormTest, FoldersAndItemsChooseTheirPagesAndTheSearchBarFollows) 
   EXPECT_EQ(w.ReportCombo->itemText(0), QStringLiteral("Royality Rates"));
 }
 
+TEST_F(MineDataFormTest, TheModuleMayGoFirstAsAtTheEndOfTheProgram) {
+  // The program makes the window before the module and so destroys the module first.
+  open();
+  mine->HaulCostT.append();
+  instances().QuarnelDataForm = nullptr;
+  instances().CopyDataForm = nullptr;
+  copy.reset();
+  mine.reset();
+  form.reset();
+}
+
 TEST_F(MineDataFormTest, TheSearchMovesTheCursorByNameOrRegionWithoutFiltering) {
   insert("Region", {{"RegionName", "North"}});
   const qint64 south = insert("Region", {{"RegionName", "South"}});
