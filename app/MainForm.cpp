@@ -20,10 +20,12 @@
 
 #include "app/AppInstances.h"
 #include "app/CatalogueForm.h"
+#include "app/CostIndexingForm.h"
 #include "app/FolderCopy.h"
 #include "app/GisInOutForm.h"
 #include "app/HelpService.h"
 #include "app/ImportExportForm.h"
+#include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"

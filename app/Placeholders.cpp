@@ -72,8 +72,6 @@ void setUpDialog(QDialog* d, const char* name, const QString& caption) {
 
 }  // namespace
 
-TMineDataForm::TMineDataForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "MineDataForm", QStringLiteral("Mine Data"));
 }
 TRaveReportForm::TRaveReportForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "RaveReportForm", QStringLiteral("Reports"));
@@ -82,10 +80,6 @@ TRaveReportForm::TRaveReportForm(QWidget* p) : TForm2(p) {
 TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "ReportPrjForm", QStringLiteral("Project/Seam Report"));
 }
-
-}
-TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "CostIndexingSystemForm", QStringLiteral("Cost Indexing System"));
 }
 
 }  // namespace quarnel

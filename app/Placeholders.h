@@ -13,12 +13,6 @@ namespace quarnel {
 
 // --- Working windows on the common base form ---------------------------------------------
 
-class TMineDataForm : public TForm2 {  // PLACEHOLDER: mine-data window
-  Q_OBJECT
- public:
-  explicit TMineDataForm(QWidget* parent = nullptr);
-};
-
 class TRaveReportForm : public TForm2 {  // PLACEHOLDER: reports window
   Q_OBJECT
  public:
@@ -37,11 +31,5 @@ class TReportPrjForm : public QMainWindow {  // PLACEHOLDER: project/seam report
 };
 
 // --- Modal dialogs ------------------------------------------------------------------------
-
-class TCostIndexingSystemForm : public QDialog {  // PLACEHOLDER: cost indexing
-  Q_OBJECT
- public:
-  explicit TCostIndexingSystemForm(QWidget* parent = nullptr);
-};
 
 }  // namespace quarnel

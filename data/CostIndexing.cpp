@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 namespace quarnel {
 
@@ -32,6 +34,29 @@ const std::array<StoredCisField, 14>& mineDataCisFields() {
       {"CISPropInsurance", "PropInsurance", CostCategory::PropertyInsurance},
   }};
   return fields;
+}
+
+double weightedPpiChange(const std::vector<PpiIndex>& indexes,
+                         const std::function<void()>& zeroTerm) {
+  long long sum = 0;
+  for (const PpiIndex& i : indexes) {
+    sum += i.weighting;
+    if (sum > std::numeric_limits<int>::max() || sum < std::numeric_limits<int>::min())
+      throw std::overflow_error("Integer overflow");
+  }
+  const double total = static_cast<double>(sum);
+  double p = 0;
+  for (const PpiIndex& i : indexes) {
+    if (i.beginValue == 0 || total == 0) {
+      if (zeroTerm) zeroTerm();
+      continue;
+    }
+    const double term = (i.endValue - i.beginValue) / i.beginValue * 100 * (i.weighting / total);
+    if (!std::isfinite(term)) throw std::range_error("Floating point overflow");
+    p += term;
+  }
+  if (!std::isfinite(p)) throw std::range_error("Floating point overflow");
+  return p;
 }
 
 double haulCost(double distance, double varCost, double fixedCost) {

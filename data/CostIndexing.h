@@ -3,7 +3,9 @@
 // mine-data module. Pure functions: the data module feeds them field values, tests call them
 // directly.
 #include <array>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace quarnel {
 
@@ -48,6 +50,21 @@ struct StoredCisField {
   int category;
 };
 const std::array<StoredCisField, 14>& mineDataCisFields();
+
+// One producer price index of a cost category (a Ppi row).
+struct PpiIndex {
+  double beginValue = 0;
+  double endValue = 0;
+  int weighting = 0;
+};
+
+// The weighted percent change of a category's indexes: each index's change in percent,
+// weighted by its share of the category's total weight (an integer sum). An index whose term
+// divides by zero (a begin value of 0, or weights summing to 0) counts 0 and is reported to
+// zeroTerm, once per such index; no index gives 0. Throws std::overflow_error when the weight
+// sum leaves the integer range and std::range_error when a term is not finite.
+double weightedPpiChange(const std::vector<PpiIndex>& indexes,
+                         const std::function<void()>& zeroTerm);
 
 // Haul cost of a haul-cost table: distance in miles at the variable cost, plus the fixed cost.
 double haulCost(double distance, double varCost, double fixedCost);

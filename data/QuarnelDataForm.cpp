@@ -163,6 +163,7 @@ TQuarnelDataForm::TQuarnelDataForm(Database& db)
 }
 
 TQuarnelDataForm::~TQuarnelDataForm() {
+  notices.Destroying();
   try {
     close();
   } catch (...) {

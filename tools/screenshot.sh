@@ -2,7 +2,7 @@
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
 #   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|
-#                                     projects|seams|areas|setup|setup2|setup3|options|help]
+#                                     projects|seams|areas|setup|setup2|setup3|options|help|minedata]
 #   tools/screenshot.sh [output-folder] exchange
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
@@ -27,6 +27,9 @@
 # that database, at its first, second or third page; with "options" after the Delete key has
 # opened the Options window and the default password has unlocked it; with "help" after Help >
 # Project Tour has opened the help window at that topic.
+# With "minedata" after Tools > Mine Data has opened the mine-data window on that database, then
+# clicked each point of QUARNEL_CLICKS ("x,y x,y ...", in the window's coordinates) one second
+# apart.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -47,11 +50,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help)
+  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help | minedata)
     need xdotool xdotool ;;
   exchange) ;;
   *)
-    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|exchange]" >&2
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|minedata|exchange]" >&2
     exit 2
     ;;
 esac
@@ -131,7 +134,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 2
   fi
   case "$2" in projects | seams | areas) opens=1 ;; *) opens=0 ;; esac
-  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options) opendb=1 ;; *) opendb=0 ;; esac
+  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options | minedata) opendb=1 ;; *) opendb=0 ;; esac
   if [ "$2" = help ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key alt+h
@@ -218,8 +221,23 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key Tab space
     sleep 2
   fi
+  if [ "$2" = minedata ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    # Tools (the menu before Help, the last), then "&Mine Data".
+    xdotool windowfocus --sync "$win" key alt+f
+    sleep 0.5
+    xdotool key Left Left
+    sleep 0.5
+    xdotool key m
+    sleep 3
+    data=$(xdotool search --name "Mine Data, Haul Cost" | head -1)
+    for point in $5; do
+      xdotool windowfocus --sync "$data" mousemove --window "$data" "${point%,*}" "${point#*,}" click 1
+      sleep 1
+    done
+  fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-' "$bin" "$wait_s" "$mode" "$out" "${QUARNEL_MODEL_DOWN:-0}"
+' "$bin" "$wait_s" "$mode" "$out" "${QUARNEL_MODEL_DOWN:-0}" "${QUARNEL_CLICKS:-}"
 echo "$out"

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/CursorGuards.h"
+#include "platform/FieldValues.h"
 #include "platform/GridAutoSize.h"
 #include "widgets/DbControl.h"
 
@@ -33,11 +34,13 @@ void DataGrid::setDataset(Dataset* ds) {
 
 void DataGrid::fitColumnsToContents() {
   if (!model_) return;
+  // The column shown last (columns may be moved) takes the rest of the width.
+  QHeaderView* header = horizontalHeader();
   int last = -1;
+  for (int v = 0; v < header->count(); ++v)
+    if (!isColumnHidden(header->logicalIndex(v))) last = header->logicalIndex(v);
   for (int c = 0; c < model_->columnCount(); ++c)
-    if (!isColumnHidden(c)) last = c;
-  for (int c = 0; c < last; ++c)
-    if (!isColumnHidden(c)) resizeColumnToContents(c);
+    if (c != last && !isColumnHidden(c)) resizeColumnToContents(c);
   horizontalHeader()->setStretchLastSection(true);
 }
 
@@ -47,41 +50,50 @@ void DataGrid::setKeepColumnsFitted(bool on) {
   if (on) fitColumnsToContents();
 }
 
+void DataGrid::setShownFields(const QStringList& fieldNames) {
+  shownFields_ = fieldNames;
+  watchReloads();
+  applyShownFields();
+  if (keepFitted_) fitColumnsToContents();
+}
+
+void DataGrid::applyShownFields() {
+  if (!model_ || !model_->dataset()) return;
+  Dataset& ds = *model_->dataset();
+  QHeaderView* header = horizontalHeader();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const int f = model_->fieldIndex(c);
+    const bool shown =
+        shownFields_.isEmpty() ||
+        (f >= 0 && shownFields_.contains(ds.field(f).fieldName(), Qt::CaseInsensitive));
+    setColumnHidden(c, !shown);
+  }
+  int place = 0;
+  for (const QString& name : shownFields_) {
+    const Field* field = ds.active() ? ds.findField(name) : nullptr;
+    const int c = field ? model_->columnOf(fieldIndex(ds, *field)) : -1;
+    if (c < 0) continue;
+    const int from = header->visualIndex(c);
+    if (from != place) header->moveSection(from, place);
+    ++place;
+  }
+}
+
 void DataGrid::watchReloads() {
-  if (!model_ || !keepFitted_) return;
+  if (!model_) return;
+  // The chosen columns come back first, then the widths fit them.
+  if (!shownFields_.isEmpty()) {
+    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::applyShownFields,
+            Qt::UniqueConnection);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::applyShownFields,
+            Qt::UniqueConnection);
+  }
+  if (!keepFitted_) return;
   // A reload lays the columns out anew.
   connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumnsToContents,
           Qt::UniqueConnection);
   connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::fitColumnsToContents,
           Qt::UniqueConnection);
-}
-
-void DataGrid::setShownFields(const QStringList& fields) {
-  shownFields_ = fields;
-  if (!model_) return;
-  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::applyShownFields,
-          Qt::UniqueConnection);
-  connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::applyShownFields,
-          Qt::UniqueConnection);
-  applyShownFields();
-}
-
-void DataGrid::applyShownFields() {
-  Dataset* ds = dataset();
-  if (!model_ || !ds) return;
-  const int columns = model_->columnCount();
-  for (int c = 0; c < columns; ++c) {
-    const int f = model_->fieldIndex(c);
-    setColumnHidden(
-        c, !shownFields_.isEmpty() &&
-               (f < 0 || !shownFields_.contains(ds->field(f).fieldName(), Qt::CaseInsensitive)));
-  }
-  for (int i = 0; i < shownFields_.size(); ++i)
-    for (int c = 0; c < columns; ++c) {
-      const int f = model_->fieldIndex(c);
-      if (f >= 0 && ds->field(f).fieldName().compare(shownFields_[i], Qt::CaseInsensitive) == 0)
-        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(c), static_cast<int>(i));
-    }
 }
 
 Dataset* DataGrid::dataset() const { return model_ ? model_->dataset() : nullptr; }

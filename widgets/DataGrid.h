@@ -3,8 +3,6 @@
 // dataset's cursor follow each other; cell edits go through the dataset, and an edit or move
 // the dataset refuses is shown through prompts().error. The dataset must outlive the grid or
 // be unbound first with setDataset(nullptr).
-#include <QStringList>
-
 #include "platform/DatasetModel.h"
 #include "widgets/DatasetTableView.h"
 
@@ -31,9 +29,9 @@ class DataGrid : public DatasetTableView {
   // reload of the data.
   void fitColumnsToContents();
   void setKeepColumnsFitted(bool on);
-  // Shows only the columns of the named fields, in the order named, again after every reload
-  // of the data (set after setDataset). Empty shows every column.
-  void setShownFields(const QStringList& fields);
+  // Shows only the named fields' columns, in the order named (empty: every visible field, in
+  // field order); kept through every reload of the data.
+  void setShownFields(const QStringList& fieldNames);
 
  private:
   void watchReloads();

@@ -1,0 +1,193 @@
+#include "app/CostIndexingForm.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/AppInstances.h"
+#include "app/HelpService.h"
+#include "app/ModalWindow.h"
+#include "app/Placeholders.h"
+#include "data/CostIndices.h"
+#include "data/QuarnelDataForm.h"
+#include "reports/RegistryPlacement.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
+#include "widgets/PageControl.h"
+#include "widgets/PendingEdits.h"
+
+namespace quarnel {
+
+namespace {
+
+using Nav = DatasetNavigator;
+
+DataGrid* grid(QWidget* parent, const char* name) {
+  auto* g = new DataGrid(parent);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setWordWrap(false);
+  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
+  return g;
+}
+
+Nav* navigator(QWidget* parent, const char* name, Nav::Buttons buttons) {
+  auto* n = new Nav(parent);
+  n->setObjectName(QString::fromLatin1(name));
+  n->setVisibleButtons(buttons);
+  return n;
+}
+
+const Nav::Buttons kMoveOnly = Nav::Buttons(Nav::First) | Nav::PriorPage | Nav::Prior | Nav::Next |
+                               Nav::NextPage | Nav::Last | Nav::Refresh;
+
+}  // namespace
+
+TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("CostIndexingSystemForm"));
+  setWindowTitle(QStringLiteral("Cost Indexing"));
+  resize(1020, 560);
+  auto* layout = new QVBoxLayout(this);
+
+  auto* menu = new QMenuBar(this);
+  QMenu* file = menu->addMenu(QStringLiteral("&File"));
+  Exit1 = file->addAction(QStringLiteral("&Exit"));
+  connect(Exit1, &QAction::triggered, this, &QDialog::accept);
+  QMenu* help = menu->addMenu(QStringLiteral("&Help"));
+  HelpOnTopic1 = help->addAction(QStringLiteral("&Help on Topic"));
+  connect(HelpOnTopic1, &QAction::triggered, this, [] { helpService().showContext(kHelpContext); });
+  connect(help->addAction(QStringLiteral("Introduction")), &QAction::triggered, this,
+          [] { helpService().showContext(710); });
+  connect(help->addAction(QStringLiteral("Contents")), &QAction::triggered, this,
+          [] { helpService().showContents(0); });
+  connect(help->addAction(QStringLiteral("Project Tour")), &QAction::triggered, this,
+          [] { helpService().showContext(760); });
+  connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this, [] {
+    if (TAboutBox* about = instances().AboutBox) execModal(*about);
+  });
+  layout->setMenuBar(menu);
+
+  Pages = new PageControl(this);
+  Pages->setObjectName(QStringLiteral("Pages"));
+  layout->addWidget(Pages, 1);
+
+  auto* first = new QWidget(Pages);
+  auto* firstLayout = new QHBoxLayout(first);
+  auto* left = new QVBoxLayout;
+  left->addWidget(new QLabel(QStringLiteral("Quarnel Cost Category Items:"), first));
+  CategoryNavigator = navigator(first, "CategoryNavigator", kMoveOnly);
+  left->addWidget(CategoryNavigator);
+  CategoryGrid = grid(first, "CategoryGrid");
+  CategoryGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  CategoryGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  left->addWidget(CategoryGrid, 1);
+  firstLayout->addLayout(left, 1);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(new QLabel(QStringLiteral("Producer Price Indices:"), first));
+  auto* bar = new QHBoxLayout;
+  PpiNavigator =
+      navigator(first, "PpiNavigator", Nav::standardButtons() | Nav::PriorPage | Nav::NextPage);
+  bar->addWidget(PpiNavigator);
+  BookmarkBtn = new QToolButton(first);
+  BookmarkBtn->setText(QStringLiteral("Set Bookmark"));
+  GotoBookmarkBtn = new QToolButton(first);
+  GotoBookmarkBtn->setText(QStringLiteral("Go to Bookmark"));
+  bar->addWidget(BookmarkBtn);
+  bar->addWidget(GotoBookmarkBtn);
+  bar->addStretch();
+  auto* helpBtn = new QPushButton(QStringLiteral("Help"), first);
+  connect(helpBtn, &QPushButton::clicked, this, [] { helpService().showContext(kHelpContext); });
+  bar->addWidget(helpBtn);
+  right->addLayout(bar);
+  PpiGrid = grid(first, "PpiGrid");
+  right->addWidget(PpiGrid, 1);
+  firstLayout->addLayout(right, 3);
+  Pages->addTab(first, QStringLiteral("Producer Price Index"));
+
+  auto* second = new QWidget(Pages);
+  auto* secondLayout = new QVBoxLayout(second);
+  CalculatedNavigator = navigator(second, "CalculatedNavigator", kMoveOnly);
+  secondLayout->addWidget(CalculatedNavigator);
+  CalculatedGrid = grid(second, "CalculatedGrid");
+  CalculatedGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  CalculatedGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  secondLayout->addWidget(CalculatedGrid, 1);
+  Pages->addTab(second, QStringLiteral("Calculated Cost Category Items"));
+
+  Pages->setCanChangePage([this](int, int to) {
+    if (to == 1) CalculateCostIndices();
+    return true;
+  });
+}
+
+TCostIndexingSystemForm::~TCostIndexingSystemForm() {
+  for (DataGrid* g : {CategoryGrid, PpiGrid, CalculatedGrid}) g->setDataset(nullptr);
+  for (Nav* n : {CategoryNavigator, PpiNavigator, CalculatedNavigator}) n->setDataset(nullptr);
+}
+
+TQuarnelDataForm* TCostIndexingSystemForm::data() const { return instances().QuarnelDataForm; }
+
+void TCostIndexingSystemForm::BindData() {
+  TQuarnelDataForm* m = data();
+  if (bound_ || !m) return;
+  bound_ = true;
+  CategoryGrid->setDataset(&m->CalculatedCCIT);
+  CategoryGrid->setShownFields({QStringLiteral("CCIName")});
+  CategoryGrid->setKeepColumnsFitted(true);
+  CategoryNavigator->setDataset(&m->CalculatedCCIT);
+  PpiGrid->setDataset(&m->PpiT);
+  PpiGrid->setShownFields({QStringLiteral("CCIID"), QStringLiteral("PPIName"),
+                           QStringLiteral("BeginYear"), QStringLiteral("BeginValue"),
+                           QStringLiteral("EndYear"), QStringLiteral("EndValue"),
+                           QStringLiteral("PPIWeighting")});
+  PpiGrid->setKeepColumnsFitted(true);
+  PpiNavigator->setDataset(&m->PpiT);
+  CalculatedGrid->setDataset(&m->CalculatedCCIT);
+  CalculatedGrid->setShownFields({QStringLiteral("CCIName"), QStringLiteral("CalculatedPPI")});
+  CalculatedGrid->setKeepColumnsFitted(true);
+  CalculatedNavigator->setDataset(&m->CalculatedCCIT);
+  // Headings the grids show; other views of these tables read the same captions.
+  if (m->PpiT.active()) {
+    const std::pair<const char*, const char*> captions[] = {{"BeginValue", "Beginning Value"},
+                                                            {"EndValue", "Ending Value"},
+                                                            {"PPIWeighting", "PPI Weighting"}};
+    for (const auto& [field, caption] : captions)
+      if (Field* f = m->PpiT.findField(QString::fromLatin1(field)))
+        f->setDisplayLabel(QString::fromLatin1(caption));
+  }
+  auto mark = std::make_shared<Bookmark>();
+  connect(BookmarkBtn, &QToolButton::clicked, this, [m, mark] {
+    if (m->PpiT.active() && !m->PpiT.isEmpty()) *mark = m->PpiT.bookmark();
+  });
+  connect(GotoBookmarkBtn, &QToolButton::clicked, this, [m, mark] {
+    if (m->PpiT.active() && m->PpiT.bookmarkValid(*mark)) m->PpiT.gotoBookmark(*mark);
+  });
+}
+
+void TCostIndexingSystemForm::CalculateCostIndices() {
+  TQuarnelDataForm* m = data();
+  if (!m || !m->CalculatedCCIT.active()) return;
+  commitPendingEdits(m->PpiT);
+  quarnel::CalculateCostIndices(*m);
+}
+
+void TCostIndexingSystemForm::showEvent(QShowEvent* e) {
+  BindData();
+  RestoreFormPlacement(*this, QString::fromLatin1(kCostIndexingFormPlacementKey));
+  QDialog::showEvent(e);
+}
+
+void TCostIndexingSystemForm::done(int result) {
+  // Closing always succeeds, after the calculation.
+  CalculateCostIndices();
+  SaveFormPlacement(*this, QString::fromLatin1(kCostIndexingFormPlacementKey));
+  QDialog::done(result);
+}
+
+}  // namespace quarnel
