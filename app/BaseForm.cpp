@@ -14,6 +14,7 @@
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/Placement.h"
+#include "app/RaveReportForm.h"
 #include "data/AppState.h"
 #include "data/QuarnelDataForm.h"
 #include "widgets/StatusPanels.h"

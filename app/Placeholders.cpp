@@ -78,9 +78,6 @@ TProjectForm::TProjectForm(QWidget* p) : TForm2(p) {
 TMineDataForm::TMineDataForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "MineDataForm", QStringLiteral("Mine Data"));
 }
-TRaveReportForm::TRaveReportForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "RaveReportForm", QStringLiteral("Reports"));
-}
 TGisInOutForm::TGisInOutForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "GisInOutForm", QStringLiteral("Mine Model Data Exchange"));
 }
@@ -103,9 +100,6 @@ TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "ProjectPrefForm", QStringLiteral("Project Preferences"));
 }
 
-TReportPrjForm::TReportPrjForm(QWidget* p) : QMainWindow(p) {
-  setUpWindow(this, "ReportPrjForm", QStringLiteral("Project/Seam Report"));
-}
 TMMReport::TMMReport(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "MMReport", QStringLiteral("Mine Model Report"));
 }

@@ -25,15 +25,6 @@ class TMineDataForm : public TForm2 {  // PLACEHOLDER: mine-data window
   explicit TMineDataForm(QWidget* parent = nullptr);
 };
 
-class TRaveReportForm : public TForm2 {  // PLACEHOLDER: reports window
-  Q_OBJECT
- public:
-  explicit TRaveReportForm(QWidget* parent = nullptr);
-  // Notebook page: 0 mine-model, 1 project/seam, 2 DCF reports.
-  void SelectPage(int page) { ActivePage = page; }
-  int ActivePage = 0;
-};
-
 class TGisInOutForm : public TForm2 {  // PLACEHOLDER: GIS import and export
   Q_OBJECT
  public:
@@ -84,12 +75,6 @@ class TProjectPrefForm : public TForm2 {  // PLACEHOLDER: project preferences
 };
 
 // --- Other windows -----------------------------------------------------------------------
-
-class TReportPrjForm : public QMainWindow {  // PLACEHOLDER: project/seam report
-  Q_OBJECT
- public:
-  explicit TReportPrjForm(QWidget* parent = nullptr);
-};
 
 class TMMReport : public QMainWindow {  // PLACEHOLDER: mine-model report
   Q_OBJECT

@@ -13,6 +13,7 @@
 #include "app/CatalogueForm.h"
 #include "app/DatabaseDialogs.h"
 #include "app/Placeholders.h"
+#include "app/RaveReportForm.h"
 #include "app/SingleInstance.h"
 #include "data/CopyDataForm.h"
 #include "data/ProjectDataForm.h"
@@ -22,6 +23,7 @@
 #include "reports/DCFCalForm.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/DCFReportsForm.h"
+#include "reports/ReportPrjForm.h"
 #include "reports/SummarySetupForm.h"
 #include "widgets/MessageBoxPrompt.h"
 
@@ -82,6 +84,12 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.SetupForm, "TSetupForm", [] { return new TSetupForm; });
   make(in.ProjectDataForm, "TProjectDataForm",
        [&] { return new TProjectDataForm(data, *in.QuarnelDataForm); });
+  // The reports window, made before the data modules, binds to them now and lets go of them
+  // before they are destroyed.
+  in.RaveReportForm->Bind(*in.QuarnelDataForm, *in.ProjectDataForm);
+  destroyers_.push_back([&in] {
+    if (in.RaveReportForm) in.RaveReportForm->Unbind();
+  });
   make(in.MineModelCalErrorForm, "TMineModelCalErrorForm",
        [] { return new TMineModelCalErrorForm; });
   make(in.QuarnelDataBasesForm, "TQuarnelDataBasesForm",

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|reports|chart]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -11,7 +11,10 @@
 # "backup" after the catalogue's Back-up button has backed up its first database into the
 # default folder (the back-up window closed again); with "database" after the catalogue's first database (a sample) has been opened and the catalogue
 # closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
-# on that database and "Calculate All Areas" has valued the first seam.
+# on that database and "Calculate All Areas" has valued the first seam. With "reports" the
+# main window's Reports command has opened the reports window on that database (its page
+# QUARNEL_REPORTS_PAGE, 0 to 2, default 1); with "chart" its "&Chart" menu item has opened the
+# summary chart.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -32,8 +35,8 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf]" >&2; exit 2 ;;
+  catalogue | backup | database | dcf | reports | chart) need xdotool xdotool ;;
+  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|reports|chart]" >&2; exit 2 ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -86,7 +89,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
     sleep 2
   fi
-  if [ "$2" = database ] || [ "$2" = dcf ]; then
+  if [ "$2" = database ] || [ "$2" = dcf ] || [ "$2" = reports ] || [ "$2" = chart ]; then
     xdotool key alt+f
     sleep 0.5
     xdotool key o
@@ -96,10 +99,35 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key c
     sleep 1
   fi
-  if [ "$2" = dcf ]; then
+  if [ "$2" = dcf ] || [ "$2" = reports ] || [ "$2" = chart ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     # The Reports button, by its place in the main window.
     xdotool windowfocus --sync "$win" mousemove --window "$win" 117 194 click 1
+    sleep 3
+    rep=$(xdotool search --name "^Reports$" | head -1)
+    xdotool windowmove "$rep" 0 0
+    sleep 0.5
+  fi
+  if [ "$2" = reports ]; then
+    for _ in $(seq 1 "${QUARNEL_REPORTS_PAGE:-1}"); do
+      xdotool windowfocus --sync "$rep" key --window "$rep" ctrl+Tab
+      sleep 0.5
+    done
+    sleep 1
+  fi
+  if [ "$2" = chart ]; then
+    xdotool windowfocus --sync "$rep" key --window "$rep" alt+s
+    sleep 0.5
+    xdotool key c
+    sleep 3
+  fi
+  if [ "$2" = dcf ]; then
+    for _ in 1 2; do
+      xdotool windowfocus --sync "$rep" key --window "$rep" ctrl+Tab
+      sleep 0.5
+    done
+    # "6. Calculate DCF" has the focus after the filter button.
+    xdotool key --window "$rep" alt+6 || true
     sleep 3
     calc=$(xdotool search --name "DCF Calculator" | head -1)
     # "Calculate All Areas, LPU DCF Reports", by its place in the calculator.
