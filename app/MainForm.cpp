@@ -25,6 +25,7 @@
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/Placement.h"
+#include "app/ProjectForm.h"
 #include "app/RaveReportForm.h"
 #include "app/Registry.h"
 #include "data/AppState.h"

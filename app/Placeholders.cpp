@@ -72,9 +72,6 @@ void setUpDialog(QDialog* d, const char* name, const QString& caption) {
 
 }  // namespace
 
-TProjectForm::TProjectForm(QWidget* p) : TForm2(p) {
-  setUpBase(this, "ProjectForm", QStringLiteral("Projects"));
-}
 TMineDataForm::TMineDataForm(QWidget* p) : TForm2(p) {
   setUpBase(this, "MineDataForm", QStringLiteral("Mine Data"));
 }
@@ -103,9 +100,6 @@ TProjectPrefForm::TProjectPrefForm(QWidget* p) : TForm2(p) {
 TMMReport::TMMReport(QWidget* p) : QMainWindow(p) {
   setUpWindow(this, "MMReport", QStringLiteral("Mine Model Report"));
 }
-TAreaReviewForm::TAreaReviewForm(QWidget* p) : QMainWindow(p) {
-  setUpWindow(this, "AreaReviewForm", QStringLiteral("Area Review"));
-}
 
 TAboutBox::TAboutBox(QWidget* p) : QDialog(p) {
   setUpDialog(this, "AboutBox", QStringLiteral("About Quarnel"));
@@ -118,18 +112,6 @@ TUpdateForm::TUpdateForm(QWidget* p) : QDialog(p) {
 }
 TDebugForm::TDebugForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "DebugForm", QStringLiteral("Options"));
-}
-TTaxHaulMMSelectForm::TTaxHaulMMSelectForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "TaxHaulMMSelectForm", QStringLiteral("Select"));
-}
-TChangeMMForm::TChangeMMForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "ChangeMMForm", QStringLiteral("Change Mine Model"));
-}
-TQualitySeamToAreaForm::TQualitySeamToAreaForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "QualitySeamToAreaForm", QStringLiteral("Seam Quality to Areas"));
-}
-TCreateAreaNameForm::TCreateAreaNameForm(QWidget* p) : QDialog(p) {
-  setUpDialog(this, "CreateAreaNameForm", QStringLiteral("Area Names"));
 }
 TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* p) : QDialog(p) {
   setUpDialog(this, "CostIndexingSystemForm", QStringLiteral("Cost Indexing System"));

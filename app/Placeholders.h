@@ -13,12 +13,6 @@ namespace quarnel {
 
 // --- Working windows on the common base form ---------------------------------------------
 
-class TProjectForm : public TForm2 {  // PLACEHOLDER: project window
-  Q_OBJECT
- public:
-  explicit TProjectForm(QWidget* parent = nullptr);
-};
-
 class TMineDataForm : public TForm2 {  // PLACEHOLDER: mine-data window
   Q_OBJECT
  public:
@@ -82,12 +76,6 @@ class TMMReport : public QMainWindow {  // PLACEHOLDER: mine-model report
   explicit TMMReport(QWidget* parent = nullptr);
 };
 
-class TAreaReviewForm : public QMainWindow {  // PLACEHOLDER: area review
-  Q_OBJECT
- public:
-  explicit TAreaReviewForm(QWidget* parent = nullptr);
-};
-
 // --- Modal dialogs ------------------------------------------------------------------------
 
 class TAboutBox : public QDialog {  // PLACEHOLDER: About box
@@ -114,30 +102,6 @@ class TDebugForm : public QDialog {  // PLACEHOLDER: Options window
   Q_OBJECT
  public:
   explicit TDebugForm(QWidget* parent = nullptr);
-};
-
-class TTaxHaulMMSelectForm : public QDialog {  // PLACEHOLDER: tax, haul and model picker
-  Q_OBJECT
- public:
-  explicit TTaxHaulMMSelectForm(QWidget* parent = nullptr);
-};
-
-class TChangeMMForm : public QDialog {  // PLACEHOLDER: bulk mine-model change
-  Q_OBJECT
- public:
-  explicit TChangeMMForm(QWidget* parent = nullptr);
-};
-
-class TQualitySeamToAreaForm : public QDialog {  // PLACEHOLDER: seam quality to areas
-  Q_OBJECT
- public:
-  explicit TQualitySeamToAreaForm(QWidget* parent = nullptr);
-};
-
-class TCreateAreaNameForm : public QDialog {  // PLACEHOLDER: area names
-  Q_OBJECT
- public:
-  explicit TCreateAreaNameForm(QWidget* parent = nullptr);
 };
 
 class TCostIndexingSystemForm : public QDialog {  // PLACEHOLDER: cost indexing

@@ -13,6 +13,8 @@
 #include "app/CatalogueForm.h"
 #include "app/DatabaseDialogs.h"
 #include "app/Placeholders.h"
+#include "app/ProjectDialogs.h"
+#include "app/ProjectForm.h"
 #include "app/RaveReportForm.h"
 #include "app/SingleInstance.h"
 #include "data/CopyDataForm.h"
@@ -84,10 +86,12 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.SetupForm, "TSetupForm", [] { return new TSetupForm; });
   make(in.ProjectDataForm, "TProjectDataForm",
        [&] { return new TProjectDataForm(data, *in.QuarnelDataForm); });
-  // The reports window, made before the data modules, binds to them now and lets go of them
-  // before they are destroyed.
+  // The project and reports windows, made before the data modules, bind to them now and let go
+  // of them before they are destroyed.
+  in.ProjectForm->AttachData(*in.QuarnelDataForm, *in.ProjectDataForm);
   in.RaveReportForm->Bind(*in.QuarnelDataForm, *in.ProjectDataForm);
   destroyers_.push_back([&in] {
+    if (in.ProjectForm) in.ProjectForm->DetachData();
     if (in.RaveReportForm) in.RaveReportForm->Unbind();
   });
   make(in.MineModelCalErrorForm, "TMineModelCalErrorForm",
@@ -99,12 +103,16 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.DCFReportsForm, "TDCFReportsForm",
        [&] { return new TDCFReportsForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
   make(in.DebugForm, "TDebugForm", [] { return new TDebugForm; });
-  make(in.TaxHaulMMSelectForm, "TTaxHaulMMSelectForm", [] { return new TTaxHaulMMSelectForm; });
-  make(in.AreaReviewForm, "TAreaReviewForm", [] { return new TAreaReviewForm; });
-  make(in.ChangeMMForm, "TChangeMMForm", [] { return new TChangeMMForm; });
+  make(in.TaxHaulMMSelectForm, "TTaxHaulMMSelectForm",
+       [&] { return new TTaxHaulMMSelectForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
+  make(in.AreaReviewForm, "TAreaReviewForm",
+       [&] { return new TAreaReviewForm(*in.ProjectDataForm); });
+  make(in.ChangeMMForm, "TChangeMMForm",
+       [&] { return new TChangeMMForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
   make(in.QualitySeamToAreaForm, "TQualitySeamToAreaForm",
-       [] { return new TQualitySeamToAreaForm; });
-  make(in.CreateAreaNameForm, "TCreateAreaNameForm", [] { return new TCreateAreaNameForm; });
+       [&] { return new TQualitySeamToAreaForm(*in.ProjectDataForm); });
+  make(in.CreateAreaNameForm, "TCreateAreaNameForm",
+       [&] { return new TCreateAreaNameForm(*in.ProjectDataForm); });
   make(in.DCFReportLogForm, "TDCFReportLogForm",
        [&] { return new TDCFReportLogForm(in.ProjectDataForm->AreaSmall1T); });
   make(in.SummarySetupForm, "TSummarySetupForm",

@@ -24,12 +24,14 @@
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
+#include "app/ProjectForm.h"
 #include "app/Registry.h"
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/Messages.h"
+#include "data/MineModelPurge.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/SeamCalcu.h"
@@ -86,6 +88,14 @@ QString sqlText(const QString& file) {
   return QString::fromUtf8(f.readAll());
 }
 
+// A captioned box that the list of a dataset goes into when the window is bound.
+QGroupBox* listBox(QWidget* page, const char* caption, const char* name) {
+  auto* g = new QGroupBox(QString::fromLatin1(caption), page);
+  g->setObjectName(QString::fromLatin1(name));
+  new QVBoxLayout(g);
+  return g;
+}
+
 double editNumber(const QLineEdit* e, double fallback) {
   bool ok = false;
   const double v = e ? e->text().trimmed().toDouble(&ok) : 0;
@@ -121,6 +131,13 @@ TRaveReportForm::TRaveReportForm(QWidget* parent) : TForm2(parent) {
   showCostType(state.value(QStringLiteral("CostTypeRG.ItemIndex"), 0).toInt() == 1 ? 1 : 0);
   calcErrorIndicators().registerButton(fcShapeBtn4);
   calcErrorIndicators().registerButton(ReportErrorBtn);
+  RecalculateAreaCost = [] {
+    TProjectForm* projects = instances().ProjectForm;
+    return projects && projects->RecalculateAreaCost();
+  };
+  PurgeBlankCrewAndEquipmentRows = [this] {
+    if (mine_) quarnel::PurgeBlankCrewAndEquipmentRows(*mine_);
+  };
   FilterDialog = [this](Dataset& areas) {
     return TDCFCalForm::RunAreaReportFilterDialog(areas, this);
   };
@@ -154,10 +171,7 @@ QPushButton* TRaveReportForm::button(QWidget* parent, const QString& caption,
 QWidget* TRaveReportForm::buildMineModelPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  auto* models = new QGroupBox(QStringLiteral("1. Select Mine Model:"), page);
-  models->setObjectName(QStringLiteral("MineModelList"));
-  new QVBoxLayout(models);
-  grid->addWidget(models, 0, 0, 6, 1);
+  grid->addWidget(listBox(page, "1. Select Mine Model:", "MineModelList"), 0, 0, 6, 1);
   grid->addWidget(new QLabel(QStringLiteral("2.  Enter Report Title:"), page), 0, 1);
   Edit1 = titleEdit(page, "Edit1");
   grid->addWidget(Edit1, 1, 1);
@@ -195,11 +209,8 @@ QWidget* TRaveReportForm::buildMineModelPage() {
 QWidget* TRaveReportForm::buildProjectSeamPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  const auto box = [&](const char* caption, const char* name) {
-    auto* g = new QGroupBox(QString::fromLatin1(caption), page);
-    g->setObjectName(QString::fromLatin1(name));
-    new QVBoxLayout(g);
-    return g;
+  const auto box = [page](const char* caption, const char* name) {
+    return listBox(page, caption, name);
   };
   grid->addWidget(box("1. Select Project.", "ProjectList1"), 0, 0, 2, 1);
   grid->addWidget(box("2.  Select Seam (if you want a seam report):", "SeamList1"), 2, 0, 3, 1);
@@ -260,11 +271,8 @@ QWidget* TRaveReportForm::buildProjectSeamPage() {
 QWidget* TRaveReportForm::buildDCFPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  const auto box = [&](const char* caption, const char* name) {
-    auto* g = new QGroupBox(QString::fromLatin1(caption), page);
-    g->setObjectName(QString::fromLatin1(name));
-    new QVBoxLayout(g);
-    return g;
+  const auto box = [page](const char* caption, const char* name) {
+    return listBox(page, caption, name);
   };
   grid->addWidget(box("1. Select Project.", "ProjectList2"), 0, 0);
   grid->addWidget(box("2.  Select Seam:", "SeamList2"), 1, 0);
@@ -461,10 +469,14 @@ void TRaveReportForm::ClearCalculatingStatus() {
 // --- Filters ----------------------------------------------------------------------------
 
 void TRaveReportForm::runFilterDialog(Dataset& target) {
-  target.setFiltered(false);
-  target.setFilter(QString());
-  if (!target.active()) target.open();
-  if (FilterDialog) FilterDialog(target);
+  try {
+    target.setFiltered(false);
+    target.setFilter(QString());
+    if (!target.active()) target.open();
+    if (FilterDialog) FilterDialog(target);
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+  }
   ShowFilterStatus();
 }
 
@@ -477,21 +489,11 @@ void TRaveReportForm::clearReportFilter() {
 }
 
 void TRaveReportForm::SetReportFilterClick() {
-  if (!project_) return;
-  try {
-    runFilterDialog(project_->AreaQ);
-  } catch (const std::exception& e) {
-    prompts().error(QString::fromUtf8(e.what()));
-  }
+  if (project_) runFilterDialog(project_->AreaQ);
 }
 
 void TRaveReportForm::SetDCFFilterClick() {
-  if (!project_) return;
-  try {
-    runFilterDialog(project_->AreaT);
-  } catch (const std::exception& e) {
-    prompts().error(QString::fromUtf8(e.what()));
-  }
+  if (project_) runFilterDialog(project_->AreaT);
 }
 
 // --- Template runs ------------------------------------------------------------------------
@@ -538,6 +540,19 @@ bool TRaveReportForm::RunSummaryTemplate() {
   });
 }
 
+namespace {
+
+// The resource-area template is installed; otherwise REP26.
+bool resourceTemplateThere() {
+  if (QFile::exists(appFolders().ReportTemplatesFolder +
+                    QString::fromLatin1(kResourceAreaTemplate)))
+    return true;
+  prompts().error(QString::fromLatin1(kREP26));
+  return false;
+}
+
+}  // namespace
+
 bool TRaveReportForm::haveAreas() {
   if (project_ && project_->AreaT.active() && !project_->AreaT.isEmpty()) return true;
   prompts().error(QString::fromLatin1(kREP25));
@@ -573,11 +588,7 @@ void TRaveReportForm::PrintResourceDataClick() {
     prompts().error(QString::fromLatin1(kNotCalculatedOrBelowOneLPU));
     return;
   }
-  if (!QFile::exists(appFolders().ReportTemplatesFolder +
-                     QString::fromLatin1(kResourceAreaTemplate))) {
-    prompts().error(QString::fromLatin1(kREP26));
-    return;
-  }
+  if (!resourceTemplateThere()) return;
   if (TDCFReportsForm* runner = instances().DCFReportsForm)
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::CurrentArea);
@@ -586,11 +597,7 @@ void TRaveReportForm::PrintResourceDataClick() {
 
 void TRaveReportForm::AllResourceAreaDataClick() {
   if (!haveAreas()) return;
-  if (!QFile::exists(appFolders().ReportTemplatesFolder +
-                     QString::fromLatin1(kResourceAreaTemplate))) {
-    prompts().error(QString::fromLatin1(kREP26));
-    return;
-  }
+  if (!resourceTemplateThere()) return;
   if (TDCFReportsForm* runner = instances().DCFReportsForm)
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::LikeCurrentArea);
@@ -677,34 +684,28 @@ void TRaveReportForm::PrintProjectSeamReportClick() {
 }
 
 void TRaveReportForm::TonsCostSummaryClick() {
-  if (!project_) return;
-  if (!project_->SummaryT.active() || project_->SummaryT.isEmpty()) {
-    prompts().error(QString::fromLatin1(kREP28));
-    return;
-  }
-  project_->SummaryRangesT.refresh();
-  project_->SummaryT.refresh();
-  calcErrors().clear();
-  ShowCalculatingStatus();
-  SummaryMode = true;
-  AtOrAbovePrice = false;
-  SummaryCaption = QString::fromLatin1(kAreaSummaryCaption);
-  SummarySubCaption.clear();
-  PrintProjectSeamReport();
-  ClearCalculatingStatus();
+  runAreaSummary(false, QString::fromLatin1(kAreaSummaryCaption));
 }
 
 void TRaveReportForm::TonsAtOrAboveClick() {
+  runAreaSummary(true, QString::fromLatin1(kAreaTonsSoldCaption));
+}
+
+void TRaveReportForm::runAreaSummary(bool atOrAbovePrice, const QString& caption) {
   if (!project_) return;
   if (!project_->SummaryT.active() || project_->SummaryT.isEmpty()) {
     prompts().error(QString::fromLatin1(kREP28));
     return;
   }
+  if (!atOrAbovePrice) {
+    project_->SummaryRangesT.refresh();
+    project_->SummaryT.refresh();
+  }
   calcErrors().clear();
   ShowCalculatingStatus();
   SummaryMode = true;
-  AtOrAbovePrice = true;
-  SummaryCaption = QString::fromLatin1(kAreaTonsSoldCaption);
+  AtOrAbovePrice = atOrAbovePrice;
+  SummaryCaption = caption;
   SummarySubCaption.clear();
   PrintProjectSeamReport();
   ClearCalculatingStatus();

@@ -70,12 +70,11 @@ class TRaveReportForm : public TForm2 {
   QString SummarySubCaption;
   TSeamCalcu* SeamCalc = nullptr;  // only while a project/seam report is prepared
 
-  // The area cost recalculation of the project window, run on the current area of AreaT; true
-  // when the mine-model run reported errors. Until the program provides it, the report
-  // preparation prints with the costs stored by earlier runs.
+  // The area cost recalculation, run on the current area of AreaT; true when the mine-model run
+  // reported errors. The project window's by default (nothing runs without it).
   std::function<bool()> RecalculateAreaCost;
   // The clean-up of blank crew and equipment lines of the current mine model, run before the
-  // mine-model report; nothing until the program provides it.
+  // mine-model report; that of the mine-data module by default.
   std::function<void()> PurgeBlankCrewAndEquipmentRows;
 
   // --- Commands -------------------------------------------------------------------------
@@ -162,6 +161,8 @@ class TRaveReportForm : public TForm2 {
   // minimised around it.
   bool runMinimised(const std::function<bool()>& run);
   void runFilterDialog(Dataset& target);
+  // The two summaries of the project/seam page.
+  void runAreaSummary(bool atOrAbovePrice, const QString& caption);
   void clearReportFilter();
   void savePlacement();
   void restorePlacement();

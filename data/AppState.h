@@ -19,6 +19,7 @@ struct AppState {
   // Setup window: the key chosen in each region list (1 = all regions) and the chosen
   // equipment type (0 = all types; typeListEmpty when the list has no chosen entry).
   int haulCostRegion = 1;
+  int taxRegion = 1;  // "Tax Filter:" (the tax-table picker's region)
   int hourlyEmployeeRegion = 1;
   int salariedEmployeeRegion = 1;
   int wagesRegion = 1;

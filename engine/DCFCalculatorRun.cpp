@@ -8,6 +8,7 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "engine/AreaCostRecalculation.h"
 #include "engine/DCFCalculation.h"
 #include "engine/DCFReportLog.h"
 #include "engine/FinancialHelpers.h"
@@ -51,13 +52,6 @@ constexpr unsigned kFilterLift = CursorRestore::CancelEdit | CursorRestore::Filt
 // The dataset's current row has this key.
 bool onRow(const Dataset& ds, const char* keyField, int key) {
   return ds.active() && !ds.isEmpty() && !editing(ds) && integer(ds, keyField) == key;
-}
-
-// a / b / c x 12, or 0 when a divisor is 0 or the result is not a number.
-double thicknessInches(double tons, double acres, double density) {
-  if (acres == 0 || density == 0) return 0;
-  const double v = tons / acres / density * 12;
-  return std::isfinite(v) ? v : 0;
 }
 
 QString errorText(const std::exception_ptr& error) {
@@ -324,7 +318,7 @@ bool TDCFCalculatorRun::CalAreaMineModel() {
   double thickness = 0;
   try {
     thickness =
-        static_cast<double>(RoundToPlaces(thicknessInches(tons, acres, coalDensity), 2, false));
+        static_cast<double>(RoundToPlaces(AreaThicknessInches(tons, acres, coalDensity), 2, false));
   } catch (...) {
     thickness = 0;  // beyond what rounding can hold: an arithmetic error like the others
   }
@@ -344,8 +338,9 @@ bool TDCFCalculatorRun::CalAreaMineModel() {
                           QString::fromLatin1(kSeamPartingZero), kBlank, QStringLiteral("Seam: "),
                           seamName, kBlank, 0);
   // A density at or below zero gives no thickness (it is reported above).
-  setNum(area, "AveThickParting",
-         partingDensity > 0 ? thicknessInches(num(area, "Partings"), acres, partingDensity) : 0);
+  setNum(
+      area, "AveThickParting",
+      partingDensity > 0 ? AreaThicknessInches(num(area, "Partings"), acres, partingDensity) : 0);
   // The thicknesses are posted with the mine type below, in one post: the engine reads them
   // from its arguments, not from the area.
   RunMineModelCalculation();

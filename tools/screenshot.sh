@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
-#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|reports|chart]
+#   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|projects|seams|areas|
+#                                     reports|chart]
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
 # Uses the program built in build-dev/ or build/ (with the program data built beside it), or
@@ -11,8 +12,10 @@
 # "backup" after the catalogue's Back-up button has backed up its first database into the
 # default folder (the back-up window closed again); with "database" after the catalogue's first database (a sample) has been opened and the catalogue
 # closed again; with "dcf" after the main window's Reports command has opened the DCF Calculator
-# on that database and "Calculate All Areas" has valued the first seam. With "reports" the
-# main window's Reports command has opened the reports window on that database (its page
+# on that database and "Calculate All Areas" has valued the first seam; with "projects",
+# "seams" or "areas" after the main window's Projects command has opened the project window on
+# that database, on its projects page, its seams sub-page or its areas sub-page. With "reports"
+# the main window's Reports command has opened the reports window on that database (its page
 # QUARNEL_REPORTS_PAGE, 0 to 2, default 1); with "chart" its "&Chart" menu item has opened the
 # summary chart.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
@@ -35,8 +38,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf | reports | chart) need xdotool xdotool ;;
-  *) echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|reports|chart]" >&2; exit 2 ;;
+  catalogue | backup | database | dcf | projects | seams | areas | reports | chart) need xdotool xdotool ;;
+  *)
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|projects|seams|areas|reports|chart]" >&2
+    exit 2
+    ;;
 esac
 
 bin=${QUARNEL_BIN:-}
@@ -89,7 +95,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$dlg" mousemove --window "$dlg" 469 219 click 1
     sleep 2
   fi
-  if [ "$2" = database ] || [ "$2" = dcf ] || [ "$2" = reports ] || [ "$2" = chart ]; then
+  case "$2" in projects | seams | areas | reports | chart) opens=1 ;; *) opens=0 ;; esac
+  if [ "$2" = database ] || [ "$2" = dcf ] || [ "$opens" = 1 ]; then
     xdotool key alt+f
     sleep 0.5
     xdotool key o
@@ -126,14 +133,31 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       xdotool windowfocus --sync "$rep" key --window "$rep" ctrl+Tab
       sleep 0.5
     done
-    # "6. Calculate DCF" has the focus after the filter button.
-    xdotool key --window "$rep" alt+6 || true
+    # "6. Calculate DCF", by its place on the "DCF Reports" page of the reports window.
+    xdotool windowfocus --sync "$rep" mousemove --window "$rep" 968 143 click 1
     sleep 3
     calc=$(xdotool search --name "DCF Calculator" | head -1)
     # "Calculate All Areas, LPU DCF Reports", by its place in the calculator.
     xdotool windowfocus --sync "$calc" mousemove --window "$calc" 890 272 click 1
     sleep "$1"
     sleep "$1"
+  fi
+  if [ "$opens" = 1 ] && [ "$2" != reports ] && [ "$2" != chart ]; then
+    win=$(xdotool search --name "Quarnel -- Version" | head -1)
+    # The Projects button, by its place in the main window.
+    xdotool windowfocus --sync "$win" mousemove --window "$win" 319 136 click 1
+    sleep 3
+    prj=$(xdotool search --name "^Projects$" | head -1)
+    xdotool windowactivate --sync "$prj" 2>/dev/null || true
+    # The page tabs, by their places in the project window.
+    if [ "$2" != projects ]; then
+      xdotool mousemove --window "$prj" 215 66 click 1
+      sleep 1
+    fi
+    if [ "$2" = areas ]; then
+      xdotool mousemove --window "$prj" 227 94 click 1
+      sleep 2
+    fi
   fi
   import -window root "$3"
   kill "$pid" 2>/dev/null || true

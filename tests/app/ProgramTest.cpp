@@ -12,6 +12,7 @@
 #include "app/ModalWindow.h"
 #include "app/Placeholders.h"
 #include "app/Program.h"
+#include "app/ProjectForm.h"
 #include "app/RaveReportForm.h"
 #include "app/SingleInstance.h"
 #include "data/ProjectDataForm.h"

@@ -1,0 +1,959 @@
+#include "app/ProjectForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/AppInstances.h"
+#include "app/ArrangeESPForm.h"
+#include "app/CalcErrorForm.h"
+#include "app/CalendarForm.h"
+#include "app/HelpService.h"
+#include "app/ModalWindow.h"
+#include "app/Placeholders.h"
+#include "app/ProjectDialogs.h"
+#include "data/AppState.h"
+#include "data/AreaTools.h"
+#include "data/FormPosition.h"
+#include "data/Globals.h"
+#include "data/Messages.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "engine/AreaCostRecalculation.h"
+#include "engine/MineModelCost.h"
+#include "platform/FieldValues.h"
+#include "platform/Prompt.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
+#include "widgets/DbControl.h"
+#include "widgets/DbFields.h"
+#include "widgets/PageControl.h"
+#include "widgets/PendingEdits.h"
+#include "widgets/PropertySheet.h"
+#include "widgets/RecordView.h"
+#include "widgets/StatusPanels.h"
+#include "widgets/WindowPlacement.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr char kFormName[] = "ProjectForm";
+const QString kPanelHint = QStringLiteral("0");
+const QString kPanelProject = QStringLiteral("1");
+const QString kPanelBusy = QStringLiteral("2");
+
+using F = SheetItem;
+
+std::vector<SheetItem> seamSheetItems() {
+  const auto tpa = [](const QString& g, const char* tons, const char* parting, const char* area) {
+    return SheetItem{g,
+                     {},
+                     0,
+                     {{QStringLiteral("Tons Coal"), QString::fromLatin1(tons)},
+                      {QStringLiteral("Tons Parting"), QString::fromLatin1(parting)},
+                      {QStringLiteral("Area"), QString::fromLatin1(area)}}};
+  };
+  return {
+      {QStringLiteral("Coal Quality"),
+       {},
+       0,
+       {{QStringLiteral("Sulfur In-Place"), QStringLiteral("Sulfur")},
+        {QStringLiteral("Ash In-Place"), QStringLiteral("Ash")},
+        {QStringLiteral("BTU In_Place"), QStringLiteral("BTU")},
+        {QStringLiteral("Moisture"), QStringLiteral("PercentMoisture")},
+        {QStringLiteral("Moist MMF BTU"), QStringLiteral("MAFBTU"), F::ReadOnly | F::Shaded},
+        {QStringLiteral("Sulfur Sold"), QStringLiteral("SulfurSold")},
+        {QStringLiteral("Ash Sold"), QStringLiteral("AshSold")},
+        {QStringLiteral("BTU Sold"), QStringLiteral("BTUSold")}}},
+      {QStringLiteral("Orginal Tons of Coal"), QStringLiteral("OrgTonsCoal")},
+      tpa(QStringLiteral("Pre-Mined Coal Underground"), "PreMinedCoalU", "PartingPrevUG",
+          "PreMinedCoalUArea"),
+      tpa(QStringLiteral("Pre-Mined Coal Surface"), "PreMinedCoalS", "PartingPrevSM",
+          "PreMinedCoalSArea"),
+      tpa(QStringLiteral("Less Than Restrictions"), "Less12", "PartingLessThan", "Less12Area"),
+      tpa(QStringLiteral("Environmental Restrictions"), "Env", "PartingEN", "EnvArea"),
+      tpa(QStringLiteral("Barrier Restrictions"), "Barries", "PartingBR", "BarriesArea"),
+      tpa(QStringLiteral("Technical Restrictions"), "Tech", "PartingTR", "TechArea"),
+      {QStringLiteral("Group on Mine Model"), QStringLiteral("UseGroupings"), F::Check},
+      {QStringLiteral("Densities"),
+       {},
+       0,
+       {{QStringLiteral("Seam Coal Density"), QStringLiteral("MinedCoalDensity")},
+        {QStringLiteral("Seam Parting Density"), QStringLiteral("MinedPartingDensity")},
+        {QStringLiteral("Seam Dilution Density"), QStringLiteral("DilutionDensity")}}},
+  };
+}
+
+std::vector<SheetItem> areaSheetItems() {
+  const auto cpd = [](const QString& g, const char* coal, const char* parting,
+                      const char* dilution) {
+    return SheetItem{g,
+                     {},
+                     0,
+                     {{QStringLiteral("Coal"), QString::fromLatin1(coal)},
+                      {QStringLiteral("Partings"), QString::fromLatin1(parting)},
+                      {QStringLiteral("Dilution"), QString::fromLatin1(dilution)}}};
+  };
+  return {
+      {QStringLiteral("Area ID"), QStringLiteral("AreaID"), F::ReadOnly},
+      {QStringLiteral("Area Name"), QStringLiteral("AreaName")},
+      {QStringLiteral("Mine Model"),
+       QStringLiteral("MineModelInfo"),
+       F::ReadOnly,
+       {{QStringLiteral("Tax Table"), QStringLiteral("TaxName"), F::Ellipsis},
+        {QStringLiteral("Haul Cost Table"), QStringLiteral("HaulName"), F::Ellipsis},
+        {QStringLiteral("Mine Model"), QStringLiteral("ModelName"), F::Ellipsis}}},
+      {QStringLiteral("Mining Data"),
+       QStringLiteral("MineDataInfo"),
+       F::ReadOnly,
+       {{QStringLiteral("Area Acres"), QStringLiteral("Area")},
+        {QStringLiteral("Mine Tons Coal"), QStringLiteral("OrgTonsCoal")},
+        {QStringLiteral("Mined Tons Parting"), QStringLiteral("Partings")},
+        {QStringLiteral("Washed?"), QStringLiteral("Washed"), F::Check},
+        {QStringLiteral("Mine Life"), QStringLiteral("MineLife")}}},
+      {QStringLiteral("Quality"),
+       {},
+       0,
+       {cpd(QStringLiteral("Ash"), "Ash", "AshPartings", "AshDilution"),
+        cpd(QStringLiteral("Sulfur"), "Sulfur", "SulfurPartings", "SulfurDilution"),
+        cpd(QStringLiteral("BTU"), "BTU", "BTUPartings", "BTUDilution"),
+        {QStringLiteral("Moisture"), QStringLiteral("Moisture")},
+        {QStringLiteral("Fixed Carbon"), QStringLiteral("FixedCarbon")},
+        {QStringLiteral("Volatile Matter"), QStringLiteral("VolatileMatter")}}},
+      {QStringLiteral("General Information"),
+       QStringLiteral("GeneralInfo"),
+       F::ReadOnly,
+       {{QStringLiteral("Taxing District"), QStringLiteral("TaxingDistrict")},
+        {QStringLiteral("Coal Bed Name"), QStringLiteral("CoalBedName")},
+        {QStringLiteral("Notes"), QStringLiteral("AreaMemo")},
+        {QStringLiteral("Geo Location"), QStringLiteral("Geo_Location")}}},
+      {QStringLiteral("Sorting Code"), QStringLiteral("SortingCode")},
+  };
+}
+
+std::vector<SheetItem> readOnlyItems(std::vector<SheetItem> items) {
+  for (SheetItem& i : items) {
+    i.flags = (i.flags & ~unsigned(F::Ellipsis)) | F::ReadOnly;
+    i.children = readOnlyItems(std::move(i.children));
+  }
+  return items;
+}
+
+// A field of a dataset's current row, empty when the dataset has none.
+QString currentText(Dataset& ds, const char* field) {
+  return ds.active() && !ds.isEmpty() ? text(ds, field) : QString();
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+}  // namespace
+
+// --- creation ---------------------------------------------------------------------------
+
+TProjectForm::TProjectForm(QWidget* parent) : TForm2(parent) {
+  setObjectName(QString::fromLatin1(kFormName));
+  setWindowTitle(QStringLiteral("Projects"));
+  TitleLabel->setText(QStringLiteral("Projects, Seams and Areas"));
+  auto* layout = new QVBoxLayout(ClientArea());
+  layout->setContentsMargins(4, 4, 4, 4);
+  OuterPC = new PageControl(ClientArea());
+  OuterPC->setObjectName(QStringLiteral("OuterPC"));
+  layout->addWidget(OuterPC);
+  ProjectsPage = new QWidget;
+  SeamsAreasPage = new QWidget;
+  OuterPC->addTab(ProjectsPage, QStringLiteral("Projects"));
+  OuterPC->addTab(SeamsAreasPage, QStringLiteral("Seams, Areas, and Discounted Cash Flows"));
+  auto* inner = new QVBoxLayout(SeamsAreasPage);
+  inner->setContentsMargins(2, 2, 2, 2);
+  InnerPC = new PageControl(SeamsAreasPage);
+  InnerPC->setObjectName(QStringLiteral("InnerPC"));
+  inner->addWidget(InnerPC);
+  SeamsPage = new QWidget;
+  AreasPage = new QWidget;
+  InnerPC->addTab(SeamsPage, QStringLiteral("Seams"));
+  InnerPC->addTab(AreasPage, QStringLiteral("Coal Resource and Discounted Cash Flow Areas"));
+
+  buildProjectsPage();
+  buildSeamsPage();
+  buildAreasPage();
+  buildMenus();
+
+  OuterPC->setCanChangePage([this](int from, int to) { return canLeaveOuter(from, to); });
+  InnerPC->setCanChangePage([this](int from, int to) { return canLeaveInner(from, to); });
+  connect(OuterPC, &PageControl::pageChanged, this, [this](int p) { outerChanged(p); });
+  connect(InnerPC, &PageControl::pageChanged, this, [this](int p) { innerChanged(p); });
+
+  OuterPC->setCurrentIndex(0);
+  StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
+  resize(1180, 720);
+}
+
+TProjectForm::~TProjectForm() { DetachData(); }
+
+void TProjectForm::buildProjectsPage() {
+  auto* l = new QVBoxLayout(ProjectsPage);
+  ProjectGrid = new DataGrid(ProjectsPage);
+  ProjectGrid->setObjectName(QStringLiteral("ProjectGrid"));
+  l->addWidget(ProjectGrid, 3);
+  auto* bar = new QHBoxLayout;
+  ProjectNav = new DatasetNavigator(ProjectsPage);
+  bar->addWidget(ProjectNav);
+  ProjectDateBtn = new QToolButton(ProjectsPage);
+  ProjectDateBtn->setText(QStringLiteral("Date \u2026"));
+  ProjectDateBtn->setToolTip(QStringLiteral("Pick the date of the selected project"));
+  bar->addWidget(ProjectDateBtn);
+  bar->addStretch(1);
+  l->addLayout(bar);
+  auto* notesBar = new QHBoxLayout;
+  notesBar->addWidget(caption(QStringLiteral("Project Notes:"), ProjectsPage));
+  notesBar->addStretch(1);
+  ProjectNotesBtn = new QPushButton(QStringLiteral("Edit Notes"), ProjectsPage);
+  ProjectNotesBtn->setToolTip(QStringLiteral("Edit Notes"));
+  notesBar->addWidget(ProjectNotesBtn);
+  l->addLayout(notesBar);
+  ProjectNotes = new QTextBrowser(ProjectsPage);
+  l->addWidget(ProjectNotes, 2);
+  connect(ProjectDateBtn, &QToolButton::clicked, this, [this] { ProjectDateBtnClick(); });
+  connect(ProjectNotesBtn, &QPushButton::clicked, this, [this] {
+    if (projects_) editNotes(projects_->ProjectT, "ProjectMemo");
+  });
+}
+
+void TProjectForm::buildSeamsPage() {
+  auto* l = new QHBoxLayout(SeamsPage);
+  auto* left = new QVBoxLayout;
+  left->addWidget(caption(QStringLiteral("Select Seam Name:"), SeamsPage));
+  SeamList = new DataGrid(SeamsPage);
+  SeamList->setObjectName(QStringLiteral("SeamList"));
+  left->addWidget(SeamList, 2);
+  auto* form = new QGridLayout;
+  form->addWidget(new QLabel(QStringLiteral("Seam Name:"), SeamsPage), 0, 0);
+  SeamNameEdit = new DbEdit(SeamsPage);
+  SeamNameEdit->setMaxLength(35);
+  form->addWidget(SeamNameEdit, 0, 1);
+  form->addWidget(new QLabel(QStringLiteral("Hurdle Rate:"), SeamsPage), 1, 0);
+  HurdleRateEdit = new DbNumberEdit(SeamsPage);
+  HurdleRateEdit->setToolTip(QStringLiteral("Hurdle Rate not used for IRR Method."));
+  form->addWidget(HurdleRateEdit, 1, 1);
+  left->addLayout(form);
+  DCFMethodRG = new DbRadioGroup(QStringLiteral("Select DCF Method:"), SeamsPage);
+  DCFMethodRG->addItem(QStringLiteral("NPV Method"), true);
+  DCFMethodRG->addItem(QStringLiteral("IRR Method"), false);
+  DCFMethodRG->setEnabled(false);
+  DCFMethodRG->setToolTip(QStringLiteral("Option not available in this version"));
+  left->addWidget(DCFMethodRG);
+  SeamNav = new DatasetNavigator(SeamsPage);
+  SeamNav->setVisibleButtons(DatasetNavigator::standardButtons() | DatasetNavigator::PriorPage |
+                             DatasetNavigator::NextPage);
+  SeamNav->button(DatasetNavigator::PriorPage)
+      ->setToolTip(QStringLiteral("Move backward 10 records"));
+  SeamNav->button(DatasetNavigator::NextPage)
+      ->setToolTip(QStringLiteral("Move forward 10 records"));
+  left->addWidget(SeamNav);
+  auto* notesBar = new QHBoxLayout;
+  notesBar->addWidget(caption(QStringLiteral("Seam Notes:"), SeamsPage));
+  notesBar->addStretch(1);
+  SeamNotesBtn = new QPushButton(QStringLiteral("Edit Notes"), SeamsPage);
+  SeamNotesBtn->setToolTip(QStringLiteral("Edit Notes"));
+  notesBar->addWidget(SeamNotesBtn);
+  left->addLayout(notesBar);
+  SeamNotes = new QTextBrowser(SeamsPage);
+  left->addWidget(SeamNotes, 1);
+  l->addLayout(left, 2);
+
+  auto* right = new QVBoxLayout;
+  auto* sheetBar = new QHBoxLayout;
+  sheetBar->addWidget(caption(QStringLiteral("Seam Properties"), SeamsPage));
+  sheetBar->addStretch(1);
+  auto* expand = new QPushButton(QStringLiteral("Expand All"), SeamsPage);
+  auto* collapse = new QPushButton(QStringLiteral("Collapse All"), SeamsPage);
+  sheetBar->addWidget(expand);
+  sheetBar->addWidget(collapse);
+  right->addLayout(sheetBar);
+  SeamSheet = new PropertySheet(SeamsPage);
+  SeamSheet->setObjectName(QStringLiteral("SeamSheet"));
+  SeamSheet->setItems(seamSheetItems(), QStringLiteral("SeamName"));
+  right->addWidget(SeamSheet, 1);
+  CopyQualityBtn =
+      new QPushButton(QStringLiteral("Copy Seam Quality Data to ALL Areas"), SeamsPage);
+  CopyQualityBtn->setToolTip(QStringLiteral(
+      "This will copy seam qualtiy to all the areas and overwrite any area quality data."));
+  right->addWidget(CopyQualityBtn);
+  l->addLayout(right, 3);
+  connect(expand, &QPushButton::clicked, SeamSheet, &QTreeView::expandAll);
+  connect(collapse, &QPushButton::clicked, SeamSheet, &QTreeView::collapseAll);
+  connect(CopyQualityBtn, &QPushButton::clicked, this, [this] { CopyQualityBtnClick(); });
+  connect(SeamNotesBtn, &QPushButton::clicked, this, [this] {
+    if (projects_) editNotes(projects_->SeamT, "SeamMemo");
+  });
+}
+
+void TProjectForm::buildAreasPage() {
+  auto* l = new QHBoxLayout(AreasPage);
+  auto* left = new QVBoxLayout;
+  left->addWidget(caption(QStringLiteral("Listing of all Areas:"), AreasPage));
+  AreaList = new DataGrid(AreasPage);
+  AreaList->setObjectName(QStringLiteral("AreaList"));
+  left->addWidget(AreaList, 1);
+  SortByRG = new QGroupBox(QStringLiteral("Sort by"), AreasPage);
+  SortByGroup = new QButtonGroup(SortByRG);
+  auto* sortLayout = new QVBoxLayout(SortByRG);
+  const QStringList sorts = {
+      QStringLiteral("None (can edit)"), QStringLiteral("Mine Model ID"),
+      QStringLiteral("Tax Table ID"),    QStringLiteral("Haul Cost Table ID"),
+      QStringLiteral("Area Name"),       QStringLiteral("Sorting Code")};
+  for (int i = 0; i < sorts.size(); ++i) {
+    auto* r = new QRadioButton(sorts[i], SortByRG);
+    SortByGroup->addButton(r, i);
+    sortLayout->addWidget(r);
+  }
+  SortByGroup->button(0)->setChecked(true);
+  left->addWidget(SortByRG);
+  l->addLayout(left, 1);
+
+  auto* centre = new QVBoxLayout;
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel(QStringLiteral("Number of Columns:"), AreasPage));
+  NumColumnsEdit = new QLineEdit(QStringLiteral("1"), AreasPage);
+  NumColumnsEdit->setReadOnly(true);
+  NumColumnsEdit->setMaximumWidth(40);
+  NumColumnsEdit->setAlignment(Qt::AlignRight);
+  NumColumnsEdit->setToolTip(QStringLiteral("Use to add or subtract columns"));
+  bar->addWidget(NumColumnsEdit);
+  NumColUpBtn = new QToolButton(AreasPage);
+  NumColUpBtn->setArrowType(Qt::UpArrow);
+  NumColDownBtn = new QToolButton(AreasPage);
+  NumColDownBtn->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {NumColUpBtn, NumColDownBtn}) {
+    b->setToolTip(QStringLiteral("Use to add or subtract columns"));
+    bar->addWidget(b);
+  }
+  bar->addSpacing(12);
+  auto* expand = new QPushButton(QStringLiteral("Expand All"), AreasPage);
+  auto* collapse = new QPushButton(QStringLiteral("Collapse All"), AreasPage);
+  bar->addWidget(expand);
+  bar->addWidget(collapse);
+  bar->addStretch(1);
+  CalculatedCB = new DbCheckBox(QStringLiteral("Mine Model Calculated"), AreasPage);
+  CalculatedCB->setEnabled(false);
+  bar->addWidget(CalculatedCB);
+  centre->addLayout(bar);
+  AreaSheet = new PropertySheet(AreasPage);
+  AreaSheet->setObjectName(QStringLiteral("AreaSheet"));
+  AreaSheet->setItems(areaSheetItems(), QStringLiteral("AreaName"));
+  AreaSortSheet = new PropertySheet(AreasPage);
+  AreaSortSheet->setObjectName(QStringLiteral("AreaSortSheet"));
+  AreaSortSheet->setItems(readOnlyItems(areaSheetItems()), QStringLiteral("AreaName"));
+  AreaSortSheet->setVisible(false);
+  centre->addWidget(AreaSheet, 1);
+  centre->addWidget(AreaSortSheet, 1);
+  auto* navBar = new QHBoxLayout;
+  AreaNav = new DatasetNavigator(AreasPage);
+  AreaNav->setVisibleButtons(DatasetNavigator::standardButtons() | DatasetNavigator::PriorPage |
+                             DatasetNavigator::NextPage);
+  AreaSortNav = new DatasetNavigator(AreasPage);
+  AreaSortNav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::PriorPage |
+                                 DatasetNavigator::NextPage);
+  AreaSortNav->setVisible(false);
+  for (DatasetNavigator* n : {AreaNav, AreaSortNav}) {
+    n->button(DatasetNavigator::PriorPage)->setToolTip(QStringLiteral("Move backward 10 records"));
+    n->button(DatasetNavigator::NextPage)->setToolTip(QStringLiteral("Move forward 10 records"));
+    navBar->addWidget(n);
+  }
+  AreaRecordViewBtn = new QToolButton(AreasPage);
+  AreaRecordViewBtn->setText(QStringLiteral("Record View"));
+  AreaRecordViewBtn->setToolTip(QStringLiteral("Every field of the current area"));
+  navBar->addWidget(AreaRecordViewBtn);
+  navBar->addStretch(1);
+  centre->addLayout(navBar);
+  l->addLayout(centre, 4);
+
+  auto* right = new QVBoxLayout;
+  EditTaxBtn = new QPushButton(QStringLiteral("Edit/Add Tax Table"), AreasPage);
+  EditTaxBtn->setToolTip(
+      QStringLiteral("Click for the dialog to allow you to edit or add a tax table"));
+  EditHaulBtn = new QPushButton(QStringLiteral("Edit/Add Haul Table"), AreasPage);
+  EditHaulBtn->setToolTip(
+      QStringLiteral("Click for the dialog to allow you to edit or add a haul cost table"));
+  RecalcBtn = new QPushButton(QStringLiteral("Re-calculate Costs"), AreasPage);
+  RecalcBtn->setToolTip(QStringLiteral("Re-calculates the mine model cost/ton."));
+  AreaNameBtn = new QPushButton(QStringLiteral("Create \"Area Name\""), AreasPage);
+  SortingCodesBtn = new QPushButton(QStringLiteral("Setup Sorting Codes"), AreasPage);
+  CalcErrorBtn = new QPushButton(QStringLiteral("Mine Model Calculation Error Report"), AreasPage);
+  for (QPushButton* b :
+       {EditTaxBtn, EditHaulBtn, RecalcBtn, AreaNameBtn, SortingCodesBtn, CalcErrorBtn})
+    right->addWidget(b);
+  right->addStretch(1);
+  l->addLayout(right);
+  calcErrorIndicators().registerButton(CalcErrorBtn);
+
+  connect(NumColUpBtn, &QToolButton::clicked, this, [this] { NumColUpClick(); });
+  connect(NumColDownBtn, &QToolButton::clicked, this, [this] { NumColDownClick(); });
+  connect(expand, &QPushButton::clicked, AreaSheet, &QTreeView::expandAll);
+  connect(collapse, &QPushButton::clicked, AreaSheet, &QTreeView::collapseAll);
+  connect(SortByGroup, &QButtonGroup::idClicked, this, [this](int id) { SortByClick(id); });
+  connect(EditTaxBtn, &QPushButton::clicked, this, [this] { EditTaxTableClick(); });
+  connect(EditHaulBtn, &QPushButton::clicked, this, [this] { EditHaulTableClick(); });
+  connect(RecalcBtn, &QPushButton::clicked, this, [this] { MineModelCBCloseUp(); });
+  connect(AreaNameBtn, &QPushButton::clicked, this, [this] { CreateAreaNameBtnClick(); });
+  connect(SortingCodesBtn, &QPushButton::clicked, this, [this] { SortingCodesBtnClick(); });
+  connect(CalcErrorBtn, &QPushButton::clicked, this, [] { ShowCalcErrorList(); });
+  connect(AreaSheet, &PropertySheet::ellipsisClicked, this, [this](const QString& f) {
+    if (f == QLatin1String("TaxName")) TaxPickerClick();
+    if (f == QLatin1String("HaulName")) HaulPickerClick();
+    if (f == QLatin1String("ModelName")) MineModelPickerClick();
+  });
+  connect(AreaSheet, &PropertySheet::fieldEdited, this, [this](const QString& f) {
+    if (f == QLatin1String("Area") || f == QLatin1String("OrgTonsCoal") ||
+        f == QLatin1String("Partings"))
+      MineModelCBCloseUp();
+  });
+  connect(AreaRecordViewBtn, &QToolButton::clicked, this, [this] {
+    if (!projects_ || !projects_->AreaT.active()) return;
+    QDialog d(this);
+    d.setWindowTitle(QStringLiteral("Area"));
+    auto* v = new QVBoxLayout(&d);
+    auto* view = new RecordView(&d);
+    view->setDataset(&projects_->AreaT);
+    v->addWidget(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    v->addWidget(buttons);
+    d.resize(520, 640);
+    execModal(d);
+    commitPendingEdits(projects_->AreaT);
+    view->setDataset(nullptr);
+  });
+}
+
+void TProjectForm::buildMenus() {
+  ToolsMenu = new QMenu(QStringLiteral("&Tools"), this);
+  ToolsMenu->setObjectName(QStringLiteral("Tools1"));
+  menuBar()->insertMenu(HelpMenu->menuAction(), ToolsMenu);
+  const auto add = [this](const QString& text, const char* name, void (TProjectForm::*h)()) {
+    QAction* a = ToolsMenu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [this, h] { (this->*h)(); });
+    return a;
+  };
+  ImportCsv1 =
+      add(QStringLiteral("Import From CSV file"), "ImportCsv1", &TProjectForm::ImportCsvClick);
+  ImportDbf1 = add(QStringLiteral("&Import From GIS Table (DBF data table)"), "ImportDbf1",
+                   &TProjectForm::ImportDbfClick);
+  ExportAreas1 = add(QStringLiteral("Export Area Table Data"), "ExportAreas1",
+                     &TProjectForm::ExportAreasClick);
+  AreaReview1 = add(QStringLiteral("Resource Area Data Review"), "AreaReview1",
+                    &TProjectForm::AreaReviewClick);
+  BulkChange1 = add(QStringLiteral("Bulk Change Area Mine Model"), "BulkChange1",
+                    &TProjectForm::BulkChangeClick);
+  DeleteAllAreas1 = add(QStringLiteral("&Delete all Areas"), "DeleteAllAreas1",
+                        &TProjectForm::DeleteAllAreasClick);
+  ImportQualityCsv1 = add(QStringLiteral("Import Quality Data From CSV File"), "ImportQualityCsv1",
+                          &TProjectForm::ImportQualityCsvClick);
+  ImportQualityDbf1 = add(QStringLiteral("Import Quality Data From DBF File"), "ImportQualityDbf1",
+                          &TProjectForm::ImportQualityDbfClick);
+  ImportCsv1->setEnabled(false);
+  // The quality import window does not exist in this program yet.
+  ImportQualityCsv1->setEnabled(false);
+  ImportQualityDbf1->setEnabled(false);
+  connect(ToolsMenu, &QMenu::aboutToShow, this, [this] { ToolsMenuPopup(); });
+
+  HelpOnTopic1 = new QAction(QStringLiteral("&Help on Topic"), this);
+  HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
+  HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
+  connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+}
+
+// --- data -------------------------------------------------------------------------------
+
+void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& projects) {
+  DetachData();
+  mineData_ = &mineData;
+  projects_ = &projects;
+  ProjectGrid->setDataset(&projects.ProjectT);
+  showGridColumns(ProjectGrid,
+                  {{QStringLiteral("ProjectName"), QStringLiteral("Project Name")},
+                   {QStringLiteral("ProjectDate"), QStringLiteral("Date")},
+                   {QStringLiteral("LessThanHeading"), QStringLiteral("Less Than Heading")}});
+  ProjectNav->setDataset(&projects.ProjectT);
+  SeamList->setDataset(&projects.SeamT);
+  showGridColumns(SeamList, {{QStringLiteral("SeamName"), QStringLiteral("Seam Name")}});
+  SeamNameEdit->setDataField(&projects.SeamT, QStringLiteral("SeamName"));
+  HurdleRateEdit->setDataField(&projects.SeamT, QStringLiteral("HurdleRate"));
+  DCFMethodRG->setDataField(&projects.SeamT, QStringLiteral("NPVNotIRR"));
+  SeamNav->setDataset(&projects.SeamT);
+  SeamSheet->setDataset(&projects.SeamT);
+  AreaList->setDataset(&projects.AreaT);
+  showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
+  AreaSheet->setDataset(&projects.AreaT);
+  AreaSortSheet->setDataset(&projects.AreaQ2);
+  AreaNav->setDataset(&projects.AreaT);
+  AreaSortNav->setDataset(&projects.AreaQ2);
+  CalculatedCB->setDataField(&projects.AreaT, QStringLiteral("MineModel Calculated"));
+  for (DataGrid* g : {ProjectGrid, SeamList, AreaList}) g->setKeepColumnsFitted(true);
+
+  attached_.push_back(
+      projects.notices.ShowProjectSeamInStatus.attach([this] { ShowProjectSeamInStatus(); }));
+  for (Dataset* ds :
+       {static_cast<Dataset*>(&projects.ProjectT), static_cast<Dataset*>(&projects.SeamT)})
+    attached_.push_back(ds->afterScroll.attach([this](Dataset&) { showNotes(); }));
+  for (Dataset* ds :
+       {static_cast<Dataset*>(&projects.ProjectT), static_cast<Dataset*>(&projects.SeamT)}) {
+    attached_.push_back(ds->afterOpen.attach([this](Dataset&) { showNotes(); }));
+    attached_.push_back(ds->afterPost.attach([this](Dataset&) { showNotes(); }));
+  }
+}
+
+void TProjectForm::DetachData() {
+  attached_.clear();
+  if (!projects_) return;
+  for (DataGrid* g : {ProjectGrid, SeamList, AreaList}) g->setDataset(nullptr);
+  for (DatasetNavigator* n : {ProjectNav, SeamNav, AreaNav, AreaSortNav}) n->setDataset(nullptr);
+  for (PropertySheet* s : {SeamSheet, AreaSheet, AreaSortSheet}) s->setDataset(nullptr);
+  SeamNameEdit->setDataField(nullptr, {});
+  HurdleRateEdit->setDataField(nullptr, {});
+  DCFMethodRG->setDataField(nullptr, {});
+  CalculatedCB->setDataField(nullptr, {});
+  ownModelCost_.reset();
+  projects_ = nullptr;
+  mineData_ = nullptr;
+}
+
+void TProjectForm::showNotes() {
+  if (!projects_) return;
+  const auto show = [](QTextBrowser* b, Dataset& ds, const char* field) {
+    const QString notes = ds.active() && !ds.isEmpty() ? text(ds, field) : QString();
+    if (Qt::mightBeRichText(notes))
+      b->setHtml(notes);
+    else
+      b->setPlainText(notes);
+  };
+  show(ProjectNotes, projects_->ProjectT, "ProjectMemo");
+  show(SeamNotes, projects_->SeamT, "SeamMemo");
+}
+
+void TProjectForm::editNotes(Dataset& ds, const char* field) {
+  if (!ds.active() || ds.isEmpty()) return;
+  QDialog d(this);
+  d.setObjectName(QStringLiteral("RichTextEditor"));
+  d.setWindowTitle(QStringLiteral("Edit Rich Text"));
+  auto* v = new QVBoxLayout(&d);
+  auto* edit = new QTextEdit(&d);
+  edit->setAcceptRichText(true);
+  const QString notes = text(ds, field);
+  if (Qt::mightBeRichText(notes))
+    edit->setHtml(notes);
+  else
+    edit->setPlainText(notes);
+  v->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  v->addWidget(buttons);
+  d.resize(600, 420);
+  if (execModal(d) != QDialog::Accepted) return;
+  const QString html = edit->document()->isEmpty() ? QString() : edit->toHtml();
+  runShowingErrors([&] {
+    if (!editing(ds)) ds.edit();
+    setText(ds, field, html);
+    ds.post();
+  });
+  showNotes();
+}
+
+// --- status, posting, activation --------------------------------------------------------
+
+void TProjectForm::ShowProjectSeamInStatus() {
+  if (!projects_) return;
+  StatusBar1->setText(kPanelProject, currentText(projects_->ProjectT, "ProjectName") +
+                                         QStringLiteral(" \\ ") +
+                                         currentText(projects_->SeamT, "SeamName"));
+  StatusBar1->repaint();
+}
+
+void TProjectForm::PostPendingEdits() {
+  if (!projects_) return;
+  for (Dataset* ds :
+       {static_cast<Dataset*>(&projects_->ProjectT), static_cast<Dataset*>(&projects_->SeamT),
+        static_cast<Dataset*>(&projects_->GroupingsT), static_cast<Dataset*>(&projects_->AreaT)}) {
+    if (!ds->active()) continue;
+    commitPendingEdits(*ds);
+    if (editing(*ds)) runShowingErrors([ds] { ds->post(); });
+  }
+}
+
+void TProjectForm::loadPlacement() {
+  if (const PlacementStore* store = formPositionStore())
+    restoreWindowPlacement(*this, *store, QString::fromLatin1(kFormName),
+                           OffScreenRule::KeepOnSomeScreen);
+}
+
+void TProjectForm::savePlacement() {
+  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), QString::fromLatin1(kFormName),
+                   y(), x(), width(), height());
+}
+
+void TProjectForm::FormActivate() {
+  loadPlacement();
+  if (projects_ && projects_->AreaT.database() && projects_->AreaT.database()->isOpen()) {
+    runShowingErrors([this] {
+      if (PurgeOrphanRows(*projects_->AreaT.database()) == 0) return;
+      // Views over the purged tables read them again.
+      for (Dataset* ds :
+           {static_cast<Dataset*>(&projects_->SeamT), static_cast<Dataset*>(&projects_->AreaT)})
+        if (ds->active()) ds->refresh();
+    });
+  }
+  CopyRegionSwitch();
+}
+
+void TProjectForm::FormDeactivate() {
+  PostPendingEdits();
+  savePlacement();
+}
+
+bool TProjectForm::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowActivate: FormActivate(); break;
+    case QEvent::WindowDeactivate: FormDeactivate(); break;
+    case QEvent::Show:
+      ShowProjectSeamInStatus();
+      if (projects_ && (!projects_->ProjectT.active() || projects_->ProjectT.isEmpty()))
+        OuterPC->setCurrentIndex(0);
+      break;
+    default: break;
+  }
+  return TForm2::event(e);
+}
+
+void TProjectForm::closeEvent(QCloseEvent* e) {
+  savePlacement();
+  if (instances().GisInOutForm && instances().GisInOutForm->isVisible())
+    instances().GisInOutForm->close();
+  InnerPC->setCurrentIndex(0);
+  e->accept();
+}
+
+// --- pages ------------------------------------------------------------------------------
+
+bool TProjectForm::canLeaveOuter(int, int to) {
+  PostPendingEdits();
+  if (to == 1 && (!projects_ || !projects_->ProjectT.active() || projects_->ProjectT.isEmpty())) {
+    prompts().error(QString::fromLatin1(kPR20));
+    return false;
+  }
+  return true;
+}
+
+bool TProjectForm::canLeaveInner(int, int to) {
+  PostPendingEdits();
+  if (to != 1) return true;
+  setAreaColumns(PropertySheet::kMaxColumns);
+  if (!projects_ || !projects_->SeamT.active() || projects_->SeamT.isEmpty()) {
+    prompts().error(QString::fromLatin1(kPR21));
+    return false;
+  }
+  return true;
+}
+
+void TProjectForm::outerChanged(int page) {
+  if (projects_) {
+    StatusBar1->setText(kPanelProject, currentText(projects_->ProjectT, "ProjectName") +
+                                           QStringLiteral("/") +
+                                           currentText(projects_->SeamT, "SeamName"));
+  }
+  if (page == 0) {
+    StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
+  } else {
+    StatusBar1->setText(kPanelHint, QStringLiteral("Add Seams"));
+    InnerPC->setCurrentIndex(0);
+  }
+}
+
+void TProjectForm::innerChanged(int page) {
+  StatusBar1->setText(
+      kPanelHint, page == 0 ? QStringLiteral("Add Seams") : QStringLiteral("Add Areas to a Seam"));
+}
+
+void TProjectForm::setAreaColumns(int n) {
+  AreaSheet->setRecordColumns(n);
+  AreaSortSheet->setRecordColumns(n);
+}
+
+int TProjectForm::NumberOfColumns() const { return NumColumnsEdit->text().toInt(); }
+
+void TProjectForm::NumColUpClick() {
+  const int n = NumberOfColumns();
+  if (n >= PropertySheet::kMaxColumns) {
+    QApplication::beep();
+    return;
+  }
+  NumColumnsEdit->setText(QString::number(n + 1));
+  setAreaColumns(n + 1);
+}
+
+void TProjectForm::NumColDownClick() {
+  const int n = NumberOfColumns();
+  if (n <= 1) {
+    QApplication::beep();
+    return;
+  }
+  NumColumnsEdit->setText(QString::number(n - 1));
+  setAreaColumns(n - 1);
+}
+
+const QStringList& TProjectForm::SortFiles() {
+  static const QStringList files = {
+      QStringLiteral("AreaQ2MMSort.SQL"), QStringLiteral("AreaQ2TaxSort.SQL"),
+      QStringLiteral("AreaQ2HaulSort.SQL"), QStringLiteral("AreaQ2ANameSort.SQL"),
+      QStringLiteral("AreaQ2SortingCode.SQL")};
+  return files;
+}
+
+void TProjectForm::SortByClick(int index) {
+  if (!projects_) return;
+  if (index <= 0) {
+    AreaSortSheet->setVisible(false);
+    AreaSortNav->setVisible(false);
+    AreaSheet->setVisible(true);
+    AreaNav->setVisible(true);
+    AreaList->setDataset(&projects_->AreaT);
+    showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
+  } else {
+    Query& q = projects_->AreaQ2;
+    const bool loaded = runShowingErrors([&] {
+      const QString path = appFolders().SqlFolder + SortFiles().value(index - 1);
+      QFile f(path);
+      if (!f.open(QIODevice::ReadOnly))
+        throw DatasetError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+      q.close();
+      q.setSql(QString::fromUtf8(f.readAll()));
+      q.open();
+    });
+    if (loaded) {
+      AreaList->setDataset(&q);
+      showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
+      AreaSheet->setVisible(false);
+      AreaNav->setVisible(false);
+      AreaSortSheet->setVisible(true);
+      AreaSortNav->setVisible(true);
+    }
+  }
+  sortIndex_ = index;
+  setAreaColumns(NumberOfColumns());
+}
+
+void TProjectForm::ProjectDateBtnClick() {
+  if (!projects_ || !projects_->ProjectT.active() || projects_->ProjectT.isEmpty()) return;
+  TCalendarForm* calendar = instances().CalendarForm;
+  if (!calendar) return;
+  calendar->move(x(), y());
+  calendar->SetDate(QDate::currentDate());
+  if (execModal(*calendar) != QDialog::Accepted) return;
+  const QModelIndex at = ProjectGrid->currentIndex();
+  Dataset& ds = projects_->ProjectT;
+  const int fi = at.isValid() ? ProjectGrid->datasetModel()->fieldIndex(at.column()) : -1;
+  if (fi < 0 ||
+      ds.field(fi).fieldName().compare(QLatin1String("ProjectDate"), Qt::CaseInsensitive) != 0)
+    return;
+  runShowingErrors([&] {
+    if (!editing(ds)) ds.edit();
+    ds.fieldByName(QStringLiteral("ProjectDate")).setAsDate(calendar->GetDate());
+    ds.post();
+  });
+}
+
+// --- area costs and pickers -------------------------------------------------------------
+
+void TProjectForm::MineModelCBCloseUp() {
+  StatusBar1->setBusy(kPanelBusy, QStringLiteral("Calculating Mine Model"));
+  StatusBar1->repaint();
+  bool errors = false;
+  runShowingErrors([&] { errors = RecalculateAreaCost(); });
+  if (errors) calcErrorIndicators().setRed(CalcErrorBtn);
+  StatusBar1->setText(kPanelBusy, QString());
+  StatusBar1->setNormal(kPanelBusy);
+}
+
+bool TProjectForm::RecalculateAreaCost() {
+  if (!projects_ || !mineData_ || !projects_->AreaT.active() || projects_->AreaT.isEmpty())
+    return false;
+  TMineModelCost* cost = ModelCost;
+  if (!cost) {
+    if (!ownModelCost_) ownModelCost_ = std::make_unique<TMineModelCost>(*mineData_, projects_);
+    cost = ownModelCost_.get();
+  }
+  return quarnel::RecalculateAreaCost(*mineData_, *projects_, *cost);
+}
+
+void TProjectForm::showLookupPicker(int which) {
+  TTaxHaulMMSelectForm* picker = instances().TaxHaulMMSelectForm;
+  if (!projects_ || !picker || !projects_->AreaT.active() || projects_->AreaT.isEmpty()) return;
+  commitPendingEdits(projects_->AreaT);
+  const AppState& s = appState();
+  switch (which) {
+    case 0:
+      picker->TableName = QStringLiteral("Taxes");
+      picker->Heading = QStringLiteral("Select Tax Table");
+      picker->KeyField = QStringLiteral("TaxID");
+      picker->DisplayField = QStringLiteral("TaxName");
+      picker->FilterText = QStringLiteral("RegionID = %1").arg(s.taxRegion);
+      picker->UseFilter = s.taxRegion != 1;
+      break;
+    case 1:
+      picker->TableName = QStringLiteral("HaulCost");
+      picker->Heading = QStringLiteral("Select Haul Cost Table");
+      picker->KeyField = QStringLiteral("HaulID");
+      picker->DisplayField = QStringLiteral("HaulName");
+      picker->FilterText = QStringLiteral("RegionID = %1").arg(s.haulCostRegion);
+      picker->UseFilter = s.haulCostRegion != 1;
+      break;
+    default:
+      picker->TableName = QStringLiteral("MineModel");
+      picker->Heading = QStringLiteral("Select Mine Model");
+      picker->KeyField = QStringLiteral("MMID");
+      picker->DisplayField = QStringLiteral("ModelName");
+      picker->FilterText.clear();
+      picker->UseFilter = false;
+      break;
+  }
+  picker->CurrentKey = integer(projects_->AreaT, picker->KeyField.toLatin1().constData());
+  picker->Target = &projects_->AreaT;
+  picker->move(x() + 200, y() + 200);
+  execModal(*picker);
+  MineModelCBCloseUp();
+}
+
+void TProjectForm::TaxPickerClick() { showLookupPicker(0); }
+void TProjectForm::HaulPickerClick() { showLookupPicker(1); }
+void TProjectForm::MineModelPickerClick() { showLookupPicker(2); }
+
+void TProjectForm::EditTaxTableClick() {
+  PostPendingEdits();
+  if (QWidget* w = instances().MineDataForm) {
+    w->show();
+    w->raise();
+  }
+}
+
+void TProjectForm::EditHaulTableClick() { EditTaxTableClick(); }
+
+// --- tools ------------------------------------------------------------------------------
+
+bool TProjectForm::UpdateToolsMenu() {
+  const bool any = projects_ && projects_->ProjectT.active() && !projects_->ProjectT.isEmpty();
+  for (QAction* a : {ImportCsv1, ImportDbf1, ExportAreas1}) a->setEnabled(any);
+  return any;
+}
+
+void TProjectForm::ToolsMenuPopup() {
+  if (!UpdateToolsMenu())
+    prompts().information(
+        QStringLiteral("You must have a project to import or export.\rTo export you must also "
+                       "have Area or DCF data"));
+}
+
+void TProjectForm::showWithNames(QWidget* window) {
+  if (!window) return;
+  window->show();
+  window->raise();
+}
+
+void TProjectForm::ImportCsvClick() { showWithNames(instances().GisInOutForm); }
+void TProjectForm::ImportDbfClick() { showWithNames(instances().GisInOutForm); }
+
+void TProjectForm::ExportAreasClick() {
+  if (!projects_ || !projects_->AreaT.active() || projects_->AreaT.isEmpty()) {
+    prompts().information(QStringLiteral("To export you must need to add Area or DCF data"));
+    return;
+  }
+  showWithNames(instances().GisInOutForm);
+}
+
+void TProjectForm::ImportQualityCsvClick() {}
+void TProjectForm::ImportQualityDbfClick() {}
+
+void TProjectForm::AreaReviewClick() {
+  PostPendingEdits();
+  if (TAreaReviewForm* review = instances().AreaReviewForm) execModal(*review);
+}
+
+void TProjectForm::BulkChangeClick() {
+  TChangeMMForm* change = instances().ChangeMMForm;
+  if (!projects_ || !change) return;
+  PostPendingEdits();
+  change->SetNames(currentText(projects_->ProjectT, "ProjectName"),
+                   currentText(projects_->SeamT, "SeamName"));
+  runShowingErrors([change] { change->FillUsedMineModelList(); });
+  execModal(*change);
+}
+
+void TProjectForm::DeleteAllAreasClick() {
+  if (!projects_) return;
+  if (!prompts().okCancel(QStringLiteral("Do you want to DELETE all areas from\rProject: ") +
+                          currentText(projects_->ProjectT, "ProjectName") + QStringLiteral("\r") +
+                          QStringLiteral("Seam:    ") + currentText(projects_->SeamT, "SeamName") +
+                          QStringLiteral("?")))
+    return;
+  if (!projects_->AreaT.active()) return;
+  runShowingErrors([this] { DeleteAllAreas(projects_->AreaT); });
+}
+
+void TProjectForm::CopyQualityBtnClick() {
+  PostPendingEdits();
+  if (TQualitySeamToAreaForm* q = instances().QualitySeamToAreaForm) execModal(*q);
+}
+
+void TProjectForm::CreateAreaNameBtnClick() {
+  PostPendingEdits();
+  if (TCreateAreaNameForm* n = instances().CreateAreaNameForm) execModal(*n);
+}
+
+void TProjectForm::SortingCodesBtnClick() {
+  if (!projects_ || !mineData_) return;
+  PostPendingEdits();
+  {
+    TArrangeESPForm arrange(*mineData_, *projects_, this);
+    arrange.ArrangeMode = TArrangeESPForm::Areas;
+    execModal(arrange);
+  }
+  runShowingErrors([this] {
+    projects_->AreaQ2.close();
+    projects_->AreaQ2.open();
+  });
+}
+
+void TProjectForm::HelpOnTopicClick() {
+  int context = 23;
+  if (OuterPC->currentIndex() == 1) context = InnerPC->currentIndex() == 0 ? 24 : 25;
+  helpService().showContext(context);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,144 @@
+#include "data/MineModelMethods.h"
+
+#include <initializer_list>
+
+#include "data/QuarnelDataForm.h"
+#include "platform/CursorGuards.h"
+#include "platform/Dataset.h"
+#include "platform/FieldValues.h"
+
+namespace quarnel {
+
+namespace {
+
+constexpr MiningMethod kMethods[] = {
+    {"Contour Strip", 1},   {"Dragline", 2},        {"Mountain Top", 3},
+    {"Truck && Shovel", 4}, {"Continous Miner", 5}, {"Longwall", 6},
+    {"Auger", 7},           {"TS && Dragline", 9},  {"Highwall", 11},
+};
+
+constexpr unsigned typesOf(std::initializer_list<int> types) {
+  unsigned mask = 0;
+  for (const int t : types) mask |= 1u << t;
+  return mask;
+}
+constexpr unsigned kAllTypes = 0xFFFFu;
+constexpr unsigned kSecondary = typesOf({8, 10, 12});
+constexpr unsigned kPrimary = kAllTypes & ~kSecondary;
+
+// The fields shown only for some mine types; a cost-indexed twin follows its base field.
+struct FieldRule {
+  const char* field;
+  unsigned shownFor;
+};
+constexpr FieldRule kFieldRules[] = {
+    {"AveInSeamC", kPrimary},
+    {"AveInSeamP", kPrimary},
+    {"PropInsurance", kPrimary},
+    {"ProfessService", kPrimary},
+    {"ReclamationPro", kPrimary},
+    {"RailLoadOutCost", kPrimary},
+    {"PartingRecoverWash", kPrimary},
+    {"CoalRecoverWash", kPrimary},
+    {"FHP", kPrimary},
+    {"FHP2nd", kPrimary},
+    {"FHP3rd", kPrimary},
+    {"ExploreResCost", kPrimary},
+    {"CoalDensity", kPrimary},
+    {"PartDensity", kPrimary},
+    {"AllowUserPrepPlantCost", kPrimary},
+    {"PrepPlantCost", kPrimary},
+    {"UsePrepPlant", kPrimary},
+    {"PrepPlantName", kPrimary},
+    {"TaxName", kPrimary},
+    {"HaulName", kPrimary},
+    {"DWWP", kPrimary},
+    {"DWYP", kAllTypes & ~typesOf({8})},
+    {"DWYA", kAllTypes & ~typesOf({8})},
+    {"HoistCostHour", typesOf({5, 6})},
+    {"StripRatio", typesOf({1, 2, 3, 4, 9})},
+    {"RawTonsUnitShift", typesOf({0})},
+    {"ExplosivesOver", typesOf({4, 9, 10, 12})},
+    {"OSpreadShift", typesOf({4, 9, 10, 12})},
+    {"TSDStripRatioField", typesOf({9, 10, 12})},
+};
+
+bool typeIn(unsigned mask, int mineType) {
+  return mineType >= 0 && mineType < 16 && (mask & (1u << mineType)) != 0;
+}
+
+// Adds a section of the type to the current model; with an assumptions row when asked.
+void addSection(TQuarnelDataForm& data, int mineType, bool withAssumptions) {
+  Dataset& sections = data.MineDataMM2T;
+  sections.append();
+  setInteger(sections, "MMID", integer(data.MMT, "MMID"));
+  setInteger(sections, "MineTypeID", mineType);
+  sections.post();
+  if (!withAssumptions) return;
+  const int section = integer(sections, "MineDataMMID");
+  Dataset& assumptions = data.MineDataTTT;
+  CursorRestore keep(assumptions);  // closed again when it was closed
+  if (!assumptions.active()) assumptions.open();
+  assumptions.append();
+  setInteger(assumptions, "MineDataMMID", section);
+  assumptions.post();
+}
+
+}  // namespace
+
+std::span<const MiningMethod> MiningMethods() { return kMethods; }
+
+bool IsSecondarySection(int mineType) { return typeIn(kSecondary, mineType); }
+
+bool AssumptionFieldVisible(const QString& field, int mineType) {
+  QString base = field;
+  if (base.startsWith(QLatin1String("CIS"), Qt::CaseInsensitive)) base = base.mid(3);
+  for (const FieldRule& r : kFieldRules)
+    if (base.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0)
+      return typeIn(r.shownFor, mineType);
+  return true;
+}
+
+bool StripRatioDerived(int mineType) { return typeIn(typesOf({4, 9, 10, 12}), mineType); }
+
+void ApplyMiningMethod(TQuarnelDataForm& data, int mineType) {
+  if (editing(data.MMT)) data.MMT.post();
+  if (data.MMT.isEmpty()) return;
+  Dataset& sections = data.MineDataMM2T;
+  if (!sections.active()) sections.open();
+  if (!editing(sections)) {
+    if (sections.isEmpty()) return;
+    sections.first();
+    sections.edit();
+  }
+  setInteger(sections, "MineTypeID", mineType);
+  sections.post();
+
+  if (mineType == 6 && sections.recordCount() == 1) addSection(data, 8, false);
+  if (mineType == 9) {
+    if (sections.recordCount() == 1) addSection(data, 10, true);
+    if (sections.recordCount() == 2) addSection(data, 12, true);
+  }
+  sections.first();
+}
+
+double EffectiveStripRatio(TQuarnelDataForm& data) {
+  // The rules' second cursor: its assumptions cursor follows its section cursor.
+  Dataset& sections = data.MineDataMMTT;
+  Dataset& assumptions = data.MineDataTTT;
+  const unsigned parts = CursorRestore::OpenState | CursorRestore::Filter | CursorRestore::Position;
+  CursorRestore keepSection(sections, parts);
+  CursorRestore keepAssumptions(assumptions, parts);
+  if (!sections.active()) sections.open();
+  if (!assumptions.active()) assumptions.open();
+  double coal = 0, overburden = 0;
+  for (sections.first(); !sections.eof(); sections.next()) {
+    if (assumptions.isEmpty()) continue;
+    assumptions.first();
+    coal += num(assumptions, "PSpreadShift");
+    overburden += num(assumptions, "OSpreadShift");
+  }
+  return coal == 0 ? 0 : overburden / coal;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,1 @@
+SELECT * FROM Area A WHERE (A.SeamID = :SeamID) ORDER BY A.TaxID, A.AreaID

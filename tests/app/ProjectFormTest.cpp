@@ -1,0 +1,328 @@
+#include "app/ProjectForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include "app/AppInstances.h"
+#include "app/ModalWindow.h"
+#include "app/ProjectDialogs.h"
+#include "data/AppState.h"
+#include "data/DatabaseTables.h"
+#include "data/Globals.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "engine/DCFCalculatorFixture.h"
+#include "engine/DCFCalculatorRun.h"
+#include "engine/DCFReportLog.h"
+#include "engine/GeneralLog.h"
+#include "engine/MineModelFixture.h"
+#include "platform/FieldValues.h"
+#include "platform/Prompt.h"
+#include "support/GlobalsScope.h"
+#include "support/Rows.h"
+#include "support/TempDatabase.h"
+#include "widgets/DatasetNavigator.h"
+#include "widgets/PageControl.h"
+#include "widgets/PropertySheet.h"
+#include "widgets/StatusPanels.h"
+
+namespace quarnel {
+namespace {
+
+// The window on a new database, opened as the program opens it.
+class ProjectFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(); }
+  void TearDown() override {
+    form.DetachData();
+    closeDatabaseTables(tdb.db, mineData, projects);
+    EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+  }
+  void open() {
+    openDatabaseTables(tdb.db, mineData, projects);
+    form.AttachData(mineData, projects);
+  }
+  void addProject(const QString& name) {
+    projects.ProjectT.append();
+    setText(projects.ProjectT, "ProjectName", name);
+    projects.ProjectT.post();
+  }
+  void addSeam(const QString& name) {
+    projects.SeamT.append();
+    setText(projects.SeamT, "SeamName", name);
+    projects.SeamT.post();
+  }
+  QString panel(const char* name) const { return form.StatusBar1->text(QString::fromLatin1(name)); }
+  QStringList rows(const QString& sql) { return test::rows(tdb.folder, sql); }
+
+  test::GlobalsScope globals;
+  test::TempProjectDatabase tdb;
+  TQuarnelDataForm mineData{tdb.db};
+  TProjectDataForm projects{tdb.db, mineData};
+  TProjectForm form;
+  ScriptedPrompt prompt;
+};
+
+TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
+  EXPECT_EQ(form.OuterPC->currentIndex(), 0);
+  EXPECT_EQ(panel("0"), QStringLiteral("Add Projects"));
+  prompt.expect(PromptKind::Error, QStringLiteral("PR20. Need to add a project"));
+  form.OuterPC->setCurrentIndex(1);
+  EXPECT_EQ(form.OuterPC->currentIndex(), 0);
+
+  addProject(QStringLiteral("Big Stone Gap"));
+  form.OuterPC->setCurrentIndex(1);
+  ASSERT_EQ(form.OuterPC->currentIndex(), 1);
+  EXPECT_EQ(form.InnerPC->currentIndex(), 0);
+  EXPECT_EQ(panel("0"), QStringLiteral("Add Seams"));
+  EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap/"));
+
+  // A project without seams: the areas sub-page is refused, and the sheets still get five
+  // columns on the way.
+  prompt.expect(PromptKind::Error, QStringLiteral("PR21. Need to add a coal seam"));
+  form.InnerPC->setCurrentIndex(1);
+  EXPECT_EQ(form.InnerPC->currentIndex(), 0);
+  EXPECT_EQ(form.AreaSheet->recordColumns(), 5);
+
+  // A seam typed and not posted is posted by the page change.
+  projects.SeamT.append();
+  setText(projects.SeamT, "SeamName", QStringLiteral("Taggart"));
+  form.InnerPC->setCurrentIndex(1);
+  EXPECT_EQ(form.InnerPC->currentIndex(), 1);
+  EXPECT_EQ(panel("0"), QStringLiteral("Add Areas to a Seam"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT SeamName FROM Seam")), QStringList{"Taggart"});
+  EXPECT_EQ(form.AreaSheet->recordColumns(), 5);
+  EXPECT_EQ(form.NumColumnsEdit->text(), QStringLiteral("1"));
+  projects.SeamT.first();  // a scroll shows the project and seam
+  EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap \\ Taggart"));
+}
+
+TEST_F(ProjectFormTest, ActivationPurgesOrphanedSeamsAndAreas) {
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("Kept"));
+  const int seam = integer(projects.SeamT, "SeamID");
+  test::insertRow(tdb.db, "Area", {{"SeamID", seam}, {"AreaName", "kept"}});
+  test::insertRow(tdb.db, "Area", {{"AreaName", "no seam"}});
+  test::insertRow(tdb.db, "Area", {{"SeamID", -3}, {"AreaName", "negative seam"}});
+  test::insertRow(tdb.db, "Seam", {{"SeamName", "no project"}});
+  form.FormActivate();
+  EXPECT_EQ(rows(QStringLiteral("SELECT AreaName FROM Area")), QStringList{"kept"});
+  EXPECT_EQ(rows(QStringLiteral("SELECT SeamName FROM Seam")), QStringList{"Kept"});
+}
+
+TEST_F(ProjectFormTest, NumberOfColumnsStaysWithinOneToFive) {
+  for (int i = 0; i < 6; ++i) form.NumColUpClick();
+  EXPECT_EQ(form.NumColumnsEdit->text(), QStringLiteral("5"));
+  EXPECT_EQ(form.AreaSheet->recordColumns(), 5);
+  EXPECT_EQ(form.AreaSortSheet->recordColumns(), 5);
+  for (int i = 0; i < 6; ++i) form.NumColDownClick();
+  EXPECT_EQ(form.NumColumnsEdit->text(), QStringLiteral("1"));
+  EXPECT_EQ(form.AreaSheet->recordColumns(), 1);
+}
+
+TEST_F(ProjectFormTest, AreaSheetShowsRecordsSideBySideAndEditsTheCurrentOne) {
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  for (const char* name : {"North", "Middle", "South"}) {
+    projects.AreaT.append();
+    setText(projects.AreaT, "AreaName", QString::fromLatin1(name));
+    projects.AreaT.post();
+  }
+  projects.AreaT.first();
+  form.NumColUpClick();
+  form.NumColUpClick();
+  PropertySheet& sheet = *form.AreaSheet;
+  EXPECT_EQ(sheet.currentColumn(), 1);
+  const QModelIndex name2 = sheet.indexOf(QStringLiteral("AreaName"), 2);
+  EXPECT_EQ(sheet.model()->data(name2).toString(), QStringLiteral("Middle"));
+  EXPECT_EQ(sheet.model()->headerData(1, Qt::Horizontal).toString(),
+            QStringLiteral("\u25B6 North"));
+  // Only the current record's column is editable.
+  EXPECT_FALSE(sheet.model()->flags(name2) & Qt::ItemIsEditable);
+  const QModelIndex acres = sheet.indexOf(QStringLiteral("Area"), 1);
+  ASSERT_TRUE(sheet.model()->flags(acres) & Qt::ItemIsEditable);
+  EXPECT_TRUE(sheet.model()->setData(acres, QStringLiteral("120.5")));
+  projects.AreaT.post();
+  EXPECT_EQ(rows(QStringLiteral("SELECT Area FROM Area WHERE AreaName = 'North'")),
+            QStringList{"120.5"});
+  // Lookup names are picked, not typed.
+  EXPECT_FALSE(sheet.model()->flags(sheet.indexOf(QStringLiteral("ModelName"), 1)) &
+               Qt::ItemIsEditable);
+  // The last record current: the columns follow it.
+  projects.AreaT.last();
+  EXPECT_EQ(sheet.currentColumn(), 3);
+  form.NumColDownClick();
+  form.NumColDownClick();
+  EXPECT_EQ(sheet.currentColumn(), 1);
+  EXPECT_EQ(sheet.shownText(QStringLiteral("AreaName")), QStringLiteral("South"));
+}
+
+TEST_F(ProjectFormTest, SortedViewsAreReadOnlyAndTheEditableViewComesBack) {
+  appFolders().SqlFolder = QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../programdata/Quillmere/Quarnel/SQL/");
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  for (const char* name : {"Bravo", "Charlie", "Alpha"}) {
+    projects.AreaT.append();
+    setText(projects.AreaT, "AreaName", QString::fromLatin1(name));
+    projects.AreaT.post();
+  }
+  form.SortByClick(4);  // by name
+  EXPECT_FALSE(form.AreaSortSheet->isHidden());
+  EXPECT_TRUE(form.AreaSheet->isHidden());
+  projects.AreaQ2.first();
+  EXPECT_EQ(text(projects.AreaQ2, "AreaName"), QStringLiteral("Alpha"));
+  const QModelIndex name =
+      form.AreaSortSheet->indexOf(QStringLiteral("AreaName"), form.AreaSortSheet->currentColumn());
+  EXPECT_FALSE(form.AreaSortSheet->model()->flags(name) & Qt::ItemIsEditable);
+  for (int i = 1; i <= 5; ++i) {
+    form.SortByClick(i);
+    EXPECT_EQ(projects.AreaQ2.recordCount(), 3) << i;
+  }
+  form.SortByClick(0);
+  EXPECT_FALSE(form.AreaSheet->isHidden());
+  EXPECT_TRUE(form.AreaSortSheet->isHidden());
+
+  // A sort file that cannot be read: its error, and the editable sheet stays.
+  appFolders().SqlFolder = QStringLiteral("/nonexistent/");
+  prompt.expect(PromptKind::Error, QStringLiteral("AreaQ2MMSort.SQL"));
+  form.SortByClick(1);
+  EXPECT_FALSE(form.AreaSheet->isHidden());
+}
+
+TEST_F(ProjectFormTest, ToolsMenuNeedsAProject) {
+  prompt.expect(PromptKind::Information, QStringLiteral("You must have a project"));
+  form.ToolsMenuPopup();
+  EXPECT_FALSE(form.ImportCsv1->isEnabled());
+  EXPECT_FALSE(form.ExportAreas1->isEnabled());
+  EXPECT_TRUE(form.AreaReview1->isEnabled());
+  addProject(QStringLiteral("P"));
+  form.ToolsMenuPopup();
+  for (QAction* a : {form.ImportCsv1, form.ImportDbf1, form.ExportAreas1})
+    EXPECT_TRUE(a->isEnabled());
+  // Export without areas says so.
+  prompt.expect(PromptKind::Information, QStringLiteral("To export you must need to add Area"));
+  form.ExportAreasClick();
+}
+
+TEST_F(ProjectFormTest, DeleteAllAreasAsksFirst) {
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  for (int i = 0; i < 3; ++i) {
+    projects.AreaT.append();
+    projects.AreaT.post();
+  }
+  prompt.expect(PromptKind::Warning, QStringLiteral("Project: P\rSeam:    S?"),
+                PromptAnswer::Cancel);
+  form.DeleteAllAreasClick();
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area")), QStringList{"3"});
+  prompt.expect(PromptKind::Warning, QStringLiteral("Do you want to DELETE all areas from"));
+  form.DeleteAllAreasClick();
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area")), QStringList{"0"});
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// A new user on a new database that holds only mine data: a project, a seam and three areas
+// typed in the window, their tables picked, and all three valued by the DCF Calculator's run.
+class NewUserTest : public ProjectFormTest {
+ protected:
+  void SetUp() override {
+    appState().firstActivationDone = true;  // crew and equipment costs are computed
+    models = test::buildCalculatorModels(build);
+    open();
+  }
+  void TearDown() override {
+    setModalRunner({});
+    ProjectFormTest::TearDown();
+  }
+  // Answers the picker: the row of this key, then Ok.
+  void pickNext(int key) {
+    setModalRunner([this, key](QDialog& d) {
+      auto& picker = dynamic_cast<TTaxHaulMMSelectForm&>(d);
+      picker.FormActivate();
+      EXPECT_TRUE(projects.PTableT.locate(picker.KeyField, {key}));
+      picker.OkBtnClick();
+      return int(QDialog::Accepted);
+    });
+  }
+  void typeIntoSheet(const char* field, const QVariant& value) {
+    const QModelIndex at =
+        form.AreaSheet->indexOf(QString::fromLatin1(field), form.AreaSheet->currentColumn());
+    ASSERT_TRUE(form.AreaSheet->model()->setData(at, value)) << field;
+  }
+
+  test::MineModelBuilder build{tdb.db};
+  test::CalculatorModels models;
+};
+
+TEST_F(NewUserTest, EntersAProjectASeamAndThreeAreasAndValuesThem) {
+  TTaxHaulMMSelectForm picker(mineData, projects);
+  instances().TaxHaulMMSelectForm = &picker;
+
+  ASSERT_TRUE(form.ProjectNav->doAction(DatasetNavigator::Insert));
+  setText(projects.ProjectT, "ProjectName", QStringLiteral("Big Stone Gap"));
+  ASSERT_TRUE(form.ProjectNav->doAction(DatasetNavigator::Post));
+  form.OuterPC->setCurrentIndex(1);
+  ASSERT_TRUE(form.SeamNav->doAction(DatasetNavigator::Insert));
+  setText(projects.SeamT, "SeamName", QStringLiteral("Taggart"));
+  for (const auto& [field, value] :
+       {std::pair{"MinedCoalDensity", 1800}, std::pair{"MinedPartingDensity", 2000},
+        std::pair{"HurdleRate", 12}}) {
+    const QModelIndex at = form.SeamSheet->indexOf(QString::fromLatin1(field), 1);
+    if (at.isValid())
+      EXPECT_TRUE(form.SeamSheet->model()->setData(at, value)) << field;
+    else
+      setNum(projects.SeamT, field, value);
+  }
+  ASSERT_TRUE(form.SeamNav->doAction(DatasetNavigator::Post));
+  form.InnerPC->setCurrentIndex(1);
+  ASSERT_EQ(form.InnerPC->currentIndex(), 1);
+
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(form.AreaNav->doAction(DatasetNavigator::Insert));
+    const double tons = (1.5 + i * 0.25) * test::CalculatorFixture::kCmTonsPerLpu;
+    const double acres = tons / (4.5 * 1800);
+    typeIntoSheet("AreaName", QStringLiteral("Area %1").arg(i + 1));
+    typeIntoSheet("Area", acres);
+    typeIntoSheet("OrgTonsCoal", tons);
+    typeIntoSheet("Partings", acres * 0.5 * 2000);
+    typeIntoSheet("MineLife", 20);
+    typeIntoSheet("Geo_Location", QStringLiteral("37.0N 82.6W"));
+    pickNext(models.tax);
+    form.TaxPickerClick();
+    pickNext(models.haul);
+    form.HaulPickerClick();
+    pickNext(models.continuousMiner);
+    form.MineModelPickerClick();
+    EXPECT_GT(num(projects.AreaT, "CostPerTon"), 0) << i;
+    EXPECT_EQ(form.AreaSheet->shownText(QStringLiteral("ModelName")),
+              QStringLiteral("Continuous miner"));
+  }
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area")), QStringList{"3"});
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE TaxID = %1 AND HaulID = %2 AND "
+                                "MMID = %3 AND CostPerTon > 0")
+                     .arg(models.tax)
+                     .arg(models.haul)
+                     .arg(models.continuousMiner)),
+            QStringList{"3"});
+
+  TDCFReportLog reportLog{projects.AreaSmall1T};
+  QTemporaryDir logs;
+  TGeneralLog generalLog{logs.path()};
+  TDCFCalculatorRun run(mineData, projects, reportLog, generalLog);
+  run.CalculateAllAreas();
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated")), QStringList{"3"});
+  instances().TaxHaulMMSelectForm = nullptr;
+}
+
+}  // namespace
+}  // namespace quarnel

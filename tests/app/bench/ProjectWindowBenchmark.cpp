@@ -1,0 +1,156 @@
+// The project window on a big database: 50,000 areas in 200 seams. Opening the database's
+// datasets with the window bound to them and shown on its areas sub-page (five record
+// columns), and moving to the next seam there (the seam list, the area list and both area
+// sheets follow). Each is measured against its floor in the same run: SQLite reading the same
+// rows alone (every area for the opening, one seam's areas for a move); the counters give the
+// milliseconds and the ratio to the floor.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <chrono>
+
+#include "app/ProjectForm.h"
+#include "data/DatabaseTables.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "platform/Database.h"
+#include "platform/Sqlite.h"
+#include "support/TempDatabase.h"
+#include "widgets/PageControl.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int kSeams = 200;
+constexpr int kAreasPerSeam = 250;
+
+struct BigDatabase {
+  test::TempProjectDatabase tdb;
+  BigDatabase() {
+    SqlConnection& c = tdb.db.connection();
+    c.exec(QStringLiteral("BEGIN"));
+    c.execute(QStringLiteral("INSERT INTO Project (ProjectName) VALUES ('Big')"));
+    const qint64 project = c.lastInsertRowId();
+    for (int s = 0; s < kSeams; ++s) {
+      c.execute(QStringLiteral("INSERT INTO Seam (ProjectID, SeamName, MinedCoalDensity, "
+                               "MinedPartingDensity) VALUES (?, ?, 1800, 2000)"),
+                {project, QStringLiteral("Seam %1").arg(s + 1, 3, 10, QLatin1Char('0'))});
+      const qint64 seam = c.lastInsertRowId();
+      for (int a = 0; a < kAreasPerSeam; ++a)
+        c.execute(QStringLiteral("INSERT INTO Area (SeamID, ProjectID, AreaName, Area, "
+                                 "OrgTonsCoal, Partings, MineLife, MMID, TaxID, HaulID, Washed, "
+                                 "SortingCode) VALUES (?, ?, ?, 120, 2e6, 1e5, 20, 0, 1, 1, 1, ?)"),
+                  {seam, project, QStringLiteral("Area %1").arg(a + 1), a * 5});
+    }
+    c.exec(QStringLiteral("COMMIT"));
+  }
+};
+
+BigDatabase& bigDatabase() {
+  static BigDatabase db;
+  return db;
+}
+
+// SQLite alone reading every column of the rows.
+double floorMs(const QString& sql, const QVariantList& params, int repeats) {
+  SqlConnection& c = bigDatabase().tdb.db.connection();
+  const auto start = std::chrono::steady_clock::now();
+  long cells = 0;
+  for (int i = 0; i < repeats; ++i) {
+    SqlStatement st(c, sql);
+    for (int p = 0; p < params.size(); ++p) st.bind(p + 1, params[p]);
+    while (st.step())
+      for (int col = 0; col < st.columnCount(); ++col) cells += st.column(col).isNull() ? 0 : 1;
+  }
+  benchmark::DoNotOptimize(cells);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+             .count() /
+         repeats;
+}
+
+struct Window {
+  TQuarnelDataForm mineData{bigDatabase().tdb.db};
+  TProjectDataForm projects{bigDatabase().tdb.db, mineData};
+  TProjectForm form;
+  void open() {
+    openDatabaseTables(bigDatabase().tdb.db, mineData, projects);
+    form.AttachData(mineData, projects);
+    form.show();
+    form.OuterPC->setCurrentIndex(1);
+    form.InnerPC->setCurrentIndex(1);
+    QApplication::processEvents();
+  }
+  void close() {
+    form.hide();
+    form.DetachData();
+    closeDatabaseTables(bigDatabase().tdb.db, mineData, projects);
+  }
+};
+
+void BM_OpenProjectWindow(benchmark::State& state) {
+  Window w;
+  double ms = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    w.open();
+    ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    w.close();
+    state.ResumeTiming();
+  }
+  const double floor = floorMs(QStringLiteral("SELECT * FROM Area"), {}, 3);
+  state.counters["ms"] = ms / static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floor;
+  state.counters["ratio"] = ms / static_cast<double>(state.iterations()) / floor;
+}
+BENCHMARK(BM_OpenProjectWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same opening without the window: what the data modules take by themselves.
+void BM_OpenDatasetsAlone(benchmark::State& state) {
+  TQuarnelDataForm mineData{bigDatabase().tdb.db};
+  TProjectDataForm projects{bigDatabase().tdb.db, mineData};
+  for (auto _ : state) {
+    openDatabaseTables(bigDatabase().tdb.db, mineData, projects);
+    state.PauseTiming();
+    closeDatabaseTables(bigDatabase().tdb.db, mineData, projects);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenDatasetsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MoveToNextSeam(benchmark::State& state) {
+  Window w;
+  w.open();
+  w.form.NumColUpClick();
+  Dataset& seams = w.projects.SeamT;
+  double ms = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    seams.next();
+    if (seams.eof()) seams.first();
+    QApplication::processEvents();
+    ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  const double floor = floorMs(QStringLiteral("SELECT * FROM Area WHERE SeamID = ?"),
+                               {QVariant(seams.fieldByName(QStringLiteral("SeamID")).value())}, 20);
+  state.counters["ms"] = ms / static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floor;
+  state.counters["ratio"] = ms / static_cast<double>(state.iterations()) / floor;
+  w.close();
+}
+BENCHMARK(BM_MoveToNextSeam)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,426 @@
+#include "widgets/PropertySheet.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "platform/FieldValues.h"
+#include "platform/Prompt.h"
+#include "widgets/DbControl.h"
+
+namespace quarnel {
+
+namespace {
+const QColor kSilver(0xc0, 0xc0, 0xc0);
+const QColor kCurrent(0xff, 0xff, 0xe1);
+}  // namespace
+
+// --- model ---------------------------------------------------------------------------------
+
+class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
+ public:
+  struct Node {
+    const SheetItem* item = nullptr;
+    Node* parent = nullptr;
+    int row = 0;
+    std::vector<std::unique_ptr<Node>> kids;
+  };
+
+  explicit Model(QObject* parent) : QAbstractItemModel(parent) {}
+  ~Model() override {
+    if (ds_) ds_->removeObserver(this);
+  }
+
+  void setItems(std::vector<SheetItem> items, const QString& headerField) {
+    beginResetModel();
+    items_ = std::move(items);
+    headerField_ = headerField;
+    root_.kids.clear();
+    build(root_, items_);
+    endResetModel();
+  }
+  void setDataset(Dataset* ds) {
+    if (ds_ == ds) return;
+    beginResetModel();
+    if (ds_) ds_->removeObserver(this);
+    ds_ = ds;
+    if (ds_) ds_->addObserver(this);
+    top_ = 0;
+    endResetModel();
+  }
+  Dataset* dataset() const { return ds_; }
+  int columns() const { return columns_; }
+  void setColumns(int n) {
+    beginResetModel();
+    columns_ = n;
+    endResetModel();
+  }
+
+  int currentRow() const {
+    if (!ds_ || !ds_->active() || ds_->isEmpty()) return -1;
+    return ds_->recNo() - 1;
+  }
+  int rowOfColumn(int column) const {
+    if (column < 1 || column > columns_ || !ds_ || !ds_->active()) return -1;
+    const int row = top_ + column - 1;
+    return row < ds_->recordCount() ? row : -1;
+  }
+  int columnOfCurrent() const {
+    const int cur = currentRow();
+    if (ds_ && ds_->state() == DatasetState::Insert) return 1;
+    return cur < 0 ? -1 : cur - top_ + 1;
+  }
+  // Keeps the current record inside the columns shown.
+  void followCursor() {
+    const int cur = currentRow();
+    if (cur < 0) {
+      top_ = 0;
+      return;
+    }
+    if (cur < top_) top_ = cur;
+    if (cur >= top_ + columns_) top_ = cur - columns_ + 1;
+    top_ = std::max(0, std::min(top_, ds_->recordCount() - columns_));
+  }
+
+  Node* node(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : nullptr;
+  }
+  Field* fieldOf(const Node* n) const {
+    if (!n || n->item->field.isEmpty() || !ds_ || !ds_->active()) return nullptr;
+    return ds_->findField(n->item->field);
+  }
+  bool isCurrentColumn(int column) const { return column >= 1 && column == columnOfCurrent(); }
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+    const Node* p = parent.isValid() ? node(parent) : &root_;
+    if (!p || row < 0 || row >= static_cast<int>(p->kids.size()) || column < 0 || column > columns_)
+      return {};
+    return createIndex(row, column, p->kids[static_cast<size_t>(row)].get());
+  }
+  QModelIndex parent(const QModelIndex& child) const override {
+    const Node* n = node(child);
+    if (!n || !n->parent || n->parent == &root_) return {};
+    return createIndex(n->parent->row, 0, n->parent);
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    const Node* p = parent.isValid() ? node(parent) : &root_;
+    return p ? static_cast<int>(p->kids.size()) : 0;
+  }
+  int columnCount(const QModelIndex& = {}) const override { return columns_ + 1; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const Node* n = node(index);
+    if (!n) return {};
+    const SheetItem& it = *n->item;
+    if (role == Qt::BackgroundRole) {
+      if (!n->kids.empty() || (it.flags & SheetItem::Shaded)) return kSilver;
+      if (isCurrentColumn(index.column())) return kCurrent;
+      return {};
+    }
+    if (index.column() == 0) return role == Qt::DisplayRole ? QVariant(it.caption) : QVariant();
+    const Field* f = fieldOf(n);
+    if (!f) return {};
+    const int col = index.column();
+    const bool current = isCurrentColumn(col);
+    const int row = rowOfColumn(col);
+    if (!current && row < 0) return {};
+    try {
+      const QVariant value = current ? f->value() : ds_->valueAt(row, fieldIndex(*ds_, *f));
+      if (it.flags & SheetItem::Check) {
+        if (role == Qt::CheckStateRole) return value.toBool() ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::DisplayRole)
+          return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return {};
+      }
+      switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+          return current ? f->displayText() : ds_->displayTextAt(row, fieldIndex(*ds_, *f));
+        case Qt::EditRole: return current ? f->asString() : value.toString();
+        case Qt::TextAlignmentRole:
+          if (!isNumericType(f->dataType())) return {};
+          return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        default: return {};
+      }
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section == 0) return QString();
+    const int row = rowOfColumn(section);
+    const bool current = isCurrentColumn(section);
+    if (row < 0 && !current) return QString();
+    QString name;
+    if (!headerField_.isEmpty() && ds_->findField(headerField_)) {
+      const int fi = fieldIndex(*ds_, headerField_.toLatin1().constData());
+      name = current ? ds_->field(fi).displayText() : ds_->displayTextAt(row, fi);
+    }
+    if (name.isEmpty()) name = QStringLiteral("Record %1").arg(row + 1);
+    return current ? QStringLiteral("\u25B6 ") + name : name;
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    const Node* n = node(index);
+    if (!n) return Qt::NoItemFlags;
+    Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (n->kids.empty()) fl |= Qt::ItemNeverHasChildren;
+    if (!isCurrentColumn(index.column()) || !writable(n)) return fl;
+    return fl |
+           ((n->item->flags & SheetItem::Check) ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
+  }
+
+  bool writable(const Node* n) const {
+    const Field* f = fieldOf(n);
+    if (!f || (n->item->flags & (SheetItem::ReadOnly | SheetItem::Ellipsis)) || !n->kids.empty())
+      return false;
+    return datasetWritable(*ds_) && fieldWritable(*f);
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    Node* n = node(index);
+    Field* f = fieldOf(n);
+    if (!f || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+    if (role != Qt::EditRole && role != Qt::CheckStateRole) return false;
+    const std::optional<QString> err = datasetErrorOf([&] {
+      if (ds_->state() == DatasetState::Browse) ds_->edit();
+      if (role == Qt::CheckStateRole)
+        f->setAsBoolean(value.toInt() == Qt::Checked);
+      else
+        f->setAsString(value.toString());
+    });
+    if (err) {
+      if (onError) onError(*err);
+      return false;
+    }
+    if (onEdited) onEdited(n->item->field);
+    return true;
+  }
+
+  void datasetChanged(Dataset&, DatasetChange change) override {
+    if (change == DatasetChange::Layout) {
+      beginResetModel();
+      followCursor();
+      endResetModel();
+      return;
+    }
+    followCursor();
+    refreshAll(root_);
+    emit headerDataChanged(Qt::Horizontal, 0, columns_);
+  }
+
+  QModelIndex indexOfField(const QString& field, int column) const {
+    const Node* n = find(root_, field);
+    return n ? createIndex(n->row, column, const_cast<Node*>(n)) : QModelIndex();
+  }
+
+  std::function<void(const QString&)> onError;
+  std::function<void(const QString&)> onEdited;
+  Node root_;
+
+ private:
+  static void build(Node& into, const std::vector<SheetItem>& items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      auto n = std::make_unique<Node>();
+      n->item = &items[i];
+      n->parent = &into;
+      n->row = static_cast<int>(i);
+      build(*n, items[i].children);
+      into.kids.push_back(std::move(n));
+    }
+  }
+  const Node* find(const Node& in, const QString& field) const {
+    for (const auto& k : in.kids) {
+      if (k->item->field.compare(field, Qt::CaseInsensitive) == 0) return k.get();
+      if (const Node* f = find(*k, field)) return f;
+    }
+    return nullptr;
+  }
+  void refreshAll(const Node& p) {
+    if (p.kids.empty()) return;
+    const QModelIndex parentIndex =
+        (&p == &root_) ? QModelIndex() : createIndex(p.row, 0, const_cast<Node*>(&p));
+    emit dataChanged(index(0, 0, parentIndex),
+                     index(static_cast<int>(p.kids.size()) - 1, columns_, parentIndex));
+    for (const auto& k : p.kids) refreshAll(*k);
+  }
+
+  std::vector<SheetItem> items_;
+  QString headerField_;
+  Dataset* ds_ = nullptr;
+  int columns_ = 1;
+  int top_ = 0;
+};
+
+// --- delegate: the ellipsis button and the editor still open -------------------------------
+
+class PropertySheet::Delegate : public QStyledItemDelegate {
+ public:
+  Delegate(Model* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+
+  static QRect buttonRect(const QRect& cell) {
+    const int w = std::min(cell.height() + 4, cell.width());
+    return QRect(cell.right() - w + 1, cell.top() + 1, w - 1, cell.height() - 2);
+  }
+  bool hasEllipsis(const QModelIndex& index) const {
+    const Model::Node* n = model_->node(index);
+    return n && (n->item->flags & SheetItem::Ellipsis) && model_->isCurrentColumn(index.column());
+  }
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(p, option, index);
+    if (!hasEllipsis(index)) return;
+    QStyleOptionButton b;
+    b.rect = buttonRect(option.rect);
+    b.text = QStringLiteral("\u2026");
+    b.state = QStyle::State_Enabled | QStyle::State_Raised;
+    QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
+  }
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* e = QStyledItemDelegate::createEditor(parent, option, index);
+    editor_ = e;
+    return e;
+  }
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+    if (editor_ == editor) editor_ = nullptr;
+    QStyledItemDelegate::destroyEditor(editor, index);
+  }
+  QWidget* openEditor() const { return editor_; }
+  void commit() {
+    if (editor_) emit commitData(editor_);
+  }
+  void drop() {
+    if (editor_) emit closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
+  }
+
+ private:
+  Model* model_;
+  mutable QPointer<QWidget> editor_;
+};
+
+// --- the sheet -----------------------------------------------------------------------------
+
+PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
+  model_ = new Model(this);
+  delegate_ = new Delegate(model_, this);
+  setModel(model_);
+  setItemDelegate(delegate_);
+  setAlternatingRowColors(false);
+  setUniformRowHeights(true);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(QHeaderView::Interactive);
+  model_->onError = [](const QString& m) { prompts().error(m); };
+  model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
+  connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
+  // The captions keep their width; the records share the rest.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    setColumnWidth(0, 220);
+    for (int c = 1; c <= model_->columns(); ++c)
+      header()->setSectionResizeMode(c, QHeaderView::Stretch);
+  });
+}
+
+PropertySheet::~PropertySheet() { model_->setDataset(nullptr); }
+
+void PropertySheet::setItems(std::vector<SheetItem> items, const QString& headerField) {
+  model_->setItems(std::move(items), headerField);
+  expandAll();
+}
+
+void PropertySheet::setDataset(Dataset* ds) {
+  model_->setDataset(ds);
+  model_->followCursor();
+}
+
+Dataset* PropertySheet::dataset() const { return model_->dataset(); }
+
+void PropertySheet::setRecordColumns(int n) {
+  n = std::clamp(n, 1, kMaxColumns);
+  if (n == model_->columns()) return;
+  // A reset closes every group: keep the open ones open.
+  std::set<const SheetItem*> open;
+  std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+    for (int r = 0; r < model_->rowCount(parent); ++r) {
+      const QModelIndex i = model_->index(r, 0, parent);
+      if (isExpanded(i)) open.insert(model_->node(i)->item);
+      collect(i);
+    }
+  };
+  collect({});
+  model_->setColumns(n);
+  model_->followCursor();
+  std::function<void(const QModelIndex&)> restore = [&](const QModelIndex& parent) {
+    for (int r = 0; r < model_->rowCount(parent); ++r) {
+      const QModelIndex i = model_->index(r, 0, parent);
+      if (open.count(model_->node(i)->item)) setExpanded(i, true);
+      restore(i);
+    }
+  };
+  restore({});
+}
+
+int PropertySheet::recordColumns() const { return model_->columns(); }
+int PropertySheet::rowOfColumn(int column) const { return model_->rowOfColumn(column); }
+int PropertySheet::currentColumn() const { return model_->columnOfCurrent(); }
+
+QString PropertySheet::fieldAt(const QModelIndex& index) const {
+  const Model::Node* n = model_->node(index);
+  return n ? n->item->field : QString();
+}
+
+QModelIndex PropertySheet::indexOf(const QString& field, int column) const {
+  return model_->indexOfField(field, column);
+}
+
+QString PropertySheet::shownText(const QString& field) const {
+  return model_->data(indexOf(field, std::max(1, currentColumn())), Qt::DisplayRole).toString();
+}
+
+void PropertySheet::onClicked(const QModelIndex& index) {
+  Dataset* ds = model_->dataset();
+  if (!ds || index.column() < 1) return;
+  if (!model_->isCurrentColumn(index.column())) {
+    const int row = model_->rowOfColumn(index.column());
+    if (row < 0) return;
+    runShowingErrors([&] { ds->moveBy(row - (ds->recNo() - 1)); });
+    return;
+  }
+  if (delegate_->hasEllipsis(index)) {
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    if (!Delegate::buttonRect(visualRect(index)).contains(at) && isVisible()) return;
+    emit ellipsisClicked(fieldAt(index));
+  }
+}
+
+Dataset* PropertySheet::pendingDataset() const {
+  return delegate_->openEditor() ? model_->dataset() : nullptr;
+}
+
+bool PropertySheet::commitPending() {
+  delegate_->commit();
+  return true;
+}
+
+void PropertySheet::discardPending() { delegate_->drop(); }
+
+}  // namespace quarnel

@@ -1,0 +1,75 @@
+#pragma once
+// A property sheet over a dataset: captions down the left, grouped into rows that open and
+// close, and one data column per record side by side (one to five), the current record's
+// column marked. Values are edited in the current record's column through the dataset (its
+// edit mode, events and rules apply); clicking another record's column makes it current.
+// Rows with an ellipsis report a click on it instead of editing (pickers). The dataset must
+// outlive the sheet or be unbound first with setDataset(nullptr).
+#include <QString>
+#include <QTreeView>
+#include <memory>
+#include <vector>
+
+#include "platform/Dataset.h"
+#include "widgets/PendingEdits.h"
+
+namespace quarnel {
+
+struct SheetItem {
+  enum Flag : unsigned { ReadOnly = 1, Ellipsis = 2, Check = 4, Shaded = 8 };
+  SheetItem(QString caption_, QString field_ = {}, unsigned flags_ = 0,
+            std::vector<SheetItem> children_ = {})
+      : caption(std::move(caption_)),
+        field(std::move(field_)),
+        flags(flags_),
+        children(std::move(children_)) {}
+  QString caption;
+  QString field;  // empty: a row without a value of its own
+  unsigned flags = 0;
+  std::vector<SheetItem> children;
+};
+
+class PropertySheet : public QTreeView, public PendingEdit {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxColumns = 5;
+
+  explicit PropertySheet(QWidget* parent = nullptr);
+  ~PropertySheet() override;
+
+  // The rows; the header of a record's column shows headerField's value.
+  void setItems(std::vector<SheetItem> items, const QString& headerField = {});
+  void setDataset(Dataset* ds);
+  Dataset* dataset() const;
+  // Data columns shown, clamped to 1..kMaxColumns.
+  void setRecordColumns(int n);
+  int recordColumns() const;
+  // The dataset row a data column shows (0-based, -1 for none); the column of the current one.
+  int rowOfColumn(int column) const;
+  int currentColumn() const;
+  // The field of a sheet row, empty for none; the model index of a field's value.
+  QString fieldAt(const QModelIndex& index) const;
+  QModelIndex indexOf(const QString& field, int column = 1) const;
+  // The text the sheet shows for a field of the current record.
+  QString shownText(const QString& field) const;
+
+  Dataset* pendingDataset() const override;
+  bool commitPending() override;
+  void discardPending() override;
+
+ signals:
+  // The ellipsis of a row was clicked; the record is the current one.
+  void ellipsisClicked(const QString& field);
+  // A value was written to a field of the current record.
+  void fieldEdited(const QString& field);
+
+ private:
+  class Model;
+  class Delegate;
+  void onClicked(const QModelIndex& index);
+  Model* model_;
+  Delegate* delegate_;
+};
+
+}  // namespace quarnel
