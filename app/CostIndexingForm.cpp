@@ -13,7 +13,6 @@
 #include "app/AppInstances.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
-#include "app/Placeholders.h"
 #include "data/CostIndices.h"
 #include "data/QuarnelDataForm.h"
 #include "reports/RegistryPlacement.h"

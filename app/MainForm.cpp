@@ -29,9 +29,9 @@
 #include "app/MineModelForm.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
-#include "app/Placeholders.h"
 #include "app/Placement.h"
 #include "app/ProjectForm.h"
+#include "app/RaveReportForm.h"
 #include "app/Registry.h"
 #include "app/SetupForm.h"
 #include "app/UpdateForm.h"
@@ -46,6 +46,7 @@
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
 #include "reports/DCFCalForm.h"
+#include "reports/SummarySetupForm.h"
 #include "widgets/StatusPanels.h"
 #include "widgets/WindowPlacement.h"
 
@@ -565,6 +566,10 @@ bool TMainForm::CloseDatabaseTables() {
   // No window that writes stays open on a database that is closed.
   if (TDCFCalForm* calculator = instances().DCFCalForm; calculator && calculator->isVisible())
     calculator->close();
+  // The reports window closes what it opened (chart, summary setup) with itself.
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{instances().RaveReportForm, instances().SummarySetupForm})
+    if (w && w->isVisible()) w->close();
   if (!session_ || !session_->nxQuarnelData.isOpen()) return true;
   Database& db = session_->nxQuarnelData;
   TQuarnelDataForm* mineData = instances().QuarnelDataForm;
@@ -624,10 +629,7 @@ void TMainForm::HideWorkingWindows() {
 void TMainForm::SelectDatabase1Click() { DatabasesBtnClick(); }
 void TMainForm::ProjectsBtnClick() { showWindow(instances().ProjectForm); }
 void TMainForm::MineModelsBtnClick() { showWindow(instances().MineModelForm); }
-// The reports window is not built yet; until it is, Reports opens the DCF Calculator.
-void TMainForm::ReportsBtnClick() {
-  if (TDCFCalForm* calculator = instances().DCFCalForm) execModal(*calculator);
-}
+void TMainForm::ReportsBtnClick() { showWindow(instances().RaveReportForm); }
 void TMainForm::SetUpBtnClick() { showWindow(instances().SetupForm); }
 void TMainForm::HelpBtnClick() { helpService().showContents(0); }
 void TMainForm::ExitBtnClick() { close(); }

@@ -30,7 +30,6 @@
 #include "app/HelpService.h"
 #include "app/ImportExportForm.h"
 #include "app/ModalWindow.h"
-#include "app/Placeholders.h"
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/FormPosition.h"

@@ -21,9 +21,9 @@
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
 #include "app/OptionsForms.h"
-#include "app/Placeholders.h"
 #include "app/ProjectDialogs.h"
 #include "app/ProjectForm.h"
+#include "app/RaveReportForm.h"
 #include "app/SetupForm.h"
 #include "app/SingleInstance.h"
 #include "app/SmallAreaForm.h"
@@ -37,6 +37,7 @@
 #include "reports/DCFReportLogForm.h"
 #include "reports/DCFReportsForm.h"
 #include "reports/MMReport.h"
+#include "reports/ReportPrjForm.h"
 #include "reports/SummarySetupForm.h"
 #include "widgets/MessageBoxPrompt.h"
 
@@ -141,9 +142,13 @@ bool Program::create(const StartupEnvironment& env) {
   in.SmallAreaForm->SetDataModules(in.QuarnelDataForm, in.ProjectDataForm);
   // The project window, made before the data modules, binds to them now and lets go of them
   // before they are destroyed.
+  // The project and reports windows, made before the data modules, bind to them now and let go
+  // of them before they are destroyed.
   in.ProjectForm->AttachData(*in.QuarnelDataForm, *in.ProjectDataForm);
+  in.RaveReportForm->Bind(*in.QuarnelDataForm, *in.ProjectDataForm);
   destroyers_.push_back([&in] {
     if (in.ProjectForm) in.ProjectForm->DetachData();
+    if (in.RaveReportForm) in.RaveReportForm->Unbind();
   });
   make(in.MineModelCalErrorForm, "TMineModelCalErrorForm",
        [] { return new TMineModelCalErrorForm; });

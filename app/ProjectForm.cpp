@@ -31,7 +31,6 @@
 #include "app/HelpService.h"
 #include "app/ImportQualityForm.h"
 #include "app/ModalWindow.h"
-#include "app/Placeholders.h"
 #include "app/ProjectDialogs.h"
 #include "data/AppState.h"
 #include "data/AreaTools.h"

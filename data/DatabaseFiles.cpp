@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QSaveFile>
 #include <filesystem>
 #include <system_error>
@@ -27,6 +28,11 @@ const QString kCopySuffix = QStringLiteral(".quarnel-copy");
 // In the source folder while a copy runs: the destination folder, so that a copy killed
 // part-way can be settled from either end.
 const QString kCopyingNote = QStringLiteral("QNDbCopying.QND");
+// In the source folder while a copy reads it (QLockFile): copies from one folder run one at a
+// time, since they share the note, and only a copy no longer running is settled.
+const QString kCopyLock = QStringLiteral("QNDbCopying.lock");
+// How long a copy waits for another copy of the same folder to end.
+constexpr int kCopyLockWaitMs = 10 * 60 * 1000;
 const char* const kSideFileEnds[] = {"-wal", "-shm", "-journal"};
 
 std::function<void(const QString&)>& copyStepHook() {
@@ -44,6 +50,23 @@ bool isMarkerName(const QString& name) {
   return name == QLatin1String(kBackedUpToMarker) || name == QLatin1String(kRestoreToMarker) ||
          name == kCopyingNote;
 }
+
+// The copy lock of a folder. A folder that cannot hold the lock file (read-only, an installed
+// sample) cannot hold the note either, so there is nothing there for copies to share.
+class CopyLock {
+ public:
+  explicit CopyLock(const QString& folder) : lock_(QDir(folder).filePath(kCopyLock)) {
+    lock_.setStaleLockTime(0);  // a running copy's lock never goes stale by age
+  }
+  // False only while a copy that is still running holds the lock.
+  bool tryTake(int waitMs) {
+    if (lock_.tryLock(waitMs)) return true;
+    return lock_.error() != QLockFile::LockFailedError;
+  }
+
+ private:
+  QLockFile lock_;
+};
 
 // Writes a file's data through to the disk; a folder's entries (creations, renames) likewise.
 bool syncToDisk(const fs::path& p) {
@@ -156,7 +179,8 @@ QStringList databaseFolderFiles(const QString& folder) {
     std::error_code sec;
     if (!fs::is_regular_file(it->symlink_status(sec)) || sec) continue;
     const QString name = QString::fromStdString(it->path().filename().string());
-    if (isMarkerName(name) || isSideFile(name) || name.endsWith(kCopySuffix)) continue;
+    if (isMarkerName(name) || isSideFile(name) || name.endsWith(kCopySuffix) || name == kCopyLock)
+      continue;
     names << name;
   }
   names.sort();
@@ -167,15 +191,26 @@ void setCopyStepHookForTesting(std::function<void(const QString&)> hook) {
   copyStepHook() = std::move(hook);
 }
 
-void recoverInterruptedCopies(const QString& folder) {
-  const QString f = folder.trimmed();
-  if (f.isEmpty() || !QFileInfo(f).isDir()) return;
+namespace {
+
+// recoverInterruptedCopies with the folder's copy lock held.
+void settleInterruptedCopies(const QString& f) {
   const QString note = QDir(f).filePath(kCopyingNote);
   const QStringList lines = readMarkerFile(note);
   if (!lines.isEmpty() && QDir::isAbsolutePath(lines[0]) && QFileInfo(lines[0]).isDir())
     settleCopies(toPath(lines[0]));
   settleCopies(toPath(f));
   QFile::remove(note);
+}
+
+}  // namespace
+
+void recoverInterruptedCopies(const QString& folder) {
+  const QString f = folder.trimmed();
+  if (f.isEmpty() || !QFileInfo(f).isDir()) return;
+  // A copy from this folder that is running now settles its own files.
+  CopyLock lock(f);
+  if (lock.tryTake(0)) settleInterruptedCopies(f);
 }
 
 FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
@@ -195,7 +230,15 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
     r.error = QStringLiteral("A folder cannot be copied into itself.");
     return r;
   }
-  recoverInterruptedCopies(from);
+  CopyLock lock(from.trimmed());
+  if (!lock.tryTake(kCopyLockWaitMs)) {
+    r.error = QStringLiteral(
+                  "The database in %1 is being copied by another program.\r"
+                  "Please try again later.")
+                  .arg(QDir::toNativeSeparators(from.trimmed()));
+    return r;
+  }
+  settleInterruptedCopies(from.trimmed());
   recoverInterruptedCopies(to);
   if (!checkpointed(source.file(), &r.error)) return r;
 

@@ -6,7 +6,9 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QGraphicsItem>
 #include <QGroupBox>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -382,7 +385,7 @@ TChartingForm::TChartingForm(Dataset& ranges, QWidget* parent) : QDialog(parent)
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("File1"));
-  SavetoMetaFile1 = file->addAction(QStringLiteral("Save to Image File"));
+  SavetoMetaFile1 = file->addAction(QStringLiteral("Save to Meta File"));
   SavetoMetaFile1->setObjectName(QStringLiteral("SavetoMetaFile1"));
   connect(SavetoMetaFile1, &QAction::triggered, this, &TChartingForm::SavetoMetaFile1Click);
   Close1 = file->addAction(QStringLiteral("&Close"));
@@ -469,10 +472,14 @@ void TChartingForm::Button2Click() {
 }
 
 QString TChartingForm::defaultSaveFileName() {
-  QFileDialog dialog(this, QStringLiteral("Save to Image File"), QString(),
-                     QStringLiteral("PNG image (*.png)"));
+  QFileDialog dialog(this, QStringLiteral("Save to Meta File"), QString(),
+                     QStringLiteral("Vector image (*.svg);;PNG image (*.png)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(QStringLiteral("png"));
+  dialog.setDefaultSuffix(QStringLiteral("svg"));
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+    dialog.setDefaultSuffix(filter.contains(QStringLiteral("png")) ? QStringLiteral("png")
+                                                                   : QStringLiteral("svg"));
+  });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
 }
@@ -481,6 +488,33 @@ void TChartingForm::SavetoMetaFile1Click() {
   const QString fileName = askSaveFileName ? askSaveFileName() : QString();
   if (fileName.isEmpty()) return;
   SaveChartImage(fileName);
+}
+
+bool TChartingForm::SaveChartSvg(const QString& fileName) {
+  RenderChart();  // lays the chart out as RenderChart does
+  const QRectF source = chart_->geometry();
+  // Written beside the target and renamed over it: a failed save leaves no half file.
+  const QString temp = fileName + QStringLiteral(".part");
+  {
+    QSvgGenerator svg;
+    svg.setFileName(temp);
+    svg.setSize(source.size().toSize());
+    svg.setViewBox(QRectF(QPointF(0, 0), source.size()));
+    svg.setTitle(chart_->title());
+    QPainter painter;
+    if (!painter.begin(&svg)) return false;
+    painter.fillRect(QRectF(QPointF(0, 0), source.size()), Qt::white);
+    DBChart1->scene()->render(&painter, QRectF(QPointF(0, 0), source.size()), source);
+    if (!painter.end()) {
+      QFile::remove(temp);
+      return false;
+    }
+  }
+  if (!QFileInfo::exists(temp)) return false;
+  QFile::remove(fileName);
+  if (QFile::rename(temp, fileName)) return true;
+  QFile::remove(temp);
+  return false;
 }
 
 QImage TChartingForm::RenderChart() {
@@ -503,6 +537,11 @@ QImage TChartingForm::RenderChart() {
 }
 
 bool TChartingForm::SaveChartImage(const QString& fileName) {
+  if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+    if (SaveChartSvg(fileName)) return true;
+    prompts().error(QStringLiteral("Could not save the chart to ") + fileName);
+    return false;
+  }
   const QImage image = RenderChart();
   if (!image.isNull() && image.save(fileName, "PNG")) return true;
   prompts().error(QStringLiteral("Could not save the chart to ") + fileName);

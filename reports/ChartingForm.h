@@ -9,7 +9,8 @@
 // scale. The axes are stretched so that the front face and the back wall both fit the plot
 // area; the flat series stay in the chart, invisible, for the legend.
 //
-// The chart is saved as a PNG image: Windows metafiles have no writer on Linux.
+// "Save to Meta File" writes the chart as an SVG vector file (Windows metafiles have no writer
+// on Linux), or as a PNG image when the file name ends in ".png".
 #include <QColor>
 #include <QDialog>
 #include <QImage>
@@ -67,16 +68,18 @@ class TChartingForm : public QDialog {
   void ScrollBar1Change();
   // "Chart Title": a non-empty answer becomes the title; empty or Cancel keeps it.
   void Button2Click();
-  // "&File" > "Save to Image File": asks for a file name (askSaveFileName) and saves the
-  // chart there as PNG; no name, nothing written.
+  // "&File" > "Save to Meta File": asks for a file name (askSaveFileName) and saves the
+  // chart there (SaveChartImage); no name, nothing written.
   void SavetoMetaFile1Click();
   void Close1Click();
 
   // Reads the ranges again.
   void LoadSeries();
-  // Writes the chart as shown, as a PNG image (whatever the file name's extension). False,
+  // Writes the chart as shown: SVG for a name ending in ".svg", otherwise a PNG image. False,
   // with an error box, when the file cannot be written.
   bool SaveChartImage(const QString& fileName);
+  // The chart as SVG vectors (through a temporary file renamed into place); false on failure.
+  bool SaveChartSvg(const QString& fileName);
   // The chart as the window shows it, at the chart view's size.
   QImage RenderChart();
 

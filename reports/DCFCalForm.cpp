@@ -52,47 +52,6 @@ namespace {
 
 constexpr int kHelpContext = 22;
 
-// Shows only the named fields' columns of a grid, also after the grid's model resets.
-void showOnlyColumns(DataGrid* grid, const QStringList& names) {
-  auto apply = [grid, names] {
-    DatasetModel* model = grid->datasetModel();
-    Dataset* ds = grid->dataset();
-    if (!model || !ds) return;
-    for (int c = 0; c < model->columnCount(); ++c) {
-      const int f = model->fieldIndex(c);
-      const bool wanted = f >= 0 && names.contains(ds->field(f).fieldName(), Qt::CaseInsensitive);
-      grid->setColumnHidden(c, !wanted);
-    }
-  };
-  apply();
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::columnsInserted, grid, apply);
-}
-
-// A list of one-line rows whose columns fit their contents, also after every reload.
-DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows) {
-  auto* grid = new DataGrid(parent);
-  grid->setObjectName(QString::fromLatin1(name));
-  grid->setDataset(ds);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setWordWrap(false);
-  const int rowHeight = grid->fontMetrics().height() + 6;
-  grid->verticalHeader()->setDefaultSectionSize(rowHeight);
-  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grid->setMinimumHeight(rowHeight * (minimumRows + 1) + 4);
-  grid->setKeepColumnsFitted(true);
-  return grid;
-}
-
-DatasetNavigator* moveNavigator(Dataset* ds, QWidget* parent) {
-  auto* nav = new DatasetNavigator(parent);
-  nav->setDataset(ds);
-  nav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::Refresh);
-  return nav;
-}
-
 // A yellow read-only indicator of one field of the current area.
 DbCheckBox* indicator(Dataset* areas, const char* field, const char* question, QWidget* parent) {
   auto* box = new DbCheckBox(QString::fromLatin1(question), parent);

@@ -2,7 +2,8 @@
 # Starts Quarnel on a virtual X display, waits for its main window and saves a screenshot.
 #
 #   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|
-#                                     projects|seams|areas|setup|setup2|setup3|options|help|minedata]
+#                                     projects|seams|areas|setup|setup2|setup3|options|help|minedata|
+#                                     reports|chart]
 #   tools/screenshot.sh [output-folder] exchange
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
@@ -30,6 +31,9 @@
 # With "minedata" after Tools > Mine Data has opened the mine-data window on that database, then
 # clicked each point of QUARNEL_CLICKS ("x,y x,y ...", in the window's coordinates) one second
 # apart.
+# With "reports" the main window's Reports command has opened the reports window on that
+# database (its page QUARNEL_REPORTS_PAGE, 0 to 2, default 1); with "chart" its "&Chart" menu
+# item has opened the summary chart.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -50,11 +54,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help | minedata)
+  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help | minedata | reports | chart)
     need xdotool xdotool ;;
   exchange) ;;
   *)
-    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|minedata|exchange]" >&2
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|minedata|reports|chart|exchange]" >&2
     exit 2
     ;;
 esac
@@ -134,7 +138,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 2
   fi
   case "$2" in projects | seams | areas) opens=1 ;; *) opens=0 ;; esac
-  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options | minedata) opendb=1 ;; *) opendb=0 ;; esac
+  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options | minedata | reports | chart) opendb=1 ;; *) opendb=0 ;; esac
   if [ "$2" = help ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key alt+h
@@ -152,10 +156,35 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key c
     sleep 1
   fi
-  if [ "$2" = dcf ]; then
+  if [ "$2" = dcf ] || [ "$2" = reports ] || [ "$2" = chart ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     # The Reports button, by its place in the main window.
     xdotool windowfocus --sync "$win" mousemove --window "$win" 117 194 click 1
+    sleep 3
+    rep=$(xdotool search --name "^Reports$" | head -1)
+    xdotool windowmove "$rep" 0 0
+    sleep 0.5
+  fi
+  if [ "$2" = reports ]; then
+    for _ in $(seq 1 "${QUARNEL_REPORTS_PAGE:-1}"); do
+      xdotool windowfocus --sync "$rep" key --window "$rep" ctrl+Tab
+      sleep 0.5
+    done
+    sleep 1
+  fi
+  if [ "$2" = chart ]; then
+    xdotool windowfocus --sync "$rep" key --window "$rep" alt+s
+    sleep 0.5
+    xdotool key c
+    sleep 3
+  fi
+  if [ "$2" = dcf ]; then
+    for _ in 1 2; do
+      xdotool windowfocus --sync "$rep" key --window "$rep" ctrl+Tab
+      sleep 0.5
+    done
+    # "6. Calculate DCF", by its place on the "DCF Reports" page of the reports window.
+    xdotool windowfocus --sync "$rep" mousemove --window "$rep" 968 143 click 1
     sleep 3
     calc=$(xdotool search --name "DCF Calculator" | head -1)
     # "Calculate All Areas, LPU DCF Reports", by its place in the calculator.

@@ -133,4 +133,38 @@ void DataGrid::autoSizeColumns() {
     if (widths[static_cast<size_t>(c)] > 0) setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
+// Shows only the named fields' columns of a grid, also after the grid's model resets.
+void showOnlyColumns(DataGrid* grid, const QStringList& names) {
+  auto apply = [grid, names] {
+    DatasetModel* model = grid->datasetModel();
+    Dataset* ds = grid->dataset();
+    if (!model || !ds) return;
+    for (int c = 0; c < model->columnCount(); ++c) {
+      const int f = model->fieldIndex(c);
+      const bool wanted = f >= 0 && names.contains(ds->field(f).fieldName(), Qt::CaseInsensitive);
+      grid->setColumnHidden(c, !wanted);
+    }
+  };
+  apply();
+  QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
+  QObject::connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, apply);
+  QObject::connect(grid->datasetModel(), &QAbstractItemModel::columnsInserted, grid, apply);
+}
+
+// A list of one-line rows whose columns fit their contents, also after every reload.
+DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows) {
+  auto* grid = new DataGrid(parent);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setDataset(ds);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setWordWrap(false);
+  const int rowHeight = grid->fontMetrics().height() + 6;
+  grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->setMinimumHeight(rowHeight * (minimumRows + 1) + 4);
+  grid->setKeepColumnsFitted(true);
+  return grid;
+}
+
 }  // namespace quarnel

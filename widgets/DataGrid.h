@@ -3,6 +3,8 @@
 // dataset's cursor follow each other; cell edits go through the dataset, and an edit or move
 // the dataset refuses is shown through prompts().error. The dataset must outlive the grid or
 // be unbound first with setDataset(nullptr).
+#include <QStringList>
+
 #include "platform/DatasetModel.h"
 #include "widgets/DatasetTableView.h"
 
@@ -40,5 +42,11 @@ class DataGrid : public DatasetTableView {
   bool keepFitted_ = false;
   QStringList shownFields_;
 };
+
+// A read-only list of one-line rows, whole rows selected, at least minimumRows rows high, whose
+// columns fit their contents, also after every reload.
+DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows);
+// Shows only the named fields' columns of a grid, also after the grid's model resets.
+void showOnlyColumns(DataGrid* grid, const QStringList& names);
 
 }  // namespace quarnel

@@ -161,4 +161,11 @@ void DatasetNavigator::runAction(Button b) {
   }
 }
 
+DatasetNavigator* moveNavigator(Dataset* ds, QWidget* parent) {
+  auto* nav = new DatasetNavigator(parent);
+  nav->setDataset(ds);
+  nav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::Refresh);
+  return nav;
+}
+
 }  // namespace quarnel

@@ -85,4 +85,7 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DatasetNavigator::Buttons)
 
+// A navigator of the moving buttons and Refresh over ds.
+DatasetNavigator* moveNavigator(Dataset* ds, QWidget* parent);
+
 }  // namespace quarnel

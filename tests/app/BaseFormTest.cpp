@@ -3,7 +3,7 @@
 
 #include "AppFixture.h"
 #include "app/BaseForm.h"
-#include "app/Placeholders.h"
+#include "app/RaveReportForm.h"
 #include "data/QuarnelDataForm.h"
 #include "support/TempDatabase.h"
 
@@ -69,11 +69,11 @@ TEST_F(BaseFormTest, ReportsEntriesShowTheReportsWindowOnTheirPage) {
   TForm2 form;
   form.Project1Click();
   EXPECT_TRUE(reports.isVisible());
-  EXPECT_EQ(reports.ActivePage, 1);
+  EXPECT_EQ(reports.ActivePage(), 1);
   form.DiscountedCashFlow1Click();
-  EXPECT_EQ(reports.ActivePage, 2);
+  EXPECT_EQ(reports.ActivePage(), 2);
   form.MineModel1Click();
-  EXPECT_EQ(reports.ActivePage, 0);
+  EXPECT_EQ(reports.ActivePage(), 0);
   reports.hide();
 }
 

@@ -10,9 +10,9 @@
 
 #include "AppFixture.h"
 #include "app/ModalWindow.h"
-#include "app/Placeholders.h"
 #include "app/Program.h"
 #include "app/ProjectForm.h"
+#include "app/RaveReportForm.h"
 #include "app/SingleInstance.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -108,9 +108,14 @@ TEST_F(ProgramTest, TheCalculatorIsModalAndClosesWithTheDatabaseAndTheProgram) {
     EXPECT_FALSE(d.isVisible());
     return 0;
   });
+  // Reports shows the reports window, whose "6. Calculate DCF" opens the calculator.
   in.MainForm->ReportsBtnClick();
+  EXPECT_TRUE(in.RaveReportForm->isVisible());
+  in.RaveReportForm->CalculateDCFClick();
   setModalRunner({});
   EXPECT_EQ(shownModally, in.DCFCalForm);
+  // Closing the database closed the reports window too.
+  EXPECT_FALSE(in.RaveReportForm->isVisible());
   // Closing the main window closes it as well: no window is left writing.
   in.DCFCalForm->show();
   in.MainForm->FormCloseQuery();

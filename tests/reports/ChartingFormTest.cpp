@@ -7,6 +7,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLegend>
@@ -248,6 +249,18 @@ TEST_F(ChartingFormTest, RendersBothViewsOffscreenAndSavesAPng) {
     EXPECT_GT(QFileInfo(file).size(), 0);
     const QImage saved(file, "PNG");
     EXPECT_EQ(saved.size(), image.size());
+
+    // "Save to Meta File" as vectors: the series are paths, the titles text.
+    const QString svg = out + (threeD ? "/chart3d.svg" : "/chart2d.svg");
+    form.askSaveFileName = [&] { return svg; };
+    form.SavetoMetaFile1Click();
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.contains("<svg")) << xml.left(200).toStdString();
+    EXPECT_TRUE(xml.contains("<path") || xml.contains("<polyline"));
+    EXPECT_TRUE(xml.contains("Economically Recoverable Tons"));
+    EXPECT_FALSE(QFileInfo::exists(svg + ".part"));
   }
 }
 
@@ -258,11 +271,13 @@ TEST_F(ChartingFormTest, SaveWritesNothingWithoutAFileAndReportsAFailedWrite) {
   form.SavetoMetaFile1Click();
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
-  const QString unwritable = dir.path() + "/missing/folder/chart.png";
-  form.askSaveFileName = [&] { return unwritable; };
-  prompt.expect(PromptKind::Error, "Could not save the chart to " + unwritable);
-  form.SavetoMetaFile1Click();
-  EXPECT_FALSE(QFileInfo::exists(unwritable));
+  for (const char* name : {"/missing/folder/chart.png", "/missing/folder/chart.svg"}) {
+    const QString unwritable = dir.path() + name;
+    form.askSaveFileName = [&] { return unwritable; };
+    prompt.expect(PromptKind::Error, "Could not save the chart to " + unwritable);
+    form.SavetoMetaFile1Click();
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+  }
 }
 
 }  // namespace

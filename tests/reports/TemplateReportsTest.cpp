@@ -24,6 +24,7 @@
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
+#include "engine/SeamCalcu.h"
 #include "engine/SummaryEngine.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -33,6 +34,7 @@
 #include "reportkit/ReportRender.h"
 #include "reports/DCFReportsForm.h"
 #include "reports/ReportPreview.h"
+#include "reports/ReportPrjForm.h"
 #include "support/QtPrinters.h"
 
 namespace quarnel {
@@ -398,6 +400,50 @@ TEST_F(TemplateReportsTest, AMissingHaulCostTableIsReportedAndNothingStaysFilter
   EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join(u'\n').toStdString();
   EXPECT_TRUE(previews.empty());
   expectUndone({&mine().Taxes1T, &mine().HaulCost1T});
+}
+
+// The project/seam report of the valued sample's first seam, over the installed seam query, as
+// the user reads its PDF.
+TEST_F(TemplateReportsTest, ProjectSeamReportOfTheSample) {
+  TProjectDataForm& pd = project();
+  pd.SeamT.first();
+  QFile sql(programData() + QStringLiteral("SQL/SeamQuery.SQL"));
+  ASSERT_TRUE(sql.open(QIODevice::ReadOnly));
+  pd.AreaQ.close();
+  pd.AreaQ.setParamSource(&pd.SeamT);
+  pd.AreaQ.setSql(QString::fromUtf8(sql.readAll()));
+  pd.AreaQ.open();
+  ASSERT_GT(pd.AreaQ.recordCount(), 5);
+  TSeamCalcu calc(pd, mine());
+  ScriptedPrompt boxes;
+  calc.CalculateSummary();
+  EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.shown().join(u'\n').toStdString();
+  ASSERT_GT(calc.LineCount(), 1);
+
+  ProjectSeamReportInputs in;
+  in.seamReport = true;
+  in.title = QStringLiteral("Resource Study");
+  in.subtitle = QStringLiteral("Economically recoverable coal");
+  in.projectName = pd.ProjectT[QStringLiteral("ProjectName")].asString();
+  in.projectDate = pd.ProjectT[QStringLiteral("ProjectDate")].asString();
+  in.seamName = pd.SeamT[QStringLiteral("SeamName")].asString();
+  in.seamMemo = pd.SeamT[QStringLiteral("SeamMemo")].asString();
+  const ReportDocument doc = WriteProjectSeamReport(in, calc);
+  expectNothingCut(doc);
+  EXPECT_GE(doc.pageCount(), 5);
+  const QString text = pdfText(doc, QStringLiteral("ProjectSeamReport"));
+  if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  for (const QString& s :
+       {QStringLiteral("Resource Study"), QStringLiteral("Seam Report"), in.seamName.trimmed(),
+        QStringLiteral("Recoverable Resource Calculations"), QStringLiteral("Resource Break-down"),
+        QStringLiteral("Recoverable Tons Cost Summary"),
+        QStringLiteral("Mining Method Information"), QStringLiteral("Total Available Tons"),
+        QStringLiteral("Quarnel 2003 -- 2.14.66nx -- Cash Cost"),
+        formatReportNumber("%20.0n", calc.ResourceTable[0][0]).trimmed(),
+        formatReportNumber("%20.0n", calc.ResourceTable[20][8]).trimmed(),
+        calc.GroupLine(calc.LineCount()).GroupName.trimmed(),
+        formatReportNumber("%20.0n", calc.GroupLine(calc.LineCount()).CleanTons).trimmed()})
+    EXPECT_TRUE(text.contains(s)) << s.toStdString();
 }
 
 // Every template installed, and every SQL text, is sound: the templates read only offered

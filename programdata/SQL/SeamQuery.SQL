@@ -1,0 +1,4 @@
+SELECT *
+FROM Area A
+WHERE (A.SeamID = :SeamID)
+ORDER BY A.MineTypeID, A.MMID, A.AreaID;

@@ -1,0 +1,115 @@
+#include "reports/ReportPreparation.h"
+
+#include "data/CalcErrorList.h"
+#include "data/Messages.h"
+#include "data/ProjectDataForm.h"
+#include "platform/CursorGuards.h"
+#include "platform/FieldValues.h"
+#include "platform/Prompt.h"
+
+namespace quarnel {
+
+namespace {
+
+// Visits every area of the current seam (seamReport) or of each seam of the current project,
+// with AreaT current on it. AreaT's filter is lifted for the walk; the seam, the area and the
+// filter come back afterwards.
+template <typename Visit>
+void walkReportAreas(TProjectDataForm& project, bool seamReport, const ReportAreaProgress& progress,
+                     Visit visit) {
+  Dataset& seams = project.SeamT;
+  Dataset& areas = project.AreaT;
+  ControlsOff quietSeams(seams);
+  ControlsOff quietAreas(areas);
+  CursorRestore keepArea(areas, CursorRestore::Filter | CursorRestore::Position);
+  CursorRestore keepSeam(seams, CursorRestore::Position);
+  areas.setFiltered(false);
+  const auto walkSeam = [&] {
+    if (progress.seam) progress.seam(text(seams, "SeamName"));
+    const int count = areas.recordCount();
+    for (areas.first(); !areas.eof(); areas.next()) {
+      if (progress.area) progress.area(count, QString::number(integer(areas, "AreaID")));
+      visit();
+    }
+  };
+  if (seamReport)
+    walkSeam();
+  else
+    for (seams.first(); !seams.eof(); seams.next()) walkSeam();
+}
+
+// The areas the walk would visit: none when there is nothing to report.
+bool anyReportArea(TProjectDataForm& project, bool seamReport) {
+  bool any = false;
+  walkReportAreas(project, seamReport, {}, [&] { any = true; });
+  return any;
+}
+
+bool refuse(const char* message) {
+  const QString text = QString::fromLatin1(message);
+  prompts().error(text);
+  calcErrors().add(text);
+  return false;
+}
+
+}  // namespace
+
+QString AreaErrorLine(const Dataset& seam, const Dataset& area) {
+  return QStringLiteral("Error in Area data for: Seam: ") + text(seam, "SeamName") +
+         QStringLiteral("  |Area ID: ") + QString::number(integer(area, "AreaID")) +
+         QStringLiteral("  |Area: ") + text(area, "AreaName");
+}
+
+QString ReferenceProblem(int code) {
+  switch (code) {
+    case 1: return QStringLiteral(" -- Tax table not found");
+    case 2: return QStringLiteral(" -- Haul Cost table not found");
+    case 3: return QStringLiteral(" -- Mine Model not found");
+    case 4: return QStringLiteral(" -- Tax Table and Haul Cost table not found");
+    case 5: return QStringLiteral(" -- Tax Table and Mine Model not found");
+    case 6: return QStringLiteral(" -- Haul Cost table and Mine Model not found");
+    case 7: return QStringLiteral(" -- Tax Table, Haul Cost table, and Mine Model not found");
+    default: return {};
+  }
+}
+
+bool ValidateReportAreas(TProjectDataForm& project, bool seamReport,
+                         const ReportAreaProgress& progress) {
+  if (!project.ProjectT.active() || project.ProjectT.isEmpty()) return refuse(kREP22);
+  if (!project.SeamT.active() || project.SeamT.isEmpty()) return refuse(kREP23);
+  if (!project.AreaT.active()) project.AreaT.open();
+  // The areas the report will sum, not whatever an earlier report left in the area query.
+  if (!anyReportArea(project, seamReport)) return refuse(kREP24);
+
+  bool ok = true;
+  Dataset& areas = project.AreaT;
+  walkReportAreas(project, seamReport, progress, [&] {
+    const QString line = AreaErrorLine(project.SeamT, areas);
+    const auto add = [&](const QString& suffix) {
+      calcErrors().add(line + suffix);
+      ok = false;
+    };
+    if (!(num(areas, "Area") > 0)) add(QStringLiteral(" -- Area is equal to or less than 0.00"));
+    if (!(num(areas, "OrgTonsCoal") > 0))
+      add(QStringLiteral(" -- Mine Tons Coal is equal to or less than 0.00"));
+    if (const int code = project.CheckAreaReferences(areas)) add(ReferenceProblem(code));
+  });
+  return ok;
+}
+
+bool RecalculateReportAreas(TProjectDataForm& project, bool seamReport, bool recalculate,
+                            const std::function<bool()>& recalculateAreaCost,
+                            const ReportAreaProgress& progress) {
+  if (!recalculate || !recalculateAreaCost) return true;
+  bool ok = true;
+  walkReportAreas(project, seamReport, progress, [&] {
+    if (recalculateAreaCost()) {
+      calcErrors().add(AreaErrorLine(project.SeamT, project.AreaT) +
+                       QStringLiteral(" Mine Model Could Not be Calculated!"));
+      ok = false;
+    }
+  });
+  return ok;
+}
+
+}  // namespace quarnel

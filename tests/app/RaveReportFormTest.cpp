@@ -1,0 +1,193 @@
+// The reports window: its DCF commands on the shared template runner, the filter status, the
+// cost type and the chart it opens.
+#include <QChart>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "AppFixture.h"
+#include "app/ModalWindow.h"
+#include "app/RaveReportForm.h"
+#include "data/Messages.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
+#include "platform/Sqlite.h"
+#include "reports/ChartingForm.h"
+#include "reports/DCFReportsForm.h"
+#include "reports/ReportPreview.h"
+#include "support/Rows.h"
+#include "support/TempDatabase.h"
+#include "widgets/StatusPanels.h"
+
+using namespace quarnel;
+using namespace quarnel::test;
+
+namespace {
+
+class RaveReportFormTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    templates = dir.filePath(QStringLiteral("templates")) + u'/';
+    for (const char* name : {"CashFlow", "CashFlowLW", "CashFlowTSD"})
+      writeFile(templates + name + ".rtm",
+                QStringLiteral("report \"%1\"\nband title height 0.3\n  text \"%1\" at 0 0\nend\n")
+                    .arg(QLatin1String(name))
+                    .toUtf8());
+    appFolders().ReportTemplatesFolder = templates;
+    auto& conn = database.db.connection();
+    const qint64 project = insertRow(conn, "Project", {{"ProjectName", "North"}});
+    seam = insertRow(conn, "Seam",
+                     {{"ProjectID", project},
+                      {"SeamName", "Herrin"},
+                      {"Sulfur", 2.5},
+                      {"Ash", 11},
+                      {"BTU", 11800},
+                      {"SulfurSold", 2.1},
+                      {"AshSold", 9},
+                      {"BTUSold", 12100}});
+    area = insertRow(
+        conn, "Area",
+        {{"ProjectID", project}, {"SeamID", seam}, {"AreaName", "A1"}, {"MineTypeID", 8}});
+    insertRow(conn, "DCFCal1", {{"SeamID", seam}, {"ResID", area}});
+    mine.open();
+    for (Dataset* ds : std::initializer_list<Dataset*>{&pd.ProjectPrefsT, &pd.ProjectT, &pd.SeamT,
+                                                       &pd.AreaT, &pd.SummaryT})
+      ds->open();
+    instances().DCFReportsForm = &runner;
+    setReportPreviewHandler([this](const ReportDocument& doc) { previews.push_back(doc); });
+    window = std::make_unique<TRaveReportForm>();
+    window->Bind(mine, pd);
+  }
+  void TearDown() override {
+    window.reset();
+    setReportPreviewHandler({});
+    setModalRunner({});
+    mine.close();
+    AppTest::TearDown();
+  }
+  void setArea(int type, bool calculated) {
+    pd.AreaT.edit();
+    pd.AreaT["MineTypeID"].setAsInteger(type);
+    pd.AreaT["Calculated"].setAsBoolean(calculated);
+    pd.AreaT["LMUOk"].setAsBoolean(calculated);
+    pd.AreaT.post();
+  }
+  void expectUndone() {
+    for (Dataset* ds :
+         {static_cast<Dataset*>(&pd.DCFCal1Q), static_cast<Dataset*>(&pd.DCFYears1T)}) {
+      EXPECT_FALSE(ds->active()) << ds->name().toStdString();
+      EXPECT_FALSE(ds->filtered()) << ds->name().toStdString();
+    }
+  }
+
+  TempProjectDatabase database;
+  TQuarnelDataForm mine{database.db};
+  TProjectDataForm pd{database.db, mine};
+  TDCFReportsForm runner{mine, pd};
+  std::unique_ptr<TRaveReportForm> window;
+  std::vector<ReportDocument> previews;
+  QString templates;
+  qint64 seam = 0, area = 0;
+};
+
+TEST_F(RaveReportFormTest, YearlyFlowCopiesTheSeamQualityAndTakesTheTemplateOfTheMineType) {
+  // Not calculated: refused, but the seam's quality is in the area already.
+  setArea(8, false);
+  prompt.expect(PromptKind::Error, QString::fromLatin1(kNotCalculatedOrBelowOneLPU));
+  EXPECT_FALSE(window->PrintDCFYearlyFlowClick());
+  EXPECT_EQ(
+      rows(database.folder, QStringLiteral("SELECT SulfurSold, AshSold, BTUSold, SulfurInPlace, "
+                                           "AshInPlace, BTUInPlace FROM Area")),
+      QStringList{"2.1|9|12100|2.5|11|11800"});
+  EXPECT_TRUE(previews.empty());
+
+  const struct {
+    int type;
+    const char* title;
+  } cases[] = {{1, "CashFlow"},   {6, "CashFlow"},    {11, "CashFlow"},    {7, "CashFlowLW"},
+               {8, "CashFlowLW"}, {9, "CashFlowTSD"}, {10, "CashFlowTSD"}, {12, "CashFlowTSD"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    setArea(c.type, true);
+    previews.clear();
+    EXPECT_TRUE(window->PrintDCFYearlyFlowClick());
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_TRUE(previews[0].findText(QString::fromLatin1(c.title)));
+    expectUndone();
+  }
+
+  // A template that cannot be read: its box, and the cursors undone all the same.
+  writeFile(templates + "CashFlowLW.rtm", "band detail Nowhere height 0.2\nend\n");
+  setArea(8, true);
+  previews.clear();
+  prompt.expect(PromptKind::Error, QStringLiteral("CashFlowLW.rtm"));
+  EXPECT_FALSE(window->PrintDCFYearlyFlowClick());
+  EXPECT_TRUE(previews.empty());
+  expectUndone();
+}
+
+TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {
+  database.db.connection().exec(QStringLiteral("DELETE FROM Area"));
+  pd.AreaT.refresh();
+  prompt.expect(PromptKind::Error, QString::fromLatin1(kREP25));
+  EXPECT_FALSE(window->PrintDCFYearlyFlowClick());
+  prompt.expect(PromptKind::Error, QString::fromLatin1(kREP25));
+  window->PrintTaxHaulClick();
+}
+
+TEST_F(RaveReportFormTest, FilterStatusAndItsRemovalAfterTheSummary) {
+  window->FilterDialog = [](Dataset& areas) {
+    areas.setFilter(QStringLiteral("AreaName = 'A1'"));
+    areas.setFiltered(true);
+    return true;
+  };
+  window->SelectPage(2);
+  window->SetDCFFilterClick();
+  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Filtered"));
+  EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
+  EXPECT_FALSE(window->StatusBar1->isNormal("0"));
+  // A second press starts from no filter.
+  window->FilterDialog = [](Dataset& areas) {
+    EXPECT_FALSE(areas.filtered());
+    return false;
+  };
+  window->SetDCFFilterClick();
+  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Not Filtered"));
+  EXPECT_TRUE(window->StatusBar1->isNormal("0"));
+}
+
+TEST_F(RaveReportFormTest, CostTypeIsProgramWideAndKept) {
+  EXPECT_TRUE(appState().cashCost());
+  window->YearlyCostBtn->click();
+  EXPECT_FALSE(appState().cashCost());
+  EXPECT_EQ(window->CostTypeNote->text(),
+            QStringLiteral("This report is a Yearly Cost for the selected Mine Model."));
+  TRaveReportForm next;  // the next run
+  EXPECT_TRUE(next.YearlyCostBtn->isChecked());
+  window->CashCostBtn->click();
+  EXPECT_TRUE(appState().cashCost());
+}
+
+TEST_F(RaveReportFormTest, EveryChartStartsFromItsDefaults) {
+  int charts = 0;
+  setModalRunner([&](QDialog& dialog) {
+    auto* chart = qobject_cast<TChartingForm*>(&dialog);
+    EXPECT_TRUE(chart);
+    EXPECT_EQ(window->OpenChart(), chart);
+    EXPECT_EQ(chart->Chart()->title(), QStringLiteral("Economically Recoverable Tons"));
+    EXPECT_TRUE(chart->Is3D());
+    chart->Graph2DBtn->click();
+    prompt.expectInput(QStringLiteral("Enter Title"), QStringLiteral("Changed"));
+    chart->Button2Click();
+    EXPECT_EQ(chart->Chart()->title(), QStringLiteral("Changed"));
+    ++charts;
+    return 0;
+  });
+  window->ChartClick();
+  window->ChartClick();
+  EXPECT_EQ(charts, 2);
+  EXPECT_EQ(window->OpenChart(), nullptr);
+}
+
+}  // namespace
