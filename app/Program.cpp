@@ -127,6 +127,12 @@ bool Program::create(const StartupEnvironment& env) {
   make(in.ImportExportForm, "TImportExportForm", [] { return new TImportExportForm; });
   make(in.MMReport, "TMMReport", [] { return new TMMReport; });
   in.MMReport->ReadSetupFields = readReportSetupFields;
+  // The report's title and sub-title are the reports window's.
+  in.MMReport->ReadReportTitles = [&in](MineModelReportSettings& s) {
+    if (!in.RaveReportForm) return;
+    s.title = in.RaveReportForm->Edit1->text();
+    s.subTitle = in.RaveReportForm->Edit2->text();
+  };
   make(in.UpdateForm, "TUpdateForm", [] { return new TUpdateForm; });
   make(in.SmallAreaForm, "TSmallAreaForm", [] { return new TSmallAreaForm; });
   make(in.MineModelForm, "TMineModelForm", [] { return new TMineModelForm; });

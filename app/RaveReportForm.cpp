@@ -41,6 +41,7 @@
 #include "reports/DCFReportLogForm.h"
 #include "reports/DCFReportsForm.h"
 #include "reports/DCFTonsByPrice.h"
+#include "reports/MMReport.h"
 #include "reports/ReportPreparation.h"
 #include "reports/ReportPrjForm.h"
 #include "reports/SummarySetupForm.h"
@@ -567,17 +568,39 @@ void TRaveReportForm::PrintTaxHaulClick() {
 }
 
 void TRaveReportForm::PrintMineModelClick() {
-  // The mine-model report belongs to its own window.
   if (ActivePage() == 2 && !haveAreas()) return;
-  if (ActivePage() == 0) {
+  TMMReport* report = instances().MMReport;
+  if (!report || !mine_ || !project_) return;
+  if (ActivePage() == 2) {
+    // The current area's own tables, thicknesses and washing, with its seam's densities.
+    const Dataset& area = project_->AreaT;
+    const Dataset& seam = project_->SeamT;
+    report->TaxID = integer(area, "TaxID");
+    report->HaulID = integer(area, "HaulID");
+    report->AveThickCoal = num(area, "AveThickCoalInches");
+    report->AveThickParting = num(area, "AveThickParting");
+    report->CoalDensity = num(seam, "MinedCoalDensity");
+    report->PartingDensity = num(seam, "MinedPartingDensity");
+    report->UseAreaValues = true;
+    report->Washed = flag(area, "Washed");
+  } else {
     calcErrors().clear();
     if (PurgeBlankCrewAndEquipmentRows) PurgeBlankCrewAndEquipmentRows();
+    // The current section's first assumptions row names the tax and haul tables.
+    Dataset& md = mine_->MineDataTT;
+    const bool row = md.active() && !md.isEmpty();
+    if (row) md.first();
+    report->TaxID = row ? integer(md, "TaxID") : 0;
+    report->HaulID = row ? integer(md, "HaulID") : 0;
+    report->AveThickCoal = 0;
+    report->AveThickParting = 0;
+    report->CoalDensity = 0;
+    report->PartingDensity = 0;
+    report->UseAreaValues = false;
+    report->Washed = true;
   }
-  if (TMMReport* report = instances().MMReport)
-    runMinimised([report] {
-      report->show();
-      return true;
-    });
+  report->ReportMode = WholeReport;
+  runMinimised([report] { return report->Execute(); });
 }
 
 void TRaveReportForm::PrintResourceDataClick() {
