@@ -124,7 +124,7 @@ void Table::emptyTable() {
 std::vector<FieldDef> Table::loadFieldDefs() {
   Database& db = requireDb(database(), name());
   if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
-  const TableStructure s = DatabaseFolder::readStructure(db.connection(), table_);
+  const TableStructure& s = db.tableStructure(table_);
   selectList_.clear();
   sql_ = {};
   table_ = s.name;
