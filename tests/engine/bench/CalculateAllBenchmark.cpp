@@ -6,15 +6,17 @@
 // busy machine: the threshold searches of the run on in-memory numbers (each DCF run's yearly
 // inputs, caught while it writes) plus SQLite writing the same final rows (every Area row,
 // DCFCal1 and DCFYears) in one transaction into a new database. Counters: seconds per area,
-// floor_s (search_floor_s + write_floor_s) and x_floor (the run's time over the floor), and the
-// growth of the resident set during the run (current RSS after the run less before it), which
-// must not depend on the number of areas. For the peak, run each size in its own process:
+// floor_s (search_floor_s + write_floor_s), x_floor (the run's time over the floor) and
+// x_floor_cpu (the same of processor time), and the growth of the resident set during the run
+// (current RSS after the run less before it), which must not depend on the number of areas. The
+// peak includes the inputs caught for the floor; run each size in its own process for it:
 // --benchmark_filter=BM_CalculateAllAreas/250 and /1000.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,11 +49,25 @@ double peakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
+// Seconds on the clock and of the process's own processor time: on a busy machine the second
+// gives the steadier ratio (the disk waits of the run show in the first only).
+struct Seconds {
+  double wall = 0, cpu = 0;
+};
+
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 template <typename Work>
-double secondsOf(Work work) {
+Seconds secondsOf(Work work) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuNow();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          cpuNow() - cpuStart};
 }
 
 // A seam of n areas: mostly continuous-miner areas of 1.1 to 3 LPUs, every fifth a longwall
@@ -89,7 +105,7 @@ struct CaughtSearch {
 };
 
 // The threshold searches of the run again, on the inputs caught: the arithmetic alone.
-double searchFloorSeconds(const std::vector<CaughtSearch>& searches) {
+Seconds searchFloorSeconds(const std::vector<CaughtSearch>& searches) {
   return secondsOf([&] {
     for (const CaughtSearch& c : searches) {
       TSalvageByClass salvage{};
@@ -140,7 +156,7 @@ void insertAll(SqlConnection& conn, const TableRows& t) {
 
 // SQLite writing the run's final rows in one transaction into a new database that holds the
 // areas as they were: every Area row updated whole, the DCFCal1 and DCFYears rows inserted.
-double writeFloorSeconds(Database& valued, Database& before) {
+Seconds writeFloorSeconds(Database& valued, Database& before) {
   const TableRows area = readRows(valued, QStringLiteral("Area"));
   const TableRows cal = readRows(valued, QStringLiteral("DCFCal1"));
   const TableRows years = readRows(valued, QStringLiteral("DCFYears"));
@@ -192,7 +208,7 @@ void BM_CalculateAllAreas(benchmark::State& state) {
       searches.push_back({dcf->YearlyInputs(), dcf->HurdleRate() / 100});
   });
   const double rssBefore = residentMegabytes();
-  double runSeconds = 0;
+  Seconds runSeconds;
   for (auto _ : state) runSeconds = secondsOf([&] { f.run->CalculateAllAreas(); });
   const double rssAfter = residentMegabytes();
   // QUARNEL_BENCH_KEEP=<folder> keeps a copy of the valued database (<areas>.sqlite), for
@@ -202,8 +218,8 @@ void BM_CalculateAllAreas(benchmark::State& state) {
         QStringLiteral("VACUUM INTO ?"),
         {QString::fromLocal8Bit(keep) + QStringLiteral("/%1.sqlite").arg(n)});
 
-  const double searchFloor = searchFloorSeconds(searches);
-  const double writeFloor = writeFloorSeconds(f.tdb.db, before.db);
+  const Seconds searchFloor = searchFloorSeconds(searches);
+  const Seconds writeFloor = writeFloorSeconds(f.tdb.db, before.db);
   const int calculated =
       f.rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated AND ThresholdPrice > 0"));
   state.counters["areas"] = n;
@@ -212,10 +228,11 @@ void BM_CalculateAllAreas(benchmark::State& state) {
   state.counters["log_lines"] = static_cast<double>(f.reportLog.lines().size()) - 4;
   state.counters["s_per_area"] = benchmark::Counter(
       n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["search_floor_s"] = searchFloor;
-  state.counters["write_floor_s"] = writeFloor;
-  state.counters["floor_s"] = searchFloor + writeFloor;
-  state.counters["x_floor"] = runSeconds / (searchFloor + writeFloor);
+  state.counters["search_floor_s"] = searchFloor.wall;
+  state.counters["write_floor_s"] = writeFloor.wall;
+  state.counters["floor_s"] = searchFloor.wall + writeFloor.wall;
+  state.counters["x_floor"] = runSeconds.wall / (searchFloor.wall + writeFloor.wall);
+  state.counters["x_floor_cpu"] = runSeconds.cpu / (searchFloor.cpu + writeFloor.cpu);
   state.counters["rss_growth_MB"] = rssAfter - rssBefore;
   state.counters["peak_rss_MB"] = peakMegabytes();
 }
