@@ -1,6 +1,7 @@
 #include "platform/Dataset.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "platform/Database.h"
@@ -84,6 +85,19 @@ bool exactWholeNumber(const QVariant& v, qint64* out) {
   if (n <= -kExact || n >= kExact) return false;
   *out = n;
   return true;
+}
+
+// A field name of ASCII characters with its letters lowered, in the caller's buffer (no copy);
+// a null string for a name that is longer or holds other characters.
+constexpr size_t kMaxKeyLength = 64;
+QString asciiKey(QStringView name, std::array<char16_t, kMaxKeyLength>& buffer) {
+  if (name.isEmpty() || static_cast<size_t>(name.size()) > buffer.size()) return {};
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (c >= 0x80) return {};
+    buffer[static_cast<size_t>(i)] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  }
+  return QString::fromRawData(reinterpret_cast<const QChar*>(buffer.data()), name.size());
 }
 
 bool valuesMatch(const QVariant& rowValue, const QVariant& wanted, const LocateOptions& o) {
@@ -172,11 +186,16 @@ void Dataset::checkActive() const {
 }
 
 Field* Dataset::findField(const QString& name) const {
-  const auto hit = fieldsByName_.constFind(name.toCaseFolded());
-  if (hit != fieldsByName_.cend() &&
-      hit.value()->fieldName().compare(name, Qt::CaseInsensitive) == 0)
-    return hit.value();
-  // Not under its folded name: the comparison itself decides, as it always did.
+  // Names of plain letters, digits and signs are looked up by their lowered form, without a copy
+  // of the name: rules and engines read fields by name in every loop. When every field's name is
+  // of those characters too, equal lowered forms are exactly names equal without regard to case.
+  std::array<char16_t, kMaxKeyLength> lowered;
+  if (!fieldsByName_.isEmpty()) {
+    if (const QString key = asciiKey(name, lowered); !key.isNull()) {
+      const auto hit = fieldsByName_.constFind(key);
+      return hit == fieldsByName_.cend() ? nullptr : hit.value();
+    }
+  }
   for (const auto& f : fields_)
     if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
   return nullptr;
@@ -240,10 +259,17 @@ void Dataset::open() {
       fields_.push_back(std::make_unique<Field>(this, d, calcCount_++));
       if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
     }
+    // Left empty (every search compares) when a name holds other characters than ASCII.
     fieldsByName_.clear();
     for (const auto& f : fields_) {
-      const QString folded = f->fieldName().toCaseFolded();
-      if (!fieldsByName_.contains(folded)) fieldsByName_.insert(folded, f.get());
+      std::array<char16_t, kMaxKeyLength> lowered;
+      const QString key = asciiKey(f->fieldName(), lowered);
+      if (key.isNull()) {
+        fieldsByName_.clear();
+        break;
+      }
+      if (!fieldsByName_.contains(key))
+        fieldsByName_.insert(QString(key.data(), key.size()), f.get());
     }
   }
   indexCols_ = fieldIndexes(indexFields_);

@@ -88,6 +88,14 @@ TEST_F(DatasetTest, FieldsAreFoundWithoutRegardToCaseAndConvert) {
   EXPECT_EQ(&t.fieldByName("SEAMNAME"), &t.fieldByName("SeamName"));
   EXPECT_EQ(t.findField("nope"), nullptr);
   EXPECT_THROW(t.fieldByName("nope"), DatasetError);
+  // Names beyond ASCII compare as Qt compares them, the plain ones beside them too.
+  Query wide("Wide", &db);
+  wide.setSql(QStringLiteral("SELECT 1 AS \"Größe\", 2 AS Tons, 3 AS \"tons_\""));
+  wide.open();
+  EXPECT_EQ(wide.findField(QStringLiteral("GRÖßE")), &wide.field(0));
+  EXPECT_EQ(wide.findField("TONS"), &wide.field(1));
+  EXPECT_EQ(wide.findField("Tons_"), &wide.field(2));
+  EXPECT_EQ(wide.findField("Gross"), nullptr);
 
   t.append();
   // Null reads as 0, false, "".
