@@ -19,8 +19,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "engine/DCFCalculation.h"
@@ -112,7 +114,10 @@ Seconds searchFloorSeconds(const std::vector<CaughtSearch>& searches) {
       const TThresholdSearch s = SearchThresholdPrice([&](double price) {
         const TDCFYearlyTable t = BuildYearlyTable(c.inputs, price, c.carry, salvage);
         const auto flow = CashFlowOf(t, SalvageTotal(salvage));
-        return static_cast<double>(NpvOfValues(c.carry, flow));
+        // As the engine discounts: the table's own years (the entries after them are 0).
+        const size_t used = std::min(t.Years.size(), flow.size());
+        return static_cast<double>(
+            NpvOfValues(c.carry, std::span<const double>(flow.data(), used)));
       });
       benchmark::DoNotOptimize(s.price);
     }
