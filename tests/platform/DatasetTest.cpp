@@ -856,7 +856,7 @@ TEST_F(DatasetTest, KeyFieldSearchesFindTheFirstRowShownAfterEveryChange) {
   areas.setFiltered(false);
   areas.setIndexFieldNames("");
   ASSERT_TRUE(areas.findKey({3}));  // the key order: AreaID
-  EXPECT_EQ(areas["SeamID"].asInteger(), 1);
+  EXPECT_EQ(areas["AreaID"].asInteger(), 3);
   // A value kept as stored that is no whole number is compared as a scan compares it.
   db.connection().execute("INSERT INTO Area (SeamID, AreaName) VALUES ('2', 'text')");
   db.connection().execute("INSERT INTO Area (SeamID, AreaName) VALUES (2.5, 'fraction')");
