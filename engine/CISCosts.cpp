@@ -1,5 +1,7 @@
 #include "engine/CISCosts.h"
 
+#include <bit>
+
 #include "data/CostIndexing.h"
 #include "data/QuarnelDataForm.h"
 #include "platform/CursorGuards.h"
@@ -27,6 +29,23 @@ constexpr CisColumn kCisColumns[] = {
     {"PropInsurance", "CISPropInsurance", CostCategory::PropertyInsurance},
 };
 
+// True when the twin column already holds, bit for bit, what the post would store. Posting it
+// again would change no stored value but rerun the assumption rules (their rewrites of the
+// model's other sections among them), once per column, section and area of a Calculate All.
+// A value that does not read as a number is left to the edit, which reports it.
+bool holdsIndexedCost(const Dataset& md, const CisColumn& c, const std::optional<double>& ppi) {
+  try {
+    const Field& twin = md.fieldByName(QLatin1String(c.twin));
+    const QVariant now = twin.value();
+    const QVariant wanted =
+        twin.convert(QVariant(costIndexed(md.fieldByName(QLatin1String(c.base)).asFloat(), ppi)));
+    if (now.typeId() != QMetaType::Double || wanted.typeId() != QMetaType::Double) return false;
+    return std::bit_cast<quint64>(now.toDouble()) == std::bit_cast<quint64>(wanted.toDouble());
+  } catch (const DatasetError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::span<const CisColumn> CisColumns() { return kCisColumns; }
@@ -50,6 +69,7 @@ void UpdateCISCosts(TQuarnelDataForm& data) {
   if (!md.active() || md.isEmpty()) return;
   for (const CisColumn& c : kCisColumns) {
     const std::optional<double> ppi = CalculatedPpiOfCategory(data, c.category);
+    if (md.state() == DatasetState::Browse && holdsIndexedCost(md, c, ppi)) continue;
     md.edit();
     try {
       const double base = md.fieldByName(QLatin1String(c.base)).asFloat();

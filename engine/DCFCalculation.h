@@ -84,6 +84,9 @@ class TDCFCalculation {
   double LMUCount() const { return tons_.LMUCount; }
   double MineLifeLPU() const { return tons_.MineLifeLPU; }
   double InPlacePerYear() const { return tons_.InPlacePerYear; }
+  // What the yearly tables are built from, and the seam's hurdle rate in percent.
+  const TDCFYearlyInputs& YearlyInputs() const { return yearly_; }
+  double HurdleRate() const { return hurdleRate_; }
 
  private:
   struct AreaResult;

@@ -151,6 +151,9 @@ void TDCFCalculatorRun::CalculateAllAreas() {
   if (onAreaProgress) onAreaProgress(0, maximum);
 
   {
+    // Each area is still stored whole or not at all, but the run does not wait for the disk
+    // once per area.
+    const BatchCommits batch(*area.database());
     const CursorRestore lift(area, kFilterLift);
     area.setFiltered(false);
     int position = 0;
@@ -158,8 +161,8 @@ void TDCFCalculatorRun::CalculateAllAreas() {
       ++position;
       if (!positionOnArea(id)) continue;  // deleted since the keys were collected
       if (onAreaProgress) onAreaProgress(position, maximum);
-      // One transaction per area: its many small writes reach the disk in one commit, not in
-      // one each.
+      // One transaction per area: its many small writes are committed together, and a failure
+      // or a kill leaves the area as it was or valued whole.
       Transaction tx(*area.database());
       QString failure;
       try {

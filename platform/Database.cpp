@@ -59,11 +59,27 @@ void Database::close() {
   // The last connection to close checkpoints the log and removes the -wal and -shm files.
   conn_.reset();
   transactionDepth_ = 0;
+  structures_.clear();
 }
 
 SqlConnection& Database::connection() {
   if (!conn_) open();
   return *conn_;
+}
+
+const TableStructure& Database::tableStructure(const QString& table) {
+  SqlConnection& c = connection();
+  // Any change of the schema, by this connection or another, counts up its version.
+  const qint64 version = c.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+  if (version != structuresVersion_) {
+    structures_.clear();
+    structuresVersion_ = version;
+  }
+  const QString key = table.toLower();
+  auto it = structures_.find(key);
+  if (it == structures_.end())
+    it = structures_.insert(key, DatabaseFolder::readStructure(c, table));
+  return it.value();
 }
 
 void Database::attach(Dataset* ds) {
@@ -104,6 +120,9 @@ void Transaction::rollback() {
   SqlConnection& c = db_.connection();
   c.exec(QStringLiteral("ROLLBACK TO ") + savepoint_);
   c.exec(QStringLiteral("RELEASE ") + savepoint_);
+  // A schema change rolled back takes the schema version back with it.
+  db_.structures_.clear();
+  db_.structuresVersion_ = -1;
   const std::vector<Dataset*> open = db_.datasets();
   for (Dataset* ds : open) {
     if (!ds->active()) continue;
@@ -111,6 +130,31 @@ void Transaction::rollback() {
       ds->reloadAfterRollback();
     } catch (...) {
     }
+  }
+}
+
+BatchCommits::BatchCommits(Database& db) : db_(db) {
+  if (db_.readOnly()) return;
+  SqlConnection& c = db_.connection();
+  // The setting cannot change inside a transaction: commits are then the outer one's.
+  if (c.inTransaction()) return;
+  // Only the write-ahead log keeps unsynced commits whole.
+  if (c.scalar(QStringLiteral("PRAGMA journal_mode"))
+          .toString()
+          .compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+    return;
+  synchronous_ = c.scalar(QStringLiteral("PRAGMA synchronous")).toString();
+  c.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+BatchCommits::~BatchCommits() {
+  if (synchronous_.isEmpty() || !db_.isOpen()) return;
+  try {
+    SqlConnection& c = db_.connection();
+    c.exec(QStringLiteral("PRAGMA synchronous=") + synchronous_);
+    // Syncs the log, then copies what no reader still needs into the database file.
+    c.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+  } catch (...) {
   }
 }
 

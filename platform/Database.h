@@ -3,6 +3,7 @@
 // datasets on it are closed when it closes. Two handles on one folder each have their own
 // connection and see each other's committed rows (write-ahead log, so readers never block
 // a writer).
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -35,6 +36,9 @@ class Database {
   void close();
   bool isOpen() const { return conn_ != nullptr; }
   SqlConnection& connection();
+  // A table's structure as the database declares it (DatabaseFolder::readStructure), read once
+  // per schema version of the file: every open of a dataset asks for it.
+  const TableStructure& tableStructure(const QString& table);
 
   // Datasets register themselves so that closing the handle closes them.
   void attach(Dataset* ds);
@@ -52,6 +56,8 @@ class Database {
   std::unique_ptr<SqlConnection> conn_;
   std::vector<Dataset*> datasets_;
   int transactionDepth_ = 0;
+  qint64 structuresVersion_ = -1;              // the schema version the structures were read at
+  QHash<QString, TableStructure> structures_;  // by lower-case table name
 };
 
 // A scoped transaction: rolls back unless committed. Nested transactions become savepoints.
@@ -70,6 +76,23 @@ class Transaction {
   Database& db_;
   QString savepoint_;
   bool done_ = false;
+};
+
+// A batch run's commits (Calculate All): while it lives, a commit of the handle is not synced to
+// the disk on its own. In the write-ahead log a commit stays atomic and survives the process
+// being killed; only a power failure may take the last commits back, never half of one. At its
+// end the log is synced and copied into the database file, and commits are synced again as
+// before, so user edits keep full durability.
+class BatchCommits {
+ public:
+  explicit BatchCommits(Database& db);
+  ~BatchCommits();
+  BatchCommits(const BatchCommits&) = delete;
+  BatchCommits& operator=(const BatchCommits&) = delete;
+
+ private:
+  Database& db_;
+  QString synchronous_;  // the setting to put back; empty when none was changed
 };
 
 }  // namespace quarnel

@@ -61,7 +61,9 @@ QString sqlDeclType(FieldType type, int size) {
   return {};
 }
 
-bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
+namespace {
+
+bool parseDeclType(const QString& decl, FieldType* type, int* size) {
   static const QRegularExpression re(
       QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
   const auto m = re.match(decl);
@@ -89,6 +91,34 @@ bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
     *type = FieldType::Blob;
   else
     return false;
+  return true;
+}
+
+}  // namespace
+
+bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
+  // Every open of a table and every run of a query parses its columns' types: the few texts a
+  // database declares are parsed once per thread.
+  struct Parsed {
+    bool ok = false;
+    FieldType type = FieldType::String;
+    int size = 0;
+  };
+  thread_local QHash<QString, Parsed> parsed;
+  auto it = parsed.constFind(decl);
+  if (it == parsed.cend()) {
+    if (parsed.size() >= 256) parsed.clear();  // texts of queries typed by hand stay few too
+    Parsed p;
+    p.size = -1;  // stays so when the text is no type at all
+    p.ok = parseDeclType(decl, &p.type, &p.size);
+    it = parsed.insert(decl, p);
+  }
+  if (!it->ok) {
+    if (it->size == 0) *size = 0;  // a word that names no type: the size was reset all the same
+    return false;
+  }
+  *type = it->type;
+  *size = it->size;
   return true;
 }
 

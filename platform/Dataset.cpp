@@ -1,6 +1,8 @@
 #include "platform/Dataset.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 
 #include "platform/Database.h"
 
@@ -74,6 +76,30 @@ int compareValues(const QVariant& a, const QVariant& b) {
   }
 }
 
+// A whole number a double holds exactly: equal as doubles (how rows compare) is then equal as
+// integers (how the key indexes compare).
+bool exactWholeNumber(const QVariant& v, qint64* out) {
+  if (v.typeId() != QMetaType::LongLong) return false;
+  const qint64 n = v.toLongLong();
+  constexpr qint64 kExact = qint64(1) << 53;
+  if (n <= -kExact || n >= kExact) return false;
+  *out = n;
+  return true;
+}
+
+// A field name of ASCII characters with its letters lowered, in the caller's buffer (no copy);
+// a null string for a name that is longer or holds other characters.
+constexpr size_t kMaxKeyLength = 64;
+QString asciiKey(QStringView name, std::array<char16_t, kMaxKeyLength>& buffer) {
+  if (name.isEmpty() || static_cast<size_t>(name.size()) > buffer.size()) return {};
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (c >= 0x80) return {};
+    buffer[static_cast<size_t>(i)] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  }
+  return QString::fromRawData(reinterpret_cast<const QChar*>(buffer.data()), name.size());
+}
+
 bool valuesMatch(const QVariant& rowValue, const QVariant& wanted, const LocateOptions& o) {
   if (isNull(wanted)) return isNull(rowValue);
   if (isNull(rowValue)) return false;
@@ -135,6 +161,7 @@ void Dataset::databaseDestroyed() {
   state_ = DatasetState::Inactive;
   all_.clear();
   view_.clear();
+  viewChanged();
   editRow_.reset();
   cur_ = -1;
   db_ = nullptr;
@@ -159,6 +186,16 @@ void Dataset::checkActive() const {
 }
 
 Field* Dataset::findField(const QString& name) const {
+  // Names of plain letters, digits and signs are looked up by their lowered form, without a copy
+  // of the name: rules and engines read fields by name in every loop. When every field's name is
+  // of those characters too, equal lowered forms are exactly names equal without regard to case.
+  std::array<char16_t, kMaxKeyLength> lowered;
+  if (!fieldsByName_.isEmpty()) {
+    if (const QString key = asciiKey(name, lowered); !key.isNull()) {
+      const auto hit = fieldsByName_.constFind(key);
+      return hit == fieldsByName_.cend() ? nullptr : hit.value();
+    }
+  }
   for (const auto& f : fields_)
     if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
   return nullptr;
@@ -222,6 +259,18 @@ void Dataset::open() {
       fields_.push_back(std::make_unique<Field>(this, d, calcCount_++));
       if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
     }
+    // Left empty (every search compares) when a name holds other characters than ASCII.
+    fieldsByName_.clear();
+    for (const auto& f : fields_) {
+      std::array<char16_t, kMaxKeyLength> lowered;
+      const QString key = asciiKey(f->fieldName(), lowered);
+      if (key.isNull()) {
+        fieldsByName_.clear();
+        break;
+      }
+      if (!fieldsByName_.contains(key))
+        fieldsByName_.insert(QString(key.data(), key.size()), f.get());
+    }
   }
   indexCols_ = fieldIndexes(indexFields_);
   // A filter set before the fields were known is checked against them now.
@@ -257,6 +306,7 @@ void Dataset::close() {
   modified_ = false;
   all_.clear();
   view_.clear();
+  viewChanged();
   cur_ = -1;
   bof_ = eof_ = true;
   if (db_) db_->detach(this);
@@ -404,6 +454,7 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
     if (passesFilter(r.get())) view.push_back(r);
   sortRows(view);
   view_ = std::move(view);
+  viewChanged();
   cur_ = -1;
   if (keepRowId) {
     for (size_t i = 0; i < view_.size(); ++i)
@@ -610,6 +661,7 @@ void Dataset::beginInsert(bool appendMode) {
     if (f && !f->isCalculated()) row->values[static_cast<size_t>(f->slot())] = f->convert(mv[i]);
   }
   view_.insert(view_.begin() + pos, row);
+  viewChanged();
   const int oldCur = cur_;
   cur_ = pos;
   editRow_ = row;
@@ -620,6 +672,7 @@ void Dataset::beginInsert(bool appendMode) {
     if (onNewRecord) onNewRecord(*this);
   } catch (...) {
     view_.erase(view_.begin() + pos);
+    viewChanged();
     editRow_.reset();
     state_ = DatasetState::Browse;
     cur_ = view_.empty() ? -1 : std::clamp(oldCur, 0, static_cast<int>(view_.size()) - 1);
@@ -677,6 +730,7 @@ void Dataset::post() {
       view_.erase(view_.begin() + cur_);
     else
       view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    viewChanged();
     all_.push_back(fresh);
   } else {
     storeUpdate(*editOriginal_, *editRow_);
@@ -703,7 +757,14 @@ void Dataset::post() {
       placed = true;
       for (size_t k : sortSlots())
         if (compareValues(original->values[k], fresh->values[k]) != 0) placed = false;
-      if (placed) view_[static_cast<size_t>(cur_)] = fresh;
+      if (placed) {
+        view_[static_cast<size_t>(cur_)] = fresh;
+        // The row keeps its place: an index stays true while its field kept its value.
+        std::erase_if(keyIndexes_, [&](const KeyIndex& k) {
+          const QVariant &was = original->values[k.slot], &now = fresh->values[k.slot];
+          return was.typeId() != now.typeId() || was != now;
+        });
+      }
     }
   } else if (!passesFilter(fresh.get())) {
     placed = true;
@@ -712,6 +773,7 @@ void Dataset::post() {
   } else if (view_.empty() || rowBefore(*view_.back(), *fresh, sortSlots())) {
     placed = true;
     view_.push_back(fresh);
+    viewChanged();
     cur_ = static_cast<int>(view_.size()) - 1;
     bof_ = eof_ = false;
   }
@@ -727,6 +789,7 @@ void Dataset::cancel() {
   if (beforeCancel) beforeCancel(*this);
   if (state_ == DatasetState::Insert) {
     view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    viewChanged();
     if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
   }
   state_ = DatasetState::Browse;
@@ -762,6 +825,7 @@ void Dataset::remove() {
   storeDelete(*row);
   all_.erase(std::remove(all_.begin(), all_.end(), row), all_.end());
   view_.erase(view_.begin() + cur_);
+  viewChanged();
   if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
   if (view_.empty()) bof_ = eof_ = true;
   ++gCalcGeneration;
@@ -893,6 +957,14 @@ bool Dataset::findKey(const QVariantList& values) {
   }
   if (values.size() > static_cast<int>(keys.size()))
     throw DatasetError(QStringLiteral("%1: More key values than index fields").arg(name_));
+  if (values.size() == 1 && !view_.empty() && !keys[0]->isCalculated()) {
+    const int r = indexedRow(static_cast<size_t>(keys[0]->slot()), keys[0]->convert(values[0]));
+    if (r != -2) {
+      if (r < 0) return false;
+      moveTo(r);
+      return true;
+    }
+  }
   for (size_t r = 0; r < view_.size(); ++r) {
     bool match = true;
     for (int i = 0; i < values.size() && match; ++i) {
@@ -948,14 +1020,34 @@ bool Dataset::locate(const QString& fields, const QVariantList& values, const Lo
   const std::vector<int> idx = fieldIndexes(fields);
   if (idx.size() != static_cast<size_t>(values.size()))
     throw DatasetError(QStringLiteral("%1: Locate needs one value per field").arg(name_));
+  if (view_.empty()) return false;
+  // Each value converted once; a value that does not convert fails when a row is compared with
+  // it, as it always did.
+  std::vector<QVariant> wanted(idx.size());
+  std::vector<std::exception_ptr> unconverted(idx.size());
+  for (size_t i = 0; i < idx.size(); ++i) {
+    const Field& f = *fields_[static_cast<size_t>(idx[i])];
+    const QVariant& want = values[static_cast<int>(i)];
+    try {
+      wanted[i] = o.partialKey && isTextType(f.dataType()) ? want : f.convert(want);
+    } catch (...) {
+      unconverted[i] = std::current_exception();
+    }
+  }
+  if (idx.size() == 1 && !unconverted[0] && !fields_[static_cast<size_t>(idx[0])]->isCalculated()) {
+    const int r =
+        indexedRow(static_cast<size_t>(fields_[static_cast<size_t>(idx[0])]->slot()), wanted[0]);
+    if (r != -2) {
+      if (r < 0) return false;
+      moveTo(r);
+      return true;
+    }
+  }
   for (size_t r = 0; r < view_.size(); ++r) {
     bool match = true;
     for (size_t i = 0; i < idx.size() && match; ++i) {
-      Field& f = *fields_[static_cast<size_t>(idx[i])];
-      QVariant want = values[static_cast<int>(i)];
-      if (!(o.partialKey && isTextType(f.dataType()))) want = f.convert(want);
-      const QVariant have = valueAt(static_cast<int>(r), idx[i]);
-      match = valuesMatch(have, want, o);
+      if (unconverted[i]) std::rethrow_exception(unconverted[i]);
+      match = valuesMatch(valueAt(static_cast<int>(r), idx[i]), wanted[i], o);
     }
     if (match) {
       moveTo(static_cast<int>(r));
@@ -963,6 +1055,31 @@ bool Dataset::locate(const QString& fields, const QVariantList& values, const Lo
     }
   }
   return false;
+}
+
+int Dataset::indexedRow(size_t slot, const QVariant& want) {
+  qint64 key = 0;
+  if (!exactWholeNumber(want, &key)) return -2;
+  auto k = std::find_if(keyIndexes_.begin(), keyIndexes_.end(),
+                        [slot](const KeyIndex& i) { return i.slot == slot; });
+  if (k == keyIndexes_.end()) {
+    KeyIndex built;
+    built.slot = slot;
+    built.first.reserve(view_.size());
+    for (size_t r = 0; r < view_.size() && built.usable; ++r) {
+      const Row& row = *view_[r];
+      if (row.inserted || isNull(row.values[slot])) continue;  // never equal to a number
+      qint64 v = 0;
+      built.usable = exactWholeNumber(row.values[slot], &v);
+      built.first.emplace(v, static_cast<int>(r));  // keeps the first row of each value
+    }
+    if (!built.usable) built.first.clear();
+    keyIndexes_.push_back(std::move(built));
+    k = keyIndexes_.end() - 1;
+  }
+  if (!k->usable) return -2;
+  const auto found = k->first.find(key);
+  return found == k->first.end() ? -1 : found->second;
 }
 
 QVariant Dataset::lookup(const QString& keyFields, const QVariantList& values,
@@ -981,6 +1098,14 @@ QVariant Dataset::lookup(const QString& keyFields, const QVariantList& values,
     } catch (const ConvertError&) {
       return {};
     }
+  }
+  // Browsing, every row shown reads its stored values (no edit buffer stands in for one).
+  if (idx.size() == 1 && state_ == DatasetState::Browse && !isNull(want[0]) &&
+      !fields_[static_cast<size_t>(idx[0])]->isCalculated()) {
+    const int r =
+        indexedRow(static_cast<size_t>(fields_[static_cast<size_t>(idx[0])]->slot()), want[0]);
+    if (r == -1) return {};
+    if (r >= 0) return valueAt(r, resultIndex);
   }
   for (size_t r = 0; r < view_.size(); ++r) {
     if (view_[r]->inserted) continue;

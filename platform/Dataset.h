@@ -5,11 +5,13 @@
 // the database at once, and a cursor sees other cursors' writes after a refresh or a master move.
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -329,6 +331,12 @@ class Dataset {
   void removeDetail(Dataset* d);
   std::vector<int> fieldIndexes(const QString& names) const;
   void checkActive() const;
+  // The first row shown whose stored value in this slot equals want, through an index of the
+  // slot built on demand: -1 when no row has it, -2 when the index cannot answer (want or a
+  // row's value is not a whole number that a double holds exactly), so the caller scans.
+  int indexedRow(size_t slot, const QVariant& want);
+  // Every change of the rows shown drops the indexes.
+  void viewChanged() { keyIndexes_.clear(); }
 
   QString name_;
   Database* db_ = nullptr;
@@ -337,11 +345,22 @@ class Dataset {
   bool createsRowOnEdit_ = false;
   std::vector<FieldDef> declared_;
   std::vector<std::unique_ptr<Field>> fields_;
+  // The fields by case-folded name, the first of equal names kept: every read by name looks here.
+  QHash<QString, Field*> fieldsByName_;
   std::vector<int> stored_;  // field indexes of stored fields, by slot
   int calcCount_ = 0;
 
   std::vector<RowPtr> all_;   // rows loaded (a detail: those of the current master)
   std::vector<RowPtr> view_;  // rows that pass the filter, in index order
+  // Whole-number values of a stored field to the first row of view_ showing each: locate,
+  // findKey and lookup by a key field without a scan. usable is false when some row's value is
+  // not a whole number (text kept as stored, a fraction), where only a scan compares alike.
+  struct KeyIndex {
+    size_t slot = 0;
+    bool usable = true;
+    std::unordered_map<qint64, int> first;
+  };
+  std::vector<KeyIndex> keyIndexes_;
   int cur_ = -1;
   bool eof_ = true;
   bool bof_ = true;

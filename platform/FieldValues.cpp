@@ -1,14 +1,24 @@
 #include "platform/FieldValues.h"
 
+#include <array>
+
 #include "platform/Dataset.h"
 
 namespace quarnel {
 
 namespace {
 
-// Found without building a QString of the name: rules and engines read fields in loops.
+// Found without building a QString of the name (its characters are widened in place): rules
+// and engines read fields in loops.
 Field* find(const Dataset& ds, const char* field) {
   const QLatin1StringView name(field);
+  std::array<char16_t, 64> wide;
+  if (static_cast<size_t>(name.size()) <= wide.size()) {
+    for (qsizetype i = 0; i < name.size(); ++i)
+      wide[static_cast<size_t>(i)] = static_cast<unsigned char>(name[i].toLatin1());
+    return ds.findField(
+        QString::fromRawData(reinterpret_cast<const QChar*>(wide.data()), name.size()));
+  }
   for (int i = 0; i < ds.fieldCount(); ++i)
     if (ds.field(i).fieldName().compare(name, Qt::CaseInsensitive) == 0) return &ds.field(i);
   return nullptr;

@@ -69,6 +69,18 @@ bool sameValue(const QVariant& a, const QVariant& b) {
   return a == b;
 }
 
+// QString::toLower, without its full Unicode pass for names of ASCII characters: every run of a
+// query lowers each of its column names.
+QString lowered(const QString& name) {
+  QString out = name;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i].unicode();
+    if (c >= 0x80) return name.toLower();
+    if (c >= u'A' && c <= u'Z') out[i] = QChar(static_cast<char16_t>(c + 32));
+  }
+  return out;
+}
+
 Database& requireDb(Database* db, const QString& name) {
   if (!db) throw DatasetError(QStringLiteral("%1: No database assigned").arg(name));
   return *db;
@@ -124,7 +136,7 @@ void Table::emptyTable() {
 std::vector<FieldDef> Table::loadFieldDefs() {
   Database& db = requireDb(database(), name());
   if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
-  const TableStructure s = DatabaseFolder::readStructure(db.connection(), table_);
+  const TableStructure& s = db.tableStructure(table_);
   selectList_.clear();
   sql_ = {};
   table_ = s.name;
@@ -312,8 +324,12 @@ void Query::run() {
     FieldDef& d = cols[static_cast<size_t>(c)];
     QString base = st.columnName(c);
     QString nm = base;
-    for (int k = 1; seen.contains(nm.toLower()); ++k) nm = base + QStringLiteral("_%1").arg(k);
-    seen.insert(nm.toLower());
+    QString key = lowered(nm);
+    for (int k = 1; seen.contains(key); ++k) {
+      nm = base + QStringLiteral("_%1").arg(k);
+      key = lowered(nm);
+    }
+    seen.insert(key);
     d.name = nm;
     typed[static_cast<size_t>(c)] = parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
   }

@@ -15,6 +15,7 @@
 #include "engine/MineModelFixture.h"
 #include "engine/SameMineModelResults.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
@@ -1025,6 +1026,29 @@ TEST_F(MineModelCalculationTest, UpdateCISCostsRewritesTheFourteenTwins) {
   EXPECT_EQ(data.CalculatedCCIT.filter(), "CCIID > 3");
   EXPECT_TRUE(data.CalculatedCCIT.filtered());
   EXPECT_EQ(data.MineDataTT.state(), DatasetState::Browse);
+}
+
+// A twin already holding its indexed cost is not posted again (each post reruns the assumption
+// rules); one whose base or index moved is.
+TEST_F(MineModelCalculationTest, UpdateCISCostsPostsOnlyTwinsThatChange) {
+  const Cm cm = buildContinuousMiner();
+  for (int category = 1; category <= 19; ++category) build.costIndex(category, category);
+  openModel(cm.model);
+  int posts = 0;
+  const Attachment counting = data.MineDataTT.afterPost.attach([&](Dataset&) { ++posts; });
+  UpdateCISCosts(data);
+  EXPECT_GT(posts, 0);
+  posts = 0;
+  UpdateCISCosts(data);
+  EXPECT_EQ(posts, 0);
+  data.MineDataTT.edit();
+  setNum(data.MineDataTT, "TruckRent", 1234);
+  data.MineDataTT.post();
+  posts = 0;
+  UpdateCISCosts(data);
+  EXPECT_EQ(posts, 1);
+  EXPECT_NEAR(stored("MineData", "MineDataMMID", cm.section, "CISTruckRent").toDouble(),
+              1234 * 1.11, 1e-9);
 }
 
 TEST_F(MineModelCalculationTest, UpdateCISCostsLeavesASectionWithoutAssumptionsAlone) {

@@ -88,6 +88,14 @@ TEST_F(DatasetTest, FieldsAreFoundWithoutRegardToCaseAndConvert) {
   EXPECT_EQ(&t.fieldByName("SEAMNAME"), &t.fieldByName("SeamName"));
   EXPECT_EQ(t.findField("nope"), nullptr);
   EXPECT_THROW(t.fieldByName("nope"), DatasetError);
+  // Names beyond ASCII compare as Qt compares them, the plain ones beside them too.
+  Query wide("Wide", &db);
+  wide.setSql(QStringLiteral("SELECT 1 AS \"Größe\", 2 AS Tons, 3 AS \"tons_\""));
+  wide.open();
+  EXPECT_EQ(wide.findField(QStringLiteral("GRÖßE")), &wide.field(0));
+  EXPECT_EQ(wide.findField("TONS"), &wide.field(1));
+  EXPECT_EQ(wide.findField("Tons_"), &wide.field(2));
+  EXPECT_EQ(wide.findField("Gross"), nullptr);
 
   t.append();
   // Null reads as 0, false, "".
@@ -788,6 +796,126 @@ TEST_F(DatasetTest, IndexOrderFindKeyFindNearestAndLocate) {
   EXPECT_EQ(t["SeamName"].asString(), "Cedar");
   EXPECT_TRUE(t.findKey({2}));
   EXPECT_EQ(t["SeamName"].asString(), "apple");
+}
+
+// locate, findKey and lookup by a whole-number field answer from an index of the rows shown:
+// after every kind of change they must find what a scan from the first row finds.
+TEST_F(DatasetTest, KeyFieldSearchesFindTheFirstRowShownAfterEveryChange) {
+  Table areas("AreaT", &db, "Area");
+  areas.open();
+  const int seamIds[] = {2, 1, 2, 3, 1, 2};
+  for (int seam : seamIds) {
+    areas.append();
+    areas["SeamID"].setAsInteger(seam);
+    areas["AreaName"].setAsString(QStringLiteral("a%1").arg(areas.recordCount()));
+    areas.post();
+  }
+  // The AreaID of the first row shown holding the seam, by a scan; 0 when none.
+  auto firstShown = [&](int seam) {
+    int found = 0;
+    const int column = areas.fieldByName("SeamID").slot();
+    for (int r = 0; r < areas.recordCount() && !found; ++r)
+      if (!areas.valueAt(r, column).isNull() && areas.valueAt(r, column).toLongLong() == seam)
+        found = areas.valueAt(r, 0).toInt();
+    return found;
+  };
+  auto expectAgreement = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (int seam = 0; seam <= 4; ++seam) {
+      const int want = firstShown(seam);
+      const int before = areas.isEmpty() ? 0 : areas["AreaID"].asInteger();
+      EXPECT_EQ(areas.locate("SeamID", {seam}), want != 0) << seam;
+      EXPECT_EQ(areas.isEmpty() ? 0 : areas["AreaID"].asInteger(), want ? want : before) << seam;
+      const QVariant looked = areas.lookup("SeamID", {seam}, "AreaID");
+      EXPECT_EQ(looked.isValid() ? looked.toInt() : 0, want) << seam;
+    }
+  };
+  expectAgreement("loading");
+  areas.setIndexFieldNames("AreaName");
+  areas.last();
+  areas.edit();
+  areas["AreaName"].setAsString("a0");  // sorts first now
+  areas.post();
+  expectAgreement("a post that moves the row");
+  ASSERT_TRUE(areas.locate("SeamID", {3}));
+  areas.edit();
+  areas["SeamID"].setAsInteger(4);  // the indexed field changes, the row keeps its place
+  areas.post();
+  expectAgreement("a post that changes the field");
+  ASSERT_TRUE(areas.locate("SeamID", {1}));
+  areas.remove();
+  expectAgreement("a delete");
+  areas.append();
+  areas["SeamID"].setAsInteger(3);
+  areas["AreaName"].setAsString("zz");
+  areas.post();
+  expectAgreement("an insert");
+  areas.setFilter("AreaName <> 'a0'");
+  areas.setFiltered(true);
+  expectAgreement("a filter");
+  areas.setFiltered(false);
+  areas.setIndexFieldNames("");
+  ASSERT_TRUE(areas.findKey({3}));  // the key order: AreaID
+  EXPECT_EQ(areas["AreaID"].asInteger(), 3);
+  // A value kept as stored that is no whole number is compared as a scan compares it.
+  db.connection().execute("INSERT INTO Area (SeamID, AreaName) VALUES ('2', 'text')");
+  db.connection().execute("INSERT INTO Area (SeamID, AreaName) VALUES (2.5, 'fraction')");
+  areas.refresh();
+  expectAgreement("values that are no whole numbers");
+}
+
+// Structures are read once per schema version: a table changed by this handle, by another
+// connection or by a rolled-back change opens as it is now.
+TEST_F(DatasetTest, ATableOpensWithItsStructureAfterEveryChangeOfTheSchema) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  EXPECT_EQ(seams.findField("Depth"), nullptr);
+  seams.close();
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Depth FLOAT");
+  seams.open();
+  EXPECT_NE(seams.findField("Depth"), nullptr);
+  seams.close();
+  {
+    SqlConnection other(db.connection().file(), SqlConnection::Mode::ReadWrite);
+    other.exec("ALTER TABLE Seam ADD COLUMN Width FLOAT");
+  }
+  seams.open();
+  EXPECT_NE(seams.findField("Width"), nullptr);
+  seams.close();
+  {
+    Transaction tx(db);
+    db.connection().exec("ALTER TABLE Seam ADD COLUMN Height FLOAT");
+    seams.open();
+    EXPECT_NE(seams.findField("Height"), nullptr);
+    seams.close();
+  }  // rolled back
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Length FLOAT");
+  seams.open();
+  EXPECT_EQ(seams.findField("Height"), nullptr);
+  EXPECT_NE(seams.findField("Length"), nullptr);
+}
+
+// A batch run's commits wait for no disk sync; before and after it, and inside a transaction
+// opened before it, commits are synced as set.
+TEST_F(DatasetTest, BatchCommitsRelaxTheSyncForTheirLifeOnly) {
+  auto synchronous = [&] { return db.connection().scalar("PRAGMA synchronous").toInt(); };
+  const int usual = synchronous();
+  ASSERT_NE(usual, 1);
+  {
+    const BatchCommits batch(db);
+    EXPECT_EQ(synchronous(), 1);  // NORMAL
+    Transaction tx(db);
+    db.connection().execute("INSERT INTO Seam (SeamName) VALUES ('s')");
+    tx.commit();
+  }
+  EXPECT_EQ(synchronous(), usual);
+  EXPECT_EQ(countRows("Seam"), 1);
+  {
+    Transaction outer(db);
+    const BatchCommits batch(db);
+    EXPECT_EQ(synchronous(), usual);
+  }
+  EXPECT_EQ(synchronous(), usual);
 }
 
 TEST_F(DatasetTest, CalculatedAndLookupFields) {

@@ -2,20 +2,34 @@
 // Calculator's run logic: per area a mine-model run with the area's values, the threshold
 // search, the result records and, for areas below one LPU, the fractional rerun.
 //
-// Counters: seconds per area, and the growth of the resident set during the run (current RSS
-// after the run less before it), which must not depend on the number of areas. For the peak,
-// run each size in its own process: --benchmark_filter=BM_CalculateAllAreas/250 and /1000.
+// The run is set against its floor, measured in the same process so that the ratio holds on a
+// busy machine: the threshold searches of the run on in-memory numbers (each DCF run's yearly
+// inputs, caught while it writes) plus SQLite writing the same final rows (every Area row,
+// DCFCal1 and DCFYears) in one transaction into a new database. Counters: seconds per area,
+// floor_s (search_floor_s + write_floor_s), x_floor (the run's time over the floor) and
+// x_floor_cpu (the same of processor time), and the growth of the resident set during the run
+// (current RSS after the run less before it), which must not depend on the number of areas. The
+// peak includes the inputs caught for the floor; run each size in its own process for it:
+// --benchmark_filter=BM_CalculateAllAreas/250 and /1000.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <span>
+#include <vector>
 
+#include "engine/DCFCalculation.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/DCFCalculatorRun.h"
+#include "engine/DCFCore.h"
+#include "engine/FinancialHelpers.h"
 #include "platform/Database.h"
 #include "platform/Sqlite.h"
 
@@ -35,6 +49,27 @@ double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// Seconds on the clock and of the process's own processor time: on a busy machine the second
+// gives the steadier ratio (the disk waits of the run show in the first only).
+struct Seconds {
+  double wall = 0, cpu = 0;
+};
+
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename Work>
+Seconds secondsOf(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuNow();
+  work();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+          cpuNow() - cpuStart};
 }
 
 // A seam of n areas: mostly continuous-miner areas of 1.1 to 3 LPUs, every fifth a longwall
@@ -65,25 +100,145 @@ void generateSeam(test::CalculatorFixture& f, int n) {
   tx.commit();
 }
 
+// What one DCF run searched over.
+struct CaughtSearch {
+  TDCFYearlyInputs inputs;
+  double carry = 0;
+};
+
+// The threshold searches of the run again, on the inputs caught: the arithmetic alone.
+Seconds searchFloorSeconds(const std::vector<CaughtSearch>& searches) {
+  return secondsOf([&] {
+    for (const CaughtSearch& c : searches) {
+      TSalvageByClass salvage{};
+      const TThresholdSearch s = SearchThresholdPrice([&](double price) {
+        const TDCFYearlyTable t = BuildYearlyTable(c.inputs, price, c.carry, salvage);
+        const auto flow = CashFlowOf(t, SalvageTotal(salvage));
+        // As the engine discounts: the table's own years (the entries after them are 0).
+        const size_t used = std::min(t.Years.size(), flow.size());
+        return static_cast<double>(
+            NpvOfValues(c.carry, std::span<const double>(flow.data(), used)));
+      });
+      benchmark::DoNotOptimize(s.price);
+    }
+  });
+}
+
+// The rows of a table as the run left them, every column.
+struct TableRows {
+  QString table;
+  QStringList columns;
+  std::vector<QVariantList> rows;
+};
+
+TableRows readRows(Database& db, const QString& table) {
+  TableRows t;
+  t.table = table;
+  SqlStatement st(db.connection(), QStringLiteral("SELECT * FROM %1").arg(quoteIdent(table)));
+  for (int c = 0; c < st.columnCount(); ++c) t.columns << st.columnName(c);
+  while (st.step()) {
+    QVariantList row;
+    for (int c = 0; c < st.columnCount(); ++c) row << st.column(c);
+    t.rows.push_back(row);
+  }
+  return t;
+}
+
+void insertAll(SqlConnection& conn, const TableRows& t) {
+  QStringList names, marks;
+  for (const QString& c : t.columns) {
+    names << quoteIdent(c);
+    marks << QStringLiteral("?");
+  }
+  SqlStatement st(conn, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdent(t.table), names.join(','), marks.join(',')));
+  for (const QVariantList& row : t.rows) {
+    st.bindAll(row);
+    st.step();
+    st.reset();
+  }
+}
+
+// SQLite writing the run's final rows in one transaction into a new database that holds the
+// areas as they were: every Area row updated whole, the DCFCal1 and DCFYears rows inserted.
+Seconds writeFloorSeconds(Database& valued, Database& before) {
+  const TableRows area = readRows(valued, QStringLiteral("Area"));
+  const TableRows cal = readRows(valued, QStringLiteral("DCFCal1"));
+  const TableRows years = readRows(valued, QStringLiteral("DCFYears"));
+  test::TempProjectDatabase target;
+  SqlConnection& conn = target.db.connection();
+  {
+    Transaction tx(target.db);
+    insertAll(conn, readRows(before, QStringLiteral("Area")));
+    tx.commit();
+  }
+  QStringList sets;
+  for (const QString& c : area.columns) sets << quoteIdent(c) + QStringLiteral(" = ?");
+  const auto key = static_cast<int>(area.columns.indexOf(QStringLiteral("AreaID")));
+  return secondsOf([&] {
+    Transaction tx(target.db);
+    SqlStatement update(
+        conn,
+        QStringLiteral("UPDATE Area SET %1 WHERE AreaID = ?").arg(sets.join(QStringLiteral(", "))));
+    for (const QVariantList& row : area.rows) {
+      update.bindAll(row);
+      update.bind(static_cast<int>(row.size()) + 1, row[key]);
+      update.step();
+      update.reset();
+    }
+    insertAll(conn, cal);
+    insertAll(conn, years);
+    tx.commit();
+  });
+}
+
 void BM_CalculateAllAreas(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   test::CalculatorFixture f;
   generateSeam(f, n);
+  // The areas before the run, for the write floor's database.
+  test::TempProjectDatabase before;
+  {
+    const TableRows areas = readRows(f.tdb.db, QStringLiteral("Area"));
+    Transaction tx(before.db);
+    insertAll(before.db.connection(), areas);
+    tx.commit();
+  }
   f.open();
-  const double before = residentMegabytes();
-  for (auto _ : state) f.run->CalculateAllAreas();
-  const double after = residentMegabytes();
+  std::vector<CaughtSearch> searches;
+  searches.reserve(static_cast<size_t>(n) * 2);
+  // Each DCF run posts its area's DCFCal1 record once, while the run logic holds the engine.
+  const Attachment catching = f.projectData.DCFCal1T.afterPost.attach([&](Dataset&) {
+    if (const TDCFCalculation* dcf = f.run->DCFEngine(); dcf && dcf->YearlyInputs().ThresholdMode)
+      searches.push_back({dcf->YearlyInputs(), dcf->HurdleRate() / 100});
+  });
+  const double rssBefore = residentMegabytes();
+  Seconds runSeconds;
+  for (auto _ : state) runSeconds = secondsOf([&] { f.run->CalculateAllAreas(); });
+  const double rssAfter = residentMegabytes();
+  // QUARNEL_BENCH_KEEP=<folder> keeps a copy of the valued database (<areas>.sqlite), for
+  // comparing the stored results of two builds.
+  if (const QByteArray keep = qgetenv("QUARNEL_BENCH_KEEP"); !keep.isEmpty())
+    f.tdb.db.connection().execute(
+        QStringLiteral("VACUUM INTO ?"),
+        {QString::fromLocal8Bit(keep) + QStringLiteral("/%1.sqlite").arg(n)});
 
-  int calculated = 0, lines = 0;
-  calculated =
+  const Seconds searchFloor = searchFloorSeconds(searches);
+  const Seconds writeFloor = writeFloorSeconds(f.tdb.db, before.db);
+  const int calculated =
       f.rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated AND ThresholdPrice > 0"));
-  lines = static_cast<int>(f.reportLog.lines().size()) - 4;  // less the headings and the end
   state.counters["areas"] = n;
   state.counters["valued"] = calculated;
-  state.counters["log_lines"] = lines;
+  state.counters["searches"] = static_cast<double>(searches.size());
+  state.counters["log_lines"] = static_cast<double>(f.reportLog.lines().size()) - 4;
   state.counters["s_per_area"] = benchmark::Counter(
       n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["rss_growth_MB"] = after - before;
+  state.counters["search_floor_s"] = searchFloor.wall;
+  state.counters["write_floor_s"] = writeFloor.wall;
+  state.counters["floor_s"] = searchFloor.wall + writeFloor.wall;
+  state.counters["x_floor"] = runSeconds.wall / (searchFloor.wall + writeFloor.wall);
+  state.counters["x_floor_cpu"] = runSeconds.cpu / (searchFloor.cpu + writeFloor.cpu);
+  state.counters["rss_growth_MB"] = rssAfter - rssBefore;
   state.counters["peak_rss_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_CalculateAllAreas)
