@@ -13,6 +13,7 @@
 #include "app/AppInstances.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
+#include "app/OptionsForms.h"
 #include "data/CostIndices.h"
 #include "data/QuarnelDataForm.h"
 #include "reports/RegistryPlacement.h"

@@ -29,6 +29,7 @@
 #include "app/EEMMSelectForm.h"
 #include "app/HelpService.h"
 #include "app/ImportExportForm.h"
+#include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"

@@ -298,28 +298,6 @@ void TDebugForm::done(int result) {
 
 // --- Project preferences ---------------------------------------------------------------------
 
-namespace {
-
-// Shows only the named fields of the grid's dataset, also after the grid reloads.
-void showOnlyColumns(DataGrid* grid, const QStringList& fields) {
-  const auto apply = [grid, fields] {
-    DatasetModel* model = grid->datasetModel();
-    Dataset* ds = grid->dataset();
-    if (!model || !ds) return;
-    for (int column = 0; column < model->columnCount(); ++column) {
-      const int index = model->fieldIndex(column);
-      const bool shown =
-          index >= 0 && fields.contains(ds->field(index).fieldName(), Qt::CaseInsensitive);
-      grid->setColumnHidden(column, !shown);
-    }
-  };
-  apply();
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, apply);
-}
-
-}  // namespace
-
 TProjectPrefForm::TProjectPrefForm(QWidget* parent) : TForm2(parent) {
   setObjectName(QStringLiteral("ProjectPrefForm"));
   setWindowTitle(QStringLiteral("Project Preferences"));
@@ -345,9 +323,9 @@ TProjectPrefForm::TProjectPrefForm(QWidget* parent) : TForm2(parent) {
     MineTypeList->setDataset(prefs);
     PrefsGrid->setDataset(prefs);
     PrefsNavigator->setDataset(prefs);
-    showOnlyColumns(MineTypeList, {QStringLiteral("MineTypeName")});
-    showOnlyColumns(PrefsGrid, {QStringLiteral("MineTypeName"), QStringLiteral("YearsStartProd"),
-                                QStringLiteral("FirstYearProdPercent")});
+    MineTypeList->setShownFields({QStringLiteral("MineTypeName")});
+    PrefsGrid->setShownFields({QStringLiteral("MineTypeName"), QStringLiteral("YearsStartProd"),
+                               QStringLiteral("FirstYearProdPercent")});
   }
   PrefsGrid->setKeepColumnsFitted(true);
   MineTypeList->setKeepColumnsFitted(true);

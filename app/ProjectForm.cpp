@@ -30,6 +30,7 @@
 #include "app/GisInOutForm.h"
 #include "app/HelpService.h"
 #include "app/ImportQualityForm.h"
+#include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
 #include "data/AppState.h"

@@ -20,9 +20,11 @@
 
 #include "app/AppInstances.h"
 #include "app/CalcErrorForm.h"
+#include "app/EndUserReportForm.h"
 #include "app/HelpService.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
+#include "app/OptionsForms.h"
 #include "app/ProjectForm.h"
 #include "app/Registry.h"
 #include "data/AppState.h"
@@ -349,7 +351,7 @@ void TRaveReportForm::Bind(TQuarnelDataForm& mineData, TProjectDataForm& project
                             const QStringList& columns, const QStringList& titles) {
     auto* group = findChild<QGroupBox*>(QString::fromLatin1(box));
     DataGrid* g = readOnlyGrid(ds, group, name, rows);
-    showOnlyColumns(g, columns);
+    g->setShownFields(columns);
     for (int i = 0; i < columns.size() && i < titles.size(); ++i)
       if (!titles[i].isEmpty() && g->datasetModel() && ds->findField(columns[i])) {
         const int f = fieldIndex(*ds, columns[i].toLatin1().constData());

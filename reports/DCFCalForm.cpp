@@ -139,8 +139,8 @@ void TDCFCalForm::buildControls() {
   ProjectNavigator = moveNavigator(projects, this);
   SeamNavigator = moveNavigator(seams, this);
   AreaNavigator = moveNavigator(areas, this);
-  showOnlyColumns(DBGrid2, {QStringLiteral("ProjectID"), QStringLiteral("ProjectName")});
-  showOnlyColumns(DBGrid1, {QStringLiteral("AreaID"), QStringLiteral("AreaName")});
+  DBGrid2->setShownFields({QStringLiteral("ProjectID"), QStringLiteral("ProjectName")});
+  DBGrid1->setShownFields({QStringLiteral("AreaID"), QStringLiteral("AreaName")});
   addList("1. Select Project", DBGrid2, ProjectNavigator, 2);
   addList("2. Select Seam", DBGrid3, SeamNavigator, 3);
   addList("3. DCF Areas:", DBGrid1, AreaNavigator, 12);

@@ -30,6 +30,7 @@ void DataGrid::setDataset(Dataset* ds) {
   connect(model_, &DatasetModel::error, this, &DataGrid::reportError);
   model_->setSelectionModel(selectionModel());
   watchReloads();
+  if (!shownFields_.isEmpty()) applyShownFields();
 }
 
 void DataGrid::fitColumnsToContents() {
@@ -87,6 +88,8 @@ void DataGrid::watchReloads() {
             Qt::UniqueConnection);
     connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::applyShownFields,
             Qt::UniqueConnection);
+    connect(model_, &QAbstractItemModel::columnsInserted, this, &DataGrid::applyShownFields,
+            Qt::UniqueConnection);
   }
   if (!keepFitted_) return;
   // A reload lays the columns out anew.
@@ -131,24 +134,6 @@ void DataGrid::autoSizeColumns() {
   if (!ok) return;
   for (int c = 0; c < columns && c < static_cast<int>(widths.size()); ++c)
     if (widths[static_cast<size_t>(c)] > 0) setColumnWidth(c, widths[static_cast<size_t>(c)]);
-}
-
-// Shows only the named fields' columns of a grid, also after the grid's model resets.
-void showOnlyColumns(DataGrid* grid, const QStringList& names) {
-  auto apply = [grid, names] {
-    DatasetModel* model = grid->datasetModel();
-    Dataset* ds = grid->dataset();
-    if (!model || !ds) return;
-    for (int c = 0; c < model->columnCount(); ++c) {
-      const int f = model->fieldIndex(c);
-      const bool wanted = f >= 0 && names.contains(ds->field(f).fieldName(), Qt::CaseInsensitive);
-      grid->setColumnHidden(c, !wanted);
-    }
-  };
-  apply();
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::columnsInserted, grid, apply);
 }
 
 // A list of one-line rows whose columns fit their contents, also after every reload.

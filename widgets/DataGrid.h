@@ -46,7 +46,5 @@ class DataGrid : public DatasetTableView {
 // A read-only list of one-line rows, whole rows selected, at least minimumRows rows high, whose
 // columns fit their contents, also after every reload.
 DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows);
-// Shows only the named fields' columns of a grid, also after the grid's model resets.
-void showOnlyColumns(DataGrid* grid, const QStringList& names);
 
 }  // namespace quarnel
