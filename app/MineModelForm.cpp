@@ -1151,13 +1151,7 @@ void TMineModelForm::ReportClick(int mode) {
   if (!report || !mineData_) return;
   const Dataset& md = mineData_->MineDataTT;
   const bool row = md.active() && !md.isEmpty();
-  report->TaxID = row ? integer(md, "TaxID") : 0;
-  report->HaulID = row ? integer(md, "HaulID") : 0;
-  report->AveThickCoal = 0;
-  report->AveThickParting = 0;
-  report->CoalDensity = 0;
-  report->PartingDensity = 0;
-  report->UseAreaValues = false;
+  report->UseModelValues(row ? integer(md, "TaxID") : 0, row ? integer(md, "HaulID") : 0);
   report->ReportMode = mode;
   report->Execute();
 }

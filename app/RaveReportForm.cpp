@@ -592,13 +592,7 @@ void TRaveReportForm::PrintMineModelClick() {
     Dataset& md = mine_->MineDataTT;
     const bool row = md.active() && !md.isEmpty();
     if (row) md.first();
-    report->TaxID = row ? integer(md, "TaxID") : 0;
-    report->HaulID = row ? integer(md, "HaulID") : 0;
-    report->AveThickCoal = 0;
-    report->AveThickParting = 0;
-    report->CoalDensity = 0;
-    report->PartingDensity = 0;
-    report->UseAreaValues = false;
+    report->UseModelValues(row ? integer(md, "TaxID") : 0, row ? integer(md, "HaulID") : 0);
     report->Washed = true;
   }
   report->ReportMode = WholeReport;

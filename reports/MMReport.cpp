@@ -53,6 +53,16 @@ ReportDocument TMMReport::BuildReport() {
   return doc;
 }
 
+void TMMReport::UseModelValues(int taxId, int haulId) {
+  TaxID = taxId;
+  HaulID = haulId;
+  AveThickCoal = 0;
+  AveThickParting = 0;
+  CoalDensity = 0;
+  PartingDensity = 0;
+  UseAreaValues = false;
+}
+
 bool TMMReport::Execute() {
   if (!chooseReportOutput(&output_, parentWidget())) return false;
   ReportDocument doc;

@@ -34,6 +34,10 @@ class TMMReport : public QMainWindow {
   bool Washed = true;
   int ReportMode = WholeReport;  // 0 whole report, 1 labour tables, 2 equipment tables
 
+  // The inputs of a run on the model's own values: the given tax and haul tables, no area's
+  // thicknesses or densities.
+  void UseModelValues(int taxId, int haulId);
+
   // Where the settings are read at print time: the Setup window's report fields (margins, title
   // size, font) and the reports window's titles; the cost type comes from appState(). Unset,
   // the defaults of MineModelReportSettings hold.

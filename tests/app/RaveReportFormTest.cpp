@@ -14,6 +14,8 @@
 #include "platform/Sqlite.h"
 #include "reports/ChartingForm.h"
 #include "reports/DCFReportsForm.h"
+#include "reports/MMReport.h"
+#include "reports/ReportOutput.h"
 #include "reports/ReportPreview.h"
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
@@ -125,6 +127,51 @@ TEST_F(RaveReportFormTest, YearlyFlowCopiesTheSeamQualityAndTakesTheTemplateOfTh
   EXPECT_FALSE(window->PrintDCFYearlyFlowClick());
   EXPECT_TRUE(previews.empty());
   expectUndone();
+}
+
+TEST_F(RaveReportFormTest, PrintMineModelTakesItsInputsFromThePageItRunsFrom) {
+  auto& conn = database.db.connection();
+  conn.exec(
+      QStringLiteral("UPDATE Area SET TaxID = 3, HaulID = 4, AveThickCoalInches = 61.5, "
+                     "AveThickParting = 7.25, Washed = 0"));
+  conn.exec(QStringLiteral("UPDATE Seam SET MinedCoalDensity = 1800, MinedPartingDensity = 2400"));
+  pd.AreaT.refresh();
+  pd.SeamT.refresh();
+  TMMReport report;
+  report.MineData = &mine;
+  instances().MMReport = &report;
+  int asked = 0;
+  setReportOutputChooser([&asked](ReportOutput*) {
+    ++asked;
+    return false;  // the user cancels the output choice: nothing runs
+  });
+
+  window->SelectPage(2);
+  window->PrintMineModelClick();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(report.TaxID, 3);
+  EXPECT_EQ(report.HaulID, 4);
+  EXPECT_DOUBLE_EQ(report.AveThickCoal, 61.5);
+  EXPECT_DOUBLE_EQ(report.AveThickParting, 7.25);
+  EXPECT_DOUBLE_EQ(report.CoalDensity, 1800);
+  EXPECT_DOUBLE_EQ(report.PartingDensity, 2400);
+  EXPECT_TRUE(report.UseAreaValues);
+  EXPECT_FALSE(report.Washed);
+  EXPECT_EQ(report.ReportMode, WholeReport);
+
+  // The mine-model page: the model's own values, washed, with no section row no tables.
+  window->SelectPage(0);
+  window->PrintMineModelClick();
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(report.TaxID, 0);
+  EXPECT_EQ(report.HaulID, 0);
+  EXPECT_DOUBLE_EQ(report.AveThickCoal, 0);
+  EXPECT_DOUBLE_EQ(report.CoalDensity, 0);
+  EXPECT_FALSE(report.UseAreaValues);
+  EXPECT_TRUE(report.Washed);
+
+  setReportOutputChooser({});
+  instances().MMReport = nullptr;
 }
 
 TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {
