@@ -27,6 +27,8 @@
 #include "app/HelpService.h"
 #include "app/MDGarbageForm.h"
 #include "app/ModalWindow.h"
+#include "app/ProjectDialogs.h"
+#include "data/AppState.h"
 #include "data/FormPosition.h"
 #include "data/Messages.h"
 #include "data/QuarnelDataForm.h"
@@ -533,6 +535,10 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
             e->setToolTip(QStringLiteral("Click to pick the date"));
             e->installEventFilter(this);
             dateEdits_[page] = e;
+          } else if (page == 3 && qstrcmp(f.field, "GradeName") == 0) {
+            e->setToolTip(QStringLiteral("Click to pick the wage grade"));
+            e->installEventFilter(this);
+            gradeEdit_ = e;
           }
           break;
         }
@@ -810,6 +816,7 @@ bool TMineDataForm::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::MouseButtonRelease) {
     const int page = ActivePage();
     if (page >= 0 && watched == dateEdits_[static_cast<size_t>(page)]) UpDateDateClick();
+    if (watched == gradeEdit_ && gradeEdit_) GradeNameClick();
   }
   return TForm2::eventFilter(watched, e);
 }
@@ -829,6 +836,25 @@ void TMineDataForm::UpDateDateClick() {
     (*ds)[QStringLiteral("UpDateDate")].setAsDate(date);
     ds->post();
   });
+}
+
+// The hourly category's wage grade, chosen from the wages (of the Setup window's region).
+void TMineDataForm::GradeNameClick() {
+  TTaxHaulMMSelectForm* picker = instances().TaxHaulMMSelectForm;
+  if (!picker || !data()) return;
+  Dataset& target = data()->PEmployeeT;
+  if (!target.active() || target.isEmpty()) return;
+  const int region = appState().wagesRegion;
+  picker->TableName = QStringLiteral("Wages");
+  picker->Heading = QStringLiteral("Select Wage for Employee");
+  picker->KeyField = QStringLiteral("WagesID");
+  picker->DisplayField = QStringLiteral("GradeName");
+  picker->FilterText = QStringLiteral("RegionID = %1").arg(region);
+  picker->UseFilter = region != 1;
+  picker->CurrentKey = integer(target, "WagesID");
+  picker->Target = &target;
+  picker->move(x(), y());
+  execModal(*picker);
 }
 
 void TMineDataForm::MakeCopyOfHaulCostClick() {

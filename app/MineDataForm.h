@@ -77,6 +77,7 @@ class TMineDataForm : public TForm2 {
   void BaggageCollectionClick();
   // The date picker on the page's UpDateDate; on OK the date is posted.
   void UpDateDateClick();
+  void GradeNameClick();
   void MakeCopyOfHaulCostClick();
   void MakeCopyOfTaxTableClick();
   // Posts HaulCostT, TaxesT, EquipT, PEmployeeT, SEmployeeT, WagesT, each when being edited or
@@ -133,6 +134,7 @@ class TMineDataForm : public TForm2 {
   bool bound_ = false;
   bool placed_ = false;
   std::vector<QWidget*> dateEdits_;  // the UpDateDate control of each entry page
+  QWidget* gradeEdit_ = nullptr;     // the hourly page's GradeName: opens the wage picker
   std::vector<Attachment> attached_;
 };
 

@@ -15,7 +15,10 @@
 #include "app/MDGarbageForm.h"
 #include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
+#include "app/ProjectDialogs.h"
+#include "data/AppState.h"
 #include "data/CopyDataForm.h"
+#include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "platform/FieldValues.h"
 #include "platform/Sqlite.h"
@@ -215,6 +218,43 @@ TEST_F(MineDataFormTest, TheDatePickerPostsTheChosenDateAndCancelLeavesTheRow) {
   EXPECT_EQ(mine->HaulCostT[QStringLiteral("UpDateDate")].asDate(), QDate(2024, 2, 29));
   EXPECT_EQ(mine->HaulCostT.state(), DatasetState::Browse);
   EXPECT_FALSE(value("SELECT UpDateDate FROM HaulCost WHERE HaulID = ?", {haul}).isNull());
+}
+
+TEST_F(MineDataFormTest, TheGradeNameOpensTheWagePickerOnTheHourlyCategory) {
+  const qint64 wage = insert("Wages", {{"RegionID", 3}, {"GradeName", "Grade 4"}});
+  insert("ProductionEmp", {{"PEmployeeName", "Shuttle car operator"}, {"WagesID", wage}});
+  TProjectDataForm projects{database.db, *mine};
+  TTaxHaulMMSelectForm picker{*mine, projects};
+  instances().TaxHaulMMSelectForm = &picker;
+  TMineDataForm& w = open();
+  mine->PEmployeeT.last();
+  ASSERT_EQ(integer(mine->PEmployeeT, "WagesID"), wage);
+  const struct {
+    int region;
+    bool filtered;
+  } cases[] = {{1, false}, {3, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.region);
+    appState().wagesRegion = c.region;
+    int shown = 0;
+    setModalRunner([&](QDialog& d) {
+      ++shown;
+      EXPECT_EQ(&d, &picker);
+      EXPECT_EQ(picker.Heading, QStringLiteral("Select Wage for Employee"));
+      EXPECT_EQ(picker.TableName, QStringLiteral("Wages"));
+      EXPECT_EQ(picker.KeyField, QStringLiteral("WagesID"));
+      EXPECT_EQ(picker.DisplayField, QStringLiteral("GradeName"));
+      EXPECT_EQ(picker.CurrentKey, wage);
+      EXPECT_EQ(picker.Target, &mine->PEmployeeT);
+      EXPECT_EQ(picker.UseFilter, c.filtered);
+      if (c.filtered) {
+        EXPECT_EQ(picker.FilterText, QStringLiteral("RegionID = 3"));
+      }
+      return static_cast<int>(QDialog::Rejected);
+    });
+    w.GradeNameClick();
+    EXPECT_EQ(shown, 1);
+  }
 }
 
 TEST_F(MineDataFormTest, APrintableListPrintedToPdfShowsItsRows) {
