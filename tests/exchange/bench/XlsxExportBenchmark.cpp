@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "data/AppState.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "exchange/core/ResultExport.h"
@@ -164,7 +163,6 @@ void BM_ExcelExport(benchmark::State& state) {
   state.counters["export_s"] = exportSeconds;
   state.counters["floor_s"] = floor;
   state.counters["ratio"] = exportSeconds / floor;
-  appState().hooks.clear();
 }
 BENCHMARK(BM_ExcelExport)
     ->ArgName("all54")
