@@ -33,6 +33,7 @@
 #include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
+#include "app/Registry.h"
 #include "data/AppState.h"
 #include "data/AreaTools.h"
 #include "data/FormPosition.h"
@@ -347,6 +348,11 @@ void TProjectForm::buildAreasPage() {
   NumColumnsEdit->setMaximumWidth(40);
   NumColumnsEdit->setAlignment(Qt::AlignRight);
   NumColumnsEdit->setToolTip(QStringLiteral("Use to add or subtract columns"));
+  {
+    const RegistryKey state(RegistryRoot::CurrentUser, QString::fromLatin1(kStateKey));
+    const int kept = state.value(QStringLiteral("NumColumnsEdit.Text"), 1).toInt();
+    NumColumnsEdit->setText(QString::number(std::clamp(kept, 1, PropertySheet::kMaxColumns)));
+  }
   bar->addWidget(NumColumnsEdit);
   NumColUpBtn = new QToolButton(AreasPage);
   NumColUpBtn->setArrowType(Qt::UpArrow);
@@ -707,14 +713,21 @@ void TProjectForm::setAreaColumns(int n) {
 
 int TProjectForm::NumberOfColumns() const { return NumColumnsEdit->text().toInt(); }
 
+// The box's text is kept with the window's component state, for the next run.
+void TProjectForm::setNumberOfColumns(int n) {
+  NumColumnsEdit->setText(QString::number(n));
+  RegistryKey state(RegistryRoot::CurrentUser, QString::fromLatin1(kStateKey));
+  state.setValue(QStringLiteral("NumColumnsEdit.Text"), NumColumnsEdit->text());
+  setAreaColumns(n);
+}
+
 void TProjectForm::NumColUpClick() {
   const int n = NumberOfColumns();
   if (n >= PropertySheet::kMaxColumns) {
     QApplication::beep();
     return;
   }
-  NumColumnsEdit->setText(QString::number(n + 1));
-  setAreaColumns(n + 1);
+  setNumberOfColumns(n + 1);
 }
 
 void TProjectForm::NumColDownClick() {
@@ -723,8 +736,7 @@ void TProjectForm::NumColDownClick() {
     QApplication::beep();
     return;
   }
-  NumColumnsEdit->setText(QString::number(n - 1));
-  setAreaColumns(n - 1);
+  setNumberOfColumns(n - 1);
 }
 
 const QStringList& TProjectForm::SortFiles() {

@@ -65,6 +65,7 @@ class TProjectForm : public TForm2 {
   void NumColUpClick();
   void NumColDownClick();
   int NumberOfColumns() const;
+  static constexpr char kStateKey[] = "Software\\Velmora\\nxQuarnel\\1\\TProjectForm";
   // "Sort by": 0 the editable view, 1 to 5 the sorted read-only views.
   void SortByClick(int index);
   // The date picker of the projects grid's "Date" column.
@@ -169,6 +170,7 @@ class TProjectForm : public TForm2 {
   void outerChanged(int page);
   void innerChanged(int page);
   void setAreaColumns(int n);
+  void setNumberOfColumns(int n);
   void showNotes();
   void editNotes(Dataset& ds, const char* field);
   void showLookupPicker(int which);

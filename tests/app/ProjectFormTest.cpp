@@ -10,6 +10,7 @@
 #include "app/AppInstances.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
+#include "app/Registry.h"
 #include "data/AppState.h"
 #include "data/DatabaseTables.h"
 #include "data/Globals.h"
@@ -59,7 +60,15 @@ class ProjectFormTest : public ::testing::Test {
   QString panel(const char* name) const { return form.StatusBar1->text(QString::fromLatin1(name)); }
   QStringList rows(const QString& sql) { return test::rows(tdb.folder, sql); }
 
+  // The window reads its kept state when made: a registry of the test's own comes first.
+  struct RegistryScope {
+    QTemporaryDir dir;
+    RegistryScope() { setRegistryFolderForTesting(dir.filePath(QStringLiteral("registry"))); }
+    ~RegistryScope() { setRegistryFolderForTesting({}); }
+  };
+
   test::GlobalsScope globals;
+  RegistryScope registry;
   test::TempProjectDatabase tdb;
   TQuarnelDataForm mineData{tdb.db};
   TProjectDataForm projects{tdb.db, mineData};
@@ -122,6 +131,12 @@ TEST_F(ProjectFormTest, NumberOfColumnsStaysWithinOneToFive) {
   for (int i = 0; i < 6; ++i) form.NumColDownClick();
   EXPECT_EQ(form.NumColumnsEdit->text(), QStringLiteral("1"));
   EXPECT_EQ(form.AreaSheet->recordColumns(), 1);
+
+  // The box's text is kept for the next run of the program.
+  form.NumColUpClick();
+  form.NumColUpClick();
+  TProjectForm next;
+  EXPECT_EQ(next.NumColumnsEdit->text(), QStringLiteral("3"));
 }
 
 TEST_F(ProjectFormTest, AreaSheetShowsRecordsSideBySideAndEditsTheCurrentOne) {
