@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolBox>
@@ -410,6 +411,11 @@ int TMineDataForm::ItemPage(int folder, int item) {
   return folder == kWagesFolder ? 10 + item : 2 * folder + item;
 }
 
+int TMineDataForm::PageFolder(int page) {
+  // The "Employees" folder holds four pages, the others two.
+  return page < FolderPage(3) ? page / 2 : page < FolderPage(kWagesFolder) ? 3 : kWagesFolder;
+}
+
 void TMineDataForm::BindData() {
   if (bound_ || !data()) return;
   bound_ = true;
@@ -661,6 +667,22 @@ void TMineDataForm::OutlookItemClick(int folder, int item) {
   ShowPage(ItemPage(folder, item));
   TitleCaption->setText(QString::fromLatin1(f.items[static_cast<size_t>(item)]));
   TitleIcon->setPixmap(style()->standardIcon(f.icon).pixmap(24, 24));
+}
+
+void TMineDataForm::ShowOnPage(int page) {
+  if (page < 0 || page >= kPageCount) return;
+  const int folder = PageFolder(page);
+  const int item = PageItem(page);
+  {
+    // Opening the folder would show its first item on the way.
+    const QSignalBlocker quiet(OutlookBar);
+    OutlookBar->setCurrentIndex(folder);
+  }
+  OutlookItems[static_cast<size_t>(folder)]->setCurrentRow(item);
+  OutlookItemClick(folder, item);
+  show();
+  raise();
+  activateWindow();
 }
 
 void TMineDataForm::ShowPage(int page) {

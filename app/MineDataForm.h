@@ -38,6 +38,12 @@ class TMineDataForm : public TForm2 {
  public:
   static constexpr int kPageCount = 12;
   static constexpr int kWagesFolder = 4;
+  // Entry pages the other windows open the window on.
+  static constexpr int kHaulCostEntry = 0;
+  static constexpr int kTaxesEntry = 2;
+  static constexpr int kEquipmentEntry = 4;
+  static constexpr int kHourlyEntry = 6;
+  static constexpr int kSalariedEntry = 8;
 
   explicit TMineDataForm(QWidget* parent = nullptr);
   ~TMineDataForm() override;
@@ -45,6 +51,9 @@ class TMineDataForm : public TForm2 {
   // The notebook page of a look-out folder, and of an item of a folder.
   static int FolderPage(int folder);
   static int ItemPage(int folder, int item);
+  // The look-out folder and the item of a page.
+  static int PageFolder(int page);
+  static int PageItem(int page) { return page - FolderPage(PageFolder(page)); }
   // Entry pages are even, list pages odd.
   static bool IsEntryPage(int page) { return page % 2 == 0; }
   // Help context of a page: 11 for pages 0 and 1 ... 16 for pages 10 and 11.
@@ -62,6 +71,9 @@ class TMineDataForm : public TForm2 {
   // Handlers.
   void OutlookFolderChange(int folder);
   void OutlookItemClick(int folder, int item);
+  // Shows the window on a page as a click on its look-out item does: its folder open, the
+  // item chosen and its caption as the title (the "Goto ..." buttons of other windows).
+  void ShowOnPage(int page);
   // Shows a page: binds the search bar or the list, then posts pending edits.
   void ShowPage(int page);
   int ActivePage() const;

@@ -31,6 +31,7 @@
 #include "app/ImportExportForm.h"
 #include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
+#include "app/SetupForm.h"
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/FormPosition.h"
@@ -79,6 +80,14 @@ const char* const kArrangeCaptions[3] = {"Arrange Employee Order", "Arrange Empl
                                          "Arrange Equipment Order"};
 const char* const kGotoCaptions[3] = {"Goto Salaried Employee table", "Goto Hourly Employee table",
                                       "Goto Equipment table"};
+// The mine-data window's entry page of each "Goto" button, in the order of the captions.
+constexpr int kGotoPages[3] = {TMineDataForm::kSalariedEntry, TMineDataForm::kHourlyEntry,
+                               TMineDataForm::kEquipmentEntry};
+
+void showMineDataPage(int page) {
+  if (TMineDataForm* w = instances().MineDataForm) w->ShowOnPage(page);
+}
+
 // The member key pairs that find a member again: group key, member key.
 const char* const kGroupKeys[3] = {"SEmployLOID", "PEmployLOID", "EquipGrpID"};
 const char* const kMemberKeys[3] = {"SELOGrpID", "PELOGrpID", "EquipLOID"};
@@ -484,7 +493,8 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   auto* arrange = new QPushButton(QString::fromLatin1(kArrangeCaptions[kind]), memberPage);
   connect(arrange, &QPushButton::clicked, this, [this] { ArrangeBtnClick(); });
   auto* gotoTable = new QPushButton(QString::fromLatin1(kGotoCaptions[kind]), memberPage);
-  connect(gotoTable, &QPushButton::clicked, this, [this] { MineDataClick(); });
+  // Unlike the tax and haul buttons these post nothing first.
+  connect(gotoTable, &QPushButton::clicked, this, [kind] { showMineDataPage(kGotoPages[kind]); });
   buttons->addWidget(OrderedButtons[kind]);
   buttons->addWidget(arrange);
   buttons->addWidget(gotoTable);
@@ -550,11 +560,11 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   };
   addLookup(1, QStringLiteral("Tax Table:"), QStringLiteral("TaxName"), m.TaxesT,
             QStringLiteral("TaxID"), QStringLiteral("TaxName"), QStringLiteral("Tax Table ID:"),
-            GotoTaxBtn, QStringLiteral("Goto Tax table"), 0);
+            GotoTaxBtn, QStringLiteral("Goto Tax table"), TMineDataForm::kTaxesEntry);
   addLookup(2, QStringLiteral("Haul Cost Table:"), QStringLiteral("HaulName"), m.HaulCostT,
             QStringLiteral("HaulID"), QStringLiteral("HaulName"),
             QStringLiteral("Haul Cost Table ID:"), GotoHaulBtn,
-            QStringLiteral("Goto Haul Cost table"), 1);
+            QStringLiteral("Goto Haul Cost table"), TMineDataForm::kHaulCostEntry);
 
   top->addWidget(new QLabel(QStringLiteral("Date of Information:"), page), 3, 0);
   auto* date = new DbEdit(page);
@@ -750,6 +760,8 @@ void TMineModelForm::FormActivate() {
     ShowMineModelInStatus();
     Opened = true;
   }
+  for (PageControl* pc : {Notebook, OVCNotebookEquip})
+    pc->setTabsVisible(TSetupForm::MineModelWindowTabs());
   PressMiningMethodButton();
   EnablePrepPlantControls();
 }
@@ -1177,10 +1189,9 @@ void TMineModelForm::MineDataClick() {
   }
 }
 
-// The mine-data window has no entry pages yet: it is shown as it is.
-void TMineModelForm::GotoTableClick(int) {
+void TMineModelForm::GotoTableClick(int page) {
   runShowingErrors([this] { PostMineModelEdits(); });
-  MineDataClick();
+  showMineDataPage(page);
 }
 
 }  // namespace quarnel

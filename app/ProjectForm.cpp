@@ -34,6 +34,7 @@
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
 #include "app/Registry.h"
+#include "app/SetupForm.h"
 #include "data/AppState.h"
 #include "data/AreaTools.h"
 #include "data/FormPosition.h"
@@ -66,6 +67,13 @@ const QString kPanelProject = QStringLiteral("1");
 const QString kPanelBusy = QStringLiteral("2");
 
 using F = SheetItem;
+
+// The navigator's filter and locate dialogs start on the list's name field and run as every
+// modal window of the program does.
+void useSearchDialogs(DatasetNavigator& nav, const QString& field) {
+  nav.setSearchField(field);
+  nav.execDialog = [](QDialog& d) { return execModal(d); };
+}
 
 std::vector<SheetItem> seamSheetItems() {
   const auto tpa = [](const QString& g, const char* tons, const char* parting, const char* area) {
@@ -273,7 +281,8 @@ void TProjectForm::buildSeamsPage() {
   left->addWidget(DCFMethodRG);
   SeamNav = new DatasetNavigator(SeamsPage);
   SeamNav->setVisibleButtons(DatasetNavigator::standardButtons() | DatasetNavigator::PriorPage |
-                             DatasetNavigator::NextPage);
+                             DatasetNavigator::NextPage | DatasetNavigator::searchButtons());
+  useSearchDialogs(*SeamNav, QStringLiteral("SeamName"));
   SeamNav->button(DatasetNavigator::PriorPage)
       ->setToolTip(QStringLiteral("Move backward 10 records"));
   SeamNav->button(DatasetNavigator::NextPage)
@@ -384,7 +393,8 @@ void TProjectForm::buildAreasPage() {
   auto* navBar = new QHBoxLayout;
   AreaNav = new DatasetNavigator(AreasPage);
   AreaNav->setVisibleButtons(DatasetNavigator::standardButtons() | DatasetNavigator::PriorPage |
-                             DatasetNavigator::NextPage);
+                             DatasetNavigator::NextPage | DatasetNavigator::searchButtons());
+  useSearchDialogs(*AreaNav, QStringLiteral("AreaName"));
   AreaSortNav = new DatasetNavigator(AreasPage);
   AreaSortNav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::PriorPage |
                                  DatasetNavigator::NextPage);
@@ -636,6 +646,7 @@ void TProjectForm::FormActivate() {
     });
   }
   CopyRegionSwitch();
+  OuterPC->setTabsVisible(TSetupForm::ProjectWindowTabs());
 }
 
 void TProjectForm::FormDeactivate() {
@@ -866,15 +877,16 @@ void TProjectForm::TaxPickerClick() { showLookupPicker(0); }
 void TProjectForm::HaulPickerClick() { showLookupPicker(1); }
 void TProjectForm::MineModelPickerClick() { showLookupPicker(2); }
 
-void TProjectForm::EditTaxTableClick() {
+void TProjectForm::editLookupTable(int mineDataPage) {
   PostPendingEdits();
-  if (QWidget* w = instances().MineDataForm) {
-    w->show();
-    w->raise();
-  }
+  // The buttons live on the areas sub-page; the window is shown from there only.
+  if (OuterPC->currentWidget() != SeamsAreasPage || InnerPC->currentWidget() != AreasPage) return;
+  if (TMineDataForm* w = instances().MineDataForm) w->ShowOnPage(mineDataPage);
 }
 
-void TProjectForm::EditHaulTableClick() { EditTaxTableClick(); }
+void TProjectForm::EditTaxTableClick() { editLookupTable(TMineDataForm::kTaxesEntry); }
+
+void TProjectForm::EditHaulTableClick() { editLookupTable(TMineDataForm::kHaulCostEntry); }
 
 // --- tools ------------------------------------------------------------------------------
 

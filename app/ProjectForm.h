@@ -174,6 +174,7 @@ class TProjectForm : public TForm2 {
   void showNotes();
   void editNotes(Dataset& ds, const char* field);
   void showLookupPicker(int which);
+  void editLookupTable(int mineDataPage);
   void openExchange(int mode);  // 0 comma-separated import, 1 dBase import, 2 export
   void importQuality(int sourceKind);
   void loadPlacement();

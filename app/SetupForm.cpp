@@ -616,6 +616,16 @@ void TSetupForm::FillEquipTypeFilterList() {
   storeFilterChoices();
 }
 
+bool TSetupForm::ProjectWindowTabs() {
+  const TSetupForm* setup = instances().SetupForm;
+  return !setup || setup->UseDialogTabsCB->isChecked();
+}
+
+bool TSetupForm::MineModelWindowTabs() {
+  const TSetupForm* setup = instances().SetupForm;
+  return !setup || setup->UseDialogsTabsCB->isChecked();
+}
+
 int TSetupForm::chosenId(FilterList list) const {
   const int at = FilterCB[list]->currentIndex();
   if (at < 0 || at >= FilterIds[list].size()) return -1;

@@ -107,6 +107,10 @@ class TSetupForm : public TForm2 {
 
   // The id at the chosen position of a filter list's hidden id list; -1 when none is chosen.
   int chosenId(FilterList list) const;
+  // Whether the project window ("Use Dialog Tabs") and the mine-model window ("Use Dialogs
+  // Tabs") show their page tabs: the program's Setup window decides; checked without one.
+  static bool ProjectWindowTabs();
+  static bool MineModelWindowTabs();
 
   // --- Controls --------------------------------------------------------------------------
   QTabWidget* OvcNotebook1 = nullptr;

@@ -1,8 +1,6 @@
 #include "reports/DCFCalForm.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -10,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -28,7 +25,6 @@
 #include "engine/DCFReportLog.h"
 #include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
-#include "platform/FilterExpression.h"
 #include "platform/Prompt.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/RegistryPlacement.h"
@@ -36,6 +32,7 @@
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
 #include "widgets/DbFields.h"
+#include "widgets/FieldSearchDialog.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -397,50 +394,15 @@ void TDCFCalForm::ClearCalculatingStatus() {
 // --- the filter dialog ---------------------------------------------------------------------------
 
 bool TDCFCalForm::RunAreaReportFilterDialog(Dataset& areas, QWidget* parent) {
-  QDialog dialog(parent);
+  FieldSearchDialog dialog(areas, FieldSearchDialog::Filter, QStringLiteral("AreaName"), parent);
   dialog.setObjectName(QStringLiteral("AreaReportFilterDialog"));
-  dialog.setWindowTitle(QStringLiteral("Set Filter"));
-  auto* field = new QComboBox(&dialog);
-  for (int i = 0; i < areas.fieldCount(); ++i) {
-    const Field& f = areas.field(i);
-    if (f.kind() == FieldKind::Data) field->addItem(f.fieldName());
-  }
-  field->setCurrentText(QStringLiteral("AreaName"));
-  auto* value = new QLineEdit(&dialog);
-  auto* note = new QLabel(QStringLiteral("Text fields match at the start of the value; an empty "
-                                         "value shows every area."),
-                          &dialog);
-  note->setWordWrap(true);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-  auto* form = new QFormLayout(&dialog);
-  form->addRow(QStringLiteral("Field"), field);
-  form->addRow(QStringLiteral("Value"), value);
-  form->addRow(note);
-  form->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted) return false;
-  return ApplyAreaReportFilter(areas, field->currentText(), value->text());
+  return dialog.apply();
 }
 
 bool TDCFCalForm::ApplyAreaReportFilter(Dataset& areas, const QString& fieldName,
                                         const QString& typed) {
-  if (typed.trimmed().isEmpty()) {
-    areas.setFiltered(false);
-    areas.setFilter(QString());
-    return true;
-  }
-  try {
-    const Field& f = areas.fieldByName(fieldName);
-    // Checked whole before it replaces the filter in use: a refusal changes nothing.
-    areas.setFilter(FilterExpression::equalsCondition(f.fieldName(), f.dataType(), typed));
-    areas.setFiltered(true);
-  } catch (const FilterError& e) {
-    prompts().error(QStringLiteral("The filter can not be used:\r") +
-                    QString::fromLocal8Bit(e.what()));
-    return false;
-  }
-  return true;
+  return applyFieldFilter(areas, fieldName, typed);
 }
 
 }  // namespace quarnel

@@ -3,8 +3,10 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
+#include "platform/Errors.h"
 #include "platform/Prompt.h"
 #include "widgets/DbControl.h"
+#include "widgets/FieldSearchDialog.h"
 #include "widgets/PendingEdits.h"
 
 namespace quarnel {
@@ -32,6 +34,10 @@ ButtonLook look(DatasetNavigator::Button b) {
     case N::Post: return {"nbPost", "\u2714", "Post edit"};
     case N::Cancel: return {"nbCancel", "\u2716", "Cancel edit"};
     case N::Refresh: return {"nbRefresh", "\u21BB", "Refresh data"};
+    case N::SetBookmark: return {"nbSetBookmark", "\u2691", "Save bookmark"};
+    case N::GotoBookmark: return {"nbGotoBookmark", "\u21AA", "Go to bookmark"};
+    case N::FilterDialog: return {"nbFilter", "\u25BD", "Filter records"};
+    case N::LocateDialog: return {"nbLocate", "\u2315", "Locate a record"};
   }
   return {"", "", ""};
 }
@@ -44,9 +50,14 @@ DatasetNavigator::Buttons DatasetNavigator::standardButtons() {
 
 DatasetNavigator::Buttons DatasetNavigator::moveButtons() { return First | Prior | Next | Last; }
 
+DatasetNavigator::Buttons DatasetNavigator::searchButtons() {
+  return SetBookmark | GotoBookmark | FilterDialog | LocateDialog;
+}
+
 const std::vector<DatasetNavigator::Button>& DatasetNavigator::allButtons() {
-  static const std::vector<Button> all{First,  PriorPage, Prior, Next, NextPage, Last,
-                                       Insert, Delete,    Edit,  Post, Cancel,   Refresh};
+  static const std::vector<Button> all{
+      First, PriorPage, Prior,  Next,    NextPage,    Last,         Insert,       Delete,
+      Edit,  Post,      Cancel, Refresh, SetBookmark, GotoBookmark, FilterDialog, LocateDialog};
   return all;
 }
 
@@ -67,6 +78,9 @@ DatasetNavigator::DatasetNavigator(QWidget* parent) : QWidget(parent) {
     buttons_[b] = btn;
   }
   row->addStretch(1);
+  // The filter button shows whether a filter is in use.
+  buttons_.at(FilterDialog)->setCheckable(true);
+  execDialog = [](QDialog& d) { return d.exec(); };
   setVisibleButtons(standardButtons());
   updateButtons();
 }
@@ -78,6 +92,7 @@ DatasetNavigator::~DatasetNavigator() {
 void DatasetNavigator::setDataset(Dataset* ds) {
   if (ds_) ds_->removeObserver(this);
   ds_ = ds;
+  bookmark_ = {};
   if (ds_) ds_->addObserver(this);
   updateButtons();
 }
@@ -122,8 +137,13 @@ void DatasetNavigator::updateButtons() {
       {Post, canModify && editing},
       {Cancel, canModify && editing},
       {Refresh, active},
+      {SetBookmark, active && !editing && ds_->recordCount() > 0},
+      {GotoBookmark, active && bookmark_.valid},
+      {FilterDialog, active},
+      {LocateDialog, active},
   };
   for (const auto& [b, on] : enabled) buttons_.at(b)->setEnabled(on);
+  buttons_.at(FilterDialog)->setChecked(active && ds_->filtered() && !ds_->filter().isEmpty());
 }
 
 bool DatasetNavigator::doAction(Button b) {
@@ -158,6 +178,25 @@ void DatasetNavigator::runAction(Button b) {
     case Post: ds_->post(); break;
     case Cancel: ds_->cancel(); break;
     case Refresh: ds_->refresh(); break;
+    case SetBookmark:
+      bookmark_ = ds_->bookmark();
+      updateButtons();
+      break;
+    case GotoBookmark:
+      // A row deleted or filtered out since is not shown: say so rather than move elsewhere.
+      if (!ds_->bookmarkValid(bookmark_))
+        throw DatasetError(QStringLiteral("The bookmarked record is not shown any more."));
+      ds_->gotoBookmark(bookmark_);
+      break;
+    case FilterDialog:
+    case LocateDialog: {
+      FieldSearchDialog dialog(
+          *ds_, b == FilterDialog ? FieldSearchDialog::Filter : FieldSearchDialog::Locate,
+          searchField_, this);
+      if (execDialog(dialog) == QDialog::Accepted) dialog.apply();
+      updateButtons();
+      break;
+    }
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // A bar of buttons that move through a dataset and edit it: first, prior page, prior, next,
-// next page, last, insert, delete, edit, post, cancel and refresh. The page buttons move
-// kPageRows rows. Buttons are enabled by the dataset's state; a deletion is confirmed with
-// "Delete record?" unless switched off; an error an action raises is shown through
-// prompts().error and goes no further. Changes the user has typed into bound controls and not
-// yet written are written before an action (and dropped before Cancel and Delete).
-// The dataset must outlive the navigator or be unbound first with setDataset(nullptr).
+// next page, last, insert, delete, edit, post, cancel and refresh, and the search buttons:
+// save bookmark, go to bookmark, the filter dialog and the locate dialog (widgets/
+// FieldSearchDialog). The page buttons move kPageRows rows. Buttons are enabled by the dataset's
+// state; a deletion is confirmed with "Delete record?" unless switched off; an error an action
+// raises is shown through prompts().error and goes no further. Changes the user has typed into
+// bound controls and not yet written are written before an action (and dropped before Cancel and
+// Delete). The dataset must outlive the navigator or be unbound first with setDataset(nullptr).
 #include <QFlags>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "platform/Dataset.h"
 
+class QDialog;
 class QToolButton;
 
 namespace quarnel {
@@ -35,6 +37,10 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
     Post = 0x200,
     Cancel = 0x400,
     Refresh = 0x800,
+    SetBookmark = 0x1000,
+    GotoBookmark = 0x2000,
+    FilterDialog = 0x4000,
+    LocateDialog = 0x8000,
   };
   Q_DECLARE_FLAGS(Buttons, Button)
 
@@ -43,6 +49,8 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
   static Buttons standardButtons();
   // First, prior, next and last.
   static Buttons moveButtons();
+  // Save bookmark, go to bookmark, filter dialog and locate dialog.
+  static Buttons searchButtons();
   // Every button, in the order the bar shows them.
   static const std::vector<Button>& allButtons();
 
@@ -66,6 +74,14 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
   bool doAction(Button b);
   // Asked before every action; returning false skips it (a window handles the button itself).
   std::function<bool(Button)> beforeAction;
+  // Runs the filter and locate dialogs modally and returns their result code: QDialog::exec
+  // unless a window routes them through its own runner (so tests can answer them).
+  std::function<int(QDialog&)> execDialog;
+  // The field the filter and locate dialogs start on.
+  void setSearchField(const QString& field) { searchField_ = field; }
+  const QString& searchField() const { return searchField_; }
+  // The row the bookmark buttons keep; invalid until one is saved.
+  const Bookmark& savedBookmark() const { return bookmark_; }
 
   void datasetChanged(Dataset& ds, DatasetChange change) override;
 
@@ -81,6 +97,8 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
   Buttons visible_;
   bool confirmDelete_ = true;
   std::map<Button, QToolButton*> buttons_;
+  Bookmark bookmark_;
+  QString searchField_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DatasetNavigator::Buttons)

@@ -1,6 +1,7 @@
 #include "widgets/PageControl.h"
 
 #include <QScopedValueRollback>
+#include <QTabBar>
 #include <exception>
 
 #include "platform/Prompt.h"
@@ -14,6 +15,10 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent) {
 void PageControl::setCanChangePage(std::function<bool(int, int)> canChange) {
   canChange_ = std::move(canChange);
 }
+
+void PageControl::setTabsVisible(bool on) { tabBar()->setVisible(on); }
+
+bool PageControl::tabsVisible() const { return !tabBar()->isHidden(); }
 
 void PageControl::tabInserted(int index) {
   QTabWidget::tabInserted(index);

@@ -17,6 +17,9 @@ class PageControl : public QTabWidget {
 
   // Returns whether the page may change from one index to another.
   void setCanChangePage(std::function<bool(int from, int to)> canChange);
+  // Shows or hides the tabs; hidden, the pages change by code only.
+  void setTabsVisible(bool on);
+  bool tabsVisible() const;
 
  protected:
   void tabInserted(int index) override;

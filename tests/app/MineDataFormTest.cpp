@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolBox>
 
 #include "AppFixture.h"
 #include "app/CalendarForm.h"
@@ -102,6 +104,33 @@ TEST_F(MineDataFormTest, FoldersAndItemsChooseTheirPagesAndTheSearchBarFollows) 
   w.OutlookItemClick(1, 1);
   EXPECT_EQ(w.ReportCombo->count(), 4);
   EXPECT_EQ(w.ReportCombo->itemText(0), QStringLiteral("Royality Rates"));
+}
+
+// Another window opens this one on a page: its folder opens, its item is chosen and titled.
+TEST_F(MineDataFormTest, ShownOnAPageAsItsLookOutItemShowsIt) {
+  for (int page = 0; page < TMineDataForm::kPageCount; ++page)
+    EXPECT_EQ(
+        TMineDataForm::ItemPage(TMineDataForm::PageFolder(page), TMineDataForm::PageItem(page)),
+        page);
+  TMineDataForm& w = open();
+  struct Case {
+    int page;
+    int folder;
+    int item;
+    const char* title;
+  };
+  for (const Case& c : {Case{8, 3, 2, "Salaried Employee Entry"}, Case{2, 1, 0, "Tax Data Entry"},
+                        Case{11, 4, 1, "Wage Report"}, Case{6, 3, 0, "Hourly Employees Entry"}}) {
+    SCOPED_TRACE(c.title);
+    w.hide();
+    w.ShowOnPage(c.page);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.ActivePage(), c.page);
+    EXPECT_EQ(w.OutlookBar->currentIndex(), c.folder);
+    EXPECT_EQ(w.OutlookItems[static_cast<size_t>(c.folder)]->currentRow(), c.item);
+    EXPECT_EQ(w.TitleCaption->text(), QLatin1String(c.title));
+    EXPECT_EQ(w.IndexCombo->isHidden(), !TMineDataForm::IsEntryPage(c.page));
+  }
 }
 
 TEST_F(MineDataFormTest, TheModuleMayGoFirstAsAtTheEndOfTheProgram) {

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBox>
 
+#include "app/AppInstances.h"
 #include "app/CopyForm.h"
 #include "app/EEMMSelectForm.h"
+#include "app/MineDataForm.h"
+#include "app/SetupForm.h"
 #include "data/CopyDataForm.h"
 #include "data/CostIndexing.h"
 #include "data/MineModelCopy.h"
@@ -89,6 +94,73 @@ TEST_F(MineModelFormTest, PageGuards) {
   EXPECT_EQ(form->Notebook->currentIndex(), 1);
   EXPECT_EQ(form->StatusBar1->text(QStringLiteral("0")),
             QStringLiteral("Add Salaried Employee Group to Mine Model"));
+}
+
+// Each "Goto" button opens the mine-data window on its entry page, folder and title; the tax
+// and haul buttons post the model's pending edit first, the crew and equipment ones do not.
+TEST_F(MineModelFormTest, GotoButtonsOpenTheMineDataWindowOnTheirPage) {
+  createForm();
+  AppInstances& in = instances();
+  const AppInstances kept = in;
+  TMineDataForm mineDataForm;
+  in.QuarnelDataForm = &mineData;
+  in.MineDataForm = &mineDataForm;
+  ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
+  auto member = [this](const char* caption) {
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String(caption)) return b;
+    return static_cast<QPushButton*>(nullptr);
+  };
+  struct Case {
+    QPushButton* button;
+    int page;
+    int folder;
+    const char* title;
+    bool posts;
+  };
+  const std::vector<Case> cases{
+      {form->GotoTaxBtn, 2, 1, "Tax Data Entry", true},
+      {form->GotoHaulBtn, 0, 0, "Haul Cost Entry", true},
+      {member("Goto Salaried Employee table"), 8, 3, "Salaried Employee Entry", false},
+      {member("Goto Hourly Employee table"), 6, 3, "Hourly Employees Entry", false},
+      {member("Goto Equipment table"), 4, 2, "Equipment Entry", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_NE(c.button, nullptr);
+    mineDataForm.hide();
+    const QString name = QStringLiteral("Renamed %1").arg(++n);
+    mineData.MMT.edit();
+    setText(mineData.MMT, "ModelName", name);
+    c.button->click();
+    EXPECT_TRUE(mineDataForm.isVisible());
+    EXPECT_EQ(mineDataForm.ActivePage(), c.page);
+    EXPECT_EQ(mineDataForm.OutlookBar->currentIndex(), c.folder);
+    EXPECT_EQ(mineDataForm.TitleCaption->text(), QLatin1String(c.title));
+    EXPECT_EQ(mineData.MMT.state() == DatasetState::Browse, c.posts);
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT COUNT(*) FROM MineModel WHERE ModelName = '%1'").arg(name)),
+        c.posts ? 1 : 0);
+    if (!c.posts) mineData.MMT.cancel();
+  }
+  mineDataForm.UnbindData();
+  in = kept;
+}
+
+// Both notebooks show their tabs as the Setup window's "Use Dialogs Tabs" says at activation.
+TEST_F(MineModelFormTest, TabsFollowTheSetupWindowsChoice) {
+  createForm();
+  TSetupForm setup;
+  instances().SetupForm = &setup;
+  setup.UseDialogTabsCB->setChecked(true);
+  for (bool on : {false, true}) {
+    setup.UseDialogsTabsCB->setChecked(on);
+    form->FormActivate();
+    EXPECT_EQ(form->Notebook->tabsVisible(), on);
+    EXPECT_EQ(form->OVCNotebookEquip->tabsVisible(), on);
+  }
+  instances().SetupForm = nullptr;
 }
 
 // A drop adds a member of the current group with the dropped key, and the calculation shows the

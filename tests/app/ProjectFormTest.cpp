@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include "app/AppInstances.h"
+#include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
 #include "app/Registry.h"
+#include "app/SetupForm.h"
 #include "data/AppState.h"
 #include "data/DatabaseTables.h"
 #include "data/Globals.h"
@@ -207,6 +212,66 @@ TEST_F(ProjectFormTest, SortedViewsAreReadOnlyAndTheEditableViewComesBack) {
   prompt.expect(PromptKind::Error, QStringLiteral("AreaQ2MMSort.SQL"));
   form.SortByClick(1);
   EXPECT_FALSE(form.AreaSheet->isHidden());
+}
+
+// "Edit/Add Tax Table" and "Edit/Add Haul Table" post the pending edits and show the mine-data
+// window on the tax-table or haul-cost entry page, from the areas sub-page only.
+TEST_F(ProjectFormTest, TaxAndHaulButtonsOpenTheMineDataWindowOnTheirPage) {
+  AppInstances& in = instances();
+  const AppInstances kept = in;
+  TMineDataForm mineDataForm;
+  in.QuarnelDataForm = &mineData;
+  in.MineDataForm = &mineDataForm;
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  projects.AreaT.append();
+  setText(projects.AreaT, "AreaName", QStringLiteral("North"));
+  projects.AreaT.post();
+
+  // From the seams sub-page the edits are posted and nothing is shown.
+  form.OuterPC->setCurrentIndex(1);
+  projects.AreaT.edit();
+  setText(projects.AreaT, "AreaName", QStringLiteral("typed"));
+  form.EditTaxTableClick();
+  EXPECT_FALSE(mineDataForm.isVisible());
+  EXPECT_EQ(rows(QStringLiteral("SELECT AreaName FROM Area")), QStringList{"typed"});
+
+  form.InnerPC->setCurrentIndex(1);
+  struct Case {
+    QPushButton* button;
+    int page;
+    const char* title;
+  };
+  for (const Case& c :
+       {Case{form.EditTaxBtn, 2, "Tax Data Entry"}, Case{form.EditHaulBtn, 0, "Haul Cost Entry"}}) {
+    SCOPED_TRACE(c.title);
+    mineDataForm.hide();
+    projects.AreaT.edit();
+    setText(projects.AreaT, "AreaName", QString::fromLatin1(c.title));
+    c.button->click();
+    EXPECT_TRUE(mineDataForm.isVisible());
+    EXPECT_EQ(mineDataForm.ActivePage(), c.page);
+    EXPECT_EQ(mineDataForm.TitleCaption->text(), QLatin1String(c.title));
+    EXPECT_EQ(rows(QStringLiteral("SELECT AreaName FROM Area")), QStringList{c.title});
+  }
+  mineDataForm.UnbindData();
+  in = kept;
+}
+
+// The outer page tabs show as the Setup window's "Use Dialog Tabs" says at each activation;
+// the mine-model window's box does not decide them.
+TEST_F(ProjectFormTest, OuterTabsFollowTheSetupWindowsChoice) {
+  EXPECT_TRUE(form.OuterPC->tabsVisible());
+  TSetupForm setup;
+  instances().SetupForm = &setup;
+  setup.UseDialogsTabsCB->setChecked(true);
+  for (bool on : {false, true}) {
+    setup.UseDialogTabsCB->setChecked(on);
+    form.FormActivate();
+    EXPECT_EQ(form.OuterPC->tabsVisible(), on);
+    EXPECT_TRUE(form.InnerPC->tabsVisible());
+  }
+  instances().SetupForm = nullptr;
 }
 
 TEST_F(ProjectFormTest, ToolsMenuNeedsAProject) {

@@ -1,7 +1,11 @@
 // The navigator bar: enabling by state, paging, confirmation and refused actions.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include "widgets/DatasetNavigator.h"
+#include "widgets/FieldSearchDialog.h"
 #include "widgets/WidgetFixture.h"
 
 using namespace quarnel;
@@ -18,11 +22,13 @@ TEST_F(NavigatorTest, EnablesButtonsByDatasetState) {
   addSeams(3);
   Nav nav;
   nav.setDataset(&seams);
-  const Nav::Buttons idle = Nav::Insert | Nav::Delete | Nav::Edit | Nav::Refresh;
+  const Nav::Buttons search = Nav::FilterDialog | Nav::LocateDialog;
+  const Nav::Buttons idle =
+      Nav::Insert | Nav::Delete | Nav::Edit | Nav::Refresh | Nav::SetBookmark | search;
   const Nav::Buttons back = Nav::First | Nav::PriorPage | Nav::Prior;
   const Nav::Buttons ahead = Nav::Next | Nav::NextPage | Nav::Last;
   const Nav::Buttons editing =
-      back | ahead | Nav::Insert | Nav::Delete | Nav::Post | Nav::Cancel | Nav::Refresh;
+      back | ahead | Nav::Insert | Nav::Delete | Nav::Post | Nav::Cancel | Nav::Refresh | search;
   struct Case {
     const char* name;
     std::function<void()> setUp;
@@ -52,7 +58,7 @@ TEST_F(NavigatorTest, EnablesButtonsByDatasetState) {
          seams.setFilter("SeamName = 'none'");
          seams.setFiltered(true);
        },
-       Nav::Insert | Nav::Edit | Nav::Refresh},
+       Nav::Insert | Nav::Edit | Nav::Refresh | search},
       {"read-only",
        [&] {
          seams.close();
@@ -60,7 +66,7 @@ TEST_F(NavigatorTest, EnablesButtonsByDatasetState) {
          seams.setReadOnly(true);
          seams.open();
        },
-       ahead | Nav::Refresh},
+       ahead | Nav::Refresh | Nav::SetBookmark | search},
       {"closed", [&] { seams.close(); }, {}},
   };
   for (const Case& c : cases) {
@@ -74,7 +80,8 @@ TEST_F(NavigatorTest, EnablesButtonsByDatasetState) {
 TEST_F(NavigatorTest, ShowsTheChosenButtonsOnly) {
   Nav nav;
   for (Nav::Button b : Nav::allButtons())
-    EXPECT_EQ(nav.button(b)->isHidden(), b == Nav::PriorPage || b == Nav::NextPage);
+    EXPECT_EQ(nav.button(b)->isHidden(),
+              b == Nav::PriorPage || b == Nav::NextPage || Nav::searchButtons().testFlag(b));
   nav.setVisibleButtons(Nav::moveButtons() | Nav::Refresh);
   for (Nav::Button b : Nav::allButtons())
     EXPECT_EQ(nav.button(b)->isHidden(), !(Nav::moveButtons() | Nav::Refresh).testFlag(b));
@@ -121,6 +128,87 @@ TEST_F(NavigatorTest, RefusedActionIsShownAndReportsNoClick) {
   EXPECT_EQ(storedSeams(), 2);
   EXPECT_TRUE(nav.doAction(Nav::Next));
   EXPECT_EQ(clicks, std::vector<Nav::Button>{Nav::Next});
+}
+
+TEST_F(NavigatorTest, BookmarkReturnsToItsRowAndSaysWhenTheRowIsGone) {
+  addSeams(5);
+  Nav nav;
+  nav.setDataset(&seams);
+  EXPECT_FALSE(nav.button(Nav::GotoBookmark)->isEnabled());
+  seams.setRecNo(3);
+  EXPECT_TRUE(nav.doAction(Nav::SetBookmark));
+  EXPECT_TRUE(nav.button(Nav::GotoBookmark)->isEnabled());
+  seams.last();
+  EXPECT_TRUE(nav.doAction(Nav::GotoBookmark));
+  EXPECT_EQ(seams["SeamName"].asString(), QStringLiteral("S03"));
+  // The bookmarked row filtered out: the cursor stays where it is.
+  seams.setFilter("SeamName <> 'S03'");
+  seams.setFiltered(true);
+  seams.first();
+  prompt.expect(PromptKind::Error, "not shown any more");
+  EXPECT_FALSE(nav.doAction(Nav::GotoBookmark));
+  EXPECT_EQ(seams.recNo(), 1);
+  // Another dataset drops the bookmark.
+  nav.setDataset(&seams);
+  EXPECT_FALSE(nav.button(Nav::GotoBookmark)->isEnabled());
+}
+
+// The filter and locate dialogs: the field list starts on the navigator's search field and a
+// typed value is a value of the field, never filter syntax.
+TEST_F(NavigatorTest, FilterAndLocateDialogsSearchAFieldForATypedValue) {
+  addSeams(12);
+  Nav nav;
+  nav.setDataset(&seams);
+  nav.setSearchField(QStringLiteral("seamname"));
+  struct Step {
+    Nav::Button button;
+    const char* field;
+    const char* typed;
+    bool accept;
+    bool caseInsensitive;
+    const char* message;  // the box shown, if any
+    int rows;
+    const char* current;  // the current seam afterwards
+  };
+  const std::vector<Step> steps{
+      {Nav::FilterDialog, "SeamName", "S1", true, false, nullptr, 3, "S10"},
+      {Nav::FilterDialog, "Density", "abc", true, false, "The filter can not be used", 3, "S10"},
+      {Nav::FilterDialog, "Density", "4", false, false, nullptr, 3, "S10"},
+      {Nav::FilterDialog, "SeamName", "x' or SeamName <> '", true, false, nullptr, 0, nullptr},
+      {Nav::FilterDialog, "Density", "4", true, false, nullptr, 1, "S04"},
+      {Nav::FilterDialog, "SeamName", " ", true, false, nullptr, 12, "S04"},
+      {Nav::LocateDialog, "SeamName", "s07", true, true, nullptr, 12, "S07"},
+      {Nav::LocateDialog, "SeamName", "s09", true, false, "No record has SeamName \"s09\"", 12,
+       "S07"},
+      {Nav::LocateDialog, "SeamName", "S1", true, false, nullptr, 12, "S10"},
+      {Nav::LocateDialog, "Density", "11", true, false, nullptr, 12, "S11"},
+      {Nav::LocateDialog, "Density", "eleven", true, false, "can not be searched", 12, "S11"},
+      {Nav::LocateDialog, "Density", "2", false, false, nullptr, 12, "S11"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.field) + " " + s.typed);
+    nav.execDialog = [&](QDialog& d) {
+      auto& dialog = dynamic_cast<FieldSearchDialog&>(d);
+      EXPECT_EQ(dialog.mode() == FieldSearchDialog::Filter, s.button == Nav::FilterDialog);
+      EXPECT_EQ(dialog.FieldCombo->currentText(), QStringLiteral("SeamName"));
+      dialog.FieldCombo->setCurrentText(QLatin1String(s.field));
+      dialog.ValueEdit->setText(QLatin1String(s.typed));
+      if (dialog.CaseInsensitiveCB) dialog.CaseInsensitiveCB->setChecked(s.caseInsensitive);
+      return static_cast<int>(s.accept ? QDialog::Accepted : QDialog::Rejected);
+    };
+    if (s.message) {
+      // Not finding is news; a value that is none of the field's is an error.
+      const bool notFound = QLatin1String(s.message).startsWith(QLatin1String("No record"));
+      prompt.expect(notFound ? PromptKind::Information : PromptKind::Error,
+                    QString::fromUtf8(s.message));
+    }
+    nav.doAction(s.button);
+    EXPECT_EQ(seams.recordCount(), s.rows);
+    if (s.current) {
+      EXPECT_EQ(seams["SeamName"].asString(), QLatin1String(s.current));
+    }
+    EXPECT_EQ(nav.button(Nav::FilterDialog)->isChecked(), seams.filtered());
+  }
 }
 
 TEST_F(NavigatorTest, BeforeActionCanTakeOverAButton) {
