@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/FieldSearchDialog.h"
 #include "widgets/PageControl.h"
 #include "widgets/PropertySheet.h"
 #include "widgets/StatusPanels.h"
@@ -272,6 +274,56 @@ TEST_F(ProjectFormTest, OuterTabsFollowTheSetupWindowsChoice) {
     EXPECT_TRUE(form.InnerPC->tabsVisible());
   }
   instances().SetupForm = nullptr;
+}
+
+// The seam and area navigators filter and locate through the program's modal windows, each
+// starting on its list's name field, and keep a bookmark.
+TEST_F(ProjectFormTest, SeamAndAreaNavigatorsFilterLocateAndKeepABookmark) {
+  addProject(QStringLiteral("P"));
+  for (const char* name : {"Taggart", "Pocahontas", "Tiller"}) addSeam(QString::fromLatin1(name));
+  for (const char* name : {"North", "Middle", "Nelson"}) {
+    projects.AreaT.append();
+    setText(projects.AreaT, "AreaName", QString::fromLatin1(name));
+    projects.AreaT.post();
+  }
+  using Nav = DatasetNavigator;
+  struct Step {
+    Nav* nav;
+    Dataset* ds;
+    Nav::Button button;
+    const char* field;  // the field the dialog starts on
+    const char* typed;
+    int rows;
+    const char* current;
+  };
+  const std::vector<Step> steps{
+      // A filter keeps the current row when it still shows it.
+      {form.AreaNav, &projects.AreaT, Nav::FilterDialog, "AreaName", "N", 2, "Nelson"},
+      {form.AreaNav, &projects.AreaT, Nav::LocateDialog, "AreaName", "nor", 2, "North"},
+      {form.SeamNav, &projects.SeamT, Nav::FilterDialog, "SeamName", "T", 2, "Tiller"},
+      {form.SeamNav, &projects.SeamT, Nav::LocateDialog, "SeamName", "tag", 2, "Taggart"},
+      {form.SeamNav, &projects.SeamT, Nav::FilterDialog, "SeamName", "", 3, "Taggart"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.field) + " " + s.typed);
+    bool ran = false;
+    setModalRunner([&](QDialog& d) {
+      auto& dialog = dynamic_cast<FieldSearchDialog&>(d);
+      EXPECT_EQ(dialog.FieldCombo->currentText(), QLatin1String(s.field));
+      dialog.ValueEdit->setText(QLatin1String(s.typed));
+      ran = true;
+      return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_TRUE(s.nav->doAction(s.button));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(s.ds->recordCount(), s.rows);
+    EXPECT_EQ(text(*s.ds, s.field), QLatin1String(s.current));
+  }
+  setModalRunner({});
+  ASSERT_TRUE(form.SeamNav->doAction(DatasetNavigator::SetBookmark));
+  projects.SeamT.last();
+  ASSERT_TRUE(form.SeamNav->doAction(DatasetNavigator::GotoBookmark));
+  EXPECT_EQ(text(projects.SeamT, "SeamName"), QStringLiteral("Taggart"));
 }
 
 TEST_F(ProjectFormTest, ToolsMenuNeedsAProject) {
