@@ -20,7 +20,8 @@
 # QUARNEL_MODEL_DOWN rows down (default 0) and "Add Mine Model Data Items" > "Add Mine
 # Assumptions" has opened the assumptions page of the model's first section; with "projects",
 # "seams" or "areas" after the main window's Projects command has opened the project window on
-# that database, on its projects page, its seams sub-page or its areas sub-page.
+# that database, on its projects page, its seams sub-page or its areas sub-page, then clicked
+# each point of QUARNEL_CLICKS (as for "minedata", in the project window's coordinates).
 # With "exchange" the exchange windows (GIS import and export, quality import, mine-model
 # exchange) are shown one page after another over a test database by the app test program
 # (tests/test_app, or QUARNEL_TEST_APP) and each page is saved as a picture in the folder named.
@@ -228,6 +229,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
       xdotool mousemove --window "$prj" 227 94 click 1
       sleep 2
     fi
+    for point in $5; do
+      xdotool mousemove --window "$prj" "${point%,*}" "${point#*,}" click 1
+      sleep 1
+    done
   fi
   case "$2" in setup*)
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
