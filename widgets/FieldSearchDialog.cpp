@@ -42,8 +42,7 @@ bool locateFieldValue(Dataset& ds, const QString& fieldName, const QString& type
     const QVariant value = isTextType(f.dataType()) ? QVariant(typed) : f.convert(typed);
     found = ds.locate(f.fieldName(), {value}, options);
   } catch (const DatasetError& e) {
-    prompts().error(QStringLiteral("The record can not be searched for:\r") +
-                    QString::fromLocal8Bit(e.what()));
+    prompts().error(QStringLiteral("The record can not be searched for:\r") + e.message());
     return false;
   }
   if (!found)
