@@ -751,12 +751,14 @@ void writeMineModelReport(PageWriter& w, const TMineModelCalculation& m,
   if (m.CalcReady && !m.CalcError) Writer(w, m, in).body();
 }
 
-ReportDocument buildMineModelReport(const TMineModelCalculation& m,
-                                    const MineModelReportInput& in) {
+ReportDocument buildMineModelReport(const TMineModelCalculation& m, const MineModelReportInput& in,
+                                    const PageProgress& progress) {
   PageWriter w(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
   w.setTitle(QStringLiteral("Mine Model Report"));
+  if (progress) w.onPageHeader = [&progress](PageWriter& pw) { progress(pw.pageNumber()); };
   writeMineModelReport(w, m, in);
   ReportDocument doc = w.finish();
+  w.onPageHeader = nullptr;
   w.onPageFooter = nullptr;
   return doc;
 }

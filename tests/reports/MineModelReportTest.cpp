@@ -2,6 +2,7 @@
 // against the statement tool's, the labour and equipment tables, modes and outputs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "reportkit/ReportRender.h"
 #include "reports/MMReport.h"
 #include "reports/ReportPreview.h"
+#include "reports/ReportStatus.h"
 #include "support/GlobalsScope.h"
 
 namespace quarnel {
@@ -439,6 +441,75 @@ TEST_F(MineModelReportTest, OutputsToPreviewAndFiles) {
   boxes.expect(PromptKind::Error, QStringLiteral("Cannot write"));
   answers = {{ReportOutput::Kind::File, tmp.filePath(QStringLiteral("no/such/folder/x.pdf"))}};
   EXPECT_FALSE(report.Execute());
+  setReportOutputChooser({});
+  setReportPreviewHandler({});
+}
+
+// What the "Report Status" window shows, in order, from its appearance on.
+class StatusTexts : public QObject {
+ public:
+  StatusTexts() { qApp->installEventFilter(this); }
+  ~StatusTexts() override { qApp->removeEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (auto* form = qobject_cast<TReportStatusForm*>(o); form && e->type() == QEvent::Show) {
+      EXPECT_EQ(form->windowTitle(), QStringLiteral("Report Status"));
+      connect(form, &TReportStatusForm::StatusShown, this,
+              [this](const QString& t) { texts << t; });
+    }
+    return false;
+  }
+};
+
+bool statusWindowShown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TReportStatusForm*>(w) && w->isVisible()) return true;
+  return false;
+}
+
+TEST_F(MineModelReportTest, ReportStatusShowsEachPageWhileWorkingAndCloses) {
+  selectModel(kLongwall);
+  const int pages = report.BuildReport().pageCount();
+  ASSERT_GT(pages, 3);
+  QStringList generating, printing;
+  for (int p = 1; p <= pages; ++p) {
+    generating << QStringLiteral("Generating page %1").arg(p);
+    printing << QStringLiteral("Printing page %1").arg(p);
+  }
+  std::vector<ReportOutput> answers = {{ReportOutput::Kind::Preview, {}},
+                                       {ReportOutput::Kind::File, tmp.filePath("lw.pdf")}};
+  setReportOutputChooser([&](ReportOutput* choice) {
+    *choice = answers.front();
+    answers.erase(answers.begin());
+    return true;
+  });
+  bool shownAtPreview = true;
+  setReportPreviewHandler([&](const ReportDocument&) { shownAtPreview = statusWindowShown(); });
+
+  {
+    StatusTexts shown;
+    EXPECT_TRUE(report.Execute());
+    EXPECT_EQ(shown.texts, generating);
+    EXPECT_FALSE(shownAtPreview);  // closed before the preview opens
+    EXPECT_FALSE(statusWindowShown());
+  }
+  {
+    StatusTexts shown;
+    EXPECT_TRUE(report.Execute());
+    EXPECT_EQ(shown.texts, generating + printing);
+    EXPECT_FALSE(statusWindowShown());
+  }
+  // A failed calculation still generates its one page, and the window closes.
+  report.TaxID = 99999;
+  answers = {{ReportOutput::Kind::Preview, {}}};
+  {
+    StatusTexts shown;
+    EXPECT_TRUE(report.Execute());
+    EXPECT_EQ(shown.texts, QStringList{QStringLiteral("Generating page 1")});
+    EXPECT_FALSE(statusWindowShown());
+  }
   setReportOutputChooser({});
   setReportPreviewHandler({});
 }
