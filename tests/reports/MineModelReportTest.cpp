@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "data/AppState.h"
@@ -59,6 +60,15 @@ int pageOf(const ReportDocument& doc, const QString& text) {
   for (int p = 0; p < doc.pageCount(); ++p)
     if (doc.findText(text, p)) return p;
   return -1;
+}
+
+// The inked extent of a text from left to right: its blanks at either end left out.
+std::pair<double, double> inked(const TextItem* t) {
+  qsizetype lead = 0, end = t->text.size();
+  while (lead < end && t->text[lead].isSpace()) ++lead;
+  while (end > lead && t->text[end - 1].isSpace()) --end;
+  return {t->x + textmetrics::width(t->font, t->text.left(lead)),
+          t->x + textmetrics::width(t->font, t->text.left(end))};
 }
 
 int countText(const ReportDocument& doc, const QString& text) {
@@ -314,6 +324,23 @@ TEST_F(MineModelReportTest, LongwallAndTruckShovelDraglineLayouts) {
     }
 }
 
+TEST_F(MineModelReportTest, NoTextIsCutInTheLongwallAndTruckShovelDraglineReports) {
+  for (const char* model : {kLongwall, kTruckShovelDragline})
+    for (const char* costType : {"Cash Cost", "Yearly Cost"}) {
+      const ReportDocument doc = run(model, WholeReport, costType);
+      ASSERT_GT(doc.pageCount(), 10);
+      for (const TextItem* t : doc.texts())
+        EXPECT_FALSE(t->clipped) << model << ", " << costType << ": " << t->text.toStdString();
+      // Nor does a text run into the next one on its line.
+      for (int p = 0; p < doc.pageCount(); ++p)
+        for (const auto& line : doc.textLines(p))
+          for (size_t i = 1; i < line.size(); ++i)
+            EXPECT_LT(inked(line[i - 1]).second, inked(line[i]).first)
+                << model << ", " << costType << ": " << line[i - 1]->text.toStdString() << "|"
+                << line[i]->text.toStdString();
+    }
+}
+
 TEST_F(MineModelReportTest, AdjacentSalariedGroupsOfOneNameShareAHeading) {
   selectModel(kContinuousMiner);
   const int section = integer(mineData.MineDataMMT, "MineDataMMID");
@@ -365,7 +392,7 @@ TEST_F(MineModelReportTest, ModesAndEquipmentVariants) {
   EXPECT_TRUE(cash.findText(QStringLiteral("Total Real Property:")));
 
   const ReportDocument yearly = run(kContinuousMiner, EquipmentTables, "Yearly Cost");
-  EXPECT_GT(startingWith(yearly, "Total Dep"), 0);  // cut to its cell where it must be
+  EXPECT_TRUE(yearly.findText(QStringLiteral("Total Depr")));
   EXPECT_TRUE(yearly.findText(QStringLiteral("Str. Line")));
   EXPECT_TRUE(yearly.findText(QStringLiteral("Total Capital, Depreciation & Amortization Costs:")));
   EXPECT_GT(countText(yearly, QStringLiteral("Daily Total")), 0);
