@@ -120,7 +120,10 @@ TReportDesignerForm::TReportDesignerForm(const QByteArray& text, const QString& 
   Dictionary = new QTreeWidget(this);
   Dictionary->setObjectName(QStringLiteral("Dictionary"));
   Dictionary->setHeaderLabels({QStringLiteral("Data Dictionary"), QStringLiteral("Name")});
-  Dictionary->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // The names always in view; a long title gives way.
+  Dictionary->header()->setStretchLastSection(false);
+  Dictionary->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  Dictionary->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   for (const ReportDictionary::Table& t : dictionary_.tables) {
     auto* table = new QTreeWidgetItem(Dictionary, {t.alias, t.name});
     table->setData(0, Qt::UserRole, t.name);
@@ -138,8 +141,10 @@ TReportDesignerForm::TReportDesignerForm(const QByteArray& text, const QString& 
     else
       InsertBand(pipeline);
   });
+  Dictionary->setToolTip(QStringLiteral(
+      "Double-click a table for a band over it, a field for an element that shows it."));
   auto* work = new QHBoxLayout;
-  work->addWidget(Editor, 3);
+  work->addWidget(Editor, 2);
   work->addWidget(Dictionary, 1);
   Dictionary->setVisible(!dictionary_.tables.empty());
   layout->addLayout(work);
