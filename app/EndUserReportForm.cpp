@@ -202,6 +202,7 @@ void TEndUserReportForm::Button1Click() {
   try {
     copyRangesForUserReports(projectData_->SummaryRangesT, userReports);
     ReportExplorerStore store(projectData_->rbFolderT, projectData_->rbItemT);
+    store.setDictionary(projectData_->rbTableT, projectData_->rbFieldT, projectData_->rbJoinT);
     TReportExplorerForm explorer(store, DataModulePipelines(*mineData_, *projectData_), this);
     if (RunExplorer) RunExplorer(explorer);
   } catch (const std::exception&) {

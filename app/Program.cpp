@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplashScreen>
 
@@ -133,6 +134,11 @@ bool Program::create(const StartupEnvironment& env) {
     s.title = in.RaveReportForm->Edit1->text();
     s.subTitle = in.RaveReportForm->Edit2->text();
   };
+  // A report whose calculation failed turns the reports window's "Mine Model Calculation Error
+  // Log" red, also when the mine-model window ran it.
+  attached_.push_back(in.MMReport->CalculationFailed.attach([&in] {
+    if (in.RaveReportForm) calcErrorIndicators().setRed(in.RaveReportForm->fcShapeBtn4);
+  }));
   make(in.UpdateForm, "TUpdateForm", [] { return new TUpdateForm; });
   make(in.SmallAreaForm, "TSmallAreaForm", [] { return new TSmallAreaForm; });
   make(in.MineModelForm, "TMineModelForm", [] { return new TMineModelForm; });

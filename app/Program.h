@@ -9,6 +9,7 @@
 
 #include "app/MainForm.h"
 #include "platform/Database.h"
+#include "platform/Notification.h"
 
 class QApplication;
 
@@ -40,6 +41,7 @@ class Program {
   void make(T*& slot, const char* className, Make&& construct);
 
   std::vector<std::function<void()>> destroyers_;
+  std::vector<Attachment> attached_;  // windows' listeners to one another
   QStringList created_;
   QStringList destroyed_;
   // The data modules' database handles when the session module could not be created: they

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "data/ReportDictionary.h"
 #include "platform/Dataset.h"
 #include "platform/QuotedText.h"
 #include "platform/Sqlite.h"
@@ -183,7 +184,17 @@ Schema Schema::parse(const QString& text) {
 }
 
 const Schema& Schema::builtIn() {
-  static const Schema s = parse(QString::fromUtf8(kSchemaText));
+  static const Schema s = [] {
+    Schema schema = parse(QString::fromUtf8(kSchemaText));
+    // The report designer's data dictionary is made from the tables it describes.
+    for (SchemaDatabase& d : schema.databases_) {
+      if (d.name != QLatin1String("project")) continue;
+      for (auto& [table, row] : reportDictionaryRows(d))
+        for (SchemaTable& t : d.tables)
+          if (t.structure.name.compare(table, Qt::CaseInsensitive) == 0) t.rows.push_back(row);
+    }
+    return schema;
+  }();
   return s;
 }
 

@@ -1,5 +1,6 @@
 #include "reportkit/PageWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarnel {
@@ -202,12 +203,23 @@ void PageWriter::tabRow(const TabSet& tabs, const QStringList& cells) {
     // Cells place their text themselves: the blanks of a padded number format do not count.
     const QString text = i < size_t(cells.size()) ? cells[qsizetype(i)].trimmed() : QString();
     if (!text.isEmpty()) {
+      const double room = s.width - 2 * s.margin;
+      FontSpec font = font_;
       bool cut = false;
-      const QString shown = textmetrics::fit(font_, text, s.width - 2 * s.margin, &cut);
+      QString shown = textmetrics::fit(font, text, room, &cut);
+      // Smaller by half points, from about the size that fits.
+      if (cut && s.minPointSize > 0 && s.minPointSize < font.pointSize) {
+        double size = std::floor(font.pointSize * room / textmetrics::width(font, text) * 2) / 2;
+        for (size = std::max(size, s.minPointSize);; size = std::max(size - 0.5, s.minPointSize)) {
+          font.pointSize = size;
+          shown = textmetrics::fit(font, text, room, &cut);
+          if (!cut || size <= s.minPointSize) break;
+        }
+      }
       const double anchor = s.align == Align::Left    ? x + s.margin
                             : s.align == Align::Right ? right - s.margin
                                                       : x + s.width / 2;
-      TextItem t = placeText(shown, font_, anchor, s.align, y_);
+      TextItem t = placeText(shown, font, anchor, s.align, y_);
       t.color = textColor_;
       t.clipped = cut;
       add(std::move(t));

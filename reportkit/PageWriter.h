@@ -35,6 +35,9 @@ struct TabStop {
   double margin = 0.05;  // inner margin on either side
   unsigned boxes = BoxNone;
   int shade = 0;  // percent of grey filling the cell, 0 none
+  // When set, a text too wide for the cell is set smaller, down to this size in points, before
+  // it is cut: a heading or a figure cut short reads wrong.
+  double minPointSize = 0;
 };
 
 // Cells laid side by side from start, each directly after the one before it.
@@ -125,8 +128,8 @@ class PageWriter {
   void printMemo(const QString& text, double x1, double x2);
 
   // One row of a tab table on the current baseline: the cells from left to right, each text
-  // without its surrounding blanks and cut to fit inside the inner margins. Cells beyond the texts
-  // given are drawn empty. The baseline does not move.
+  // without its surrounding blanks, made smaller where the cell allows it and cut to fit inside
+  // the inner margins. Cells beyond the texts given are drawn empty. The baseline does not move.
   void tabRow(const TabSet& tabs, const QStringList& cells);
 
   // Called when a page begins (after the top-margin baseline is set) and when it ends; the

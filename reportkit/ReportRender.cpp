@@ -66,7 +66,7 @@ void renderPage(const ReportDocument& doc, int page, QPainter& painter, double d
 }
 
 bool renderTo(const ReportDocument& doc, QPagedPaintDevice& device, QString* error, int first,
-              int last) {
+              int last, const PageProgress& progress) {
   const int count = doc.pageCount();
   if (last <= 0 || last > count) last = count;
   first = std::max(first, 1);
@@ -83,6 +83,7 @@ bool renderTo(const ReportDocument& doc, QPagedPaintDevice& device, QString* err
   painter.setRenderHint(QPainter::TextAntialiasing);
   for (int p = first; p <= last; ++p) {
     if (p > first) device.newPage();
+    if (progress) progress(p);
     renderPage(doc, p - 1, painter, device.logicalDpiX(), device.logicalDpiY());
   }
   if (!painter.end()) {
@@ -92,7 +93,8 @@ bool renderTo(const ReportDocument& doc, QPagedPaintDevice& device, QString* err
   return true;
 }
 
-bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
+bool writePdf(const ReportDocument& doc, const QString& path, QString* error,
+              const PageProgress& progress) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     if (error) *error = QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
@@ -103,7 +105,7 @@ bool writePdf(const ReportDocument& doc, const QString& path, QString* error) {
     pdf.setTitle(doc.title);
     pdf.setCreator(QStringLiteral("Quarnel"));
     pdf.setResolution(1200);
-    if (!renderTo(doc, pdf, error)) {
+    if (!renderTo(doc, pdf, error, 1, 0, progress)) {
       file.cancelWriting();
       return false;
     }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 #include "reportkit/ReportDocument.h"
 
@@ -16,14 +17,18 @@ namespace quarnel {
 // whose device has dpiX by dpiY dots per inch.
 void renderPage(const ReportDocument& doc, int page, QPainter& painter, double dpiX, double dpiY);
 
+// Told the 1-based number of each page as its drawing begins (a status window shows it).
+using PageProgress = std::function<void(int page)>;
+
 // Draws pages first to last (1-based, last 0: to the end) on a paged device, one device page
 // each; the device's page layout becomes the document's paper in full-page mode (no margins). False
 // with a reason when the device cannot be painted on.
 bool renderTo(const ReportDocument& doc, QPagedPaintDevice& device, QString* error = nullptr,
-              int first = 1, int last = 0);
+              int first = 1, int last = 0, const PageProgress& progress = {});
 
 // Writes a PDF file through a temporary file that replaces the target only when complete.
-bool writePdf(const ReportDocument& doc, const QString& path, QString* error = nullptr);
+bool writePdf(const ReportDocument& doc, const QString& path, QString* error = nullptr,
+              const PageProgress& progress = {});
 
 // One page (0-based) as a white picture at dpi dots per inch.
 QImage renderImage(const ReportDocument& doc, int page, double dpi);

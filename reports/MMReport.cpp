@@ -7,6 +7,7 @@
 #include "engine/MineModelCalculation.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
+#include "reports/ReportStatus.h"
 
 namespace quarnel {
 
@@ -23,11 +24,12 @@ MineModelReportSettings TMMReport::Settings() const {
   return s;
 }
 
-ReportDocument TMMReport::BuildReport() {
+ReportDocument TMMReport::BuildReport(const PageProgress& progress) {
   MineModelReportInput in;
   in.mode = ReportMode;
   in.settings = Settings();
-  if (!MineData) return buildMineModelReport(TMineModelCalculation(TMineModelInputs{}), in);
+  if (!MineData)
+    return buildMineModelReport(TMineModelCalculation(TMineModelInputs{}), in, progress);
   TQuarnelDataForm& mine = *MineData;
   // The layout follows the section row the caller left current.
   in.layout = mineModelLayout(integer(mine.MineDataMMT, "MineTypeID"));
@@ -44,7 +46,7 @@ ReportDocument TMMReport::BuildReport() {
   run.Calculate();
   ReportDocument doc;
   try {
-    doc = buildMineModelReport(run, in);
+    doc = buildMineModelReport(run, in, progress);
   } catch (...) {
     if (run.CalcError) CalculationFailed();
     throw;
@@ -67,7 +69,8 @@ bool TMMReport::Execute() {
   if (!chooseReportOutput(&output_, parentWidget())) return false;
   ReportDocument doc;
   try {
-    doc = BuildReport();
+    TReportStatusForm status(TReportStatusForm::Phase::Generating, parentWidget());
+    doc = BuildReport(status.Progress());
   } catch (const std::exception& e) {
     prompts().error(QString::fromUtf8(e.what()));
     return false;

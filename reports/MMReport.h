@@ -52,8 +52,8 @@ class TMMReport : public QMainWindow {
   bool Execute();
 
   // The display list of one run with the current inputs and settings (the body without the
-  // output choice).
-  ReportDocument BuildReport();
+  // output choice); progress hears of each page begun.
+  ReportDocument BuildReport(const PageProgress& progress = {});
 
   // The settings a run reads.
   MineModelReportSettings Settings() const;

@@ -158,6 +158,7 @@ Table makeTable(const std::vector<Cell>& cells, bool allCentred) {
     s.align = (i == 0 || allCentred) ? Align::Center : Align::Right;
     s.margin = 0.05;
     s.boxes = BoxAll;
+    s.minPointSize = 5;
     t.body.stops.push_back(s);
     t.header1 << QString::fromLatin1(cells[i].h1);
     t.header2 << QString::fromLatin1(cells[i].h2);
@@ -177,6 +178,16 @@ class Writer {
   void size(double points, bool bold = false) {
     w_.setFontSize(points);
     w_.setBold(bold);
+  }
+  // A text that must keep within room inches (a label before its value, a heading beside the
+  // next one): made smaller by half points where the report font is too wide for it.
+  void printWithin(const QString& text, double x, Align align, double room) {
+    const FontSpec font = w_.font();
+    FontSpec f = font;
+    while (f.pointSize > 5 && textmetrics::width(f, text) > room) f.pointSize -= 0.5;
+    w_.setFont(f);
+    w_.printAt(x, align, text);
+    w_.setFont(font);
   }
   // An explicit new page: its first baseline at the top margin.
   void pageBreak() {
@@ -379,11 +390,19 @@ void Writer::production() {
 
 void Writer::statementGroup(const QString& title, const std::vector<int>& lines, int totalLine,
                             const std::vector<int>& blankBefore) {
+  // A label keeps clear of the first figure right of it, whose right edge is at x.
+  const auto labelRoom = [&](double x, const QString& figure) {
+    return x - textmetrics::width(w_.font(), figure.trimmed()) - 0.1 - l_.statementLabel;
+  };
   w_.setBold(true);
-  w_.printLeft(title, l_.statementLabel);
+  const StatementColumn& first = l_.statement.front();
+  printWithin(title, l_.statementLabel, Align::Left,
+              l_.columnNames.isEmpty() ? labelRoom(first.perTonX, QStringLiteral("Cost/Ton"))
+                                       : labelRoom(first.annualX, l_.columnNames.front()));
   for (size_t i = 0; i < l_.statement.size(); ++i) {
     const StatementColumn& c = l_.statement[i];
-    w_.printRight(QStringLiteral("Cost/Ton"), c.perTonX);
+    // Beside the section's name, which ends at the annual column.
+    printWithin(QStringLiteral("Cost/Ton"), c.perTonX, Align::Right, c.perTonX - c.annualX - 0.05);
     if (!l_.columnNames.isEmpty()) w_.printRight(l_.columnNames[qsizetype(i)], c.annualX);
   }
   w_.newLine();
@@ -397,7 +416,8 @@ void Writer::statementGroup(const QString& title, const std::vector<int>& lines,
       w_.printRight(money0(cell.Annual), c.annualX);
       w_.printRight(money2(cell.PerTon), c.perTonX);
     }
-    w_.printLeft(m_.Cost(line, 0).Name, l_.statementLabel);
+    printWithin(m_.Cost(line, 0).Name, l_.statementLabel, Align::Left,
+                labelRoom(first.annualX, money0(m_.Cost(line, first.column).Annual)));
     w_.newLine();
   }
 }
@@ -576,7 +596,8 @@ void Writer::salariedLabour() {
     w_.printLeft(QStringLiteral("Total Annual Salary:"), 2.0);
     w_.printLeft(money0(m_.SalariedPayroll[size_t(s)]), 5.8);
     w_.newLine();
-    w_.printLeft(QStringLiteral("Total Annual Overhead (includes Hourly and Salaried):"), 2.0);
+    printWithin(QStringLiteral("Total Annual Overhead (includes Hourly and Salaried):"), 2.0,
+                Align::Left, 3.7);
     w_.printLeft(money0(m_.OverheadSalaries[size_t(s)]), 5.8);
     w_.setBold(false);
   }
@@ -714,7 +735,8 @@ void Writer::equipmentCapital() {
     w_.newLine();
     size(8, true);
     if (yearly()) {
-      w_.printLeft(QStringLiteral("Total Capital, Depreciation & Amortization Costs:"), 2.0);
+      printWithin(QStringLiteral("Total Capital, Depreciation & Amortization Costs:"), 2.0,
+                  Align::Left, 2.9);
       w_.printLeft(money0(m_.AnnualStraightLineDepreciation[si]), 6.5);
     }
     w_.printLeft(money0(m_.TotalEquipmentCost[si]), 5.0);
@@ -751,12 +773,14 @@ void writeMineModelReport(PageWriter& w, const TMineModelCalculation& m,
   if (m.CalcReady && !m.CalcError) Writer(w, m, in).body();
 }
 
-ReportDocument buildMineModelReport(const TMineModelCalculation& m,
-                                    const MineModelReportInput& in) {
+ReportDocument buildMineModelReport(const TMineModelCalculation& m, const MineModelReportInput& in,
+                                    const PageProgress& progress) {
   PageWriter w(QPageSize(QPageSize::Letter), QPageLayout::Landscape);
   w.setTitle(QStringLiteral("Mine Model Report"));
+  if (progress) w.onPageHeader = [&progress](PageWriter& pw) { progress(pw.pageNumber()); };
   writeMineModelReport(w, m, in);
   ReportDocument doc = w.finish();
+  w.onPageHeader = nullptr;
   w.onPageFooter = nullptr;
   return doc;
 }

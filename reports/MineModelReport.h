@@ -8,6 +8,7 @@
 
 #include "reportkit/PageWriter.h"
 #include "reportkit/ReportDocument.h"
+#include "reportkit/ReportRender.h"
 
 namespace quarnel {
 
@@ -48,8 +49,9 @@ struct MineModelReportInput {
 // body when the run is not ready or failed.
 void writeMineModelReport(PageWriter& w, const TMineModelCalculation& m,
                           const MineModelReportInput& in);
-// A fresh writer, the body, the finished display list.
-ReportDocument buildMineModelReport(const TMineModelCalculation& m, const MineModelReportInput& in);
+// A fresh writer, the body, the finished display list; progress hears of each page begun.
+ReportDocument buildMineModelReport(const TMineModelCalculation& m, const MineModelReportInput& in,
+                                    const PageProgress& progress = {});
 
 // Cost type item of the reports window's choice text ("Cash Cost" 0, "Yearly Cost" 1, else -1).
 int costTypeItem(const QString& costType);

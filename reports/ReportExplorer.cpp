@@ -30,6 +30,17 @@ int nextKey(Dataset& ds, const char* field) {
 ReportExplorerStore::ReportExplorerStore(Dataset& folders, Dataset& items)
     : folders_(folders), items_(items) {}
 
+void ReportExplorerStore::setDictionary(Dataset& tables, Dataset& fields, Dataset& joins) {
+  tables_ = &tables;
+  fields_ = &fields;
+  joins_ = &joins;
+}
+
+ReportDictionary ReportExplorerStore::dictionary() const {
+  if (!tables_) return {};
+  return ReportDictionary::read(*tables_, *fields_, *joins_);
+}
+
 void ReportExplorerStore::open() const {
   if (!folders_.active()) folders_.open();
   if (!items_.active()) items_.open();

@@ -7,6 +7,8 @@
 #include <QString>
 #include <vector>
 
+#include "data/ReportDictionary.h"
+
 namespace quarnel {
 
 class Dataset;
@@ -15,6 +17,10 @@ class ReportExplorerStore {
  public:
   // The two catalogue tables (rbFolderT, rbItemT); opened when needed.
   ReportExplorerStore(Dataset& folders, Dataset& items);
+  // The data dictionary's tables (rbTableT, rbFieldT, rbJoinT), which the designer offers.
+  void setDictionary(Dataset& tables, Dataset& fields, Dataset& joins);
+  // Empty without the tables.
+  ReportDictionary dictionary() const;
 
   struct Folder {
     int id = 0;
@@ -54,6 +60,7 @@ class ReportExplorerStore {
 
   Dataset& folders_;
   Dataset& items_;
+  Dataset *tables_ = nullptr, *fields_ = nullptr, *joins_ = nullptr;
 };
 
 }  // namespace quarnel

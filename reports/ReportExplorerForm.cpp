@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSyntaxHighlighter>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
@@ -88,8 +90,12 @@ QPushButton* addButton(QBoxLayout* layout, const QString& caption, QWidget* pare
 // --- Report Designer ------------------------------------------------------------------------
 
 TReportDesignerForm::TReportDesignerForm(const QByteArray& text, const QString& name,
-                                         PipelineResolver pipelines, QWidget* parent)
-    : QDialog(parent), name_(name), pipelines_(std::move(pipelines)) {
+                                         PipelineResolver pipelines, ReportDictionary dictionary,
+                                         QWidget* parent)
+    : QDialog(parent),
+      name_(name),
+      pipelines_(std::move(pipelines)),
+      dictionary_(std::move(dictionary)) {
   setObjectName(QStringLiteral("ReportDesignerForm"));
   setWindowTitle(QStringLiteral("Report Designer - ") + name);
   auto* layout = new QVBoxLayout(this);
@@ -109,7 +115,39 @@ TReportDesignerForm::TReportDesignerForm(const QByteArray& text, const QString& 
   buttons->addStretch();
   SaveBtn = addButton(buttons, QStringLiteral("&Save"), this);
   auto* cancel = addButton(buttons, QStringLiteral("Cancel"), this);
-  layout->addWidget(Editor);
+  // The data dictionary beside the text: a table's title inserts a band over it, a field's an
+  // element showing it.
+  Dictionary = new QTreeWidget(this);
+  Dictionary->setObjectName(QStringLiteral("Dictionary"));
+  Dictionary->setHeaderLabels({QStringLiteral("Data Dictionary"), QStringLiteral("Name")});
+  // The names always in view; a long title gives way.
+  Dictionary->header()->setStretchLastSection(false);
+  Dictionary->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  Dictionary->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  for (const ReportDictionary::Table& t : dictionary_.tables) {
+    auto* table = new QTreeWidgetItem(Dictionary, {t.alias, t.name});
+    table->setData(0, Qt::UserRole, t.name);
+    for (const ReportDictionary::Field& f : t.fields) {
+      auto* field = new QTreeWidgetItem(table, {f.alias, f.name});
+      field->setToolTip(0, f.dataType);
+      field->setData(0, Qt::UserRole, t.name);
+      field->setData(1, Qt::UserRole, f.name);
+    }
+  }
+  connect(Dictionary, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    const QString pipeline = item->data(0, Qt::UserRole).toString();
+    if (item->parent())
+      InsertField(pipeline, item->data(1, Qt::UserRole).toString());
+    else
+      InsertBand(pipeline);
+  });
+  Dictionary->setToolTip(QStringLiteral(
+      "Double-click a table for a band over it, a field for an element that shows it."));
+  auto* work = new QHBoxLayout;
+  work->addWidget(Editor, 2);
+  work->addWidget(Dictionary, 1);
+  Dictionary->setVisible(!dictionary_.tables.empty());
+  layout->addLayout(work);
   layout->addWidget(Message);
   layout->addLayout(buttons);
   connect(ValidateBtn, &QPushButton::clicked, this, [this] {
@@ -124,7 +162,7 @@ TReportDesignerForm::TReportDesignerForm(const QByteArray& text, const QString& 
     if (error.isEmpty()) accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(900, 640);
+  resize(1120, 680);
 }
 
 QByteArray TReportDesignerForm::Text() const { return Editor->toPlainText().toUtf8(); }
@@ -146,6 +184,46 @@ void TReportDesignerForm::Preview() {
   } catch (const std::exception& e) {
     Message->setText(QString::fromUtf8(e.what()));
   }
+}
+
+void TReportDesignerForm::insert(const QString& element, const QString& pipeline) {
+  QTextCursor cursor = Editor->textCursor();
+  if (!cursor.atBlockStart()) {
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral("\n"));
+  }
+  cursor.insertText(element);
+  // Name the pipeline in the data statement; the cursor keeps its place in the text.
+  const QString before = Editor->toPlainText();
+  const QString after = withPipeline(before, pipeline);
+  if (after != before) {
+    // Where the two texts part is where the name went in.
+    const auto parted = std::mismatch(before.begin(), before.end(), after.begin()).first;
+    int at = cursor.position();
+    if (parted - before.begin() <= at) at += int(after.size() - before.size());
+    QTextCursor all(Editor->document());
+    all.select(QTextCursor::Document);
+    all.insertText(after);
+    cursor = Editor->textCursor();
+    cursor.setPosition(at);
+  }
+  Editor->setTextCursor(cursor);
+  Editor->setFocus();
+}
+
+void TReportDesignerForm::InsertField(const QString& pipeline, const QString& field) {
+  insert(QStringLiteral("  field %1.%2 at 0 0 width 1.5\n").arg(pipeline, field), pipeline);
+}
+
+void TReportDesignerForm::InsertBand(const QString& pipeline) {
+  const QString band = bandFor(dictionary_, Editor->toPlainText(), pipeline);
+  if (band.isEmpty()) {
+    Message->setText(QStringLiteral("The data dictionary joins %1 to no field of %2.")
+                         .arg(pipeline, detailPipeline(Editor->toPlainText())));
+    return;
+  }
+  Message->clear();
+  insert(band, pipeline);
 }
 
 // --- Report Explorer ------------------------------------------------------------------------
@@ -342,7 +420,7 @@ void TReportExplorerForm::DesignClick() {
   if (!item) return;
   run([&] {
     TReportDesignerForm designer(store_.templateText(item), Tree->currentItem()->text(0),
-                                 pipelines_, this);
+                                 pipelines_, store_.dictionary(), this);
     if (RunDesigner && RunDesigner(designer)) store_.setTemplateText(item, designer.Text());
   });
 }

@@ -22,21 +22,29 @@ class TReportDesignerForm : public QDialog {
 
  public:
   TReportDesignerForm(const QByteArray& text, const QString& name, PipelineResolver pipelines,
-                      QWidget* parent = nullptr);
+                      ReportDictionary dictionary = {}, QWidget* parent = nullptr);
 
   QByteArray Text() const;
   // The error of the text as it stands ("<name>, line N: ..."), empty when it reads.
   QString Validate();
   // The text laid out over the pipelines, in the preview; an error shows in the message line.
   void Preview();
+  // From the data dictionary, at the cursor, the pipeline named in the data statement: a field
+  // element; a band over a pipeline (a sub-detail band joined to the detail band by the
+  // dictionary, where the text has a detail band already).
+  void InsertField(const QString& pipeline, const QString& field);
+  void InsertBand(const QString& pipeline);
 
   QPlainTextEdit* Editor = nullptr;
+  QTreeWidget* Dictionary = nullptr;  // tables (pipelines) and their fields, by title
   QLabel* Message = nullptr;
   QPushButton *ValidateBtn = nullptr, *PreviewBtn = nullptr, *SaveBtn = nullptr;
 
  private:
+  void insert(const QString& element, const QString& pipeline);
   QString name_;
   PipelineResolver pipelines_;
+  ReportDictionary dictionary_;
 };
 
 class TReportExplorerForm : public QDialog {

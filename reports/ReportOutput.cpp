@@ -16,6 +16,7 @@
 #include "reportkit/ReportRender.h"
 #include "reportkit/ReportRtf.h"
 #include "reports/ReportPreview.h"
+#include "reports/ReportStatus.h"
 
 namespace quarnel {
 
@@ -90,9 +91,13 @@ bool chooseReportOutput(ReportOutput* choice, QWidget* parent) {
 void setReportOutputChooser(ReportOutputChooser c) { chooser() = std::move(c); }
 
 bool sendReport(const ReportDocument& doc, const ReportOutput& choice, QWidget* parent) {
+  // Pages drawn on the printer or a PDF file show in "Report Status".
+  TReportStatusForm status(TReportStatusForm::Phase::Printing, parent);
   switch (choice.kind) {
     case ReportOutput::Kind::Preview: showReportPreview(doc, parent); return true;
-    case ReportOutput::Kind::Printer: printReportWithDialog(doc, parent); return true;
+    case ReportOutput::Kind::Printer:
+      printReportWithDialog(doc, parent, -1, status.Progress());
+      return true;
     case ReportOutput::Kind::File: break;
   }
   const QString suffix = QFileInfo(choice.path).suffix().toLower();
@@ -101,7 +106,8 @@ bool sendReport(const ReportDocument& doc, const ReportOutput& choice, QWidget* 
                            ? writeReportFile(choice.path, toPlainText(doc).toUtf8(), &error)
                        : suffix == QLatin1String("rtf")
                            ? writeReportFile(choice.path, toRtf(doc), &error)
-                           : writePdf(doc, choice.path, &error);
+                           : writePdf(doc, choice.path, &error, status.Progress());
+  status.close();
   if (!written) prompts().error(error);
   return written;
 }

@@ -206,18 +206,20 @@ void TReportPreviewForm::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool printReport(const ReportDocument& doc, QPrinter& printer, int first, int last) {
+bool printReport(const ReportDocument& doc, QPrinter& printer, int first, int last,
+                 const PageProgress& progress) {
   printer.setFullPage(true);
   printer.setDocName(doc.title);
   QString error;
-  if (!renderTo(doc, printer, &error, first, last)) {
+  if (!renderTo(doc, printer, &error, first, last, progress)) {
     prompts().error(QStringLiteral("The report could not be printed.\r") + error);
     return false;
   }
   return true;
 }
 
-void printReportWithDialog(const ReportDocument& doc, QWidget* parent, int currentPage) {
+void printReportWithDialog(const ReportDocument& doc, QWidget* parent, int currentPage,
+                           const PageProgress& progress) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(QPageLayout(doc.pageSize, doc.orientation, QMarginsF()));
   QPrintDialog dialog(&printer, parent);
@@ -232,7 +234,7 @@ void printReportWithDialog(const ReportDocument& doc, QWidget* parent, int curre
   } else if (printer.printRange() == QPrinter::CurrentPage && currentPage >= 0) {
     first = last = currentPage + 1;
   }
-  printReport(doc, printer, first, last);
+  printReport(doc, printer, first, last, progress);
 }
 
 void showReportPreview(const ReportDocument& doc, QWidget* parent) {

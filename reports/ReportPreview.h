@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "reportkit/ReportDocument.h"
+#include "reportkit/ReportRender.h"
 
 class QComboBox;
 class QLabel;
@@ -70,9 +71,11 @@ class TReportPreviewForm : public QDialog {
 
 // Prints the pages first to last (1-based, last 0: to the end) on a printer, which is put in
 // full-page mode; false with a box when it fails.
-bool printReport(const ReportDocument& doc, QPrinter& printer, int first = 1, int last = 0);
+bool printReport(const ReportDocument& doc, QPrinter& printer, int first = 1, int last = 0,
+                 const PageProgress& progress = {});
 // The print dialog, then the pages chosen; with a current page (0-based) the dialog offers it.
-void printReportWithDialog(const ReportDocument& doc, QWidget* parent, int currentPage = -1);
+void printReportWithDialog(const ReportDocument& doc, QWidget* parent, int currentPage = -1,
+                           const PageProgress& progress = {});
 
 // Shows a report: the preview window, modally, unless a handler is installed.
 void showReportPreview(const ReportDocument& doc, QWidget* parent = nullptr);

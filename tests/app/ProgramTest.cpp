@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
 
 #include "AppFixture.h"
+#include "app/CalcErrorForm.h"
 #include "app/ModalWindow.h"
 #include "app/Program.h"
 #include "app/ProjectForm.h"
@@ -17,6 +19,7 @@
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "reports/DCFCalForm.h"
+#include "reports/MMReport.h"
 
 using namespace quarnel;
 using namespace quarnel::test;
@@ -77,6 +80,11 @@ TEST_F(ProgramTest, CreatesEveryWindowInOrderAndDestroysThemInReverse) {
     // The data modules work on the session's current database; nothing is open yet.
     EXPECT_EQ(&in.QuarnelDataForm->database(), &in.MainForm->session()->nxQuarnelData);
     EXPECT_FALSE(in.ProjectDataForm->AreaT.active());
+    // A failed calculation of the mine-model report shows on the reports window.
+    EXPECT_FALSE(calcErrorIndicators().isRed(in.RaveReportForm->fcShapeBtn4));
+    in.MMReport->CalculationFailed();
+    EXPECT_TRUE(calcErrorIndicators().isRed(in.RaveReportForm->fcShapeBtn4));
+    calcErrorIndicators().resetAll();
     // The main window's commands reach the windows.
     in.MainForm->SetDatabaseCommandsEnabled(true);
     in.MainForm->ProjectsBtnClick();

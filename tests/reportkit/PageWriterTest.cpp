@@ -199,6 +199,42 @@ TEST(PageWriterTest, TabRowsBoxTheirCellsAndCutTextToFit) {
   EXPECT_EQ(verticalAt35, 4);  // the edge between cells 2 and 3, both sides, both rows
 }
 
+TEST(PageWriterTest, TabCellsMayShrinkTheirTextBeforeCuttingIt) {
+  PageWriter w;
+  w.setFontSize(8);
+  TabSet tabs;
+  tabs.stops = {{0.75, Align::Center}};
+  tabs.stops[0].minPointSize = 5;
+  const struct {
+    const char* text;
+    bool smaller, cut;
+  } cases[] = {{"Rate", false, false},
+               {"Development", true, false},
+               {"$12,345,678.90", true, false},
+               {"a text far too long for its cell even at five points", true, true}};
+  for (const auto& c : cases) {
+    w.tabRow(tabs, {QString::fromLatin1(c.text)});
+    w.newLine();
+  }
+  const ReportDocument doc = w.finish();
+  const auto texts = doc.texts();
+  ASSERT_EQ(texts.size(), std::size(cases));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const TextItem* t = texts[i];
+    EXPECT_EQ(t->font.pointSize < 8, cases[i].smaller) << cases[i].text;
+    EXPECT_GE(t->font.pointSize, 5) << cases[i].text;
+    EXPECT_EQ(t->clipped, cases[i].cut) << cases[i].text;
+    EXPECT_EQ(t->text == QLatin1String(cases[i].text), !cases[i].cut) << cases[i].text;
+    EXPECT_LE(t->width, 0.75 - 0.1 + kTol) << cases[i].text;
+    // As large as fits: half a point more would not.
+    if (cases[i].smaller && !cases[i].cut) {
+      FontSpec larger = t->font;
+      larger.pointSize += 0.5;
+      EXPECT_GT(textmetrics::width(larger, t->text), 0.65) << cases[i].text;
+    }
+  }
+}
+
 TEST(PageWriterTest, ShapesKeepThePenAndPositions) {
   PageWriter w;
   w.setPenWidth(0.02);

@@ -4,13 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/ReportDictionary.h"
 #include "engine/GeneratedSamples.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -22,6 +26,7 @@
 #include "reports/ReportExplorer.h"
 #include "reports/ReportExplorerForm.h"
 #include "reports/ReportPreview.h"
+#include "reports/TemplateReport.h"
 #include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
@@ -229,6 +234,78 @@ TEST_F(SampleReportsTest, ExplorerRoundTripKeepsTheTemplatesBytes) {
   explorer.DeleteClick();
   EXPECT_TRUE(store.folders().empty());
   EXPECT_TRUE(store.items().empty());
+}
+
+TEST_F(SampleReportsTest, TheDataDictionaryDescribesThePipelinesAndJoinsThem) {
+  const ReportDictionary dictionary =
+      ReportDictionary::read(projectData.rbTableT, projectData.rbFieldT, projectData.rbJoinT);
+  ASSERT_GE(dictionary.tables.size(), 10u);
+  // Every table is a pipeline the templates can read, every field one its dataset gives.
+  const PipelineResolver pipelines = DataModulePipelines(mineData, projectData);
+  for (const ReportDictionary::Table& t : dictionary.tables) {
+    Dataset* ds = pipelines(t.name);
+    ASSERT_TRUE(ds) << t.name.toStdString();
+    EXPECT_FALSE(t.alias.isEmpty());
+    EXPECT_FALSE(t.fields.empty()) << t.name.toStdString();
+    const bool wasOpen = ds->active();
+    if (!wasOpen) ds->open();
+    for (const ReportDictionary::Field& f : t.fields)
+      EXPECT_TRUE(ds->findField(f.name)) << t.name.toStdString() << "." << f.name.toStdString();
+    if (!wasOpen) ds->close();
+  }
+  for (const ReportDictionary::Join& j : dictionary.joins)
+    for (const auto& [table, fields] : {std::pair{j.table1, j.fields1}, {j.table2, j.fields2}}) {
+      ASSERT_TRUE(dictionary.table(table)) << table.toStdString();
+      for (const QString& f : fields) {
+        const auto& known = dictionary.table(table)->fields;
+        EXPECT_TRUE(
+            std::any_of(known.begin(), known.end(), [&](const auto& k) { return k.name == f; }))
+            << table.toStdString() << "." << f.toStdString();
+      }
+    }
+  // Titles from the schema's labels; one field of a name in a pipeline over two tables.
+  const auto* areas = dictionary.table(QStringLiteral("DCFCal1PL"));
+  ASSERT_TRUE(areas);
+  const auto count = [&](const char* name) {
+    return std::count_if(areas->fields.begin(), areas->fields.end(),
+                         [&](const auto& f) { return f.name == QLatin1String(name); });
+  };
+  EXPECT_EQ(count("SeamID"), 1);
+  EXPECT_EQ(count("ResID"), 1);
+  const auto areaId = std::find_if(areas->fields.begin(), areas->fields.end(),
+                                   [](const auto& f) { return f.name == QLatin1String("AreaID"); });
+  ASSERT_NE(areaId, areas->fields.end());
+  EXPECT_EQ(areaId->alias, QStringLiteral("Area ID"));
+
+  // The designer joins a pipeline to the detail band by the dictionary: the result runs.
+  ReportExplorerStore store(projectData.rbFolderT, projectData.rbItemT);
+  store.setDictionary(projectData.rbTableT, projectData.rbFieldT, projectData.rbJoinT);
+  TReportDesignerForm d(
+      "report \"Areas\"\ndata DCFTPipeLine # the areas\n"
+      "band detail DCFTPipeLine height 0.2\n  field AreaName at 0 0\nend\n",
+      QStringLiteral("Areas"), pipelines, store.dictionary());
+  EXPECT_GT(d.Dictionary->topLevelItemCount(), 9);
+  d.Editor->moveCursor(QTextCursor::End);
+  d.InsertBand(QStringLiteral("DCFYears1PL"));
+  d.Editor->moveCursor(QTextCursor::Up);
+  d.Editor->moveCursor(QTextCursor::StartOfLine);
+  d.InsertField(QStringLiteral("DCFYears1PL"), QStringLiteral("Year"));
+  const QString text = QString::fromUtf8(d.Text());
+  EXPECT_TRUE(text.contains(QStringLiteral("data DCFTPipeLine DCFYears1PL # the areas")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(
+      QStringLiteral("band subdetail DCFYears1PL height 0.2 link SeamID=SeamID link ResID=AreaID\n"
+                     "  field DCFYears1PL.Year at 0 0 width 1.5\nend\n")))
+      << text.toStdString();
+  EXPECT_EQ(d.Validate(), QString()) << d.Validate().toStdString();
+  d.Preview();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(d.Message->text().isEmpty()) << d.Message->text().toStdString();
+
+  // A pipeline the dictionary does not join to the detail band is refused with a message.
+  d.InsertBand(QStringLiteral("SummaryRangesPL"));
+  EXPECT_EQ(QString::fromUtf8(d.Text()), text);
+  EXPECT_TRUE(d.Message->text().contains(QStringLiteral("SummaryRangesPL")));
 }
 
 TEST(ReportDesignerTest, ValidateNamesTheLine) {

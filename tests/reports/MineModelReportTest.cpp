@@ -2,12 +2,14 @@
 // against the statement tool's, the labour and equipment tables, modes and outputs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "data/AppState.h"
@@ -24,6 +26,7 @@
 #include "reportkit/ReportRender.h"
 #include "reports/MMReport.h"
 #include "reports/ReportPreview.h"
+#include "reports/ReportStatus.h"
 #include "support/GlobalsScope.h"
 
 namespace quarnel {
@@ -57,6 +60,15 @@ int pageOf(const ReportDocument& doc, const QString& text) {
   for (int p = 0; p < doc.pageCount(); ++p)
     if (doc.findText(text, p)) return p;
   return -1;
+}
+
+// The inked extent of a text from left to right: its blanks at either end left out.
+std::pair<double, double> inked(const TextItem* t) {
+  qsizetype lead = 0, end = t->text.size();
+  while (lead < end && t->text[lead].isSpace()) ++lead;
+  while (end > lead && t->text[end - 1].isSpace()) --end;
+  return {t->x + textmetrics::width(t->font, t->text.left(lead)),
+          t->x + textmetrics::width(t->font, t->text.left(end))};
 }
 
 int countText(const ReportDocument& doc, const QString& text) {
@@ -312,6 +324,23 @@ TEST_F(MineModelReportTest, LongwallAndTruckShovelDraglineLayouts) {
     }
 }
 
+TEST_F(MineModelReportTest, NoTextIsCutInTheLongwallAndTruckShovelDraglineReports) {
+  for (const char* model : {kLongwall, kTruckShovelDragline})
+    for (const char* costType : {"Cash Cost", "Yearly Cost"}) {
+      const ReportDocument doc = run(model, WholeReport, costType);
+      ASSERT_GT(doc.pageCount(), 10);
+      for (const TextItem* t : doc.texts())
+        EXPECT_FALSE(t->clipped) << model << ", " << costType << ": " << t->text.toStdString();
+      // Nor does a text run into the next one on its line.
+      for (int p = 0; p < doc.pageCount(); ++p)
+        for (const auto& line : doc.textLines(p))
+          for (size_t i = 1; i < line.size(); ++i)
+            EXPECT_LT(inked(line[i - 1]).second, inked(line[i]).first)
+                << model << ", " << costType << ": " << line[i - 1]->text.toStdString() << "|"
+                << line[i]->text.toStdString();
+    }
+}
+
 TEST_F(MineModelReportTest, AdjacentSalariedGroupsOfOneNameShareAHeading) {
   selectModel(kContinuousMiner);
   const int section = integer(mineData.MineDataMMT, "MineDataMMID");
@@ -363,7 +392,7 @@ TEST_F(MineModelReportTest, ModesAndEquipmentVariants) {
   EXPECT_TRUE(cash.findText(QStringLiteral("Total Real Property:")));
 
   const ReportDocument yearly = run(kContinuousMiner, EquipmentTables, "Yearly Cost");
-  EXPECT_GT(startingWith(yearly, "Total Dep"), 0);  // cut to its cell where it must be
+  EXPECT_TRUE(yearly.findText(QStringLiteral("Total Depr")));
   EXPECT_TRUE(yearly.findText(QStringLiteral("Str. Line")));
   EXPECT_TRUE(yearly.findText(QStringLiteral("Total Capital, Depreciation & Amortization Costs:")));
   EXPECT_GT(countText(yearly, QStringLiteral("Daily Total")), 0);
@@ -439,6 +468,75 @@ TEST_F(MineModelReportTest, OutputsToPreviewAndFiles) {
   boxes.expect(PromptKind::Error, QStringLiteral("Cannot write"));
   answers = {{ReportOutput::Kind::File, tmp.filePath(QStringLiteral("no/such/folder/x.pdf"))}};
   EXPECT_FALSE(report.Execute());
+  setReportOutputChooser({});
+  setReportPreviewHandler({});
+}
+
+// What the "Report Status" window shows, in order, from its appearance on.
+class StatusTexts : public QObject {
+ public:
+  StatusTexts() { qApp->installEventFilter(this); }
+  ~StatusTexts() override { qApp->removeEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (auto* form = qobject_cast<TReportStatusForm*>(o); form && e->type() == QEvent::Show) {
+      EXPECT_EQ(form->windowTitle(), QStringLiteral("Report Status"));
+      connect(form, &TReportStatusForm::StatusShown, this,
+              [this](const QString& t) { texts << t; });
+    }
+    return false;
+  }
+};
+
+bool statusWindowShown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TReportStatusForm*>(w) && w->isVisible()) return true;
+  return false;
+}
+
+TEST_F(MineModelReportTest, ReportStatusShowsEachPageWhileWorkingAndCloses) {
+  selectModel(kLongwall);
+  const int pages = report.BuildReport().pageCount();
+  ASSERT_GT(pages, 3);
+  QStringList generating, printing;
+  for (int p = 1; p <= pages; ++p) {
+    generating << QStringLiteral("Generating page %1").arg(p);
+    printing << QStringLiteral("Printing page %1").arg(p);
+  }
+  std::vector<ReportOutput> answers = {{ReportOutput::Kind::Preview, {}},
+                                       {ReportOutput::Kind::File, tmp.filePath("lw.pdf")}};
+  setReportOutputChooser([&](ReportOutput* choice) {
+    *choice = answers.front();
+    answers.erase(answers.begin());
+    return true;
+  });
+  bool shownAtPreview = true;
+  setReportPreviewHandler([&](const ReportDocument&) { shownAtPreview = statusWindowShown(); });
+
+  {
+    StatusTexts shown;
+    EXPECT_TRUE(report.Execute());
+    EXPECT_EQ(shown.texts, generating);
+    EXPECT_FALSE(shownAtPreview);  // closed before the preview opens
+    EXPECT_FALSE(statusWindowShown());
+  }
+  {
+    StatusTexts shown;
+    EXPECT_TRUE(report.Execute());
+    EXPECT_EQ(shown.texts, generating + printing);
+    EXPECT_FALSE(statusWindowShown());
+  }
+  // A failed calculation still generates its one page, and the window closes.
+  report.TaxID = 99999;
+  answers = {{ReportOutput::Kind::Preview, {}}};
+  {
+    StatusTexts shown;
+    EXPECT_TRUE(report.Execute());
+    EXPECT_EQ(shown.texts, QStringList{QStringLiteral("Generating page 1")});
+    EXPECT_FALSE(statusWindowShown());
+  }
   setReportOutputChooser({});
   setReportPreviewHandler({});
 }
