@@ -3,11 +3,11 @@
 // the schema's values of the area, its DCF result row and its seam, to an Excel workbook or to
 // a comma-separated text file.
 //
-// The window reads the rows once (readExportTable) and then writes them where the user asked:
-// the Excel export keeps them in the exchange database's table ExcelExport
-// (storeExcelExportTable; when that fails nothing reaches the workbook) and then adds a sheet
-// to the workbook of the window's activation (exportToWorkbook); the text export writes the
-// file (writeExportText).
+// The rows are read once (readExportTable) and then written where the user asked: the Excel
+// export keeps them in the exchange database's table ExcelExport (storeExcelExportTable; when
+// that fails nothing reaches the workbook) and adds a sheet to the workbook of the window's
+// activation (exportToWorkbook), the window doing all three in one pass (exportToExcel); the
+// text export writes the file (writeExportText).
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -81,6 +81,16 @@ QString exportRangeName(int count);
 // column names) and rewrites the workbook at path. When that fails the sheet is taken out
 // again and ExchangeError is thrown.
 void exportToWorkbook(XlsxWorkbook& workbook, const ExportTable& table, const QString& path);
+
+// The Excel export in one pass: reads the rows as readExportTable does, stores them as
+// storeExcelExportTable does and adds the next sheet as exportToWorkbook does. The workbook is
+// written on a second thread while the rows are read and stored, and replaces the file at path
+// only once the table is stored. Returns the number of areas exported. Throws as those three
+// do (every failure of the store as "AV30. ..."), and leaves the workbook and the file as they
+// were.
+size_t exportToExcel(const QStringList& schemaLines, const ExportSources& sources,
+                     Database& exchange, XlsxWorkbook& workbook, const QString& path,
+                     const std::function<void(const QString&)>& warn = {});
 
 // Writes the heading (the program fields of the lines) and one line per area, values
 // separated by commas and quoted where they must be, numbers with "." and lines ended by
