@@ -271,15 +271,6 @@ void storeRows(Database& exchange, const std::vector<ExportColumn>& columns, con
   }
 }
 
-XlsxSheet exportSheet(const XlsxWorkbook& workbook, const std::vector<ExportColumn>& columns) {
-  XlsxSheet sheet;
-  const int count = workbook.sheetCount();
-  sheet.name = exportSheetName(count);
-  sheet.definedName = exportRangeName(count);
-  for (const ExportColumn& c : columns) sheet.headings << c.name;
-  return sheet;
-}
-
 }  // namespace
 
 ExportTable readExportTable(const QStringList& schemaLines, const ExportSources& sources,
@@ -301,7 +292,11 @@ size_t exportToExcel(const QStringList& schemaLines, const ExportSources& source
                      Database& exchange, XlsxWorkbook& workbook, const QString& path,
                      const std::function<void(const QString&)>& warn) {
   ExportReader reader(schemaLines, sources, ExportTarget::Excel);
-  XlsxSave save(workbook, path, exportSheet(workbook, reader.columns()), reader.capacity());
+  XlsxSheet sheet;
+  sheet.name = exportSheetName(workbook.sheetCount());
+  sheet.definedName = exportRangeName(workbook.sheetCount());
+  for (const ExportColumn& c : reader.columns()) sheet.headings << c.name;
+  XlsxSave save(workbook, path, std::move(sheet), reader.capacity());
   reader.read([&](XlsxRow&& row) { save.add(std::move(row)); });
   save.finish();
   if (save.rowCount() > 0) reader.warn(warn);
@@ -316,18 +311,6 @@ QString exportSheetName(int count) {
 
 QString exportRangeName(int count) {
   return QLatin1String(kExportRangeName) + QString::number(count);
-}
-
-void exportToWorkbook(XlsxWorkbook& workbook, const ExportTable& table, const QString& path) {
-  XlsxSheet sheet = exportSheet(workbook, table.columns);
-  sheet.rows = table.rows;
-  workbook.addSheet(std::move(sheet));
-  try {
-    workbook.save(path);
-  } catch (...) {
-    workbook.removeLastSheet();
-    throw;
-  }
 }
 
 QString csvField(const QString& value) {

@@ -3,11 +3,10 @@
 // the schema's values of the area, its DCF result row and its seam, to an Excel workbook or to
 // a comma-separated text file.
 //
-// The rows are read once (readExportTable) and then written where the user asked: the Excel
-// export keeps them in the exchange database's table ExcelExport (storeExcelExportTable; when
-// that fails nothing reaches the workbook) and adds a sheet to the workbook of the window's
-// activation (exportToWorkbook), the window doing all three in one pass (exportToExcel); the
-// text export writes the file (writeExportText).
+// The rows are read once and then written where the user asked: the Excel export
+// (exportToExcel) keeps them in the exchange database's table ExcelExport (when that fails
+// nothing reaches the workbook) and adds a sheet to the workbook of the window's activation;
+// the text export (readExportTable, writeExportText) writes the file.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -77,17 +76,13 @@ void storeExcelExportTable(Database& exchange, const ExportTable& table);
 QString exportSheetName(int count);
 QString exportRangeName(int count);
 
-// Adds the next export sheet (the workbook's sheet count decides its names; headed by the
-// column names) and rewrites the workbook at path. When that fails the sheet is taken out
-// again and ExchangeError is thrown.
-void exportToWorkbook(XlsxWorkbook& workbook, const ExportTable& table, const QString& path);
-
 // The Excel export in one pass: reads the rows as readExportTable does, stores them as
-// storeExcelExportTable does and adds the next sheet as exportToWorkbook does. The workbook is
-// written on a second thread while the rows are read and stored, and replaces the file at path
-// only once the table is stored. Returns the number of areas exported. Throws as those three
-// do (every failure of the store as "AV30. ..."), and leaves the workbook and the file as they
-// were.
+// storeExcelExportTable does, and adds the next export sheet to the workbook (the workbook's
+// sheet count decides its names; headed by the column names) and rewrites it at path. The
+// workbook is written on a second thread while the rows are read and stored, and replaces the
+// file only once the table is stored. Returns the number of areas exported. Throws as those
+// two do (every failure of the store as "AV30. ...") or ExchangeError when the workbook cannot
+// be written, and leaves the workbook and the file as they were.
 size_t exportToExcel(const QStringList& schemaLines, const ExportSources& sources,
                      Database& exchange, XlsxWorkbook& workbook, const QString& path,
                      const std::function<void(const QString&)>& warn = {});

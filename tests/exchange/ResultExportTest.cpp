@@ -179,11 +179,12 @@ TEST_F(ResultExportTest, ExcelExportTableIsReplacedWithQuotedColumns) {
 
 TEST_F(ResultExportTest, ThreeExportsOfOneActivationGiveThreeNamedSheets) {
   const QString path = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
+  Database exchange{QStringLiteral("nxExportImportDB")};
+  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   XlsxWorkbook workbook;
-  const ExportTable table = readExportTable(schema(), sources, ExportTarget::Excel);
-  exportToWorkbook(workbook, table, path);
-  exportToWorkbook(workbook, readExportTable({schema()[1]}, sources, ExportTarget::Excel), path);
-  exportToWorkbook(workbook, table, path);
+  exportToExcel(schema(), sources, exchange, workbook, path);
+  exportToExcel({schema()[1]}, sources, exchange, workbook, path);
+  exportToExcel(schema(), sources, exchange, workbook, path);
   EXPECT_EQ(workbook.sheetCount(), 3);
   EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -209,8 +210,9 @@ TEST_F(ResultExportTest, ThreeExportsOfOneActivationGiveThreeNamedSheets) {
   EXPECT_EQ(rows[3].toArray()[2].toDouble(), 1e20);
 
   // A failed save leaves the workbook as it was.
-  EXPECT_THROW(exportToWorkbook(workbook, table, dir.filePath("missing/folder/x.xlsx")),
-               ExchangeError);
+  EXPECT_THROW(
+      exportToExcel(schema(), sources, exchange, workbook, dir.filePath("missing/folder/x.xlsx")),
+      ExchangeError);
   EXPECT_EQ(workbook.sheetCount(), 3);
 }
 
@@ -304,8 +306,10 @@ TEST_F(ResultExportTest, AnEmptySeamGivesAHeadingOnlyRangeAndAnEmptyTextFile) {
   writeExportText(text, table);
   EXPECT_EQ(QFileInfo(text).size(), 0);
   XlsxWorkbook workbook;
+  Database exchange{QStringLiteral("nxExportImportDB")};
+  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   const QString path = dir.filePath(QStringLiteral("empty.xlsx"));
-  exportToWorkbook(workbook, table, path);
+  EXPECT_EQ(exportToExcel(schema(), sources, exchange, workbook, path), 0u);
   const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
   EXPECT_EQ(wb["names"].toObject()["AreaRange0"].toString(),
             QStringLiteral("'Quarnel Export'!$A$1:$G$1"));
