@@ -79,6 +79,7 @@ class ResultExportTest : public ::testing::Test {
     }
     openDatabaseTables(t.db, mine, pd);
     sources = {&pd.AreaT, &pd.SeamT};
+    exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   }
 
   QStringList schema() const {
@@ -96,6 +97,8 @@ class ResultExportTest : public ::testing::Test {
   TProjectDataForm pd{t.db, mine};
   ExportSources sources;
   QTemporaryDir dir;
+  Database exchange{QStringLiteral("nxExportImportDB")};  // the Excel export's table
+  const QString workbookPath = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
 };
 
 TEST_F(ResultExportTest, ColumnNamesAreUniqueWithoutRegardToCase) {
@@ -161,8 +164,6 @@ TEST_F(ResultExportTest, LinesThatCannotBeReadStopBeforeAnything) {
 }
 
 TEST_F(ResultExportTest, ExcelExportTableIsReplacedWithQuotedColumns) {
-  Database exchange{QStringLiteral("nxExportImportDB")};
-  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   QStringList lines = schema();
   lines << QStringLiteral("(DCF) -- <N> -- \"x\" = [a\"b]{3}");
   storeExcelExportTable(exchange, readExportTable(lines, sources, ExportTarget::Excel));
@@ -178,19 +179,16 @@ TEST_F(ResultExportTest, ExcelExportTableIsReplacedWithQuotedColumns) {
 }
 
 TEST_F(ResultExportTest, ThreeExportsOfOneActivationGiveThreeNamedSheets) {
-  const QString path = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
-  Database exchange{QStringLiteral("nxExportImportDB")};
-  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   XlsxWorkbook workbook;
-  exportToExcel(schema(), sources, exchange, workbook, path);
-  exportToExcel({schema()[1]}, sources, exchange, workbook, path);
-  exportToExcel(schema(), sources, exchange, workbook, path);
+  exportToExcel(schema(), sources, exchange, workbook, workbookPath);
+  exportToExcel({schema()[1]}, sources, exchange, workbook, workbookPath);
+  exportToExcel(schema(), sources, exchange, workbook, workbookPath);
   EXPECT_EQ(workbook.sheetCount(), 3);
-  EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+  EXPECT_FALSE(QFileInfo::exists(workbookPath + ".tmp"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList{"Quarnel Export.xlsx"});
 
-  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
+  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), workbookPath).object();
   EXPECT_EQ(wb["sheets"].toArray(),
             (QJsonArray{"Quarnel Export", "Quarnel Export1", "Quarnel Export2"}));
   EXPECT_EQ(wb["active"].toString(), QStringLiteral("Quarnel Export2"));
@@ -228,16 +226,13 @@ TEST_F(ResultExportTest, OnePassExportOfManyAreasKeepsTheirOrderInTableAndSheet)
                {"OrgTonsCoal", 10.5 * i}});
   c.exec("COMMIT");
   pd.AreaT.refresh();
-  Database exchange{QStringLiteral("nxExportImportDB")};
-  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
-  const QString path = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
   XlsxWorkbook workbook;
   const QStringList lines{schema()[0], schema()[2]};
-  EXPECT_EQ(exportToExcel(lines, sources, exchange, workbook, path), 1303u);
-  EXPECT_EQ(exportToExcel({schema()[1]}, sources, exchange, workbook, path), 1303u);
+  EXPECT_EQ(exportToExcel(lines, sources, exchange, workbook, workbookPath), 1303u);
+  EXPECT_EQ(exportToExcel({schema()[1]}, sources, exchange, workbook, workbookPath), 1303u);
   ASSERT_EQ(workbook.sheetCount(), 2);
 
-  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
+  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), workbookPath).object();
   EXPECT_EQ(wb["names"].toObject()["AreaRange0"].toString(),
             QStringLiteral("'Quarnel Export'!$A$1:$B$1304"));
   EXPECT_EQ(wb["names"].toObject()["AreaRange1"].toString(),
@@ -260,13 +255,10 @@ TEST_F(ResultExportTest, OnePassExportOfManyAreasKeepsTheirOrderInTableAndSheet)
 }
 
 TEST_F(ResultExportTest, AFailedOnePassExportLeavesWorkbookFileAndTableAsTheyWere) {
-  const QString path = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
-  Database exchange{QStringLiteral("nxExportImportDB")};
-  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   XlsxWorkbook workbook;
-  exportToExcel(schema(), sources, exchange, workbook, path);
-  const auto bytes = [&path] {
-    QFile f(path);
+  exportToExcel(schema(), sources, exchange, workbook, workbookPath);
+  const auto bytes = [this] {
+    QFile f(workbookPath);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   };
   const QByteArray before = bytes();
@@ -275,7 +267,7 @@ TEST_F(ResultExportTest, AFailedOnePassExportLeavesWorkbookFileAndTableAsTheyWer
   // An area's tons stored as text cannot be read as a number: nothing is stored or written.
   t.db.connection().exec("UPDATE Area SET OrgTonsCoal = 'lots' WHERE AreaName LIKE 'Plain%'");
   pd.AreaT.refresh();
-  EXPECT_THROW(exportToExcel({schema()[1], schema()[2]}, sources, exchange, workbook, path),
+  EXPECT_THROW(exportToExcel({schema()[1], schema()[2]}, sources, exchange, workbook, workbookPath),
                ConvertError);
   const TableStructure s =
       DatabaseFolder::readStructure(exchange.connection(), QStringLiteral("ExcelExport"));
@@ -286,7 +278,7 @@ TEST_F(ResultExportTest, AFailedOnePassExportLeavesWorkbookFileAndTableAsTheyWer
   QFile(dir.filePath(QStringLiteral("plain file"))).open(QIODevice::WriteOnly);
   blocked.setFolder(dir.filePath(QStringLiteral("plain file/ImportExportMM")));
   try {
-    exportToExcel({schema()[1]}, sources, blocked, workbook, path);
+    exportToExcel({schema()[1]}, sources, blocked, workbook, workbookPath);
     ADD_FAILURE() << "the export did not fail";
   } catch (const ExchangeError& e) {
     EXPECT_TRUE(e.message().startsWith(QLatin1String(kAV30))) << e.what();
@@ -306,8 +298,6 @@ TEST_F(ResultExportTest, AnEmptySeamGivesAHeadingOnlyRangeAndAnEmptyTextFile) {
   writeExportText(text, table);
   EXPECT_EQ(QFileInfo(text).size(), 0);
   XlsxWorkbook workbook;
-  Database exchange{QStringLiteral("nxExportImportDB")};
-  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   const QString path = dir.filePath(QStringLiteral("empty.xlsx"));
   EXPECT_EQ(exportToExcel(schema(), sources, exchange, workbook, path), 0u);
   const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
