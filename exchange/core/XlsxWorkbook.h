@@ -31,8 +31,6 @@ struct XlsxSheet {
   std::vector<XlsxRow> rows;  // each as long as headings
 };
 
-class XlsxSave;
-
 class XlsxWorkbook {
  public:
   const std::vector<XlsxSheet>& sheets() const { return sheets_; }
