@@ -929,26 +929,6 @@ void TGisInOutForm::ExportToExcelClick() {
   TSessionDataMod* session = sessionDataMod();
   if (!pd || !session) return;
   ExportLog->clear();
-  ExportTable table;
-  try {
-    table = readExportTable(exportLines(), {&pd->AreaT, &pd->SeamT}, ExportTarget::Excel,
-                            [](const QString& warning) { prompts().error(warning); });
-  } catch (const std::exception& e) {
-    showFailure(QString::fromUtf8(e.what()));
-    return;
-  }
-  try {
-    Database& exchange = session->nxExportImportDB;
-    if (exchange.folder().isEmpty()) exchange.setFolder(appFolders().ExchangeFolder);
-    QDir().mkpath(exchange.folder());
-    storeExcelExportTable(exchange, table);
-  } catch (const ExchangeError& e) {
-    showFailure(e.message());
-    return;
-  } catch (const std::exception& e) {
-    showFailure(txt(kAV30) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
-    return;
-  }
   // One workbook per activation, under a name of its own, so an export never replaces the
   // workbook of an earlier activation.
   if (!ExcelConnected) {
@@ -959,8 +939,14 @@ void TGisInOutForm::ExportToExcelClick() {
                                       .arg(QDateTime::currentDateTime().toString(
                                           QStringLiteral("yyyy-MM-dd hh.mm.ss"))));
   }
+  size_t exported = 0;
   try {
-    exportToWorkbook(workbook_, table, workbookPath_);
+    Database& exchange = session->nxExportImportDB;
+    if (exchange.folder().isEmpty()) exchange.setFolder(appFolders().ExchangeFolder);
+    QDir().mkpath(exchange.folder());
+    exported =
+        exportToExcel(exportLines(), {&pd->AreaT, &pd->SeamT}, exchange, workbook_, workbookPath_,
+                      [](const QString& warning) { prompts().error(warning); });
   } catch (const std::exception& e) {
     showFailure(QString::fromUtf8(e.what()));
     return;
@@ -968,7 +954,7 @@ void TGisInOutForm::ExportToExcelClick() {
   ExcelConnected = true;
   ExportSheetCount = workbook_.sheetCount();
   ExportLog->addItem(QStringLiteral("%1 areas exported to the sheet \"%2\" of %3")
-                         .arg(table.rows.size())
+                         .arg(exported)
                          .arg(exportSheetName(ExportSheetCount - 1), workbookPath_));
   const bool shown = DocumentOpener()(QUrl::fromLocalFile(workbookPath_));
   if (shown)

@@ -129,80 +129,111 @@ std::vector<ExportColumn> excelExportColumns(const std::vector<ExportLine>& line
   return out;
 }
 
-ExportTable readExportTable(const QStringList& schemaLines, const ExportSources& sources,
-                            ExportTarget target, const std::function<void(const QString&)>& warn) {
+namespace {
+
+// The export's columns and where each value comes from, all found before any row is read.
+class ExportReader {
+ public:
+  ExportReader(const QStringList& schemaLines, const ExportSources& sources, ExportTarget target);
+  const std::vector<ExportColumn>& columns() const { return columns_; }
+  // At least the number of rows read() makes.
+  size_t capacity() const { return static_cast<size_t>(area_.recordCount()) + 1; }
+  // One row per area the dataset shows, from its first, without moving its cursor.
+  void read(const std::function<void(XlsxRow&&)>& row);
+  // Once per line whose source is none of the three.
+  void warn(const std::function<void(const QString&)>& warn) const {
+    if (warn)
+      for (const QString& w : warnings_) warn(w);
+  }
+
+ private:
+  std::vector<ExportColumn> columns_;
+  Dataset& area_;
+  std::vector<Source> source_;
+  std::vector<const Field*> areaFields_;
+  std::vector<QVariant> fixed_;  // seam values and placeholders
+  QStringList warnings_;
+  QHash<AreaKey, std::vector<QVariant>> dcf_;
+  const Field* seamId_ = nullptr;
+  const Field* areaId_ = nullptr;
+};
+
+Dataset& areaOf(const ExportSources& sources) {
+  if (!sources.area) throw ExchangeError(QStringLiteral("No areas to export"));
+  return *sources.area;
+}
+
+std::vector<ExportColumn> columnsOf(const QStringList& schemaLines) {
   std::vector<ExportLine> lines;
   for (const QString& l : schemaLines) lines.push_back(ParseExportSchemaLine(l));
   if (lines.empty()) throw ExchangeError(QStringLiteral("The export schema has no lines"));
-  if (!sources.area) throw ExchangeError(QStringLiteral("No areas to export"));
-  Dataset& area = *sources.area;
-  ExportTable table;
-  table.columns = excelExportColumns(lines);
+  return excelExportColumns(lines);
+}
 
-  // Every field is found before anything is read.
+ExportReader::ExportReader(const QStringList& schemaLines, const ExportSources& sources,
+                           ExportTarget target)
+    : columns_(columnsOf(schemaLines)), area_(areaOf(sources)) {
   const bool excel = target == ExportTarget::Excel;
-  const size_t n = table.columns.size();
-  std::vector<Source> source(n);
-  std::vector<const Field*> areaFields(n, nullptr);
-  std::vector<QVariant> fixed(n);  // seam values and placeholders
+  const size_t n = columns_.size();
+  source_.resize(n);
+  areaFields_.assign(n, nullptr);
+  fixed_.resize(n);
   std::vector<size_t> dcfColumns;
-  QStringList warnings;
   for (size_t c = 0; c < n; ++c) {
-    const ExportLine& line = table.columns[c].line;
-    source[c] = sourceOf(line.source);
-    switch (source[c]) {
-      case Source::Area: areaFields[c] = &area.fieldByName(line.programField); break;
+    const ExportLine& line = columns_[c].line;
+    source_[c] = sourceOf(line.source);
+    switch (source_[c]) {
+      case Source::Area: areaFields_[c] = &area_.fieldByName(line.programField); break;
       case Source::Dcf: dcfColumns.push_back(c); break;
       case Source::Seam:
         if (!sources.seam) throw ExchangeError(QStringLiteral("No seam to export"));
-        fixed[c] = readValue(sources.seam->fieldByName(line.programField), line.type);
+        fixed_[c] = readValue(sources.seam->fieldByName(line.programField), line.type);
         break;
       case Source::Unknown:
         if (line.type == u'A') {
-          fixed[c] = excel ? QStringLiteral("ERROR") : QStringLiteral("Error");
-          warnings << QLatin1String(excel ? kExcelTextSourceError : kTextTextSourceError);
+          fixed_[c] = excel ? QStringLiteral("ERROR") : QStringLiteral("Error");
+          warnings_ << QLatin1String(excel ? kExcelTextSourceError : kTextTextSourceError);
         } else {
-          fixed[c] = emptyValue(line.type);
-          warnings << QLatin1String(excel ? kExcelValueSourceError : kTextValueSourceError);
+          fixed_[c] = emptyValue(line.type);
+          warnings_ << QLatin1String(excel ? kExcelValueSourceError : kTextValueSourceError);
         }
     }
   }
-  QHash<AreaKey, std::vector<QVariant>> dcf;
-  const Field* seamId = nullptr;
-  const Field* areaId = nullptr;
   if (!dcfColumns.empty()) {
-    dcf = dcfResults(area, table.columns, dcfColumns);
-    seamId = &area.fieldByName(QStringLiteral("SeamID"));
-    areaId = &area.fieldByName(QStringLiteral("AreaID"));
+    dcf_ = dcfResults(area_, columns_, dcfColumns);
+    seamId_ = &area_.fieldByName(QStringLiteral("SeamID"));
+    areaId_ = &area_.fieldByName(QStringLiteral("AreaID"));
   }
+}
 
+void ExportReader::read(const std::function<void(XlsxRow&&)>& visit) {
+  const size_t n = columns_.size();
   // The areas are read where they are: the cursor stays and no detail reloads per area.
-  area.forEachRow([&] {
-    std::vector<QVariant> row(n);
+  area_.forEachRow([&] {
+    XlsxRow row(n);
     const std::vector<QVariant>* result = nullptr;
-    if (seamId) {
-      const auto it = dcf.constFind(AreaKey(seamId->asLargeInt(), areaId->asLargeInt()));
-      if (it != dcf.constEnd()) result = &it.value();
+    if (seamId_) {
+      const auto it = dcf_.constFind(AreaKey(seamId_->asLargeInt(), areaId_->asLargeInt()));
+      if (it != dcf_.constEnd()) result = &it.value();
     }
     size_t d = 0;
     for (size_t c = 0; c < n; ++c) {
-      switch (source[c]) {
-        case Source::Area: row[c] = readValue(*areaFields[c], table.columns[c].line.type); break;
+      switch (source_[c]) {
+        case Source::Area: row[c] = readValue(*areaFields_[c], columns_[c].line.type); break;
         case Source::Dcf:
-          row[c] = result ? (*result)[d] : emptyValue(table.columns[c].line.type);
+          row[c] = result ? (*result)[d] : emptyValue(columns_[c].line.type);
           ++d;
           break;
-        default: row[c] = fixed[c];
+        default: row[c] = fixed_[c];
       }
     }
-    table.rows.push_back(std::move(row));
+    visit(std::move(row));
   });
-  if (warn && !table.rows.empty())
-    for (const QString& w : warnings) warn(w);
-  return table;
 }
 
-void storeExcelExportTable(Database& exchange, const ExportTable& table) {
+// The table ExcelExport made anew from the columns and the rows, in one transaction.
+void storeRows(Database& exchange, const std::vector<ExportColumn>& columns, const XlsxRow* rows,
+               size_t count) {
   try {
     // The exchange folder starts without a database: create its file.
     if (!exchange.isOpen() && !DatabaseFolder::isDatabase(exchange.folder())) {
@@ -218,14 +249,15 @@ void storeExcelExportTable(Database& exchange, const ExportTable& table) {
     TableStructure s;
     s.name = QLatin1String(kExcelExportTable);
     QStringList marks;
-    for (const ExportColumn& c : table.columns) {
+    for (const ExportColumn& c : columns) {
       s.fields.push_back(c.def);
       marks << QStringLiteral("?");
     }
     conn.exec(createTableSql(s));
     SqlStatement insert(conn, QStringLiteral("INSERT INTO %1 VALUES (%2)")
                                   .arg(quoteIdent(kExcelExportTable), marks.join(u',')));
-    for (const auto& row : table.rows) {
+    for (size_t r = 0; r < count; ++r) {
+      const XlsxRow& row = rows[r];
       for (size_t i = 0; i < row.size(); ++i) insert.bind(static_cast<int>(i) + 1, row[i]);
       while (insert.step()) {
       }
@@ -234,7 +266,43 @@ void storeExcelExportTable(Database& exchange, const ExportTable& table) {
     tx.commit();
   } catch (const DatasetError& e) {
     throw ExchangeError(QLatin1String(kAV30) + QLatin1Char('\r') + e.message());
+  } catch (const std::exception& e) {
+    throw ExchangeError(QLatin1String(kAV30) + QLatin1Char('\r') + QString::fromUtf8(e.what()));
   }
+}
+
+}  // namespace
+
+ExportTable readExportTable(const QStringList& schemaLines, const ExportSources& sources,
+                            ExportTarget target, const std::function<void(const QString&)>& warn) {
+  ExportReader reader(schemaLines, sources, target);
+  ExportTable table;
+  table.columns = reader.columns();
+  table.rows.reserve(reader.capacity());
+  reader.read([&](XlsxRow&& row) { table.rows.push_back(std::move(row)); });
+  if (!table.rows.empty()) reader.warn(warn);
+  return table;
+}
+
+void storeExcelExportTable(Database& exchange, const ExportTable& table) {
+  storeRows(exchange, table.columns, table.rows.data(), table.rows.size());
+}
+
+size_t exportToExcel(const QStringList& schemaLines, const ExportSources& sources,
+                     Database& exchange, XlsxWorkbook& workbook, const QString& path,
+                     const std::function<void(const QString&)>& warn) {
+  ExportReader reader(schemaLines, sources, ExportTarget::Excel);
+  XlsxSheet sheet;
+  sheet.name = exportSheetName(workbook.sheetCount());
+  sheet.definedName = exportRangeName(workbook.sheetCount());
+  for (const ExportColumn& c : reader.columns()) sheet.headings << c.name;
+  XlsxSave save(workbook, path, std::move(sheet), reader.capacity());
+  reader.read([&](XlsxRow&& row) { save.add(std::move(row)); });
+  save.finish();
+  if (save.rowCount() > 0) reader.warn(warn);
+  storeRows(exchange, reader.columns(), save.rows(), save.rowCount());
+  save.commit();
+  return save.rowCount();
 }
 
 QString exportSheetName(int count) {
@@ -243,22 +311,6 @@ QString exportSheetName(int count) {
 
 QString exportRangeName(int count) {
   return QLatin1String(kExportRangeName) + QString::number(count);
-}
-
-void exportToWorkbook(XlsxWorkbook& workbook, const ExportTable& table, const QString& path) {
-  XlsxSheet sheet;
-  const int count = workbook.sheetCount();
-  sheet.name = exportSheetName(count);
-  sheet.definedName = exportRangeName(count);
-  for (const ExportColumn& c : table.columns) sheet.headings << c.name;
-  sheet.rows = table.rows;
-  workbook.addSheet(std::move(sheet));
-  try {
-    workbook.save(path);
-  } catch (...) {
-    workbook.removeLastSheet();
-    throw;
-  }
 }
 
 QString csvField(const QString& value) {

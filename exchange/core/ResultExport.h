@@ -3,11 +3,10 @@
 // the schema's values of the area, its DCF result row and its seam, to an Excel workbook or to
 // a comma-separated text file.
 //
-// The window reads the rows once (readExportTable) and then writes them where the user asked:
-// the Excel export keeps them in the exchange database's table ExcelExport
-// (storeExcelExportTable; when that fails nothing reaches the workbook) and then adds a sheet
-// to the workbook of the window's activation (exportToWorkbook); the text export writes the
-// file (writeExportText).
+// The rows are read once and then written where the user asked: the Excel export
+// (exportToExcel) keeps them in the exchange database's table ExcelExport (when that fails
+// nothing reaches the workbook) and adds a sheet to the workbook of the window's activation;
+// the text export (readExportTable, writeExportText) writes the file.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -77,10 +76,16 @@ void storeExcelExportTable(Database& exchange, const ExportTable& table);
 QString exportSheetName(int count);
 QString exportRangeName(int count);
 
-// Adds the next export sheet (the workbook's sheet count decides its names; headed by the
-// column names) and rewrites the workbook at path. When that fails the sheet is taken out
-// again and ExchangeError is thrown.
-void exportToWorkbook(XlsxWorkbook& workbook, const ExportTable& table, const QString& path);
+// The Excel export in one pass: reads the rows as readExportTable does, stores them as
+// storeExcelExportTable does, and adds the next export sheet to the workbook (the workbook's
+// sheet count decides its names; headed by the column names) and rewrites it at path. The
+// workbook is written on a second thread while the rows are read and stored, and replaces the
+// file only once the table is stored. Returns the number of areas exported. Throws as those
+// two do (every failure of the store as "AV30. ...") or ExchangeError when the workbook cannot
+// be written, and leaves the workbook and the file as they were.
+size_t exportToExcel(const QStringList& schemaLines, const ExportSources& sources,
+                     Database& exchange, XlsxWorkbook& workbook, const QString& path,
+                     const std::function<void(const QString&)>& warn = {});
 
 // Writes the heading (the program fields of the lines) and one line per area, values
 // separated by commas and quoted where they must be, numbers with "." and lines ended by

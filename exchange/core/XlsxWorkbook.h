@@ -9,17 +9,26 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+class QTemporaryFile;
 
 namespace quarnel {
 
 class Dataset;
 
+using XlsxRow = std::vector<QVariant>;
+
 struct XlsxSheet {
   QString name;         // at most 31 characters, none of []:*?/\ .
   QString definedName;  // workbook-wide name of the range from A1 over heading and data
   QStringList headings;
-  std::vector<std::vector<QVariant>> rows;  // each as long as headings
+  std::vector<XlsxRow> rows;  // each as long as headings
 };
 
 class XlsxWorkbook {
@@ -37,6 +46,48 @@ class XlsxWorkbook {
 
  private:
   std::vector<XlsxSheet> sheets_;
+};
+
+// A save of a workbook with one more sheet whose rows are made while the workbook is written:
+// a second thread writes the earlier sheets and then each row of the new one as soon as it is
+// added, so that making the rows and writing them overlap. The rows added so far stay readable
+// (rows()) by this thread meanwhile. Nothing replaces the target before commit(), which adds
+// the sheet to the workbook; a save destroyed before it leaves workbook and target as they were.
+class XlsxSave {
+ public:
+  // Starts writing the workbook and sheet (its rows to come) for path. At most capacity rows
+  // can be added; the workbook must not change until the save is committed or destroyed.
+  XlsxSave(XlsxWorkbook& workbook, const QString& path, XlsxSheet sheet, size_t capacity);
+  ~XlsxSave();
+  XlsxSave(const XlsxSave&) = delete;
+  XlsxSave& operator=(const XlsxSave&) = delete;
+
+  // Throws std::length_error beyond the capacity.
+  void add(XlsxRow row);
+  // Every row is in (rows() stays as it is from now on).
+  void finish();
+  const XlsxRow* rows() const { return sheet_.rows.data(); }
+  size_t rowCount() const { return count_; }
+  // Waits for the writing and puts the file in the target's place as save() does, then adds the
+  // sheet to the workbook. Throws ExchangeError and leaves both as they were when that fails.
+  void commit();
+
+ private:
+  void write(const QString& file);
+  void join();
+
+  XlsxWorkbook& workbook_;  // its sheets are written first; unchanged meanwhile
+  QString path_;
+  XlsxSheet sheet_;  // rows sized to the capacity; the first count_ are added
+  size_t count_ = 0;
+  std::unique_ptr<QTemporaryFile> file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t published_ = 0;  // rows the writer may read
+  bool finished_ = false;
+  bool cancelled_ = false;
+  std::exception_ptr failure_;  // of the writer
+  std::thread writer_;
 };
 
 // A sheet of every row a dataset shows (its filter honoured), from its first row, with a

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "data/DatabaseTables.h"
+#include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "exchange/ExchangeTestSupport.h"
@@ -78,6 +79,7 @@ class ResultExportTest : public ::testing::Test {
     }
     openDatabaseTables(t.db, mine, pd);
     sources = {&pd.AreaT, &pd.SeamT};
+    exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   }
 
   QStringList schema() const {
@@ -95,6 +97,8 @@ class ResultExportTest : public ::testing::Test {
   TProjectDataForm pd{t.db, mine};
   ExportSources sources;
   QTemporaryDir dir;
+  Database exchange{QStringLiteral("nxExportImportDB")};  // the Excel export's table
+  const QString workbookPath = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
 };
 
 TEST_F(ResultExportTest, ColumnNamesAreUniqueWithoutRegardToCase) {
@@ -160,8 +164,6 @@ TEST_F(ResultExportTest, LinesThatCannotBeReadStopBeforeAnything) {
 }
 
 TEST_F(ResultExportTest, ExcelExportTableIsReplacedWithQuotedColumns) {
-  Database exchange{QStringLiteral("nxExportImportDB")};
-  exchange.setFolder(dir.filePath(QStringLiteral("ImportExportMM")));
   QStringList lines = schema();
   lines << QStringLiteral("(DCF) -- <N> -- \"x\" = [a\"b]{3}");
   storeExcelExportTable(exchange, readExportTable(lines, sources, ExportTarget::Excel));
@@ -177,18 +179,16 @@ TEST_F(ResultExportTest, ExcelExportTableIsReplacedWithQuotedColumns) {
 }
 
 TEST_F(ResultExportTest, ThreeExportsOfOneActivationGiveThreeNamedSheets) {
-  const QString path = dir.filePath(QStringLiteral("Quarnel Export.xlsx"));
   XlsxWorkbook workbook;
-  const ExportTable table = readExportTable(schema(), sources, ExportTarget::Excel);
-  exportToWorkbook(workbook, table, path);
-  exportToWorkbook(workbook, readExportTable({schema()[1]}, sources, ExportTarget::Excel), path);
-  exportToWorkbook(workbook, table, path);
+  exportToExcel(schema(), sources, exchange, workbook, workbookPath);
+  exportToExcel({schema()[1]}, sources, exchange, workbook, workbookPath);
+  exportToExcel(schema(), sources, exchange, workbook, workbookPath);
   EXPECT_EQ(workbook.sheetCount(), 3);
-  EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+  EXPECT_FALSE(QFileInfo::exists(workbookPath + ".tmp"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList{"Quarnel Export.xlsx"});
 
-  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
+  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), workbookPath).object();
   EXPECT_EQ(wb["sheets"].toArray(),
             (QJsonArray{"Quarnel Export", "Quarnel Export1", "Quarnel Export2"}));
   EXPECT_EQ(wb["active"].toString(), QStringLiteral("Quarnel Export2"));
@@ -208,9 +208,85 @@ TEST_F(ResultExportTest, ThreeExportsOfOneActivationGiveThreeNamedSheets) {
   EXPECT_EQ(rows[3].toArray()[2].toDouble(), 1e20);
 
   // A failed save leaves the workbook as it was.
-  EXPECT_THROW(exportToWorkbook(workbook, table, dir.filePath("missing/folder/x.xlsx")),
-               ExchangeError);
+  EXPECT_THROW(
+      exportToExcel(schema(), sources, exchange, workbook, dir.filePath("missing/folder/x.xlsx")),
+      ExchangeError);
   EXPECT_EQ(workbook.sheetCount(), 3);
+}
+
+TEST_F(ResultExportTest, OnePassExportOfManyAreasKeepsTheirOrderInTableAndSheet) {
+  // More areas than the columns are sized on and not a whole number of the groups the rows
+  // are handed over in, so every way the writer waits is taken.
+  SqlConnection& c = t.db.connection();
+  c.exec("BEGIN");
+  for (int i = 0; i < 1300; ++i)
+    insertRow(c, "Area",
+              {{"SeamID", pd.SeamT.fieldByName("SeamID").value()},
+               {"AreaName", QStringLiteral("Block %1").arg(i)},
+               {"OrgTonsCoal", 10.5 * i}});
+  c.exec("COMMIT");
+  pd.AreaT.refresh();
+  XlsxWorkbook workbook;
+  const QStringList lines{schema()[0], schema()[2]};
+  EXPECT_EQ(exportToExcel(lines, sources, exchange, workbook, workbookPath), 1303u);
+  EXPECT_EQ(exportToExcel({schema()[1]}, sources, exchange, workbook, workbookPath), 1303u);
+  ASSERT_EQ(workbook.sheetCount(), 2);
+
+  const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), workbookPath).object();
+  EXPECT_EQ(wb["names"].toObject()["AreaRange0"].toString(),
+            QStringLiteral("'Quarnel Export'!$A$1:$B$1304"));
+  EXPECT_EQ(wb["names"].toObject()["AreaRange1"].toString(),
+            QStringLiteral("'Quarnel Export1'!$A$1:$A$1304"));
+  const QJsonArray sheet = wb["cells"].toObject()["Quarnel Export"].toArray();
+  ASSERT_EQ(sheet.size(), 1304);
+  // The areas in the order the dataset shows them, as the first export stored them.
+  QJsonArray shown;
+  pd.AreaT.forEachRow([&] {
+    shown.append(QJsonArray{double(pd.AreaT.fieldByName("AreaID").asLargeInt()),
+                            pd.AreaT.fieldByName("OrgTonsCoal").asFloat()});
+  });
+  QJsonArray rows = sheet;
+  rows.removeFirst();
+  EXPECT_EQ(rows, shown);
+  const QJsonArray names = wb["cells"].toObject()["Quarnel Export1"].toArray();
+  ASSERT_EQ(names.size(), 1304);
+  EXPECT_EQ(names[1303].toArray()[0].toString(), QStringLiteral("Block 1299"));
+  EXPECT_EQ(exchange.connection().scalar("SELECT count(*) FROM ExcelExport").toInt(), 1303);
+}
+
+TEST_F(ResultExportTest, AFailedOnePassExportLeavesWorkbookFileAndTableAsTheyWere) {
+  XlsxWorkbook workbook;
+  exportToExcel(schema(), sources, exchange, workbook, workbookPath);
+  const auto bytes = [this] {
+    QFile f(workbookPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = bytes();
+  ASSERT_FALSE(before.isEmpty());
+
+  // An area's tons stored as text cannot be read as a number: nothing is stored or written.
+  t.db.connection().exec("UPDATE Area SET OrgTonsCoal = 'lots' WHERE AreaName LIKE 'Plain%'");
+  pd.AreaT.refresh();
+  EXPECT_THROW(exportToExcel({schema()[1], schema()[2]}, sources, exchange, workbook, workbookPath),
+               ConvertError);
+  const TableStructure s =
+      DatabaseFolder::readStructure(exchange.connection(), QStringLiteral("ExcelExport"));
+  EXPECT_EQ(s.fields.size(), schema().size());
+
+  // The table cannot be stored (a file where its folder should be): the workbook stays.
+  Database blocked{QStringLiteral("nxExportImportDB")};
+  QFile(dir.filePath(QStringLiteral("plain file"))).open(QIODevice::WriteOnly);
+  blocked.setFolder(dir.filePath(QStringLiteral("plain file/ImportExportMM")));
+  try {
+    exportToExcel({schema()[1]}, sources, blocked, workbook, workbookPath);
+    ADD_FAILURE() << "the export did not fail";
+  } catch (const ExchangeError& e) {
+    EXPECT_TRUE(e.message().startsWith(QLatin1String(kAV30))) << e.what();
+  }
+  EXPECT_EQ(workbook.sheetCount(), 1);
+  EXPECT_EQ(bytes(), before);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"plain file", "Quarnel Export.xlsx"}));
 }
 
 TEST_F(ResultExportTest, AnEmptySeamGivesAHeadingOnlyRangeAndAnEmptyTextFile) {
@@ -223,7 +299,7 @@ TEST_F(ResultExportTest, AnEmptySeamGivesAHeadingOnlyRangeAndAnEmptyTextFile) {
   EXPECT_EQ(QFileInfo(text).size(), 0);
   XlsxWorkbook workbook;
   const QString path = dir.filePath(QStringLiteral("empty.xlsx"));
-  exportToWorkbook(workbook, table, path);
+  EXPECT_EQ(exportToExcel(schema(), sources, exchange, workbook, path), 0u);
   const QJsonObject wb = readJson(QLatin1String(kReadWorkbook), path).object();
   EXPECT_EQ(wb["names"].toObject()["AreaRange0"].toString(),
             QStringLiteral("'Quarnel Export'!$A$1:$G$1"));
@@ -275,6 +351,50 @@ TEST_F(ResultExportTest, ADatasetSheetHoldsEveryFieldWithDatesAsDates) {
             QStringLiteral("2021-03-04T00:00:00"));
   const int calculated = areas[0].toArray().toVariantList().indexOf(QStringLiteral("Calculated"));
   EXPECT_EQ(areas[1].toArray()[calculated], QJsonValue(true));
+}
+
+// Texts are written inline, row by row: what needs escaping, blanks at the ends, other
+// scripts; dates and date-times as dates; empty texts and nulls as empty cells.
+TEST(XlsxWorkbookTest, CellsReadBackAsTheyWereGiven) {
+  struct Case {
+    QVariant given;
+    QJsonValue read;
+  };
+  const QDateTime noon(QDate(2024, 2, 29), QTime(12, 30, 15));
+  const std::vector<Case> cases{
+      {QStringLiteral("<b> & \"quoted\" 'too' </b>"), "<b> & \"quoted\" 'too' </b>"},
+      {QStringLiteral("  blanks at both ends  "), "  blanks at both ends  "},
+      {QStringLiteral("two\nlines"), "two\nlines"},
+      {QStringLiteral("Zürich – 東京 ]]>"), "Zürich – 東京 ]]>"},
+      {QString(), QJsonValue::Null},
+      {QVariant(), QJsonValue::Null},
+      {QDate(1900, 3, 1), QJsonObject{{"date", "1900-03-01T00:00:00"}}},
+      {noon, QJsonObject{{"date", "2024-02-29T12:30:15"}}},
+      {QVariant(qint64(-42)), -42},
+      {QVariant(0.1), 0.1},
+      {QVariant(true), true},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
+  XlsxWorkbook workbook;
+  XlsxSheet sheet;
+  sheet.name = QStringLiteral("Cells");
+  for (size_t i = 0; i < cases.size(); ++i) sheet.headings << QStringLiteral("C%1").arg(i);
+  XlsxSave save(workbook, path, sheet, 2);
+  XlsxRow row;
+  for (const Case& c : cases) row.push_back(c.given);
+  save.add(row);
+  save.add(row);
+  save.commit();
+  ASSERT_EQ(workbook.sheetCount(), 1);
+  EXPECT_EQ(workbook.sheets()[0].rows.size(), 2u);
+
+  const QJsonArray rows =
+      readJson(QLatin1String(kReadWorkbook), path).object()["cells"].toObject()["Cells"].toArray();
+  ASSERT_EQ(rows.size(), 3);
+  for (size_t i = 0; i < cases.size(); ++i)
+    for (int r : {1, 2})
+      EXPECT_EQ(rows[r].toArray()[static_cast<int>(i)], cases[i].read) << "case " << i;
 }
 
 TEST(XlsxWorkbookTest, ColumnNames) {

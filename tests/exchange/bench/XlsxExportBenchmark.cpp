@@ -1,11 +1,12 @@
-// The Excel export of a seam of 50,000 areas: reading the areas through the project data
-// module (lookup fields, DCF result rows following the area), the table ExcelExport in the
-// exchange database, and the workbook written with libxlsxwriter. Its floor, in the same run:
-// libxlsxwriter writing the same cells from plain arrays. Two schemas: twelve lines, a usual
-// export, and all 54 catalogue entries.
+// The Excel export of a seam of 50,000 areas as the window runs it (exportToExcel): reading the
+// areas through the project data module (lookup fields, DCF result rows following the area),
+// the table ExcelExport in the exchange database, and the workbook written with libxlsxwriter
+// meanwhile. Its floor, in the same run: libxlsxwriter alone writing the same cells from plain
+// arrays, in the same constant-memory mode. Two schemas: twelve lines, a usual export, and all
+// 54 catalogue entries.
 //
-// Counters: export_s (also the reported time) with its parts read_s (the areas) and table_s
-// (ExcelExport), floor_s and ratio = export_s / floor_s.
+// Counters: export_s (also the reported time), floor_s and ratio = export_s / floor_s; read_s
+// (the areas) and table_s (ExcelExport) time those parts of the export run alone.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -146,16 +147,18 @@ void BM_ExcelExport(benchmark::State& state) {
   double exportSeconds = 0, floor = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const ExportTable table = readExportTable(lines, {&pd.AreaT, &pd.SeamT}, ExportTarget::Excel);
-    const auto read = std::chrono::steady_clock::now();
-    storeExcelExportTable(exchange, table);
-    const auto stored = std::chrono::steady_clock::now();
     XlsxWorkbook workbook;
-    exportToWorkbook(workbook, table, path);
+    exportToExcel(lines, {&pd.AreaT, &pd.SeamT}, exchange, workbook, path);
     exportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(exportSeconds);
-    state.counters["read_s"] = std::chrono::duration<double>(read - start).count();
-    state.counters["table_s"] = std::chrono::duration<double>(stored - read).count();
+    // The parts one after the other, for where the time goes.
+    const auto read = std::chrono::steady_clock::now();
+    const ExportTable table = readExportTable(lines, {&pd.AreaT, &pd.SeamT}, ExportTarget::Excel);
+    const auto stored = std::chrono::steady_clock::now();
+    storeExcelExportTable(exchange, table);
+    state.counters["read_s"] = std::chrono::duration<double>(stored - read).count();
+    state.counters["table_s"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stored).count();
     floor = floorSeconds(table, dir.filePath(QStringLiteral("floor.xlsx")));
   }
   state.counters["areas"] = kAreas;
