@@ -407,7 +407,7 @@ bool TDCFCalForm::RunAreaReportFilterDialog(Dataset& areas, QWidget* parent) {
   }
   field->setCurrentText(QStringLiteral("AreaName"));
   auto* value = new QLineEdit(&dialog);
-  auto* note = new QLabel(QStringLiteral("Text fields match at the start of the value; an empty "
+  auto* note = new QLabel(QStringLiteral("Text fields match any part of the value; an empty "
                                          "value shows every area."),
                           &dialog);
   note->setWordWrap(true);
@@ -433,7 +433,8 @@ bool TDCFCalForm::ApplyAreaReportFilter(Dataset& areas, const QString& fieldName
   try {
     const Field& f = areas.fieldByName(fieldName);
     // Checked whole before it replaces the filter in use: a refusal changes nothing.
-    areas.setFilter(FilterExpression::equalsCondition(f.fieldName(), f.dataType(), typed));
+    areas.setFilter(FilterExpression::equalsCondition(f.fieldName(), f.dataType(), typed,
+                                                      FilterExpression::TextMatch::AnyPart));
     areas.setFiltered(true);
   } catch (const FilterError& e) {
     prompts().error(QStringLiteral("The filter can not be used:\r") +
