@@ -1,6 +1,8 @@
 // A new user's first reports in the whole program: a sample database opened, a seam valued in
 // the DCF Calculator, the seam report printed to PDF from the reports window, the summary chart
 // saved as SVG from it. With QUARNEL_SHOT_DIR set the PDF and the SVG are left there to look at.
+#include <QAbstractAxis>
+#include <QChart>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -86,6 +88,9 @@ TEST_F(ReportsEndToEndTest, ASampleSeamIsValuedReportedToPdfAndChartedToSvg) {
       EXPECT_GT(most, 1e6);
       chart->askSaveFileName = [&svg] { return svg; };
       chart->SavetoMetaFile1Click();
+      // Hundreds of millions of tons still read whole under the axis.
+      for (const QAbstractAxis* axis : chart->Chart()->axes())
+        EXPECT_FALSE(axis->labelsTruncated()) << axis->titleText().toStdString();
     }
     return 0;
   });
