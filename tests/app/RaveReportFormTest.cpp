@@ -81,6 +81,16 @@ class RaveReportFormTest : public AppTest {
     pd.AreaT["LMUOk"].setAsBoolean(calculated);
     pd.AreaT.post();
   }
+  // "5. Set Filter for DCF Calculations" through a dialog that sets the filter text given.
+  void filterDCFAreas(const char* filter) {
+    window->FilterDialog = [filter](Dataset& areas) {
+      areas.setFilter(QString::fromLatin1(filter));
+      areas.setFiltered(true);
+      return true;
+    };
+    window->SelectPage(2);
+    window->SetDCFFilterClick();
+  }
   void expectUndone() {
     for (Dataset* ds :
          {static_cast<Dataset*>(&pd.DCFCal1Q), static_cast<Dataset*>(&pd.DCFYears1T)}) {
@@ -190,13 +200,7 @@ TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {
 }
 
 TEST_F(RaveReportFormTest, FilterStatusAndItsRemovalAfterTheSummary) {
-  window->FilterDialog = [](Dataset& areas) {
-    areas.setFilter(QStringLiteral("AreaName = 'A1'"));
-    areas.setFiltered(true);
-    return true;
-  };
-  window->SelectPage(2);
-  window->SetDCFFilterClick();
+  filterDCFAreas("AreaName = 'A1'");
   EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Filtered"));
   EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
   EXPECT_FALSE(window->StatusBar1->isNormal("0"));
@@ -283,13 +287,7 @@ TEST_F(RaveReportFormTest, LeavingTheWindowReadsTheListsAgainAndComingBackShowsT
   window->FormDeactivate();
   EXPECT_EQ(pd.AreaT.recordCount(), 3);
 
-  window->FilterDialog = [](Dataset& areas) {
-    areas.setFilter(QStringLiteral("AreaName contains '2'"));
-    areas.setFiltered(true);
-    return true;
-  };
-  window->SelectPage(2);
-  window->SetDCFFilterClick();
+  filterDCFAreas("AreaName contains '2'");
 
   // Coming back to the DCF page with the areas filtered: the filter in red, their count.
   window->StatusBar1->setText("0", QString());
