@@ -29,6 +29,7 @@
 #include "app/Registry.h"
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
+#include "data/DatabaseTables.h"
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/Messages.h"
@@ -36,6 +37,7 @@
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/SeamCalcu.h"
+#include "platform/Database.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "reports/ChartingForm.h"
@@ -50,6 +52,7 @@
 #include "reports/TemplateReport.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/DbControl.h"
 #include "widgets/DbFields.h"
 #include "widgets/StatusPanels.h"
 #include "widgets/WindowPlacement.h"
@@ -352,13 +355,10 @@ void TRaveReportForm::Bind(TQuarnelDataForm& mineData, TProjectDataForm& project
     auto* group = findChild<QGroupBox*>(QString::fromLatin1(box));
     DataGrid* g = readOnlyGrid(ds, group, name, rows);
     g->setShownFields(columns);
+    // Titles of this grid only: the fields' labels belong to every window showing them.
     for (int i = 0; i < columns.size() && i < titles.size(); ++i)
-      if (!titles[i].isEmpty() && g->datasetModel() && ds->findField(columns[i])) {
-        const int f = fieldIndex(*ds, columns[i].toLatin1().constData());
-        for (int c = 0; c < g->datasetModel()->columnCount(); ++c)
-          if (g->datasetModel()->fieldIndex(c) == f)
-            g->datasetModel()->setHeaderData(c, Qt::Horizontal, titles[i]);
-      }
+      if (!titles[i].isEmpty()) g->datasetModel()->setFieldTitle(columns[i], titles[i]);
+    g->fitColumnsToContents();
     group->layout()->addWidget(g);
     DatasetNavigator* nav = moveNavigator(ds, group);
     group->layout()->addWidget(nav);
@@ -512,6 +512,8 @@ void TRaveReportForm::restorePlacement() {
 
 bool TRaveReportForm::runMinimised(const std::function<bool()>& run) {
   const bool shown = isVisible();
+  const bool running = reportRunning_;
+  reportRunning_ = true;
   if (shown) {
     savePlacement();
     showMinimized();
@@ -519,10 +521,12 @@ bool TRaveReportForm::runMinimised(const std::function<bool()>& run) {
   struct Normal {
     TRaveReportForm* w;
     bool shown;
+    bool running;
     ~Normal() {
       if (shown) w->showNormal();
+      w->reportRunning_ = running;
     }
-  } normal{this, shown};
+  } normal{this, shown, running};
   return run();
 }
 
@@ -843,16 +847,57 @@ void TRaveReportForm::HelpOnTopicClick() { helpService().showContext(20 + Active
 
 // --- Window -------------------------------------------------------------------------------
 
-void TRaveReportForm::showEvent(QShowEvent* e) {
+void TRaveReportForm::FormActivate() {
   restorePlacement();
-  RegionCheckB->setChecked(appState().regionFilterOn);
+  CopyRegionSwitch();
   ShowFilterStatus();
+}
+
+void TRaveReportForm::FormDeactivate() {
+  if (!reportRunning_) rereadDatasets();
+  if (isVisible() && !isMinimized()) savePlacement();
+}
+
+void TRaveReportForm::rereadDatasets() {
+  if (!mine_ || !project_) return;
+  TQuarnelDataForm& m = *mine_;
+  TProjectDataForm& p = *project_;
+  // The lookup tables, the models with their sections, crews and equipment, the projects,
+  // seams and areas, mining methods, groupings and preferences; masters before details.
+  Dataset* lists[] = {&m.HaulCostT,    &m.TaxesT, &m.EquipT,      &m.PEmployeeT,  &m.SEmployeeT,
+                      &m.WagesT,       &m.MMT,    &m.MineDataMMT, &m.MineDataTT,  &m.PEmLOT,
+                      &m.PEmLOGrpT,    &m.SEmLOT, &m.SEmLOGrpT,   &m.EquipGLOT,   &m.EquipLOT,
+                      &p.ProjectT,     &p.SeamT,  &p.AreaT,       &p.MineMethodT, &p.GroupingsT,
+                      &p.ProjectPrefsT};
+  // Reading a dataset again posts an edit pending on it or on a detail that follows it: such
+  // an edit belongs to the window that made it, so that dataset waits for the next time.
+  std::vector<Dataset*> all = databaseCloseOrder(m, p);
+  all.insert(all.end(), std::begin(lists), std::end(lists));
+  const auto editBelow = [&all](const Dataset* ds) {
+    for (Dataset* d : all)
+      for (const Dataset* up = d; up; up = up->master())
+        if (up == ds && d->active() && editing(*d)) return true;
+    return false;
+  };
+  for (Dataset* ds : lists)
+    if (ds->active() && !editBelow(ds)) runShowingErrors([ds] { ds->refresh(); });
+  for (Dataset* ds : {static_cast<Dataset*>(&p.DCFCal1T), static_cast<Dataset*>(&p.DCFYearsT)})
+    if (!ds->active() && ds->database() && ds->database()->isOpen())
+      runShowingErrors([ds] { ds->open(); });
+}
+
+void TRaveReportForm::showEvent(QShowEvent* e) {
+  FormActivate();
   TForm2::showEvent(e);
 }
 
 void TRaveReportForm::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible() && !isMinimized())
-    savePlacement();
+  if (e->type() == QEvent::ActivationChange && isVisible()) {
+    if (isActiveWindow())
+      FormActivate();
+    else
+      FormDeactivate();
+  }
   TForm2::changeEvent(e);
 }
 

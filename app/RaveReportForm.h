@@ -113,6 +113,13 @@ class TRaveReportForm : public TForm2 {
   // Status panels 0 and 1 from the page's area data.
   void ShowFilterStatus();
 
+  // Activation: the placement from the position file, the region switch, the filter status.
+  void FormActivate();
+  // Deactivation: the lists read again, so that what other windows wrote shows when the user
+  // comes back (a dataset whose rows another window is editing is left alone, and nothing is
+  // re-read while a report of this window runs); the DCF results opened; the placement saved.
+  void FormDeactivate();
+
   // The filter dialog both filter commands run on their dataset; true when confirmed.
   // Tests replace it.
   std::function<bool(Dataset& areas)> FilterDialog;
@@ -166,12 +173,14 @@ class TRaveReportForm : public TForm2 {
   void clearReportFilter();
   void savePlacement();
   void restorePlacement();
+  void rereadDatasets();
 
   TQuarnelDataForm* mine_ = nullptr;
   TProjectDataForm* project_ = nullptr;
   std::unique_ptr<TemplateReport> summaryReport_;
   std::vector<QWidget*> bound_;  // the grids, navigators and indicators Bind made
   QPointer<TChartingForm> chart_;
+  bool reportRunning_ = false;  // a report of this window is on show
   std::vector<Attachment> attached_;
 };
 

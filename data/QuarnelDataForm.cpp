@@ -206,6 +206,18 @@ void TQuarnelDataForm::declareFields() {
   };
   for (const auto& [ds, table] : declared) schema.declareFields(*ds, QLatin1String(table));
 
+  // The reports window lists each model with the name of its region. Declared here, not for
+  // the table: no other view of the models needs it.
+  FieldDef regionName;
+  regionName.name = QStringLiteral("RegionName");
+  regionName.type = FieldType::String;
+  regionName.size = 35;
+  regionName.kind = FieldKind::Lookup;
+  regionName.keyFields = regionName.lookupKeyFields = QStringLiteral("RegionID");
+  regionName.lookupTable = QStringLiteral("Region");
+  regionName.lookupResultField = QStringLiteral("RegionName");
+  MMT.addField(regionName);
+
   // The printable list of hourly categories shows the grade's base rate.
   for (FieldDef def : schema.projectTable(QStringLiteral("ProductionEmp"))->derived) {
     if (def.name.compare(QLatin1String("Rate"), Qt::CaseInsensitive) != 0) continue;
@@ -272,6 +284,7 @@ Dataset* TQuarnelDataForm::lookupSource(const QString& table) {
       {"PrepPlantModel", &PrepPlantModelT},
       {"ProjectPrefs", &MineTypeT},
       {"CalculatedCCI", &CalculatedCCILUT},
+      {"Region", &RegionT},
   };
   for (const auto& [name, ds] : sources)
     if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return ds;
@@ -289,10 +302,10 @@ void TQuarnelDataForm::bindLookups(Dataset& ds) {
 }
 
 void TQuarnelDataForm::wireLookupSources() {
-  Dataset* withLookups[] = {&PEmployeeT,  &ProductionEmpDB, &ProductionEmpLUT, &PpiT,
-                            &MineDataMMT, &MineDataMMTT,    &MineDataMM2T,     &MineDataMM1T1,
-                            &MineDataTT,  &MineDataTTT,     &PEmLOGrpT,        &PEmLOGrpQ,
-                            &SEmLOGrpT,   &SEmLOGrpQ,       &EquipLOT,         &EquipLOQ};
+  Dataset* withLookups[] = {
+      &MMT,          &PEmployeeT,   &ProductionEmpDB, &ProductionEmpLUT, &PpiT,        &MineDataMMT,
+      &MineDataMMTT, &MineDataMM2T, &MineDataMM1T1,   &MineDataTT,       &MineDataTTT, &PEmLOGrpT,
+      &PEmLOGrpQ,    &SEmLOGrpT,    &SEmLOGrpQ,       &EquipLOT,         &EquipLOQ};
   for (Dataset* ds : withLookups) ds->afterOpen = [this](Dataset& d) { bindLookups(d); };
   // Cost-indexed fields read the categories.
   Dataset* indexed[] = {&WagesT, &WagesDB, &SEmployeeT, &SalariedEmpDB};

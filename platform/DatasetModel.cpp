@@ -102,12 +102,23 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+void DatasetModel::setFieldTitle(const QString& fieldName, const QString& title) {
+  if (title.isEmpty())
+    titles_.remove(fieldName.toLower());
+  else
+    titles_.insert(fieldName.toLower(), title);
+  if (const int columns = columnCount(); columns > 0)
+    emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+}
+
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole || section < 0) return {};
   if (orientation == Qt::Horizontal) {
     const int fi = fieldIndex(section);
     if (fi < 0 || !ds_->active() || fi >= ds_->fieldCount()) return {};
     const Field& f = ds_->field(fi);
+    if (const auto title = titles_.constFind(f.fieldName().toLower()); title != titles_.cend())
+      return *title;
     return f.displayLabel().isEmpty() ? f.fieldName() : f.displayLabel();
   }
   if (section >= rows_) return {};

@@ -3,6 +3,7 @@
 // Reads never move the dataset's cursor; edits go through the dataset, so its events and rules
 // apply. The view's current row and the dataset's cursor follow each other.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,11 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   int columnOf(int fieldIndex) const;
   // The dataset's current row as a view row, -1 when it has none.
   int currentRow() const;
+
+  // The column title of a field in this view only, in place of the field's display label
+  // (which every view of the dataset shares); kept while the dataset closes and reopens.
+  // An empty title gives the label back.
+  void setFieldTitle(const QString& fieldName, const QString& title);
 
   // Binds the selection model of the view showing this model (nullptr unbinds). Its current
   // index follows the cursor; a current row chosen by the user moves the cursor there.
@@ -73,7 +79,8 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   bool editable(int column) const;
 
   Dataset* ds_;
-  std::vector<int> columns_;  // dataset field index of each column
+  std::vector<int> columns_;        // dataset field index of each column
+  QHash<QString, QString> titles_;  // by field name in lower case
   int rows_ = 0;
   int shownRow_ = -1;  // the row whose header shows the cursor
   QPointer<QItemSelectionModel> selection_;

@@ -132,7 +132,7 @@ std::vector<Token> tokenize(const QString& s) {
 // ---------------------------------------------------------------------------------------------
 // Tree
 
-enum class Op { Eq, Ne, Lt, Gt, Le, Ge };
+enum class Op { Eq, Ne, Lt, Gt, Le, Ge, Contains };
 
 struct Operand {
   enum Kind { Field, Null, Text, Integer, Real, Boolean } kind = Null;
@@ -272,7 +272,10 @@ class Parser {
       take();
       return c;
     }
-    const std::optional<Op> op = compareOp(peek().kind);
+    std::optional<Op> op = compareOp(peek().kind);
+    // "contains" is an operator only where one is expected, so a field may still be named so.
+    if (peek().kind == Tok::Name && peek().text.compare(u"contains", Qt::CaseInsensitive) == 0)
+      op = Op::Contains;
     if (!op) {
       // A Boolean field, or true/false, may stand alone as a condition.
       if (c.lhs.kind == Operand::Field || c.lhs.kind == Operand::Boolean) {
@@ -281,7 +284,7 @@ class Parser {
           return c;
         }
       }
-      expected(QStringLiteral("a comparison operator (=, <>, <, >, <=, >=)"));
+      expected(QStringLiteral("a comparison operator (=, <>, <, >, <=, >=, contains)"));
     }
     const Token opToken = take();
     c.kind = Cond::Compare;
@@ -537,6 +540,12 @@ class Evaluator {
       fail(c.pos, QStringLiteral("%1 can only be tested for null")
                       .arg(describe(l.domain == Domain::Blob ? l : r)));
     }
+    if (c.op == Op::Contains) {
+      const Side& other = l.domain != Domain::Text ? l : r;
+      if (other.domain != Domain::Text)
+        fail(c.pos, QStringLiteral("'contains' compares text only, and %1 is not text")
+                        .arg(describe(other)));
+    }
     if (l.domain == r.domain) return l.domain;
     // Text converts to the other side's type: ResID = '12', LMUOk = 'True'.
     if (l.domain == Domain::Text) return r.domain;
@@ -597,6 +606,7 @@ class Evaluator {
       case Op::Gt: return order > 0;
       case Op::Le: return order <= 0;
       case Op::Ge: return order >= 0;
+      case Op::Contains: break;  // text only, see compareText
     }
     return false;
   }
@@ -612,6 +622,7 @@ class Evaluator {
     const QString a = toText(l), b = toText(r);
     const Qt::CaseSensitivity cs =
         options_.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (op == Op::Contains) return a.contains(b, cs);
     if (!options_.noPartialCompare && (op == Op::Eq || op == Op::Ne)) {
       // A literal ending in '*' matches the values that start with the rest of it.
       const Side* value = nullptr;
@@ -706,6 +717,12 @@ class Evaluator {
   const FilterOptions& options_;
 };
 
+// A field name in brackets, which takes any name but one holding ']'.
+QString fieldOperand(QString name) {
+  name.remove(u']');
+  return u'[' + name + u']';
+}
+
 }  // namespace
 
 FilterExpression::FilterExpression() = default;
@@ -718,7 +735,7 @@ FilterExpression FilterExpression::parse(const QString& text) {
 }
 
 QString FilterExpression::equalsCondition(const QString& fieldName, FieldType type,
-                                          const QString& typed) {
+                                          const QString& typed, TextMatch match) {
   const QString value = typed.trimmed();
   const auto refuse = [&](const char* kind, const char* kinds) -> QString {
     throw FilterError(QStringLiteral("\"%1\" is not %2: the field %3 holds %4 only.")
@@ -753,15 +770,17 @@ QString FilterExpression::equalsCondition(const QString& fieldName, FieldType ty
       if (!textToStamp(value)) return refuse("a date", "dates");
       literal = quoted(value);
       break;
-    case Domain::Text: literal = quoted(value + u'*'); break;
+    case Domain::Text:
+      if (match == TextMatch::AnyPart)
+        return fieldOperand(fieldName) + QStringLiteral(" contains ") + quoted(value);
+      literal = quoted(value + u'*');
+      break;
     case Domain::Blob:
       throw FilterError(QStringLiteral("The field %1 cannot be searched for a value.")
                             .arg(fieldName)
                             .toStdString());
   }
-  QString name = fieldName;
-  name.remove(u']');
-  return u'[' + name + QStringLiteral("] = ") + literal;
+  return fieldOperand(fieldName) + QStringLiteral(" = ") + literal;
 }
 
 bool FilterExpression::isEmpty() const { return !root_; }

@@ -39,9 +39,12 @@ class FilterExpression {
 
   // The condition "[field] = value" for a value a user typed, written so that the value can
   // only be a value: converted to the field's type (a number, true or false, a date in quotes)
-  // or, for text, quoted and matching the values that start with it. Throws FilterError with a
-  // message for the user when the value does not fit the type.
-  static QString equalsCondition(const QString& fieldName, FieldType type, const QString& typed);
+  // or, for text, quoted and matching the values that start with it, or with AnyPart the values
+  // that hold it anywhere ("[field] contains 'value'"). Throws FilterError with a message for
+  // the user when the value does not fit the type.
+  enum class TextMatch { Start, AnyPart };
+  static QString equalsCondition(const QString& fieldName, FieldType type, const QString& typed,
+                                 TextMatch match = TextMatch::Start);
 
   bool isEmpty() const;
   // Field names the text refers to, as first written, each once (names are case-insensitive).

@@ -247,8 +247,9 @@ void SummaryChart::setData(const std::vector<SummaryChartSeries>& data) {
       maxY = std::max(maxY, p.y());
     }
   }
-  // Tons start at 0; prices at their lowest.
-  ticksX_ = any ? niceTicks(std::min(0.0, minX), maxX, 8) : niceTicks(0, 1, 5);
+  // Tons start at 0; prices at their lowest. Fewer steps for the tons, whose labels (often
+  // hundreds of millions) would otherwise be cut short.
+  ticksX_ = any ? niceTicks(std::min(0.0, minX), maxX, 5) : niceTicks(0, 1, 5);
   ticksY_ = any ? niceTicks(minY, maxY, 8) : niceTicks(0, 1, 5);
   setCategories(axisX_, ticksX_, kTonsFormat);
   setCategories(axisY_, ticksY_, kPriceFormat);

@@ -396,13 +396,14 @@ void TDCFCalForm::ClearCalculatingStatus() {
 bool TDCFCalForm::RunAreaReportFilterDialog(Dataset& areas, QWidget* parent) {
   FieldSearchDialog dialog(areas, FieldSearchDialog::Filter, QStringLiteral("AreaName"), parent);
   dialog.setObjectName(QStringLiteral("AreaReportFilterDialog"));
+  dialog.setTextMatch(FilterExpression::TextMatch::AnyPart);
   if (dialog.exec() != QDialog::Accepted) return false;
   return dialog.apply();
 }
 
 bool TDCFCalForm::ApplyAreaReportFilter(Dataset& areas, const QString& fieldName,
                                         const QString& typed) {
-  return applyFieldFilter(areas, fieldName, typed);
+  return applyFieldFilter(areas, fieldName, typed, FilterExpression::TextMatch::AnyPart);
 }
 
 }  // namespace quarnel

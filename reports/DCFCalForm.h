@@ -75,10 +75,10 @@ class TDCFCalForm : public QDialog {
   std::function<bool(Dataset& areas)> AreaReportFilterDialog;
 
   // The built-in filter dialog: a field of the area data (AreaName first) and a value; text
-  // fields match at the start of the value. An empty value removes the filter.
+  // fields match any part of the value. An empty value removes the filter.
   static bool RunAreaReportFilterDialog(Dataset& areas, QWidget* parent);
   // What the dialog does when confirmed: filters the areas on the field holding the typed
-  // value (converted to the field's type; text matches at the start). A value that does not
+  // value (converted to the field's type; text matches anywhere in it). A value that does not
   // fit the field is refused in an error box and the filter in use stays. Returns whether
   // the filter was set.
   static bool ApplyAreaReportFilter(Dataset& areas, const QString& fieldName, const QString& typed);

@@ -3,7 +3,7 @@
 #
 #   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|
 #                                     projects|seams|areas|setup|setup2|setup3|options|help|minedata|
-#                                     reports|chart]
+#                                     reports|chart|firstreport]
 #   tools/screenshot.sh [output-folder] exchange
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
@@ -35,6 +35,11 @@
 # With "reports" the main window's Reports command has opened the reports window on that
 # database (its page QUARNEL_REPORTS_PAGE, 0 to 2, default 1); with "chart" its "&Chart" menu
 # item has opened the summary chart.
+# With "firstreport" a new user's first reports: the seam valued as with "dcf", the calculator
+# closed, "5. Calculate Seam Report." checked and "10. Click Print/Review Report Button" pressed
+# on the reports window's "Project/Seam Report" page, the preview pictured (<output>-preview.png)
+# and saved as <output>.pdf through its "Save PDF" button; then "&Chart" from "&Summary Report
+# Tools", saved through "Save to Meta File" as <output>.svg, and the screenshot taken of it.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
 # QUARNEL_WAIT the seconds to wait for the window (default 6).
 set -euo pipefail
@@ -55,11 +60,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help | minedata | reports | chart)
+  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help | minedata | reports | chart | firstreport)
     need xdotool xdotool ;;
   exchange) ;;
   *)
-    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|minedata|reports|chart|exchange]" >&2
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|minedata|reports|chart|firstreport|exchange]" >&2
     exit 2
     ;;
 esac
@@ -139,7 +144,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     sleep 2
   fi
   case "$2" in projects | seams | areas) opens=1 ;; *) opens=0 ;; esac
-  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options | minedata | reports | chart) opendb=1 ;; *) opendb=0 ;; esac
+  case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options | minedata | reports | chart | firstreport) opendb=1 ;; *) opendb=0 ;; esac
   if [ "$2" = help ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key alt+h
@@ -157,7 +162,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key c
     sleep 1
   fi
-  if [ "$2" = dcf ] || [ "$2" = reports ] || [ "$2" = chart ]; then
+  if [ "$2" = dcf ] || [ "$2" = reports ] || [ "$2" = chart ] || [ "$2" = firstreport ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     # The Reports button, by its place in the main window.
     xdotool windowfocus --sync "$win" mousemove --window "$win" 117 194 click 1
@@ -179,7 +184,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key c
     sleep 3
   fi
-  if [ "$2" = dcf ]; then
+  if [ "$2" = dcf ] || [ "$2" = firstreport ]; then
     for _ in 1 2; do
       xdotool windowfocus --sync "$rep" key --window "$rep" ctrl+Tab
       sleep 0.5
@@ -192,6 +197,43 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool windowfocus --sync "$calc" mousemove --window "$calc" 890 272 click 1
     sleep "$1"
     sleep "$1"
+  fi
+  if [ "$2" = firstreport ]; then
+    xdotool key --window "$calc" Escape
+    sleep 1
+    xdotool windowfocus --sync "$rep" key --window "$rep" ctrl+shift+Tab
+    sleep 0.5
+    # The report title, "5. Calculate Seam Report." and "10. Click Print/Review Report
+    # Button", by their places on the page.
+    xdotool mousemove --window "$rep" 552 136 click 1
+    xdotool type --delay 30 "Dodaruzi Ridge -- first seam report"
+    xdotool mousemove --window "$rep" 338 210 click 1
+    sleep 0.3
+    xdotool mousemove --window "$rep" 956 236 click 1
+    sleep "$1"
+    import -window root "${3%.png}-preview.png"
+    pv=$(xdotool search --name "Report Preview" | head -1)
+    # "Save as PDF...", by its place in the preview; the file name typed into the dialog.
+    xdotool windowfocus --sync "$pv" mousemove --window "$pv" 504 22 click 1
+    sleep 2
+    xdotool type --delay 30 "${3%.png}.pdf"
+    xdotool key Return
+    sleep 3
+    xdotool windowfocus --sync "$pv" key --window "$pv" Escape
+    sleep 1
+    xdotool windowfocus --sync "$rep" key --window "$rep" alt+s
+    sleep 0.5
+    xdotool key c
+    sleep 3
+    chart=$(xdotool search --name "Summary Charting" | head -1)
+    # "&File" > "Save to Meta File", the file name typed into the dialog.
+    xdotool windowfocus --sync "$chart" key --window "$chart" alt+f
+    sleep 0.5
+    xdotool key Return
+    sleep 2
+    xdotool type --delay 30 "${3%.png}.svg"
+    xdotool key Return
+    sleep 2
   fi
   if [ "$2" = minemodel ] || [ "$2" = assumptions ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)

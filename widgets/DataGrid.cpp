@@ -82,21 +82,19 @@ void DataGrid::applyShownFields() {
 
 void DataGrid::watchReloads() {
   if (!model_) return;
-  // The chosen columns come back first, then the widths fit them.
-  if (!shownFields_.isEmpty()) {
-    connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::applyShownFields,
-            Qt::UniqueConnection);
-    connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::applyShownFields,
-            Qt::UniqueConnection);
-    connect(model_, &QAbstractItemModel::columnsInserted, this, &DataGrid::applyShownFields,
-            Qt::UniqueConnection);
-  }
-  if (!keepFitted_) return;
-  // A reload lays the columns out anew.
-  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::fitColumnsToContents,
+  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::layOutColumns,
           Qt::UniqueConnection);
-  connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::fitColumnsToContents,
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &DataGrid::layOutColumns,
           Qt::UniqueConnection);
+  connect(model_, &QAbstractItemModel::columnsInserted, this, &DataGrid::layOutColumns,
+          Qt::UniqueConnection);
+}
+
+void DataGrid::layOutColumns() {
+  // The chosen columns come back first, in their order; then the widths fit them, the column
+  // now shown last taking the rest.
+  if (!shownFields_.isEmpty()) applyShownFields();
+  if (keepFitted_) fitColumnsToContents();
 }
 
 Dataset* DataGrid::dataset() const { return model_ ? model_->dataset() : nullptr; }

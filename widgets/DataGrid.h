@@ -37,6 +37,8 @@ class DataGrid : public DatasetTableView {
 
  private:
   void watchReloads();
+  // After a reload: the shown fields, then the fitted widths.
+  void layOutColumns();
   void applyShownFields();
   DatasetModel* model_ = nullptr;
   bool keepFitted_ = false;

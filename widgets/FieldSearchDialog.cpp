@@ -14,7 +14,21 @@
 
 namespace quarnel {
 
-bool applyFieldFilter(Dataset& ds, const QString& fieldName, const QString& typed) {
+namespace {
+
+QString filterNote(FilterExpression::TextMatch match) {
+  return match == FilterExpression::TextMatch::AnyPart
+             ? QStringLiteral(
+                   "Text fields match any part of the value; an empty value shows every record.")
+             : QStringLiteral(
+                   "Text fields match at the start of the value; an empty value shows every "
+                   "record.");
+}
+
+}  // namespace
+
+bool applyFieldFilter(Dataset& ds, const QString& fieldName, const QString& typed,
+                      FilterExpression::TextMatch match) {
   if (typed.trimmed().isEmpty()) {
     ds.setFiltered(false);
     ds.setFilter(QString());
@@ -23,7 +37,7 @@ bool applyFieldFilter(Dataset& ds, const QString& fieldName, const QString& type
   try {
     const Field& f = ds.fieldByName(fieldName);
     // Checked whole before it replaces the filter in use: a refusal changes nothing.
-    ds.setFilter(FilterExpression::equalsCondition(f.fieldName(), f.dataType(), typed));
+    ds.setFilter(FilterExpression::equalsCondition(f.fieldName(), f.dataType(), typed, match));
     ds.setFiltered(true);
   } catch (const FilterError& e) {
     prompts().error(QStringLiteral("The filter can not be used:\r") +
@@ -78,8 +92,7 @@ FieldSearchDialog::FieldSearchDialog(Dataset& ds, Mode mode, const QString& defa
       current->setWordWrap(true);
       form->addRow(QStringLiteral("In use"), current);
     }
-    note = QStringLiteral(
-        "Text fields match at the start of the value; an empty value shows every record.");
+    note = filterNote(match_);
   } else {
     CaseInsensitiveCB = new QCheckBox(QStringLiteral("Ignore case"), this);
     CaseInsensitiveCB->setObjectName(QStringLiteral("CaseInsensitiveCB"));
@@ -91,9 +104,9 @@ FieldSearchDialog::FieldSearchDialog(Dataset& ds, Mode mode, const QString& defa
     form->addRow(PartialKeyCB);
     note = QStringLiteral("Finds the first record shown whose field holds the value.");
   }
-  auto* noteLabel = new QLabel(note, this);
-  noteLabel->setWordWrap(true);
-  form->addRow(noteLabel);
+  noteLabel_ = new QLabel(note, this);
+  noteLabel_->setWordWrap(true);
+  form->addRow(noteLabel_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -101,9 +114,14 @@ FieldSearchDialog::FieldSearchDialog(Dataset& ds, Mode mode, const QString& defa
   setMinimumWidth(420);
 }
 
+void FieldSearchDialog::setTextMatch(FilterExpression::TextMatch match) {
+  match_ = match;
+  if (mode_ == Filter) noteLabel_->setText(filterNote(match));
+}
+
 bool FieldSearchDialog::apply() {
   const QString field = FieldCombo->currentText();
-  if (mode_ == Filter) return applyFieldFilter(ds_, field, ValueEdit->text());
+  if (mode_ == Filter) return applyFieldFilter(ds_, field, ValueEdit->text(), match_);
   LocateOptions options;
   options.caseInsensitive = CaseInsensitiveCB->isChecked();
   options.partialKey = PartialKeyCB->isChecked();

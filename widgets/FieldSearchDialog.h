@@ -7,17 +7,21 @@
 #include <QString>
 
 #include "platform/Dataset.h"
+#include "platform/FilterExpression.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace quarnel {
 
 // The dataset shows only the rows whose field equals the typed value (text: the values that
-// start with it); a blank value removes the filter. A value that does not fit the field is
-// refused with a message and changes nothing. Returns whether the filter was applied.
-bool applyFieldFilter(Dataset& ds, const QString& fieldName, const QString& typed);
+// start with it, or hold it anywhere); a blank value removes the filter. A value that does not
+// fit the field is refused with a message and changes nothing. Returns whether the filter was
+// applied.
+bool applyFieldFilter(Dataset& ds, const QString& fieldName, const QString& typed,
+                      FilterExpression::TextMatch match = FilterExpression::TextMatch::Start);
 
 // Moves to the first row whose field holds the typed value (text: ignoring case, or starting
 // with it, as the options say). Says so and stays when no row does, or when the value does not
@@ -36,6 +40,8 @@ class FieldSearchDialog : public QDialog {
                     QWidget* parent = nullptr);
 
   Mode mode() const { return mode_; }
+  // How a filter matches text fields (at the start of the value unless set).
+  void setTextMatch(FilterExpression::TextMatch match);
   // Applies what the dialog holds: the filter, or the search.
   bool apply();
 
@@ -47,6 +53,8 @@ class FieldSearchDialog : public QDialog {
  private:
   Dataset& ds_;
   Mode mode_;
+  FilterExpression::TextMatch match_ = FilterExpression::TextMatch::Start;
+  QLabel* noteLabel_ = nullptr;
 };
 
 }  // namespace quarnel

@@ -1,6 +1,7 @@
 // The reports window: its DCF commands on the shared template runner, the filter status, the
 // cost type and the chart it opens.
 #include <QChart>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -11,6 +12,8 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/DatasetModel.h"
+#include "platform/FieldValues.h"
 #include "platform/Sqlite.h"
 #include "reports/ChartingForm.h"
 #include "reports/DCFReportsForm.h"
@@ -19,6 +22,7 @@
 #include "reports/ReportPreview.h"
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
+#include "widgets/DataGrid.h"
 #include "widgets/StatusPanels.h"
 
 using namespace quarnel;
@@ -52,6 +56,8 @@ class RaveReportFormTest : public AppTest {
         conn, "Area",
         {{"ProjectID", project}, {"SeamID", seam}, {"AreaName", "A1"}, {"MineTypeID", 8}});
     insertRow(conn, "DCFCal1", {{"SeamID", seam}, {"ResID", area}});
+    const qint64 region = insertRow(conn, "Region", {{"RegionName", "Appalachia"}});
+    insertRow(conn, "MineModel", {{"ModelName", "Room and pillar"}, {"RegionID", region}});
     mine.open();
     for (Dataset* ds : std::initializer_list<Dataset*>{&pd.ProjectPrefsT, &pd.ProjectT, &pd.SeamT,
                                                        &pd.AreaT, &pd.SummaryT})
@@ -74,6 +80,16 @@ class RaveReportFormTest : public AppTest {
     pd.AreaT["Calculated"].setAsBoolean(calculated);
     pd.AreaT["LMUOk"].setAsBoolean(calculated);
     pd.AreaT.post();
+  }
+  // "5. Set Filter for DCF Calculations" through a dialog that sets the filter text given.
+  void filterDCFAreas(const char* filter) {
+    window->FilterDialog = [filter](Dataset& areas) {
+      areas.setFilter(QString::fromLatin1(filter));
+      areas.setFiltered(true);
+      return true;
+    };
+    window->SelectPage(2);
+    window->SetDCFFilterClick();
   }
   void expectUndone() {
     for (Dataset* ds :
@@ -184,13 +200,7 @@ TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {
 }
 
 TEST_F(RaveReportFormTest, FilterStatusAndItsRemovalAfterTheSummary) {
-  window->FilterDialog = [](Dataset& areas) {
-    areas.setFilter(QStringLiteral("AreaName = 'A1'"));
-    areas.setFiltered(true);
-    return true;
-  };
-  window->SelectPage(2);
-  window->SetDCFFilterClick();
+  filterDCFAreas("AreaName = 'A1'");
   EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Filtered"));
   EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
   EXPECT_FALSE(window->StatusBar1->isNormal("0"));
@@ -202,6 +212,91 @@ TEST_F(RaveReportFormTest, FilterStatusAndItsRemovalAfterTheSummary) {
   window->SetDCFFilterClick();
   EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Not Filtered"));
   EXPECT_TRUE(window->StatusBar1->isNormal("0"));
+}
+
+// The titles of a grid's shown columns, left to right.
+QStringList shownTitles(const DataGrid& grid) {
+  QStringList titles;
+  const QHeaderView* header = grid.horizontalHeader();
+  for (int v = 0; v < header->count(); ++v) {
+    const int c = header->logicalIndex(v);
+    if (!grid.isColumnHidden(c)) titles << grid.model()->headerData(c, Qt::Horizontal).toString();
+  }
+  return titles;
+}
+
+TEST_F(RaveReportFormTest, ListsShowTheirOwnTitlesAndEachModelsRegion) {
+  const auto* models = window->findChild<DataGrid*>(QStringLiteral("MMGrid"));
+  const auto* areas = window->findChild<DataGrid*>(QStringLiteral("AreaGrid"));
+  ASSERT_TRUE(models && areas);
+  EXPECT_EQ(shownTitles(*models),
+            QStringList({"MMID", "Mine Model", "Region Name\\Mine Data Group", "Date"}));
+  EXPECT_EQ(shownTitles(*areas), QStringList({"Resource ID", "Resource Area Name"}));
+  const DatasetModel* m = models->datasetModel();
+  const int region = m->columnOf(fieldIndex(mine.MMT, "RegionName"));
+  ASSERT_GE(region, 0);
+  EXPECT_EQ(m->index(0, region).data().toString(), QStringLiteral("Appalachia"));
+  // Another window's view of the same areas keeps the fields' own titles.
+  DatasetModel other(&pd.AreaT);
+  const int name = other.columnOf(fieldIndex(pd.AreaT, "AreaName"));
+  EXPECT_NE(other.headerData(name, Qt::Horizontal).toString(),
+            QStringLiteral("Resource Area Name"));
+}
+
+TEST_F(RaveReportFormTest, LeavingTheWindowReadsTheListsAgainAndComingBackShowsTheFilter) {
+  auto& conn = database.db.connection();
+  insertRow(
+      conn, "Area",
+      {{"ProjectID", integer(pd.ProjectT, "ProjectID")}, {"SeamID", seam}, {"AreaName", "A2"}});
+  insertRow(conn, "Project", {{"ProjectName", "South"}});
+  insertRow(conn, "MineModel", {{"ModelName", "Longwall"}});
+  // A seam another window is editing keeps its edit: the seams and the projects they follow
+  // wait for the next time. The DCF results are opened.
+  pd.SeamT.edit();
+  pd.SeamT["SeamName"].setAsString("Herrin No. 6");
+  pd.DCFCal1T.close();
+  pd.DCFYearsT.close();
+  ASSERT_EQ(pd.AreaT.recordCount(), 1);
+
+  window->FormDeactivate();
+  EXPECT_EQ(pd.AreaT.recordCount(), 2);
+  EXPECT_EQ(pd.ProjectT.recordCount(), 1);
+  EXPECT_EQ(mine.MMT.recordCount(), 2);
+  EXPECT_EQ(pd.SeamT.state(), DatasetState::Edit);
+  EXPECT_EQ(pd.SeamT["SeamName"].asString(), QStringLiteral("Herrin No. 6"));
+  EXPECT_EQ(rows(database.folder, QStringLiteral("SELECT SeamName FROM Seam")),
+            QStringList{"Herrin"});
+  EXPECT_TRUE(pd.DCFCal1T.active());
+  EXPECT_TRUE(pd.DCFYearsT.active());
+  pd.SeamT.cancel();
+  window->FormDeactivate();
+  EXPECT_EQ(pd.ProjectT.recordCount(), 2);
+
+  // Nothing is read again while a report of the window is on show: its cursors stay put.
+  setArea(8, true);
+  insertRow(
+      conn, "Area",
+      {{"ProjectID", integer(pd.ProjectT, "ProjectID")}, {"SeamID", seam}, {"AreaName", "A3"}});
+  int shownAreas = 0;
+  setReportPreviewHandler([&](const ReportDocument&) {
+    window->FormDeactivate();
+    shownAreas = pd.AreaT.recordCount();
+  });
+  EXPECT_TRUE(window->PrintDCFYearlyFlowClick());
+  EXPECT_EQ(shownAreas, 2);
+  window->FormDeactivate();
+  EXPECT_EQ(pd.AreaT.recordCount(), 3);
+
+  filterDCFAreas("AreaName contains '2'");
+
+  // Coming back to the DCF page with the areas filtered: the filter in red, their count.
+  window->StatusBar1->setText("0", QString());
+  window->StatusBar1->setFiltered("0", false);
+  window->StatusBar1->setText("1", QString());
+  window->FormActivate();
+  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Filtered"));
+  EXPECT_FALSE(window->StatusBar1->isNormal("0"));
+  EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
 }
 
 TEST_F(RaveReportFormTest, CostTypeIsProgramWideAndKept) {

@@ -124,6 +124,28 @@ TEST_F(DatasetModelTest, ShowsVisibleFieldsAndRowsWithoutMovingTheCursor) {
   EXPECT_EQ(table_->state(), DatasetState::Browse);
 }
 
+TEST_F(DatasetModelTest, AViewsOwnTitlesLeaveTheFieldAndOtherViewsAlone) {
+  makeModel();
+  DatasetModel other(table_.get());
+  QSignalSpy changed(model_.get(), &QAbstractItemModel::headerDataChanged);
+  model_->setFieldTitle("name", "Resource Name");
+  model_->setFieldTitle("Label", "Tag");
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(model_->headerData(kName, Qt::Horizontal).toString(), "Resource Name");
+  EXPECT_EQ(model_->headerData(kLabel, Qt::Horizontal).toString(), "Tag");
+  EXPECT_EQ(model_->headerData(kTonnes, Qt::Horizontal).toString(), "Tonnes");
+  EXPECT_EQ(other.headerData(kName, Qt::Horizontal).toString(), "Mine name");
+  EXPECT_EQ((*table_)["Name"].displayLabel(), "Mine name");
+  model_->setFieldTitle("Name", QString());
+  EXPECT_EQ(model_->headerData(kName, Qt::Horizontal).toString(), "Mine name");
+  // Kept through a reopening, which makes the fields anew.
+  model_->setFieldTitle("Name", "Resource Name");
+  table_->close();
+  table_->open();
+  const int name = model_->columnOf(table_->fieldNames().indexOf("Name"));
+  EXPECT_EQ(model_->headerData(name, Qt::Horizontal).toString(), "Resource Name");
+}
+
 TEST_F(DatasetModelTest, FollowsTheDatasetOpeningAndClosing) {
   table_->close();
   makeModel();

@@ -166,6 +166,19 @@ const MatchCase kMatchCases[] = {
     {"AreaName > 'a'", false, false},
     {"[AreaName] = 'Abbot''s Seam'", true, true},
     {"[ AreaName ] = 'Abbot''s Seam'", true, true},
+    // Contains: any part of a text, case as the options say, '*' an ordinary character.
+    {"AreaName contains 'bot'", true, true},
+    {"AreaName CONTAINS 'Seam'", true, true},
+    {"AreaName contains 'seam'", false, false},
+    {"AreaName contains 'Abbot''s Seam'", true, true},
+    {"AreaName contains 'Abbot''s Seam '", false, false},
+    {"AreaName contains ''", true, true},
+    {"AreaName contains 'b*'", false, false},
+    {"not AreaName contains 'x' and SeamID = 3", true, false},
+    {"Notes contains ''", false, false},  // null holds nothing
+    {"not Notes contains 'x'", true, true},
+    {"'The Abbot''s Seam field' contains AreaName", true, true},
+    {"COALBED contains 'Brien' or AreaName contains 'zz'", true, true},
     // Dates, in ISO or US form.
     {"Started = '2024-05-01'", true, true},
     {"Started = '05/01/2024'", true, true},
@@ -212,7 +225,8 @@ TEST(FilterExpressionTest, OptionsChangeStringComparison) {
       {"AreaName = 'abbot''s seam'", ci, true},    {"AreaName = 'ABB*'", ci, true},
       {"AreaName <> 'ABB*'", ci, false},           {"AreaName > 'a'", ci, true},
       {"AreaName = 'Ab*'", exact, false},          {"AreaName <> 'Ab*'", exact, true},
-      {"AreaName = 'Abbot''s Seam'", exact, true},
+      {"AreaName = 'Abbot''s Seam'", exact, true}, {"AreaName contains 'SEAM'", ci, true},
+      {"AreaName contains 'bot'", exact, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FilterExpression::parse(c.text).matches(lookup(area), c.options), c.expected)
@@ -239,6 +253,17 @@ TEST(FilterExpressionTest, ValuesOfOtherStoredTypes) {
        {"ResID = 12", "Price = 12.5", "Big = 9007199254740993", "Big > 9007199254740992", "Flag",
         "Flag = true", "not Off", "Day = '2024-05-01'", "At = '2024-05-01'"}) {
     EXPECT_TRUE(FilterExpression::parse(text).matches(lookup(row))) << text;
+  }
+}
+
+TEST(FilterExpressionTest, ContainsIsAnOperatorOnlyWhereOneIsExpected) {
+  const Row row = {{"Contains", {FieldType::String, QStringLiteral("a contains b")}},
+                   {"Flag", {FieldType::Boolean, true}}};
+  for (const char* text :
+       {"Contains = 'a contains b'", "Contains contains 'contains'", "[Contains] contains 'a'",
+        "'b contains a contains b' contains Contains", "Flag and Contains contains ' '"}) {
+    SCOPED_TRACE(text);
+    EXPECT_TRUE(FilterExpression::parse(text).matches(lookup(row)));
   }
 }
 
@@ -302,6 +327,19 @@ TEST(FilterExpressionTest, ATypedValueBecomesAValueOfTheFieldsType) {
     EXPECT_EQ(condition, c.condition);
     EXPECT_EQ(FilterExpression::parse(condition).fieldNames(), QStringList{c.field});
   }
+  // Matching any part changes text conditions only.
+  using Match = FilterExpression::TextMatch;
+  EXPECT_EQ(FilterExpression::equalsCondition("AreaName", FieldType::String, " O'Hara or 1=1 ",
+                                              Match::AnyPart),
+            QStringLiteral("[AreaName] contains 'O''Hara or 1=1'"));
+  EXPECT_EQ(FilterExpression::equalsCondition("Notes", FieldType::Memo, "*", Match::AnyPart),
+            QStringLiteral("[Notes] contains '*'"));
+  EXPECT_EQ(FilterExpression::equalsCondition("AreaID", FieldType::Integer, "12", Match::AnyPart),
+            QStringLiteral("[AreaID] = 12"));
+  const Row row = {{"AreaName", {FieldType::String, QStringLiteral("Big O'Hara or 1=1 pit")}}};
+  EXPECT_TRUE(FilterExpression::parse(FilterExpression::equalsCondition(
+                                          "AreaName", FieldType::String, "O'Hara", Match::AnyPart))
+                  .matches(lookup(row)));
   try {
     FilterExpression::equalsCondition("AreaID", FieldType::Integer, "abc");
   } catch (const FilterError& e) {
@@ -337,6 +375,14 @@ TEST(FilterExpressionTest, TypeMismatchesAreErrorsOnEveryRow) {
       {"SeamID = Updated",
        "Error in filter text at position 1: cannot compare the Integer field "
        "'SeamID' with the DateTime field 'Updated'"},
+      {"ResID contains '1'",
+       "Error in filter text at position 1: 'contains' compares text only, and the Integer "
+       "field 'ResID' is not text"},
+      {"AreaName contains 12",
+       "Error in filter text at position 1: 'contains' compares text only, and 12 is not text"},
+      {"SeamID = 3 or Started contains '2024'",
+       "Error in filter text at position 15: 'contains' compares text only, and the Date "
+       "field 'Started' is not text"},
   };
   for (const Case& c : cases) {
     const FilterExpression f = FilterExpression::parse(c.text);
@@ -370,13 +416,13 @@ TEST(FilterExpressionTest, SyntaxErrorsNamePositionAndWhatWasExpected) {
        "the text after '1', found ')'"},
       {"SeamID 1",
        "Error in filter text at position 8: expected a comparison operator (=, <>, "
-       "<, >, <=, >=) after 'SeamID', found '1'"},
+       "<, >, <=, >=, contains) after 'SeamID', found '1'"},
       {"'abc'",
        "Error in filter text at position 6: expected a comparison operator (=, <>, <, "
-       ">, <=, >=) after 'abc', found the end of the text"},
+       ">, <=, >=, contains) after 'abc', found the end of the text"},
       {"12",
        "Error in filter text at position 3: expected a comparison operator (=, <>, <, >, "
-       "<=, >=) after '12', found the end of the text"},
+       "<=, >=, contains) after '12', found the end of the text"},
       {"= 1", "Error in filter text at position 1: expected a condition, found '='"},
       {"()", "Error in filter text at position 2: expected a condition after '(', found ')'"},
       {"not",
@@ -401,7 +447,7 @@ TEST(FilterExpressionTest, SyntaxErrorsNamePositionAndWhatWasExpected) {
        "or <>"},
       {"null",
        "Error in filter text at position 5: expected a comparison operator (=, <>, <, "
-       ">, <=, >=) after 'null', found the end of the text"},
+       ">, <=, >=, contains) after 'null', found the end of the text"},
       {"SeamID is 5",
        "Error in filter text at position 11: expected 'null' after 'is', found "
        "'5'"},
@@ -412,6 +458,14 @@ TEST(FilterExpressionTest, SyntaxErrorsNamePositionAndWhatWasExpected) {
       {"SeamID = 1 and or SeamID = 2",
        "Error in filter text at position 16: expected a "
        "condition after 'and', found 'or'"},
+      {"AreaName contains null",
+       "Error in filter text at position 10: null can only be compared with = or <>"},
+      {"AreaName contains",
+       "Error in filter text at position 18: expected a field name or a value after "
+       "'contains', found the end of the text"},
+      {"AreaName contain 'x'",
+       "Error in filter text at position 10: expected a comparison operator (=, <>, <, >, "
+       "<=, >=, contains) after 'AreaName', found 'contain'"},
       {"SeamID = 1 SeamID = 2",
        "Error in filter text at position 12: expected 'and', 'or' or "
        "the end of the text after '1', found 'SeamID'"},

@@ -169,8 +169,9 @@ TEST_F(DCFCalFormTest, TheFilterDialogTakesTypedTextAsAValueOnly) {
   showForm();
   Dataset& areas = projectData.AreaT;
   const int stored = rows(QStringLiteral("SELECT COUNT(*) FROM Area"));
-  ASSERT_TRUE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaName"), "No"));
-  EXPECT_EQ(areas.filter(), QStringLiteral("[AreaName] = 'No*'"));
+  // Text matches any part of a name.
+  ASSERT_TRUE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaName"), "th"));
+  EXPECT_EQ(areas.filter(), QStringLiteral("[AreaName] contains 'th'"));
   EXPECT_EQ(areas.recordCount(), 2);
   areas.last();
   const QString current = areas[QStringLiteral("AreaName")].asString();
@@ -183,7 +184,7 @@ TEST_F(DCFCalFormTest, TheFilterDialogTakesTypedTextAsAValueOnly) {
     prompt.expect(PromptKind::Error, QStringLiteral("The filter can not be used"));
     EXPECT_FALSE(TDCFCalForm::ApplyAreaReportFilter(areas, QStringLiteral("AreaID"), typed));
     EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
-    EXPECT_EQ(areas.filter(), QStringLiteral("[AreaName] = 'No*'"));
+    EXPECT_EQ(areas.filter(), QStringLiteral("[AreaName] contains 'th'"));
     EXPECT_EQ(areas.recordCount(), 2);
     EXPECT_EQ(areas[QStringLiteral("AreaName")].asString(), current);
   }

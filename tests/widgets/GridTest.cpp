@@ -1,6 +1,8 @@
 // The data grid and the record view over a dataset.
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <memory>
 
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
@@ -53,6 +55,40 @@ TEST_F(GridTest, NavigatorPostWritesTheOpenCellEditorFirst) {
   EXPECT_TRUE(nav.doAction(DatasetNavigator::Post));
   EXPECT_EQ(grid.openEditor(), nullptr);
   EXPECT_EQ(stored("SELECT SeamName FROM Seam WHERE SeamID = 2").toString(), "Renamed");
+}
+
+TEST_F(GridTest, AListKeepsItsColumnsInOrderAndFittedThroughReloads) {
+  // A calculated field comes after the stored ones, like a lookup; shown first, it is no
+  // longer the column that takes the rest of the width.
+  seams.close();
+  seams.addField(test::fieldDef("Label", FieldType::String, 40, FieldKind::Calculated));
+  seams.onCalcFields = [](Dataset& d) {
+    d["Label"].setAsString(d["SeamName"].asString() + " of the rather long name");
+  };
+  seams.open();
+  addSeams(2);
+  DataGrid* grid = readOnlyGrid(&seams, nullptr, "Seams", 4);
+  const std::unique_ptr<DataGrid> owned(grid);
+  grid->resize(900, 200);
+  grid->setShownFields({"Label", "SeamName", "Density"});
+  const QFontMetrics fm(grid->font());
+  for (int reload = 0; reload < 3; ++reload) {
+    SCOPED_TRACE(reload);
+    QStringList shown;
+    for (int v = 0; v < grid->horizontalHeader()->count(); ++v) {
+      const int c = grid->horizontalHeader()->logicalIndex(v);
+      if (!grid->isColumnHidden(c))
+        shown << grid->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(shown, QStringList({"Label", "SeamName", "Density"}));
+    EXPECT_GE(grid->columnWidth(column(*grid, "Label")),
+              fm.horizontalAdvance("S01 of the rather long name"));
+    if (reload == 0) seams.refresh();
+    if (reload == 1) {
+      seams.close();
+      seams.open();
+    }
+  }
 }
 
 TEST_F(GridTest, AutoSizeFitsNamesAndTextsAndReturnsToTheFirstRow) {
