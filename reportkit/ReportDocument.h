@@ -71,6 +71,7 @@ struct ReportPage {
 class ReportDocument {
  public:
   QString title;
+  QString printJobName;  // the printer's name for the job; the title when empty
   QPageSize pageSize{QPageSize::Letter};
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   std::vector<ReportPage> pages;

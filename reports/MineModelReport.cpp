@@ -780,6 +780,7 @@ ReportDocument buildMineModelReport(const TMineModelCalculation& m, const MineMo
   if (progress) w.onPageHeader = [&progress](PageWriter& pw) { progress(pw.pageNumber()); };
   writeMineModelReport(w, m, in);
   ReportDocument doc = w.finish();
+  doc.printJobName = QStringLiteral("ReportPrinter Report");
   w.onPageHeader = nullptr;
   w.onPageFooter = nullptr;
   return doc;

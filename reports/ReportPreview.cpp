@@ -209,7 +209,7 @@ void TReportPreviewForm::keyPressEvent(QKeyEvent* event) {
 bool printReport(const ReportDocument& doc, QPrinter& printer, int first, int last,
                  const PageProgress& progress) {
   printer.setFullPage(true);
-  printer.setDocName(doc.title);
+  printer.setDocName(doc.printJobName.isEmpty() ? doc.title : doc.printJobName);
   QString error;
   if (!renderTo(doc, printer, &error, first, last, progress)) {
     prompts().error(QStringLiteral("The report could not be printed.\r") + error);

@@ -131,6 +131,7 @@ TEST_F(MineModelReportTest, SingleSectionLayoutAndCostTypes) {
   const ReportDocument cash = run(kContinuousMiner);
   ASSERT_GT(cash.pageCount(), 6);
   EXPECT_TRUE(near(cash.pageWidth(), 11));  // landscape Letter
+  EXPECT_EQ(cash.printJobName, QStringLiteral("ReportPrinter Report"));
 
   // Assumptions: labels at 3.0 in, one value column right-aligned at 2.75 in, no headings.
   const int assumptions = pageOf(cash, QStringLiteral("Continuous Miner Mining Assumptions"));

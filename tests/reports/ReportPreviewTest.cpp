@@ -87,6 +87,8 @@ TEST(ReportPreviewTest, SavesAPdfAndPrints) {
   printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
   EXPECT_TRUE(printReport(preview.Document(), printer, 2, 3));
   EXPECT_TRUE(printer.fullPage());
+  EXPECT_EQ(printer.docName(), preview.Document().title);  // the job is named by the title
+
   EXPECT_GT(QFile(printer.outputFileName()).size(), 1000);
 }
 
