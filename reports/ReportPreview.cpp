@@ -16,6 +16,7 @@
 
 #include "platform/Prompt.h"
 #include "reportkit/ReportRender.h"
+#include "reports/ReportStatus.h"
 
 namespace quarnel {
 
@@ -174,7 +175,10 @@ bool TReportPreviewForm::SaveAsPdf(const QString& path) {
   return true;
 }
 
-void TReportPreviewForm::PrintBtnClick() { printReportWithDialog(doc_, this, page_); }
+void TReportPreviewForm::PrintBtnClick() {
+  TReportStatusForm status(TReportStatusForm::Phase::Printing, this);
+  printReportWithDialog(doc_, this, page_, status.Progress());
+}
 
 void TReportPreviewForm::SavePdfBtnClick() {
   QString name = doc_.title.isEmpty() ? QStringLiteral("Report") : doc_.title;
