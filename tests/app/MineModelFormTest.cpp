@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 
 #include "app/CopyForm.h"
 #include "app/EEMMSelectForm.h"
@@ -89,6 +92,47 @@ TEST_F(MineModelFormTest, PageGuards) {
   EXPECT_EQ(form->Notebook->currentIndex(), 1);
   EXPECT_EQ(form->StatusBar1->text(QStringLiteral("0")),
             QStringLiteral("Add Salaried Employee Group to Mine Model"));
+}
+
+// A line of use "Other" counts units: its shifts box becomes "Unit Data:" with one field
+// "Number of Units:" and the production-employee check box; other uses show the shifts, hours
+// and hourly costs. Both the editable view and the sorted panel follow their own current line.
+TEST_F(MineModelFormTest, EquipmentUseOtherRecaptionsTheLineBoxes) {
+  const int other = test::insertRow(tdb.db, "EquipUse", {{"EquipUseName", "Other"}});
+  createForm();
+  ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
+  Dataset& lines = mineData.EquipLOT;
+  ASSERT_GE(lines.recordCount(), 2);
+  lines.first();
+  const int otherLine = integer(lines, "EquipLOID");
+  lines.edit();
+  setInteger(lines, "EquipUseID", other);
+  lines.post();
+  lines.next();
+  const int productionLine = integer(lines, "EquipLOID");
+  form->OrderedBtnClick(2);  // opens the sorted view as well
+  ASSERT_EQ(form->MemberViews[2]->currentIndex(), 1);
+
+  Dataset* views[2] = {&lines, &mineData.EquipLOQ};
+  struct Case {
+    int view, line;
+    bool other;
+  };
+  for (const Case c : {Case{0, otherLine, true}, Case{0, productionLine, false},
+                       Case{1, otherLine, true}, Case{1, productionLine, false}}) {
+    SCOPED_TRACE(testing::Message() << "view " << c.view << (c.other ? " Other" : " Production"));
+    ASSERT_TRUE(views[c.view]->locate(QStringLiteral("EquipLOID"), {c.line}));
+    const TMineModelForm::EquipmentLineBoxes& b = form->EquipBoxes[c.view];
+    QWidget* panel = b.NameBox->parentWidget();
+    EXPECT_EQ(b.ShiftsBox->title(), c.other ? "Unit Data:" : "Shifts:");
+    EXPECT_EQ(b.FirstShiftCaption->text(), c.other ? "Number of Units:" : "# Uints Shift 1:");
+    EXPECT_EQ(b.ProdNotAuxEmp->isVisibleTo(panel), c.other);
+    EXPECT_TRUE(b.Controls.at(QStringLiteral("shift1"))->isVisibleTo(panel));
+    for (const char* f : {"shift2", "shift3", "shfit4", "hourspershift", "rmhr", "flhr"})
+      EXPECT_EQ(b.Controls.at(QString::fromLatin1(f))->isVisibleTo(panel), !c.other) << f;
+  }
+  // The other view kept what its own line asked for.
+  EXPECT_EQ(form->EquipBoxes[0].ShiftsBox->title(), "Shifts:");
 }
 
 // A drop adds a member of the current group with the dropped key, and the calculation shows the
