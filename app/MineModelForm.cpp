@@ -270,6 +270,10 @@ void TMineModelForm::build() {
   // Status bar: the current action, model and mine type, the model's key.
   StatusBar1->show();
   if (QLabel* modelPanel = StatusBar1->panel(QStringLiteral("1"))) modelPanel->setMinimumWidth(520);
+  // The action panel holds the longest status text whole.
+  if (QLabel* actionPanel = StatusBar1->panel(QStringLiteral("0")))
+    actionPanel->setMinimumWidth(
+        actionPanel->fontMetrics().horizontalAdvance(QString::fromLatin1(kMemberStatus[0])) + 12);
 
   // Menus.
   MakeCopyOfSelectedModel1 = FileMenu->addAction(QStringLiteral("Make Copy of Selected Model"),
@@ -632,7 +636,7 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
     boxes.UnitOnlyFields.push_back(field);
   }
 
-  auto* hourly = new QGroupBox(QStringLiteral("R&M and F&L per Hour:"), panel);
+  auto* hourly = new QGroupBox(QStringLiteral("R&&M and F&&L per Hour:"), panel);
   auto* hl = new QGridLayout(hourly);
   row(hl, 0, QStringLiteral("R&M/Hour:"), number(hourly, "RMHr", true));
   row(hl, 1, QStringLiteral("F&L/Hour:"), number(hourly, "FLHr", true));
@@ -659,7 +663,7 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
   grid->addWidget(boxes.NameBox, 0, 0);
   grid->addWidget(boxes.ShiftsBox, 0, 1, 2, 1);
   grid->addWidget(hourly, 1, 0);
-  grid->addWidget(cost, 2, 0);
+  grid->addWidget(cost, 2, 0, Qt::AlignTop);
   auto* extras = new QVBoxLayout;
   extras->addWidget(prodNotAux);
   extras->addWidget(propType);
@@ -1188,6 +1192,7 @@ bool TMineModelForm::canChangeGroupPage(int kind, int, int to) {
 void TMineModelForm::groupPageChanged(int kind, int page) {
   runShowingErrors([this] { PostMineModelEdits(); });
   ShowGroupCaptions();
+  if (kind == 2 && page == 1) ShowEquipmentUseFields();
   setStatus(QString::fromLatin1(page == 0 ? kGroupStatus[kind] : kMemberStatus[kind]));
 }
 
@@ -1262,6 +1267,7 @@ void TMineModelForm::OrderedBtnClick(int kind) {
         sorted[kind]->open();
     });
     showSorted(true);
+    if (kind == 2) ShowEquipmentUseFields();  // the sorted panel shows its first line
     return;
   }
   OrderedButtons[kind]->setText(QStringLiteral("Ordered"));

@@ -247,10 +247,18 @@ TEST_F(MineModelFormTest, EquipmentUseOtherRecaptionsTheLineBoxes) {
   lines.edit();
   setInteger(lines, "EquipUseID", other);
   lines.post();
-  lines.next();
+  // The sorted view lists the "Other" line first.
+  for (lines.next(); !lines.eof(); lines.next()) {
+    lines.edit();
+    setInteger(lines, "SortingCode", 5);
+    lines.post();
+  }
+  lines.last();
   const int productionLine = integer(lines, "EquipLOID");
-  form->OrderedBtnClick(2);  // opens the sorted view as well
+  form->OrderedBtnClick(2);
   ASSERT_EQ(form->MemberViews[2]->currentIndex(), 1);
+  ASSERT_EQ(integer(mineData.EquipLOQ, "EquipLOID"), otherLine);
+  EXPECT_EQ(form->EquipBoxes[1].ShiftsBox->title(), "Unit Data:");  // as soon as it opens
 
   Dataset* views[2] = {&lines, &mineData.EquipLOQ};
   struct Case {
