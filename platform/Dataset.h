@@ -75,7 +75,9 @@ class Field {
   void setVisible(bool b) { visible_ = b; }
 
   // Lookup fields read through this dataset (its filter honoured); unset reads null.
-  void setLookupDataset(Dataset* ds) { lookupDs_ = ds; }
+  // Values already read without the dataset (a view reads them as the dataset opens) are read
+  // again.
+  void setLookupDataset(Dataset* ds);
   Dataset* lookupDataset() const { return lookupDs_; }
 
   // Called after a value is assigned in edit or insert state.

@@ -965,8 +965,14 @@ TEST_F(DatasetTest, CalculatedAndLookupFields) {
   twice2.lookupResultField = "TwiceDensity";  // a calculated field of the other dataset
   areas.addField(twice2);
   areas.open();
+  areas.append();
+  areas["SeamID"].setAsInteger(1);
+  areas.post();
+  // Read before the lookup is bound (a view reads as the dataset opens): empty, then the row's.
+  EXPECT_EQ(areas["SeamName"].asString(), "");
   areas["SeamName"].setLookupDataset(&seams);
   areas["SeamTwice"].setLookupDataset(&seams);
+  EXPECT_EQ(areas["SeamName"].asString(), "s1");
 
   areas.append();
   areas["SeamID"].setAsInteger(2);
