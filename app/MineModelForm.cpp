@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -278,6 +279,10 @@ void TMineModelForm::build() {
   // Status bar: the current action, model and mine type, the model's key.
   StatusBar1->show();
   if (QLabel* modelPanel = StatusBar1->panel(QStringLiteral("1"))) modelPanel->setMinimumWidth(520);
+  // The action panel holds the longest status text whole.
+  if (QLabel* actionPanel = StatusBar1->panel(QStringLiteral("0")))
+    actionPanel->setMinimumWidth(
+        actionPanel->fontMetrics().horizontalAdvance(QString::fromLatin1(kMemberStatus[0])) + 12);
 
   // Menus.
   MakeCopyOfSelectedModel1 = FileMenu->addAction(QStringLiteral("Make Copy of Selected Model"),
@@ -408,8 +413,6 @@ QWidget* TMineModelForm::buildModelPage() {
 QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   TQuarnelDataForm& m = *mineData_;
   Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
-  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
-  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
   const char* const groupTitles[3] = {"Salaried Employee Groupings", "Hourly Employee Groupings",
                                       "Capital Equipment Grouping"};
 
@@ -439,6 +442,23 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   notebook->addTab(groupPage, QString::fromLatin1(groupTitles[kind]));
 
   // Page 1: the current group's members or lines.
+  notebook->addTab(buildMemberPage(kind), kind == 2 ? QStringLiteral("Equipment Group")
+                                                    : QStringLiteral("Employees of the Group"));
+
+  notebook->setCanChangePage(
+      [this, kind](int from, int to) { return canChangeGroupPage(kind, from, to); });
+  connect(notebook, &PageControl::pageChanged, this,
+          [this, kind](int page) { groupPageChanged(kind, page); });
+  return notebook;
+}
+
+// The member page of a kind: the group's name, the members in an editable view and a sorted
+// view (one shown at a time), and the page's buttons.
+QWidget* TMineModelForm::buildMemberPage(int kind) {
+  TQuarnelDataForm& m = *mineData_;
+  Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
+  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
+  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
   auto* memberPage = new QWidget;
   auto* ml = new QVBoxLayout(memberPage);
   MemberCaptions[kind] = new QLabel(memberPage);
@@ -452,39 +472,54 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   auto* groupName = new DbEdit(memberPage);
   groupName->setDataField(groups[kind], QString::fromLatin1(kGroupNameFields[kind]));
   nameRow->addWidget(groupName, 1);
+  if (kind == 2) {
+    nameRow->addWidget(new QLabel(QStringLiteral("Sorting Code:"), memberPage));
+    auto* sortingCode = new DbNumberEdit(memberPage);
+    sortingCode->setDataField(&m.EquipLOT, QStringLiteral("SortingCode"));
+    sortingCode->setMaximumWidth(80);
+    nameRow->addWidget(sortingCode);
+  }
   nameRow->addWidget(new QLabel(QStringLiteral("Change Group:"), memberPage));
   nameRow->addWidget(
       makeNavigator(*groups[kind], memberPage, DatasetNavigator::Prior | DatasetNavigator::Next));
   ml->addLayout(nameRow);
-  if (kind < 2)
+
+  MemberViews[kind] = new QStackedWidget(memberPage);
+  if (kind == 2) {
+    buildEquipmentViews();
+  } else {
     ml->addWidget(
         new QLabel(QStringLiteral("Select Employee by Type or by Employee ID"), memberPage));
+    auto* editView = new QWidget;
+    auto* el = new QVBoxLayout(editView);
+    el->setContentsMargins(0, 0, 0, 0);
+    MemberGrids[kind] = makeGrid(*members[kind], editView);
+    static const QStringList kMemberColumns[2] = {
+        {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3", "Shift4", "Rate",
+         "AutoRental", "UpDateDate"},
+        {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3", "Shift4",
+         "GradeCode", "Reference", "Rate", "Mechanic", "UpDateDate"}};
+    MemberGrids[kind]->setShownFields(kMemberColumns[kind]);
+    MemberGrids[kind]->setAcceptDrops(true);
+    MemberGrids[kind]->viewport()->setAcceptDrops(true);
+    MemberGrids[kind]->viewport()->installEventFilter(EEMMSelectDropFilter(kind, this));
+    el->addWidget(MemberGrids[kind], 1);
+    el->addWidget(makeNavigator(*members[kind], editView));
+    MemberViews[kind]->addWidget(editView);
 
-  MemberGrids[kind] = makeGrid(*members[kind], memberPage);
-  static const QStringList kMemberColumns[3] = {
-      {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3", "Shift4", "Rate",
-       "AutoRental", "UpDateDate"},
-      {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3", "Shift4",
-       "GradeCode", "Reference", "Rate", "Mechanic", "UpDateDate"},
-      {"EquipUseName", "EquipName", "EquipID1", "Shift1", "Shift2", "Shift3", "Shfit4",
-       "HoursPerShift", "RMHr", "FLHr", "UnitCost", "UsableLife", "ProdNotAuxEmp", "PropType",
-       "SortingCode"}};
-  MemberGrids[kind]->setShownFields(kMemberColumns[kind]);
-  MemberGrids[kind]->setAcceptDrops(true);
-  MemberGrids[kind]->viewport()->setAcceptDrops(true);
-  MemberGrids[kind]->viewport()->installEventFilter(EEMMSelectDropFilter(kind, this));
-  ml->addWidget(MemberGrids[kind], 1);
-  auto* memberNav = makeNavigator(*members[kind], memberPage);
-  ml->addWidget(memberNav);
-
-  SortedGrids[kind] = makeGrid(*sorted[kind], memberPage);
-  SortedGrids[kind]->hide();
-  ml->addWidget(SortedGrids[kind], 1);
-  auto* sortedNav = makeNavigator(*sorted[kind], memberPage, DatasetNavigator::moveButtons());
-  sortedNav->hide();
-  ml->addWidget(sortedNav);
-  memberNav->setProperty("editNav", true);
-  sortedNav->setProperty("sortedNav", true);
+    auto* sortedView = new QWidget;
+    auto* sl = new QVBoxLayout(sortedView);
+    sl->setContentsMargins(0, 0, 0, 0);
+    SortedGrids[kind] = makeGrid(*sorted[kind], sortedView);
+    static const QStringList kSortedColumns[2] = {
+        {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3"},
+        {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3"}};
+    SortedGrids[kind]->setShownFields(kSortedColumns[kind]);
+    sl->addWidget(SortedGrids[kind], 1);
+    sl->addWidget(makeNavigator(*sorted[kind], sortedView, DatasetNavigator::moveButtons()));
+    MemberViews[kind]->addWidget(sortedView);
+  }
+  ml->addWidget(MemberViews[kind], 1);
 
   auto* buttons = new QHBoxLayout;
   OrderedButtons[kind] = new QPushButton(QStringLiteral("Ordered"), memberPage);
@@ -497,22 +532,158 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   connect(gotoTable, &QPushButton::clicked, this, [kind] { showMineDataPage(kGotoPages[kind]); });
   buttons->addWidget(OrderedButtons[kind]);
   buttons->addWidget(arrange);
-  buttons->addWidget(gotoTable);
   if (kind == 2) {
     auto* help = new QPushButton(QStringLiteral("Help"), memberPage);
     connect(help, &QPushButton::clicked, this, [] { prompts().information(boxText(kHELP1)); });
     buttons->addWidget(help);
   }
+  buttons->addWidget(gotoTable);
   buttons->addStretch(1);
   ml->addLayout(buttons);
-  notebook->addTab(memberPage, kind == 2 ? QStringLiteral("Equipment Group")
-                                         : QStringLiteral("Employees of the Group"));
+  return memberPage;
+}
 
-  notebook->setCanChangePage(
-      [this, kind](int from, int to) { return canChangeGroupPage(kind, from, to); });
-  connect(notebook, &PageControl::pageChanged, this,
-          [this, kind](int page) { groupPageChanged(kind, page); });
-  return notebook;
+// The equipment lines of the group: the editable view (the list of lines, its navigator and the
+// boxes of the current line) and the sorted view (the lines by SortingCode, read-only).
+void TMineModelForm::buildEquipmentViews() {
+  TQuarnelDataForm& m = *mineData_;
+  auto* views = MemberViews[2];
+  for (int view = 0; view < 2; ++view) {
+    Dataset& lines = view == 0 ? static_cast<Dataset&>(m.EquipLOT) : m.EquipLOQ;
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("Current Equipment List:"), page));
+    DataGrid* list = readOnlyGrid(&lines, page, view == 0 ? "EquipList" : "EquipSortedList", 8);
+    list->setShownFields({QStringLiteral("EquipName")});
+    list->horizontalHeader()->hide();
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(EEMMSelectDropFilter(2, this));
+    (view == 0 ? MemberGrids[2] : SortedGrids[2]) = list;
+    left->addWidget(list, 1);
+    DatasetNavigator* nav = view == 0 ? makeNavigator(lines, page)
+                                      : makeNavigator(lines, page, DatasetNavigator::moveButtons());
+    if (view == 0) {
+      nav->setObjectName(QStringLiteral("EquipNav"));
+      connect(nav, &DatasetNavigator::clicked, this, [this] { ShowEquipmentUseFields(); });
+    }
+    left->addWidget(nav);
+    layout->addLayout(left, 1);
+    layout->addWidget(buildEquipmentLineBoxes(view, lines), 2);
+    views->addWidget(page);
+  }
+}
+
+QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
+  TQuarnelDataForm& m = *mineData_;
+  EquipmentLineBoxes& boxes = EquipBoxes[view];
+  const bool editable = view == 0;
+  auto* panel = new QWidget;
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto bound = [&](DbControl* c, QWidget* w, const char* field) {
+    c->setDataField(&lines, QString::fromLatin1(field));
+    if (!editable) c->setAutoEdit(false);
+    boxes.Controls[key(QString::fromLatin1(field))] = w;
+    return w;
+  };
+  auto number = [&](QWidget* parent, const char* field, bool readOnly = false) {
+    auto* e = new DbNumberEdit(parent);
+    bound(e, e, field);
+    if (readOnly) e->setReadOnly(true);
+    e->setMinimumWidth(90);
+    return e;
+  };
+  auto lookup = [&](QWidget* parent, const char* field, Dataset& list, const char* keyField,
+                    const char* display) {
+    auto* c = new DbLookupCombo(parent);
+    bound(c, c, field);
+    c->setLookup(&list, QString::fromLatin1(keyField), QString::fromLatin1(display));
+    if (!editable) c->setEnabled(false);
+    return c;
+  };
+  // A caption and its field in a box's form layout; the pair is returned for hiding together.
+  auto row = [](QGridLayout* l, int r, const QString& caption, QWidget* field) {
+    auto* label = new QLabel(caption, field->parentWidget());
+    l->addWidget(label, r, 0);
+    l->addWidget(field, r, 1);
+    return label;
+  };
+
+  boxes.NameBox = new QGroupBox(QStringLiteral("Equipment Name and Use:"), panel);
+  boxes.NameBox->setAcceptDrops(true);
+  boxes.NameBox->installEventFilter(EEMMSelectDropFilter(2, this));
+  auto* nl = new QGridLayout(boxes.NameBox);
+  auto* use = lookup(boxes.NameBox, "EquipUseID", m.EquipUseT, "EquipUseID", "EquipUseName");
+  boxes.UseList = use;
+  row(nl, 0, QStringLiteral("Equipment Use:"), use);
+  row(nl, 1, QStringLiteral("Equipment:"),
+      lookup(boxes.NameBox, "EquipID", m.EquipT, "EquipID", "EquipName"));
+  // The item's key, chosen from the same list by number.
+  auto* id = new DbLookupCombo(boxes.NameBox);
+  id->setDataField(&lines, QStringLiteral("EquipID"));
+  id->setLookup(&m.EquipT, QStringLiteral("EquipID"), QStringLiteral("EquipID"));
+  if (!editable) {
+    id->setAutoEdit(false);
+    id->setEnabled(false);
+  }
+  boxes.Controls[key(QStringLiteral("EquipID1"))] = id;
+  row(nl, 2, QStringLiteral("Equipment ID:"), id);
+  connect(use, &QComboBox::activated, this, [this, view] { showEquipmentUseFields(view); });
+
+  boxes.ShiftsBox = new QGroupBox(QStringLiteral("Shifts:"), panel);
+  auto* sl = new QGridLayout(boxes.ShiftsBox);
+  boxes.FirstShiftCaption =
+      row(sl, 0, QStringLiteral("# Units Shift 1:"), number(boxes.ShiftsBox, "Shift1"));
+  const char* const unitFields[4] = {"Shift2", "Shift3", "Shfit4", "HoursPerShift"};
+  const char* const unitCaptions[4] = {
+      "# Units Shift 2:", "# Units Shift 3:", "#Units Shift 4:", "Hours Worked/Shift:"};
+  for (int i = 0; i < 4; ++i) {
+    QWidget* field = number(boxes.ShiftsBox, unitFields[i]);
+    boxes.UnitOnlyFields.push_back(row(sl, i + 1, QString::fromLatin1(unitCaptions[i]), field));
+    boxes.UnitOnlyFields.push_back(field);
+  }
+
+  auto* hourly = new QGroupBox(QStringLiteral("R&&M and F&&L per Hour:"), panel);
+  auto* hl = new QGridLayout(hourly);
+  row(hl, 0, QStringLiteral("R&M/Hour:"), number(hourly, "RMHr", true));
+  row(hl, 1, QStringLiteral("F&L/Hour:"), number(hourly, "FLHr", true));
+  boxes.UnitOnlyFields.push_back(hourly);
+
+  auto* cost = new QGroupBox(QStringLiteral("Equipment Cost and Dep Term:"), panel);
+  auto* cl = new QGridLayout(cost);
+  row(cl, 0, QStringLiteral("Unit Cost:"), number(cost, "UnitCost", true));
+  if (editable) row(cl, 1, QStringLiteral("Depreciation Years:"), number(cost, "UsableLife", true));
+
+  auto* prodNotAux = new DbCheckBox(QStringLiteral("Use Production Employee"), panel);
+  bound(prodNotAux, prodNotAux, "ProdNotAuxEmp");
+  boxes.ProdNotAuxEmp = prodNotAux;
+  auto* propType = new DbRadioGroup(QStringLiteral("Property Type:"), panel);
+  bound(propType, propType, "PropType");
+  propType->addItem(QStringLiteral("None"), QStringLiteral("None"));
+  propType->addItem(QStringLiteral("Real"), QStringLiteral("Real"));
+  propType->addItem(QStringLiteral("Tangible"), QStringLiteral("Tang"));
+  if (!editable) propType->setEnabled(false);
+  auto* updated = new DbEdit(panel);
+  bound(updated, updated, "EquipUpDateDate");
+  updated->setReadOnly(true);
+
+  grid->addWidget(boxes.NameBox, 0, 0);
+  grid->addWidget(boxes.ShiftsBox, 0, 1, 2, 1);
+  grid->addWidget(hourly, 1, 0);
+  grid->addWidget(cost, 2, 0, Qt::AlignTop);
+  auto* extras = new QVBoxLayout;
+  extras->addWidget(prodNotAux);
+  extras->addWidget(propType);
+  auto* updatedRow = new QHBoxLayout;
+  updatedRow->addWidget(new QLabel(QStringLiteral("Equipment Update Date"), panel));
+  updatedRow->addWidget(updated, 1);
+  extras->addLayout(updatedRow);
+  grid->addLayout(extras, 2, 1);
+  grid->setRowStretch(3, 1);
+  return panel;
 }
 
 QWidget* TMineModelForm::buildAssumptionsPage() {
@@ -936,22 +1107,23 @@ void TMineModelForm::ShowGroupCaptions() {
 
 void TMineModelForm::ShowEquipmentUseFields() {
   if (!built_) return;
-  const Dataset& lines = mineData_->EquipLOT;
+  showEquipmentUseFields(0);
+  showEquipmentUseFields(1);
+}
+
+// A line of use "Other" counts units only: one unit field, and whether production employees
+// run it.
+void TMineModelForm::showEquipmentUseFields(int view) {
+  const EquipmentLineBoxes& b = EquipBoxes[view];
+  const Dataset& lines =
+      view == 0 ? static_cast<const Dataset&>(mineData_->EquipLOT) : mineData_->EquipLOQ;
   const bool other = lines.active() && !lines.isEmpty() &&
                      text(lines, "EquipUseName").trimmed() == QLatin1String("Other");
-  DataGrid* grid = MemberGrids[2];
-  DatasetModel* model = grid->datasetModel();
-  if (!model || !lines.active()) return;
-  for (int c = 0; c < model->columnCount(); ++c) {
-    const int f = model->fieldIndex(c);
-    if (f < 0) continue;
-    const QString name = lines.field(f).fieldName();
-    static const QStringList kUnitFields = {"Shift2",        "Shift3", "Shfit4",
-                                            "HoursPerShift", "RMHr",   "FLHr"};
-    if (kUnitFields.contains(name, Qt::CaseInsensitive)) grid->setColumnHidden(c, other);
-    if (name.compare(QLatin1String("ProdNotAuxEmp"), Qt::CaseInsensitive) == 0)
-      grid->setColumnHidden(c, !other);
-  }
+  for (QWidget* w : b.UnitOnlyFields) w->setVisible(!other);
+  b.ProdNotAuxEmp->setVisible(other);
+  b.FirstShiftCaption->setText(other ? QStringLiteral("Number of Units:")
+                                     : QStringLiteral("# Uints Shift 1:"));
+  b.ShiftsBox->setTitle(other ? QStringLiteral("Unit Data:") : QStringLiteral("Shifts:"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1032,6 +1204,7 @@ bool TMineModelForm::canChangeGroupPage(int kind, int, int to) {
 void TMineModelForm::groupPageChanged(int kind, int page) {
   runShowingErrors([this] { PostMineModelEdits(); });
   ShowGroupCaptions();
+  if (kind == 2 && page == 1) ShowEquipmentUseFields();
   setStatus(QString::fromLatin1(page == 0 ? kGroupStatus[kind] : kMemberStatus[kind]));
 }
 
@@ -1095,16 +1268,7 @@ void TMineModelForm::OrderedBtnClick(int kind) {
   TQuarnelDataForm& m = *mineData_;
   Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
   Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
-  QWidget* page = MemberGrids[kind]->parentWidget();
-  auto navs = page->findChildren<DatasetNavigator*>();
-  auto showSorted = [&](bool on) {
-    MemberGrids[kind]->setVisible(!on);
-    SortedGrids[kind]->setVisible(on);
-    for (DatasetNavigator* nav : navs) {
-      if (nav->property("editNav").toBool()) nav->setVisible(!on);
-      if (nav->property("sortedNav").toBool()) nav->setVisible(on);
-    }
-  };
+  auto showSorted = [&](bool on) { MemberViews[kind]->setCurrentIndex(on ? 1 : 0); };
   if (OrderedButtons[kind]->text() == QLatin1String("Ordered")) {
     OrderedButtons[kind]->setText(QStringLiteral("Edit"));
     runShowingErrors([&] {
@@ -1115,6 +1279,7 @@ void TMineModelForm::OrderedBtnClick(int kind) {
         sorted[kind]->open();
     });
     showSorted(true);
+    if (kind == 2) ShowEquipmentUseFields();  // the sorted panel shows its first line
     return;
   }
   OrderedButtons[kind]->setText(QStringLiteral("Ordered"));

@@ -17,7 +17,11 @@
 
 class QAction;
 class QButtonGroup;
+class QCheckBox;
+class QComboBox;
 class QGridLayout;
+class QGroupBox;
+class QStackedWidget;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -106,8 +110,12 @@ class TMineModelForm : public TForm2 {
   QProgressBar* ProgressBar = nullptr;
   QPushButton* CalCostBtn = nullptr;
   DataGrid* GroupGrids[3] = {};
+  // The members of the current group: salaried and hourly in editable grids, equipment lines
+  // as the list "Current Equipment List:" beside the boxes of the current line.
   DataGrid* MemberGrids[3] = {};
   DataGrid* SortedGrids[3] = {};
+  // Each member page shows its editable view or its sorted view (page 0 or 1).
+  QStackedWidget* MemberViews[3] = {};
   QPushButton* OrderedButtons[3] = {};
   QLabel* MemberCaptions[3] = {};
   QLabel* MineDataLabel = nullptr;
@@ -118,6 +126,19 @@ class TMineModelForm : public TForm2 {
   QPushButton* GotoTaxBtn = nullptr;
   QPushButton* GotoHaulBtn = nullptr;
   QToolButton* AddItemsBtn = nullptr;
+  // The boxes of the current equipment line: [0] the editable view over EquipLOT, [1] the
+  // read-only sorted panel over EquipLOQ.
+  struct EquipmentLineBoxes {
+    QComboBox* UseList = nullptr;  // "Equipment Use:"
+    QGroupBox* NameBox = nullptr;  // "Equipment Name and Use:", a drop target
+    QGroupBox* ShiftsBox = nullptr;
+    QLabel* FirstShiftCaption = nullptr;
+    QCheckBox* ProdNotAuxEmp = nullptr;
+    // Shown for every use but "Other": shifts 2 to 4, hours per shift, R&M and F&L per hour.
+    std::vector<QWidget*> UnitOnlyFields;
+    std::map<QString, QWidget*> Controls;  // by field name, lower-case
+  };
+  EquipmentLineBoxes EquipBoxes[2];
   QAction* MakeCopyOfSelectedModel1 = nullptr;
   QAction* MineModelDataExchange1 = nullptr;
   QAction* Employee1 = nullptr;
@@ -141,6 +162,10 @@ class TMineModelForm : public TForm2 {
   void build();
   QWidget* buildModelPage();
   QWidget* buildMemberKindPage(int kind);
+  QWidget* buildMemberPage(int kind);
+  void buildEquipmentViews();
+  QWidget* buildEquipmentLineBoxes(int view, Dataset& lines);
+  void showEquipmentUseFields(int view);
   QWidget* buildAssumptionsPage();
   void attachNotices();
   void showCostFields();

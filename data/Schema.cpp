@@ -74,7 +74,7 @@ Schema Schema::parse(const QString& text) {
   static const QRegularExpression labelRe(QStringLiteral("\\s+\"([^\"]*)\"\\s*$"));
   static const QRegularExpression lookupRe(
       QStringLiteral("^lookup\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s*->\\s*([A-Za-z0-9_]+)\\.(\\S+)\\s*:"
-                     "\\s*(\\S+)\\s*$"));
+                     "\\s*(\\S+)(?:\\s+\"([^\"]*)\")?\\s*$"));
   for (int ln = 0; ln < lines.size(); ++ln) {
     const int lineNo = ln + 1;
     auto fail = [&](const QString& why) {
@@ -130,6 +130,7 @@ Schema Schema::parse(const QString& text) {
       f.lookupTable = m.captured(4);
       f.lookupKeyFields = m.captured(5);
       f.lookupResultField = m.captured(6);
+      f.displayLabel = m.captured(7);
       table->derived.push_back(f);
       continue;
     }
@@ -243,6 +244,8 @@ void Schema::declareFields(Dataset& ds, const QString& table) const {
   const SchemaTable* t = projectTable(table);
   if (!t) throw SchemaError(QStringLiteral("Schema has no table '%1'").arg(table));
   for (const FieldDef& f : t->derived) ds.addField(f);
+  for (const FieldDef& f : t->structure.fields)
+    if (!f.displayLabel.isEmpty()) ds.setStoredFieldLabel(f.name, f.displayLabel);
 }
 
 }  // namespace quarnel

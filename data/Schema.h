@@ -44,7 +44,8 @@ class Schema {
   // Creates every table of a kind of database, with its seed rows, in a new folder.
   // Refuses a folder that already holds a database.
   void createDatabase(const QString& kind, const QString& folder) const;
-  // Declares the calculated and lookup fields of a project table on a dataset.
+  // Declares the calculated and lookup fields of a project table on a dataset, and gives its
+  // stored fields their labels.
   void declareFields(Dataset& ds, const QString& table) const;
 
  private:

@@ -179,6 +179,11 @@ void Dataset::addField(const FieldDef& def) {
   declared_.push_back(def);
 }
 
+void Dataset::setStoredFieldLabel(const QString& fieldName, const QString& label) {
+  storedLabels_.insert(fieldName.toLower(), label);
+  if (Field* f = findField(fieldName); f && !f->isCalculated()) f->setDisplayLabel(label);
+}
+
 void Dataset::checkActive() const {
   if (!active())
     throw DatasetError(
@@ -252,7 +257,9 @@ void Dataset::open() {
     for (const FieldDef& d : stored) {
       fields_.push_back(std::make_unique<Field>(this, d, slot++));
       stored_.push_back(static_cast<int>(fields_.size()) - 1);
-      if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
+      const QString label =
+          d.displayLabel.isEmpty() ? storedLabels_.value(d.name.toLower()) : d.displayLabel;
+      if (!label.isEmpty()) fields_.back()->setDisplayLabel(label);
     }
     calcCount_ = 0;
     for (const FieldDef& d : declared_) {

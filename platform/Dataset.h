@@ -75,7 +75,9 @@ class Field {
   void setVisible(bool b) { visible_ = b; }
 
   // Lookup fields read through this dataset (its filter honoured); unset reads null.
-  void setLookupDataset(Dataset* ds) { lookupDs_ = ds; }
+  // Values already read without the dataset (a view reads them as the dataset opens) are read
+  // again.
+  void setLookupDataset(Dataset* ds);
   Dataset* lookupDataset() const { return lookupDs_; }
 
   // Called after a value is assigned in edit or insert state.
@@ -167,6 +169,10 @@ class Dataset {
 
   // Calculated and lookup fields are declared before opening.
   void addField(const FieldDef& def);
+  // The display label of a stored field, which the table's structure does not carry: given to
+  // the field whenever the dataset makes it, so it holds across closing and opening. A label
+  // set on the field itself later stands until the field is made again.
+  void setStoredFieldLabel(const QString& fieldName, const QString& label);
 
   void open();
   void close();
@@ -344,6 +350,7 @@ class Dataset {
   bool readOnly_ = false;
   bool createsRowOnEdit_ = false;
   std::vector<FieldDef> declared_;
+  QHash<QString, QString> storedLabels_;  // by field name lowered
   std::vector<std::unique_ptr<Field>> fields_;
   // The fields by case-folded name, the first of equal names kept: every read by name looks here.
   QHash<QString, Field*> fieldsByName_;

@@ -318,4 +318,10 @@ void Field::setAsString(const QString& v) {
 
 void Field::setValue(const QVariant& v) { ds_->writeValue(*this, v); }
 
+void Field::setLookupDataset(Dataset* ds) {
+  if (ds == lookupDs_) return;
+  lookupDs_ = ds;
+  Dataset::invalidateCalculatedFields();
+}
+
 }  // namespace quarnel

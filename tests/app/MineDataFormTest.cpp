@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QToolBox>
 
@@ -303,7 +304,7 @@ TEST_F(MineDataFormTest, APrintableListPrintedToPdfShowsItsRows) {
   ASSERT_EQ(printed.size(), 1u);
   const ReportDocument& doc = printed[0];
   EXPECT_GE(doc.pageCount(), 2);  // 101 rows with the "None" grade do not fit one page
-  EXPECT_NE(doc.findText("GradeName"), nullptr);
+  EXPECT_NE(doc.findText("Grade Name"), nullptr);  // the field's label heads its column
   EXPECT_NE(doc.findText("Grade 99"), nullptr);
 
   const QString pdf = dir.filePath("wages.pdf");
@@ -317,7 +318,8 @@ TEST_F(MineDataFormTest, APrintableListPrintedToPdfShowsItsRows) {
   EXPECT_TRUE(out.contains("Grade 99"));
   EXPECT_TRUE(out.contains("Page 2"));
   // The grade name leads in this view.
-  EXPECT_LT(out.indexOf("GradeName"), out.indexOf("WagesID"));
+  EXPECT_TRUE(out.contains(QRegularExpression("\\n *Grade Name +WagesID")))
+      << out.left(400).toStdString();
 }
 
 TEST_F(MineDataFormTest, TheCleanUpWindowListsInReviewAndNeverDeletesKeyOne) {

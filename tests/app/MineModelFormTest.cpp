@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
 #include <QToolBox>
 
 #include "app/AppInstances.h"
@@ -16,13 +22,19 @@
 #include "app/EEMMSelectForm.h"
 #include "app/MineDataForm.h"
 #include "app/SetupForm.h"
+#include "data/CalcErrorList.h"
 #include "data/CopyDataForm.h"
 #include "data/CostIndexing.h"
 #include "data/MineModelCopy.h"
 #include "engine/CISCosts.h"
 #include "engine/DCFCalculatorFixture.h"
+#include "engine/ToolProcess.h"
 #include "platform/FieldValues.h"
+#include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
+#include "widgets/DbFields.h"
 #include "widgets/PageControl.h"
 #include "widgets/StatusPanels.h"
 
@@ -43,6 +55,135 @@ class MineModelFormTest : public ::testing::Test, public test::CalculatorFixture
   }
   std::unique_ptr<TMineModelForm> form;
 };
+
+// What a user does with the mouse and keys: type into a cell of the grid's current row or into
+// a field, choose from a list, click a navigator's button.
+void typeIntoGrid(DataGrid* grid, const char* field, const QVariant& value) {
+  DatasetModel* model = grid->datasetModel();
+  const int column = model->columnOf(grid->dataset()->fieldNames().indexOf(field));
+  ASSERT_GE(column, 0) << field;
+  ASSERT_TRUE(model->setData(model->index(model->currentRow(), column), value)) << field;
+}
+void typeInto(QWidget* w, const QVariant& value) {
+  auto* e = qobject_cast<QLineEdit*>(w);
+  ASSERT_TRUE(e);
+  e->selectAll();
+  QTest::keyClicks(e, value.toString());
+  QTest::keyClick(e, Qt::Key_Return);
+}
+void choose(QComboBox* list, const QString& item) {
+  const int i = list->findText(item);
+  ASSERT_GE(i, 0) << item.toStdString();
+  list->setCurrentIndex(i);
+  emit list->activated(i);
+}
+void press(QWidget* page, DatasetNavigator::Button b) {
+  auto* nav = page->findChild<DatasetNavigator*>();
+  ASSERT_TRUE(nav && nav->doAction(b));
+}
+
+// A new user builds a one-section model from nothing on the window: a new model, its mining
+// method, its assumptions typed in, a salaried and an hourly crew and an equipment group filled by
+// dropping categories and items, then "Calculate". The figures shown are those the statement tool
+// prints for the same model, to the last bit.
+TEST_F(MineModelFormTest, NewUserBuildsAOneSectionModelAndCalculatesIt) {
+  const int foreman = build.salariedCategory(QStringLiteral("Section foreman"), 85000);
+  const int miner = build.hourlyCategory(QStringLiteral("Miner operator"), 29.5, false);
+  const int machine = build.equipmentItem(QStringLiteral("Miner"), 3500000, 10, 60, 25);
+  createForm();
+
+  ASSERT_TRUE(form->MMNavigator->doAction(DatasetNavigator::Insert));
+  typeIntoGrid(form->MMTGrid, "ModelName", QStringLiteral("First model"));
+  ASSERT_TRUE(form->MMNavigator->doAction(DatasetNavigator::Post));
+  const int mmid = integer(mineData.MMT, "MMID");
+  for (QPushButton* b : form->MethodButtons)
+    if (b->text() == QLatin1String("Continous Miner")) b->click();
+  ASSERT_EQ(mineData.MineDataMMT.recordCount(), 1);
+  EXPECT_EQ(integer(mineData.MineDataMMT, "MineTypeID"), 5);
+
+  form->Notebook->setCurrentIndex(1);
+  form->OVCNotebookEquip->setCurrentIndex(3);
+  ASSERT_EQ(form->OVCNotebookEquip->currentIndex(), 3);
+  const QVariantMap assumptions = test::calculatorAssumptions(models.tax, models.haul);
+  for (auto it = assumptions.begin(); it != assumptions.end(); ++it) {
+    QWidget* w = form->AssumptionControl(it.key());
+    ASSERT_TRUE(w) << it.key().toStdString();
+    if (w->isHidden() || !w->isEnabled()) continue;  // not asked of this mine type
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+      if (box->isChecked() != it.value().toBool()) box->click();
+    } else {
+      typeInto(w, it.value());
+    }
+  }
+
+  // A group of each kind, named on its group page, then a member dropped on its member page.
+  auto addGroup = [&](int kind, const char* nameField, const QString& name, bool production) {
+    form->OVCNotebookEquip->setCurrentIndex(kind);
+    QWidget* groups = form->GroupNotebooks[kind]->widget(0);
+    press(groups, DatasetNavigator::Insert);
+    typeIntoGrid(form->GroupGrids[kind], nameField, name);
+    if (production) groups->findChild<QCheckBox*>()->click();  // "Production Employee Group"
+    press(groups, DatasetNavigator::Post);
+    form->GroupNotebooks[kind]->setCurrentIndex(1);
+    ASSERT_EQ(form->GroupNotebooks[kind]->currentIndex(), 1);
+  };
+  // A foreman on each of two shifts; six miners on each of two shifts.
+  addGroup(0, "SEmployLOName", QStringLiteral("Supervision"), false);
+  DropMineItem(mineData, 0, foreman);
+  for (const auto& [field, value] : {std::pair{"Shift1", 1}, {"Shift2", 1}})
+    typeIntoGrid(form->MemberGrids[0], field, value);
+  press(form->MemberViews[0]->widget(0), DatasetNavigator::Post);
+  addGroup(1, "PEmployLOName", QStringLiteral("Face crew"), true);
+  DropMineItem(mineData, 1, miner);
+  for (const auto& [field, value] : {std::pair{"Shift1", 6}, {"Shift2", 6}, {"HoursPerShift", 8}})
+    typeIntoGrid(form->MemberGrids[1], field, value);
+  press(form->MemberViews[1]->widget(0), DatasetNavigator::Post);
+
+  // One production machine, two units on each of two shifts.
+  addGroup(2, "EquipGrpName", QStringLiteral("Face equipment"), false);
+  DropMineItem(mineData, 2, machine);
+  const TMineModelForm::EquipmentLineBoxes& line = form->EquipBoxes[0];
+  choose(line.UseList, QStringLiteral("Production"));
+  for (const auto& [field, value] : {std::pair{"shift1", 2}, {"shift2", 2}, {"hourspershift", 8}})
+    typeInto(line.Controls.at(QString::fromLatin1(field)), value);
+  form->Notebook->setCurrentIndex(0);  // posts what is pending
+
+  EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MineData JOIN MineDataMM USING "
+                                "(MineDataMMID) WHERE MMID = %1 AND PSpreadShift = 1000")
+                     .arg(mmid)),
+            1);
+  ScriptedPrompt prompt;
+  prompt.expect(PromptKind::Information, QStringLiteral("First model"));
+  form->CalCostBtn->click();
+  EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+  EXPECT_EQ(form->CalCostBtn->text(), QStringLiteral("Calculate"));
+  EXPECT_TRUE(calcErrors().lines().isEmpty()) << calcErrors().lines().join('\n').toStdString();
+
+  const test::ToolRun tool =
+      test::statement({tdb.folder, QStringLiteral("--model"), QString::number(mmid)});
+  ASSERT_EQ(tool.exitCode, 0) << tool.errors.toStdString();
+  const TModelCostResults& shown = form->Cost().Results();
+  const std::pair<const char*, double> figures[] = {
+      {"DIInCarRaw", shown.DIInCarRaw},
+      {"DIInCarRawPerTon", shown.DIInCarRawPerTon},
+      {"DIInCarWashed", shown.DIInCarWashed},
+      {"DIInCarWashedPerTon", shown.DIInCarWashedPerTon},
+      {"CostInCarRaw", shown.CostInCarRaw},
+      {"CostInCarRawPerTon", shown.CostInCarRawPerTon},
+      {"CostInCarWashed", shown.CostInCarWashed},
+      {"CostInCarWashedPerTon", shown.CostInCarWashedPerTon}};
+  const QStringList summary = test::section(tool.lines, QStringLiteral("# Summary"));
+  ASSERT_EQ(summary.size(), 8);
+  for (size_t i = 0; i < std::size(figures); ++i) {
+    const QStringList f = summary[int(i)].split(QLatin1Char('\t'));
+    ASSERT_EQ(f.size(), 2);
+    EXPECT_EQ(f[0], QString::fromLatin1(figures[i].first));
+    EXPECT_EQ(f[1].toDouble(), figures[i].second) << figures[i].first;
+  }
+  EXPECT_GT(shown.CostInCarRawPerTon, 0);
+  EXPECT_EQ(form->CostFields[5]->text(),
+            formatReportNumber(QStringLiteral("%0.2m"), shown.CostInCarRawPerTon));
+}
 
 // The assumptions page shows the fields of the section's mine type, in the base or the
 // cost-indexed view; the cost-indexed view rewrites the fourteen twins first.
@@ -161,6 +302,55 @@ TEST_F(MineModelFormTest, TabsFollowTheSetupWindowsChoice) {
     EXPECT_EQ(form->OVCNotebookEquip->tabsVisible(), on);
   }
   instances().SetupForm = nullptr;
+}
+
+// A line of use "Other" counts units: its shifts box becomes "Unit Data:" with one field
+// "Number of Units:" and the production-employee check box; other uses show the shifts, hours
+// and hourly costs. Both the editable view and the sorted panel follow their own current line.
+TEST_F(MineModelFormTest, EquipmentUseOtherRecaptionsTheLineBoxes) {
+  const int other = test::insertRow(tdb.db, "EquipUse", {{"EquipUseName", "Other"}});
+  createForm();
+  ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
+  Dataset& lines = mineData.EquipLOT;
+  ASSERT_GE(lines.recordCount(), 2);
+  lines.first();
+  const int otherLine = integer(lines, "EquipLOID");
+  lines.edit();
+  setInteger(lines, "EquipUseID", other);
+  lines.post();
+  // The sorted view lists the "Other" line first.
+  for (lines.next(); !lines.eof(); lines.next()) {
+    lines.edit();
+    setInteger(lines, "SortingCode", 5);
+    lines.post();
+  }
+  lines.last();
+  const int productionLine = integer(lines, "EquipLOID");
+  form->OrderedBtnClick(2);
+  ASSERT_EQ(form->MemberViews[2]->currentIndex(), 1);
+  ASSERT_EQ(integer(mineData.EquipLOQ, "EquipLOID"), otherLine);
+  EXPECT_EQ(form->EquipBoxes[1].ShiftsBox->title(), "Unit Data:");  // as soon as it opens
+
+  Dataset* views[2] = {&lines, &mineData.EquipLOQ};
+  struct Case {
+    int view, line;
+    bool other;
+  };
+  for (const Case c : {Case{0, otherLine, true}, Case{0, productionLine, false},
+                       Case{1, otherLine, true}, Case{1, productionLine, false}}) {
+    SCOPED_TRACE(testing::Message() << "view " << c.view << (c.other ? " Other" : " Production"));
+    ASSERT_TRUE(views[c.view]->locate(QStringLiteral("EquipLOID"), {c.line}));
+    const TMineModelForm::EquipmentLineBoxes& b = form->EquipBoxes[c.view];
+    QWidget* panel = b.NameBox->parentWidget();
+    EXPECT_EQ(b.ShiftsBox->title(), c.other ? "Unit Data:" : "Shifts:");
+    EXPECT_EQ(b.FirstShiftCaption->text(), c.other ? "Number of Units:" : "# Uints Shift 1:");
+    EXPECT_EQ(b.ProdNotAuxEmp->isVisibleTo(panel), c.other);
+    EXPECT_TRUE(b.Controls.at(QStringLiteral("shift1"))->isVisibleTo(panel));
+    for (const char* f : {"shift2", "shift3", "shfit4", "hourspershift", "rmhr", "flhr"})
+      EXPECT_EQ(b.Controls.at(QString::fromLatin1(f))->isVisibleTo(panel), !c.other) << f;
+  }
+  // The other view kept what its own line asked for.
+  EXPECT_EQ(form->EquipBoxes[0].ShiftsBox->title(), "Shifts:");
 }
 
 // A drop adds a member of the current group with the dropped key, and the calculation shows the

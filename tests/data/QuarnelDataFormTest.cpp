@@ -69,6 +69,38 @@ class QuarnelDataFormTest : public ::testing::Test {
   TQuarnelDataForm form{tdb.db};
 };
 
+// The grids of the mine-model window head their columns with the schema's labels, stored and
+// lookup fields alike, also after the database was closed and opened again.
+TEST_F(QuarnelDataFormTest, FieldsCarryTheSchemasLabels) {
+  struct Case {
+    Dataset* ds;
+    const char* field;
+    const char* label;
+  };
+  const Case cases[] = {
+      {&form.MMT, "ModelName", "Model Name"},
+      {&form.MMT, "MMID", "Mine Model ID"},
+      {&form.MineDataTT, "PropInsurance", "Property Insurance"},
+      {&form.SEmLOGrpT, "SEmployeeName", "Employee Type"},
+      {&form.SEmLOGrpT, "Shift4", "# Employee/Shift 4"},
+      {&form.PEmLOGrpT, "PEmployeeID1", "Employee ID"},
+      {&form.PEmLOGrpT, "Shift1", "# Employees Shift 1"},
+      {&form.PEmLOGrpQ, "HoursPerShift", "Hours Per Shift"},
+      {&form.EquipGLOT, "EquipGrpName", "Group Heading"},
+  };
+  openOn(model("Labelled"));
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      if (!c.ds->active()) c.ds->open();
+      EXPECT_EQ(c.ds->fieldByName(QString::fromLatin1(c.field)).displayLabel(),
+                QString::fromLatin1(c.label))
+          << c.ds->name().toStdString() << "." << c.field << " round " << round;
+    }
+    form.close();
+    form.open();
+  }
+}
+
 // --- cost-indexed and calculated fields of the lookup tables ------------------------------------
 
 TEST_F(QuarnelDataFormTest, CostIndexedFieldsFollowTheirCategoryOrKeepTheBase) {

@@ -19,7 +19,7 @@ struct ToolRun {
   QString errors;     // standard error
 };
 
-inline ToolRun runTool(const QString& program, const QStringList& args) {
+inline ToolRun runBuiltTool(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   ToolRun r;
@@ -32,10 +32,10 @@ inline ToolRun runTool(const QString& program, const QStringList& args) {
 }
 
 inline ToolRun valuate(const QStringList& args) {
-  return runTool(QStringLiteral(QUARNEL_VALUATE_PATH), args);
+  return runBuiltTool(QStringLiteral(QUARNEL_VALUATE_PATH), args);
 }
 inline ToolRun statement(const QStringList& args) {
-  return runTool(QStringLiteral(QUARNEL_STATEMENT_PATH), args);
+  return runBuiltTool(QStringLiteral(QUARNEL_STATEMENT_PATH), args);
 }
 
 // The lines after a heading up to the next heading.

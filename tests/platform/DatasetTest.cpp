@@ -895,6 +895,33 @@ TEST_F(DatasetTest, ATableOpensWithItsStructureAfterEveryChangeOfTheSchema) {
   EXPECT_NE(seams.findField("Length"), nullptr);
 }
 
+// A stored field's label set on the dataset holds across closing and opening, also when the
+// table's layout changed and the fields are made again; a label a window set on the field
+// stands while the field lives.
+TEST_F(DatasetTest, StoredFieldLabelsHoldAcrossCloseAndOpen) {
+  Table seams("SeamT", &db, "Seam");
+  addTwiceDensity(seams);
+  seams.setStoredFieldLabel("density", "Coal Density");
+  seams.setStoredFieldLabel("TwiceDensity", "Not for a calculated field");
+  seams.open();
+  EXPECT_EQ(seams["Density"].displayLabel(), "Coal Density");
+  EXPECT_EQ(seams["TwiceDensity"].displayLabel(), "");
+  EXPECT_EQ(seams["SeamName"].displayLabel(), "");
+  seams["SeamName"].setDisplayLabel("Seam");
+  seams.close();
+  seams.setStoredFieldLabel("Price", "Price $");  // on a closed dataset's field
+  seams.open();
+  EXPECT_EQ(seams["Density"].displayLabel(), "Coal Density");
+  EXPECT_EQ(seams["SeamName"].displayLabel(), "Seam");
+  EXPECT_EQ(seams["Price"].displayLabel(), "Price $");
+  seams.close();
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Depth FLOAT");
+  seams.open();
+  EXPECT_EQ(seams["Density"].displayLabel(), "Coal Density");
+  EXPECT_EQ(seams["Price"].displayLabel(), "Price $");
+  EXPECT_EQ(seams["SeamName"].displayLabel(), "");
+}
+
 // A batch run's commits wait for no disk sync; before and after it, and inside a transaction
 // opened before it, commits are synced as set.
 TEST_F(DatasetTest, BatchCommitsRelaxTheSyncForTheirLifeOnly) {
@@ -938,8 +965,14 @@ TEST_F(DatasetTest, CalculatedAndLookupFields) {
   twice2.lookupResultField = "TwiceDensity";  // a calculated field of the other dataset
   areas.addField(twice2);
   areas.open();
+  areas.append();
+  areas["SeamID"].setAsInteger(1);
+  areas.post();
+  // Read before the lookup is bound (a view reads as the dataset opens): empty, then the row's.
+  EXPECT_EQ(areas["SeamName"].asString(), "");
   areas["SeamName"].setLookupDataset(&seams);
   areas["SeamTwice"].setLookupDataset(&seams);
+  EXPECT_EQ(areas["SeamName"].asString(), "s1");
 
   areas.append();
   areas["SeamID"].setAsInteger(2);
