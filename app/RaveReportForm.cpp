@@ -368,7 +368,7 @@ void TRaveReportForm::Bind(TQuarnelDataForm& mineData, TProjectDataForm& project
     return g;
   };
   place("MineModelList", &mineData.MMT, "MMGrid", 8, {"MMID", "ModelName", "RegionName", "Date"},
-        {QString(), "Mine Model", "Region Name\\Mine Data Group", QString()});
+        {"MMID", "Mine Model", "Region Name\\Mine Data Group", QString()});
   place("ProjectList1", &projectData.ProjectT, "ProjectGrid1", 3, {"ProjectName", "ProjectDate"},
         {});
   place("SeamList1", &projectData.SeamT, "SeamGrid1", 4, {"SeamName", "Sulfur", "Ash", "BTU"}, {});
