@@ -126,6 +126,17 @@ void Table::createTable(const std::vector<FieldDef>& fields, const QStringList& 
   db.connection().exec(createTableSql(s));
 }
 
+std::optional<quint64> Table::sourceChanges() {
+  Database* db = database();
+  if (!db || !db->isOpen()) return std::nullopt;
+  return db->connection().tableChanges(table_);
+}
+
+qint64 Table::othersVersion() {
+  Database* db = database();
+  return db && db->isOpen() ? db->connection().dataVersion() : 0;
+}
+
 void Table::emptyTable() {
   Database& db = requireDb(database(), name());
   if (active()) checkBrowseMode();
