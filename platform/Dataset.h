@@ -472,9 +472,21 @@ class Query : public Dataset {
   void storeUpdate(const Row& before, const Row& after) override;
   void storeDelete(const Row& row) override;
   bool canModify() const override { return false; }
+  // Moved to a row giving the same parameter values, with nothing changed in the database
+  // since it ran, the query keeps its rows: it would read the same.
+  void masterMoved() override;
 
  private:
   void run();
+  QVariantList paramValues(const QStringList& names) const;
+  struct LastRun {
+    bool valid = false;
+    QStringList names;  // the parameters bound, in order
+    QVariantList values;
+    quint64 changes = 0;
+    qint64 others = 0;
+  };
+  LastRun lastRun_;
   QString sql_;
   Dataset* paramSource_ = nullptr;
   QHash<QString, QVariant> params_;  // keys lower-case

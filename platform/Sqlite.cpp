@@ -54,11 +54,20 @@ void SqlConnection::rowChanged(void* self, int, const char*, const char* table, 
 
 void SqlConnection::rolledBack(void* self) { ++static_cast<SqlConnection*>(self)->untracked_; }
 
-quint64 SqlConnection::tableChanges(const QString& table) {
+void SqlConnection::countUnhookedChanges() {
   const long long total = sqlite3_total_changes64(db_);
   if (static_cast<quint64>(total - totalSeen_) > hookedRows_ - hookedSeen_) ++untracked_;
   totalSeen_ = total;
   hookedSeen_ = hookedRows_;
+}
+
+quint64 SqlConnection::anyChanges() {
+  countUnhookedChanges();
+  return untracked_ + hookedRows_;
+}
+
+quint64 SqlConnection::tableChanges(const QString& table) {
+  countUnhookedChanges();
   const auto found = tableChanges_.find(loweredAscii(table.toUtf8().constData()));
   return untracked_ + (found == tableChanges_.end() ? 0 : found->second);
 }

@@ -78,6 +78,8 @@ class SqlConnection {
   // table emptied whole, a rollback). While it stays equal the table holds what it held, as far
   // as this connection can tell; what other connections commit shows in dataVersion().
   quint64 tableChanges(const QString& table);
+  // The same count over every table.
+  quint64 anyChanges();
   // Moves whenever another connection commits (PRAGMA data_version).
   qint64 dataVersion();
   // A change that no count sees (a rollback to a savepoint) counts for every table.
@@ -92,6 +94,7 @@ class SqlConnection {
   static void rowChanged(void* self, int op, const char* database, const char* table,
                          long long rowid);
   static void rolledBack(void* self);
+  void countUnhookedChanges();
 
   sqlite3* db_ = nullptr;
   QString file_;

@@ -304,8 +304,36 @@ QStringList Query::paramNames() const {
   return out;
 }
 
+QVariantList Query::paramValues(const QStringList& names) const {
+  QVariantList values;
+  for (const QString& n : names) {
+    QVariant v;
+    const auto it = params_.constFind(n.toLower());
+    if (it != params_.constEnd())
+      v = *it;
+    else if (master() && master()->active())
+      if (Field* f = master()->findField(n)) v = f->value();
+    values << v;
+  }
+  return values;
+}
+
+void Query::masterMoved() {
+  Database* db = database();
+  bool same = lastRun_.valid && db && db->isOpen();
+  if (same) {
+    const QVariantList now = paramValues(lastRun_.names);
+    for (qsizetype i = 0; same && i < now.size(); ++i)
+      same = now[i].typeId() == lastRun_.values[i].typeId() && now[i] == lastRun_.values[i];
+    SqlConnection& c = db->connection();
+    same = same && c.anyChanges() == lastRun_.changes && c.dataVersion() == lastRun_.others;
+  }
+  reloadRows(true, same);
+}
+
 void Query::run() {
   Database& db = requireDb(database(), name());
+  lastRun_ = {};
   if (sql_.trimmed().isEmpty())
     throw DatasetError(QStringLiteral("%1: No SQL statement").arg(name()));
   SqlStatement st(db.connection(), sql_);
@@ -315,17 +343,17 @@ void Query::run() {
         QStringLiteral("%1: the SQL text holds more than one statement").arg(name()));
   if (!st.readOnly())
     throw DatasetError(QStringLiteral("%1: the SQL text would change the database").arg(name()));
+  LastRun last;
+  last.changes = db.connection().anyChanges();
+  last.others = db.connection().dataVersion();
   for (int i = 1; i <= st.parameterCount(); ++i) {
     QString pn = st.parameterName(i);
     if (pn.isEmpty()) continue;
     pn.remove(0, 1);
-    QVariant v;
-    const auto it = params_.constFind(pn.toLower());
-    if (it != params_.constEnd())
-      v = *it;
-    else if (master() && master()->active())
-      if (Field* f = master()->findField(pn)) v = f->value();
+    const QVariant v = paramValues({pn}).constFirst();
     st.bind(i, v);
+    last.names << pn;
+    last.values << v;
   }
   const int n = st.columnCount();
   std::vector<FieldDef> cols(static_cast<size_t>(n));
@@ -392,6 +420,8 @@ void Query::run() {
     result_.push_back(row);
   }
   ran_ = true;
+  last.valid = true;
+  lastRun_ = std::move(last);
 }
 
 std::vector<FieldDef> Query::loadFieldDefs() {

@@ -813,6 +813,55 @@ TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableC
   }
 }
 
+TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangedDatabase) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  for (int seam : {1, 1, 2})
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  Query areas("AreaQ", &db);
+  areas.setSql("SELECT AreaID FROM Area WHERE SeamID = :SeamID AND AreaID >= :Least");
+  areas.setParamSource(&seams);
+  int least = 0;
+  areas.setParam("Least", least);
+  areas.open();
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"a row of any table",
+       [&] { db.connection().execute("INSERT INTO DCF (SeamID) VALUES (1)"); }, true},
+      {"another handle's commit",
+       [&] { second.connection().execute("INSERT INTO Area (SeamID) VALUES (1)"); }, true},
+      {"a parameter set",
+       [&] {
+         least = 2;
+         areas.setParam("Least", least);
+       },
+       true},
+  };
+  seams.first();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    StatementCounter runs(db, "WHERE SeamID = :SeamID");
+    seams.first();  // the source moved onto the row it was on
+    EXPECT_EQ(runs.count, c.runs ? 1 : 0);
+    QStringList shown;
+    areas.forEachRow([&] { shown << areas["AreaID"].asString(); });
+    EXPECT_EQ(shown, test::rows(folder, QStringLiteral("SELECT AreaID FROM Area WHERE SeamID = 1 "
+                                                       "AND AreaID >= %1")
+                                            .arg(least)));
+  }
+}
+
 TEST_F(DatasetTest, ForEachRowReadsEveryVisibleRowWithoutMoving) {
   Table seams("SeamT", &db, "Seam");
   addTwiceDensity(seams);
