@@ -3,6 +3,8 @@
 #include <QSet>
 #include <cmath>
 
+#include <sqlite3.h>
+
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
@@ -166,10 +168,38 @@ const QString& Table::selectList() const {
 
 Dataset::RowPtr Table::readRow(SqlStatement& st) {
   RowPtr r = newRow();
-  r->rowid = st.column(0).toLongLong();
+  sqlite3_stmt* h = st.handle();
+  r->rowid = sqlite3_column_int64(h, 0);
   const auto& stored = storedFieldIndexes();
-  for (size_t i = 0; i < stored.size(); ++i)
-    r->values[i] = fromStorage(field(stored[i]).dataType(), st.column(static_cast<int>(i) + 1));
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const int col = static_cast<int>(i) + 1;
+    const FieldType type = field(stored[i]).dataType();
+    // Numbers that fit their field, as fromStorage would give them, read without going through
+    // a variant first: every load of rows passes here, value by value.
+    const bool whole = type == FieldType::Integer || type == FieldType::AutoInc;
+    const bool fraction = type == FieldType::Float || type == FieldType::Currency;
+    switch (sqlite3_column_type(h, col)) {
+      case SQLITE_NULL: continue;  // a new row's values are null
+      case SQLITE_INTEGER:
+        if (whole) {
+          r->values[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(h, col)));
+          continue;
+        }
+        if (fraction) {
+          r->values[i] = QVariant(static_cast<double>(sqlite3_column_int64(h, col)));
+          continue;
+        }
+        break;
+      case SQLITE_FLOAT:
+        if (fraction) {
+          r->values[i] = QVariant(sqlite3_column_double(h, col));
+          continue;
+        }
+        break;
+      default: break;
+    }
+    r->values[i] = fromStorage(type, st.column(col));
+  }
   return r;
 }
 
