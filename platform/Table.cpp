@@ -466,6 +466,13 @@ std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantL
   // a column, which then has no slot.
   std::vector<int> source;
   for (int i : storedFieldIndexes()) {
+    // Column names are unique without regard to case: the column in the field's own place,
+    // named alike, is the one (the usual case, found without a search).
+    const auto own = static_cast<size_t>(source.size());
+    if (own < columns_.size() && columns_[own].name == field(i).fieldName()) {
+      source.push_back(static_cast<int>(own));
+      continue;
+    }
     int col = -1;
     for (size_t c = 0; c < columns_.size() && col < 0; ++c)
       if (columns_[c].name.compare(field(i).fieldName(), Qt::CaseInsensitive) == 0)
