@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "data/AppState.h"
@@ -143,21 +144,32 @@ std::map<QString, QString> tableTexts(const QString& folder) {
   return out;
 }
 
-void valueEverySeam(const QString& folder, const QString& logs) {
-  Database db(QStringLiteral("nxQuarnelData"));
-  db.setFolder(folder);
-  TQuarnelDataForm mineData(db);
-  TProjectDataForm projectData(db, mineData);
-  openDatabaseTables(db, mineData, projectData);
-  TDCFReportLog log(projectData.AreaSmall1T);
-  TGeneralLog generalLog(logs);
+// A sample's copy opened as the program opens a database, with the calculator's run logic.
+struct SampleRun {
+  SampleRun(const QString& folder, const QString& logs) {
+    db.setFolder(folder);
+    openDatabaseTables(db, mineData, projectData);
+    log = std::make_unique<TDCFReportLog>(projectData.AreaSmall1T);
+    generalLog = std::make_unique<TGeneralLog>(logs);
+    QDir().mkpath(logs);
+    run = std::make_unique<TDCFCalculatorRun>(mineData, projectData, *log, *generalLog);
+  }
+  Database db{QStringLiteral("nxQuarnelData")};
+  TQuarnelDataForm mineData{db};
+  TProjectDataForm projectData{db, mineData};
   ScriptedPrompt boxes;  // a batch run shows no box
-  TDCFCalculatorRun run(mineData, projectData, log, generalLog);
-  Table& projects = projectData.ProjectT;
-  Table& seams = projectData.SeamT;
+  std::unique_ptr<TDCFReportLog> log;
+  std::unique_ptr<TGeneralLog> generalLog;
+  std::unique_ptr<TDCFCalculatorRun> run;
+};
+
+void valueEverySeam(const QString& folder, const QString& logs) {
+  SampleRun sample(folder, logs);
+  Table& projects = sample.projectData.ProjectT;
+  Table& seams = sample.projectData.SeamT;
   for (projects.first(); !projects.eof(); projects.next())
-    for (seams.first(); !seams.eof(); seams.next()) run.CalculateAllAreas();
-  closeDatabaseTables(db, mineData, projectData);
+    for (seams.first(); !seams.eof(); seams.next()) sample.run->CalculateAllAreas();
+  closeDatabaseTables(sample.db, sample.mineData, sample.projectData);
 }
 
 class SampleValuationTest : public ::testing::TestWithParam<const char*> {
@@ -174,16 +186,11 @@ TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
   const QString folder = test::copyOfGeneratedSample(name, tmp);
   ASSERT_FALSE(folder.isEmpty());
 
-  Database db(QStringLiteral("nxQuarnelData"));
-  db.setFolder(folder);
-  TQuarnelDataForm mineData(db);
-  TProjectDataForm projectData(db, mineData);
-  openDatabaseTables(db, mineData, projectData);
-  TDCFReportLog log(projectData.AreaSmall1T);
-  TGeneralLog generalLog(tmp.filePath(QStringLiteral("logs/")));
-  QDir().mkpath(tmp.filePath(QStringLiteral("logs")));
-  ScriptedPrompt boxes;  // a batch run shows no box
-  TDCFCalculatorRun run(mineData, projectData, log, generalLog);
+  SampleRun sample(folder, tmp.filePath(QStringLiteral("logs/")));
+  TProjectDataForm& projectData = sample.projectData;
+  TDCFReportLog& log = *sample.log;
+  TDCFCalculatorRun& run = *sample.run;
+  const ScriptedPrompt& boxes = sample.boxes;
 
   ASSERT_EQ(projectData.ProjectT.recordCount(), 1);
   std::vector<AreaResult> results;
@@ -239,7 +246,6 @@ TEST_P(SampleValuationTest, StoresExactlyTheExpectedValues) {
   const QString folder = test::copyOfGeneratedSample(sample, tmp);
   ASSERT_FALSE(folder.isEmpty());
   const std::map<QString, QString> before = tableTexts(folder);
-  QDir().mkpath(tmp.filePath(QStringLiteral("logs")));
   valueEverySeam(folder, tmp.filePath(QStringLiteral("logs/")));
   const std::map<QString, QString> after = tableTexts(folder);
 
