@@ -52,6 +52,14 @@ std::span<const CisColumn> CisColumns() { return kCisColumns; }
 
 std::optional<double> CalculatedPpiOfCategory(TQuarnelDataForm& data, int category) {
   Dataset& cci = data.CalculatedCCIT;
+  // The key's one row read where it is, without moving the shared cursor: a move would reload
+  // the indexes beneath it, twice per cost-indexed column of every section of every area. A
+  // category missing, without a figure or holding no number is left to the walk below.
+  if (cci.active() && !cci.filtered() && cci.state() == DatasetState::Browse) {
+    const QVariant ppi =
+        cci.lookup(QStringLiteral("CCIID"), {category}, QStringLiteral("CalculatedPPI"));
+    if (ppi.typeId() == QMetaType::Double) return ppi.toDouble();
+  }
   // The categories cursor is shared with the cost-indexing window.
   CursorRestore restore(cci);
   cci.setFilter(QStringLiteral("CCIID = %1").arg(category));

@@ -120,6 +120,7 @@ void Transaction::rollback() {
   SqlConnection& c = db_.connection();
   c.exec(QStringLiteral("ROLLBACK TO ") + savepoint_);
   c.exec(QStringLiteral("RELEASE ") + savepoint_);
+  c.changedEveryTable();
   // A schema change rolled back takes the schema version back with it.
   db_.structures_.clear();
   db_.structuresVersion_ = -1;

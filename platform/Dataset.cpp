@@ -160,6 +160,7 @@ void Dataset::setDatabase(Database* db) {
 void Dataset::databaseDestroyed() {
   state_ = DatasetState::Inactive;
   all_.clear();
+  loadedFor_ = {};
   view_.clear();
   viewChanged();
   editRow_.reset();
@@ -286,13 +287,16 @@ void Dataset::open() {
   state_ = DatasetState::Browse;
   try {
     const QVariantList mv = masterValues();
+    const std::optional<quint64> changes = sourceChanges();
     if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
       all_.clear();
     else
       all_ = loadRows(detailFields_, mv);
+    rowsLoaded(mv, changes);
   } catch (...) {
     state_ = DatasetState::Inactive;
     all_.clear();
+    loadedFor_ = {};
     throw;
   }
   ++gCalcGeneration;
@@ -312,6 +316,7 @@ void Dataset::close() {
   editOriginal_.reset();
   modified_ = false;
   all_.clear();
+  loadedFor_ = {};
   view_.clear();
   viewChanged();
   cur_ = -1;
@@ -475,19 +480,54 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
     bof_ = eof_ = false;
 }
 
-void Dataset::reloadRows(bool keepPosition) {
+void Dataset::reloadRows(bool keepPosition, bool keepRows) {
   const qint64 keep = keepPosition ? currentRowId() : 0;
   const int fallback = keepPosition ? cur_ : 0;
-  const QVariantList mv = masterValues();
-  if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
-    all_.clear();
-  else
-    all_ = loadRows(detailFields_, mv);
+  if (!keepRows) {
+    const QVariantList mv = masterValues();
+    const std::optional<quint64> changes = sourceChanges();
+    loadedFor_ = {};
+    if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
+      all_.clear();
+    else
+      all_ = loadRows(detailFields_, mv);
+    rowsLoaded(mv, changes);
+  }
   ++gCalcGeneration;
   rebuildView(keep, fallback);
   if (!keepPosition) bof_ = true;
   notify(DatasetChange::Layout);
   detailsFollow();
+}
+
+void Dataset::masterMoved() { reloadRows(true, rowsStillCurrent(masterValues())); }
+
+void Dataset::rowsLoaded(const QVariantList& link, std::optional<quint64> changes) {
+  loadedFor_ = {};
+  // Only rows loaded for key values a master gave, and from a source that counts its changes.
+  if (!master_ || link.isEmpty() || !changes) return;
+  for (const QVariant& v : link)
+    if (isNull(v)) return;
+  loadedFor_ = {true, link, *changes, othersVersion()};
+}
+
+bool Dataset::rowsStillCurrent(const QVariantList& link) {
+  if (!loadedFor_.valid || link.size() != loadedFor_.link.size()) return false;
+  for (qsizetype i = 0; i < link.size(); ++i) {
+    const QVariant &now = link[i], &was = loadedFor_.link[i];
+    if (isNull(now) || now.typeId() != was.typeId() || now != was) return false;
+  }
+  const std::optional<quint64> changes = sourceChanges();
+  return changes && *changes == loadedFor_.changes && othersVersion() == loadedFor_.others;
+}
+
+void Dataset::ownRowsWritten(std::optional<quint64> before) {
+  if (!loadedFor_.valid) return;
+  const std::optional<quint64> after = sourceChanges();
+  if (before && after && *before == loadedFor_.changes)
+    loadedFor_.changes = *after;
+  else
+    loadedFor_ = {};
 }
 
 void Dataset::reloadAfterRollback() {
@@ -723,8 +763,10 @@ void Dataset::post() {
   // BeforePost may itself have posted or cancelled.
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
   RowPtr fresh;
+  const std::optional<quint64> changesBefore = sourceChanges();
   if (state_ == DatasetState::Insert) {
     const qint64 id = storeInsert(*editRow_);
+    ownRowsWritten(changesBefore);
     fresh = loadRow(id);
     if (!fresh) {
       fresh = std::make_shared<Row>(*editRow_);
@@ -741,6 +783,7 @@ void Dataset::post() {
     all_.push_back(fresh);
   } else {
     storeUpdate(*editOriginal_, *editRow_);
+    ownRowsWritten(changesBefore);
     fresh = loadRow(editOriginal_->rowid);
     if (!fresh) fresh = std::make_shared<Row>(*editRow_);
     for (RowPtr& r : all_)
@@ -829,7 +872,9 @@ void Dataset::remove() {
     modified_ = false;
   }
   const RowPtr row = view_[static_cast<size_t>(cur_)];
+  const std::optional<quint64> changesBefore = sourceChanges();
   storeDelete(*row);
+  ownRowsWritten(changesBefore);
   all_.erase(std::remove(all_.begin(), all_.end(), row), all_.end());
   view_.erase(view_.begin() + cur_);
   viewChanged();
@@ -1139,6 +1184,7 @@ void Dataset::setMaster(Dataset* master, const QString& masterFields, const QStr
   if (masterFields_.size() != detailFields_.size())
     throw DatasetError(QStringLiteral("%1: Master and detail fields differ in number").arg(name_));
   if (master_) master_->addDetail(this);
+  loadedFor_ = {};
   if (active()) {
     checkBrowseMode();
     reloadRows(false);

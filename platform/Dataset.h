@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -303,11 +304,20 @@ class Dataset {
   virtual bool canModify() const { return !readOnly_; }
   // Default order when no index fields are set.
   virtual QStringList keyOrder() const { return {}; }
-  virtual void masterMoved() { reloadRows(true); }
+  // A move of the master to the key values the rows were loaded for keeps them while the source
+  // tells that nothing changed them since; otherwise the rows are loaded again.
+  virtual void masterMoved();
+  // How often the rows the source reads were changed through this handle, where it can tell
+  // (nullopt: it cannot, and a master move always reloads), and a version that moves whenever
+  // another handle commits.
+  virtual std::optional<quint64> sourceChanges() { return std::nullopt; }
+  virtual qint64 othersVersion() { return 0; }
   // Where the rows come from, for messages ("Table Area").
   virtual QString sourceName() const { return name_; }
 
-  void reloadRows(bool keepPosition);
+  // keepRows: the rows loaded are still those of the source (a master move to the same keys);
+  // the view is built again from them, as after a load.
+  void reloadRows(bool keepPosition, bool keepRows = false);
   RowPtr newRow() const;
   std::vector<std::unique_ptr<Field>>& fieldList() { return fields_; }
   const std::vector<int>& storedFieldIndexes() const { return stored_; }
@@ -341,6 +351,11 @@ class Dataset {
   // slot built on demand: -1 when no row has it, -2 when the index cannot answer (want or a
   // row's value is not a whole number that a double holds exactly), so the caller scans.
   int indexedRow(size_t slot, const QVariant& want);
+  // What the rows were loaded for: the master's key values and the source's counts then.
+  void rowsLoaded(const QVariantList& link, std::optional<quint64> changes);
+  bool rowsStillCurrent(const QVariantList& link);
+  // A write of this dataset's own: rows loaded still current before it stay so after it.
+  void ownRowsWritten(std::optional<quint64> before);
   // Every change of the rows shown drops the indexes.
   void viewChanged() { keyIndexes_.clear(); }
 
@@ -368,6 +383,13 @@ class Dataset {
     std::unordered_map<qint64, int> first;
   };
   std::vector<KeyIndex> keyIndexes_;
+  struct LoadedFor {
+    bool valid = false;
+    QVariantList link;
+    quint64 changes = 0;
+    qint64 others = 0;
+  };
+  LoadedFor loadedFor_;
   int cur_ = -1;
   bool eof_ = true;
   bool bof_ = true;
@@ -417,6 +439,8 @@ class Table : public Dataset {
   QStringList keyOrder() const override { return keyFields_; }
   bool canModify() const override;
   QString sourceName() const override;
+  std::optional<quint64> sourceChanges() override;
+  qint64 othersVersion() override;
 
  private:
   const QString& selectList() const;  // "rowid" and the stored fields, quoted
@@ -455,9 +479,21 @@ class Query : public Dataset {
   void storeUpdate(const Row& before, const Row& after) override;
   void storeDelete(const Row& row) override;
   bool canModify() const override { return false; }
+  // Moved to a row giving the same parameter values, with nothing changed in the database
+  // since it ran, the query keeps its rows: it would read the same.
+  void masterMoved() override;
 
  private:
   void run();
+  QVariantList paramValues(const QStringList& names) const;
+  struct LastRun {
+    bool valid = false;
+    QStringList names;  // the parameters bound, in order
+    QVariantList values;
+    quint64 changes = 0;
+    qint64 others = 0;
+  };
+  LastRun lastRun_;
   QString sql_;
   Dataset* paramSource_ = nullptr;
   QHash<QString, QVariant> params_;  // keys lower-case

@@ -31,6 +31,49 @@ SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 5000);
+  sqlite3_update_hook(db_, &SqlConnection::rowChanged, this);
+  sqlite3_rollback_hook(db_, &SqlConnection::rolledBack, this);
+}
+
+namespace {
+
+std::string loweredAscii(const char* name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+}  // namespace
+
+void SqlConnection::rowChanged(void* self, int, const char*, const char* table, long long) {
+  auto* c = static_cast<SqlConnection*>(self);
+  ++c->hookedRows_;
+  ++c->tableChanges_[loweredAscii(table)];
+}
+
+void SqlConnection::rolledBack(void* self) { ++static_cast<SqlConnection*>(self)->untracked_; }
+
+void SqlConnection::countUnhookedChanges() {
+  const long long total = sqlite3_total_changes64(db_);
+  if (static_cast<quint64>(total - totalSeen_) > hookedRows_ - hookedSeen_) ++untracked_;
+  totalSeen_ = total;
+  hookedSeen_ = hookedRows_;
+}
+
+quint64 SqlConnection::anyChanges() {
+  countUnhookedChanges();
+  return untracked_ + hookedRows_;
+}
+
+quint64 SqlConnection::tableChanges(const QString& table) {
+  countUnhookedChanges();
+  const auto found = tableChanges_.find(loweredAscii(table.toUtf8().constData()));
+  return untracked_ + (found == tableChanges_.end() ? 0 : found->second);
+}
+
+qint64 SqlConnection::dataVersion() {
+  return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
 SqlConnection::~SqlConnection() {

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -71,15 +73,39 @@ class SqlConnection {
   sqlite3* handle() { return db_; }
   [[noreturn]] void fail(const QString& what) const;
 
+  // A count of what this connection changed in a table: every row it inserted, updated or
+  // deleted there (SQLite's update hook), raised also by every change no row count shows (a
+  // table emptied whole, a rollback). While it stays equal the table holds what it held, as far
+  // as this connection can tell; what other connections commit shows in dataVersion().
+  quint64 tableChanges(const QString& table);
+  // The same count over every table.
+  quint64 anyChanges();
+  // Moves whenever another connection commits (PRAGMA data_version).
+  qint64 dataVersion();
+  // A change that no count sees (a rollback to a savepoint) counts for every table.
+  void changedEveryTable() { ++untracked_; }
+
  private:
   friend class SqlStatement;
   // Prepared statements are kept for reuse: cursors reload the same statements over and over.
   sqlite3_stmt* takeCached(const QString& sql);
   void giveBack(const QString& sql, sqlite3_stmt* stmt);
 
+  static void rowChanged(void* self, int op, const char* database, const char* table,
+                         long long rowid);
+  static void rolledBack(void* self);
+  void countUnhookedChanges();
+
   sqlite3* db_ = nullptr;
   QString file_;
-  QHash<QString, sqlite3_stmt*> cache_;  // statements not in use
+  QHash<QString, sqlite3_stmt*> cache_;                    // statements not in use
+  std::unordered_map<std::string, quint64> tableChanges_;  // by lower-case table name
+  quint64 hookedRows_ = 0;                                 // rows the update hook saw
+  quint64 untracked_ = 0;                                  // changes counted for every table
+  // The totals at the last look: SQLite counting more rows than the hook saw means a change
+  // the hook missed (a DELETE of a whole table).
+  long long totalSeen_ = 0;
+  quint64 hookedSeen_ = 0;
 };
 
 // Inserts one row given by field name; every identifier quoted, every value bound. Returns the

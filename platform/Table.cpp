@@ -3,6 +3,8 @@
 #include <QSet>
 #include <cmath>
 
+#include <sqlite3.h>
+
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
@@ -126,6 +128,17 @@ void Table::createTable(const std::vector<FieldDef>& fields, const QStringList& 
   db.connection().exec(createTableSql(s));
 }
 
+std::optional<quint64> Table::sourceChanges() {
+  Database* db = database();
+  if (!db || !db->isOpen()) return std::nullopt;
+  return db->connection().tableChanges(table_);
+}
+
+qint64 Table::othersVersion() {
+  Database* db = database();
+  return db && db->isOpen() ? db->connection().dataVersion() : 0;
+}
+
 void Table::emptyTable() {
   Database& db = requireDb(database(), name());
   if (active()) checkBrowseMode();
@@ -155,10 +168,38 @@ const QString& Table::selectList() const {
 
 Dataset::RowPtr Table::readRow(SqlStatement& st) {
   RowPtr r = newRow();
-  r->rowid = st.column(0).toLongLong();
+  sqlite3_stmt* h = st.handle();
+  r->rowid = sqlite3_column_int64(h, 0);
   const auto& stored = storedFieldIndexes();
-  for (size_t i = 0; i < stored.size(); ++i)
-    r->values[i] = fromStorage(field(stored[i]).dataType(), st.column(static_cast<int>(i) + 1));
+  for (size_t i = 0; i < stored.size(); ++i) {
+    const int col = static_cast<int>(i) + 1;
+    const FieldType type = field(stored[i]).dataType();
+    // Numbers that fit their field, as fromStorage would give them, read without going through
+    // a variant first: every load of rows passes here, value by value.
+    const bool whole = type == FieldType::Integer || type == FieldType::AutoInc;
+    const bool fraction = type == FieldType::Float || type == FieldType::Currency;
+    switch (sqlite3_column_type(h, col)) {
+      case SQLITE_NULL: continue;  // a new row's values are null
+      case SQLITE_INTEGER:
+        if (whole) {
+          r->values[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(h, col)));
+          continue;
+        }
+        if (fraction) {
+          r->values[i] = QVariant(static_cast<double>(sqlite3_column_int64(h, col)));
+          continue;
+        }
+        break;
+      case SQLITE_FLOAT:
+        if (fraction) {
+          r->values[i] = QVariant(sqlite3_column_double(h, col));
+          continue;
+        }
+        break;
+      default: break;
+    }
+    r->values[i] = fromStorage(type, st.column(col));
+  }
   return r;
 }
 
@@ -293,8 +334,36 @@ QStringList Query::paramNames() const {
   return out;
 }
 
+QVariantList Query::paramValues(const QStringList& names) const {
+  QVariantList values;
+  for (const QString& n : names) {
+    QVariant v;
+    const auto it = params_.constFind(n.toLower());
+    if (it != params_.constEnd())
+      v = *it;
+    else if (master() && master()->active())
+      if (Field* f = master()->findField(n)) v = f->value();
+    values << v;
+  }
+  return values;
+}
+
+void Query::masterMoved() {
+  Database* db = database();
+  bool same = lastRun_.valid && db && db->isOpen();
+  if (same) {
+    const QVariantList now = paramValues(lastRun_.names);
+    for (qsizetype i = 0; same && i < now.size(); ++i)
+      same = now[i].typeId() == lastRun_.values[i].typeId() && now[i] == lastRun_.values[i];
+    SqlConnection& c = db->connection();
+    same = same && c.anyChanges() == lastRun_.changes && c.dataVersion() == lastRun_.others;
+  }
+  reloadRows(true, same);
+}
+
 void Query::run() {
   Database& db = requireDb(database(), name());
+  lastRun_ = {};
   if (sql_.trimmed().isEmpty())
     throw DatasetError(QStringLiteral("%1: No SQL statement").arg(name()));
   SqlStatement st(db.connection(), sql_);
@@ -304,17 +373,17 @@ void Query::run() {
         QStringLiteral("%1: the SQL text holds more than one statement").arg(name()));
   if (!st.readOnly())
     throw DatasetError(QStringLiteral("%1: the SQL text would change the database").arg(name()));
+  LastRun last;
+  last.changes = db.connection().anyChanges();
+  last.others = db.connection().dataVersion();
   for (int i = 1; i <= st.parameterCount(); ++i) {
     QString pn = st.parameterName(i);
     if (pn.isEmpty()) continue;
     pn.remove(0, 1);
-    QVariant v;
-    const auto it = params_.constFind(pn.toLower());
-    if (it != params_.constEnd())
-      v = *it;
-    else if (master() && master()->active())
-      if (Field* f = master()->findField(pn)) v = f->value();
+    const QVariant v = paramValues({pn}).constFirst();
     st.bind(i, v);
+    last.names << pn;
+    last.values << v;
   }
   const int n = st.columnCount();
   std::vector<FieldDef> cols(static_cast<size_t>(n));
@@ -381,6 +450,8 @@ void Query::run() {
     result_.push_back(row);
   }
   ran_ = true;
+  last.valid = true;
+  lastRun_ = std::move(last);
 }
 
 std::vector<FieldDef> Query::loadFieldDefs() {
@@ -395,6 +466,13 @@ std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantL
   // a column, which then has no slot.
   std::vector<int> source;
   for (int i : storedFieldIndexes()) {
+    // Column names are unique without regard to case: the column in the field's own place,
+    // named alike, is the one (the usual case, found without a search).
+    const auto own = static_cast<size_t>(source.size());
+    if (own < columns_.size() && columns_[own].name == field(i).fieldName()) {
+      source.push_back(static_cast<int>(own));
+      continue;
+    }
     int col = -1;
     for (size_t c = 0; c < columns_.size() && col < 0; ++c)
       if (columns_[c].name.compare(field(i).fieldName(), Qt::CaseInsensitive) == 0)

@@ -997,10 +997,6 @@ TEST_F(MineModelCalculationTest, UpdateCISCostsRewritesTheFourteenTwins) {
   for (int category = 1; category <= 19; ++category) build.costIndex(category, category);
   build.removeCostCategory(CostCategory::Exploration);
   openModel(cm.model);
-  data.CalculatedCCIT.setFilter("CCIID > 3");
-  data.CalculatedCCIT.setFiltered(true);
-
-  UpdateCISCosts(data);
 
   struct Twin {
     const char* base;
@@ -1015,17 +1011,35 @@ TEST_F(MineModelCalculationTest, UpdateCISCostsRewritesTheFourteenTwins) {
       {"ExplosivesOver", "CISExplosivesOver", 6},  {"AutoRent", "CISAutoRent", 1},
       {"TruckRent", "CISTruckRent", 11},           {"ExploreResCost", "CISExploreResCost", 5},
       {"PrepPlantCost", "CISPrepPlantCost", 13},   {"PropInsurance", "CISPropInsurance", 19}};
-  for (const Twin& t : twins) {
-    const double base = stored("MineData", "MineDataMMID", cm.section, t.base).toDouble();
-    const double percent = t.category == CostCategory::Exploration ? 0 : t.category;
-    EXPECT_NEAR(stored("MineData", "MineDataMMID", cm.section, t.twin).toDouble(),
-                base * percent / 100 + base, 1e-9)
-        << t.twin;
+  // The categories cursor as the cost-indexing window may leave it, on some category: filtered
+  // (the indexes are found by filtering it) or not (found by key). It keeps its filter.
+  struct Case {
+    const char* filter;
+    int currentCategory;
+  };
+  Dataset& categories = data.CalculatedCCIT;
+  for (const Case c : {Case{"CCIID > 3", 7}, Case{"", 3}}) {
+    SCOPED_TRACE(c.filter);
+    data.MineDataTT.edit();
+    for (const Twin& t : twins) setNum(data.MineDataTT, t.twin, 0);
+    data.MineDataTT.post();
+    categories.setFilter(c.filter);
+    categories.setFiltered(*c.filter != 0);
+    ASSERT_TRUE(categories.locate("CCIID", {c.currentCategory}));
+
+    UpdateCISCosts(data);
+
+    for (const Twin& t : twins) {
+      const double base = stored("MineData", "MineDataMMID", cm.section, t.base).toDouble();
+      const double percent = t.category == CostCategory::Exploration ? 0 : t.category;
+      EXPECT_NEAR(stored("MineData", "MineDataMMID", cm.section, t.twin).toDouble(),
+                  base * percent / 100 + base, 1e-9)
+          << t.twin;
+    }
+    EXPECT_EQ(categories.filter(), c.filter);
+    EXPECT_EQ(categories.filtered(), *c.filter != 0);
+    EXPECT_EQ(data.MineDataTT.state(), DatasetState::Browse);
   }
-  // The categories cursor keeps the filter it had.
-  EXPECT_EQ(data.CalculatedCCIT.filter(), "CCIID > 3");
-  EXPECT_TRUE(data.CalculatedCCIT.filtered());
-  EXPECT_EQ(data.MineDataTT.state(), DatasetState::Browse);
 }
 
 // A twin already holding its indexed cost is not posted again (each post reruns the assumption

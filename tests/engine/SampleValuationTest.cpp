@@ -1,14 +1,23 @@
 // Values every area of the two installed sample databases through "Calculate All Areas", as a
 // user would right after installing: no area may fail, and the threshold prices must be those
 // of real coal (tens of dollars a ton). Prints the distribution per seam and per mine model.
+//
+// And what the run stores, compared with files committed beside these tests: every table the
+// run changes, row by row, numbers at full precision; every other table must be as the sample
+// had it. A change to the engines or the dataset layer that moves one stored number fails here.
+// To write the expected files anew (only for a change meant to move numbers, said so in its
+// commit): QUARNEL_WRITE_GOLDEN=1 test_engine --gtest_filter='*StoresExactlyTheExpectedValues*'
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "data/AppState.h"
@@ -24,6 +33,7 @@
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
+#include "platform/Sqlite.h"
 #include "support/GlobalsScope.h"
 
 namespace quarnel {
@@ -79,6 +89,89 @@ void printDistribution(const QString& sample, const std::vector<AreaResult>& res
   std::printf("  %zu areas, %td valued with a fractional unit\n", results.size(), fractional);
 }
 
+QString goldenFile(const QString& sample) {
+  return QStringLiteral(QUARNEL_GOLDEN_DIR "/") + sample + QStringLiteral(".valued.txt");
+}
+
+QString valueText(const SqlStatement& st, int col) {
+  const QVariant v = st.column(col);
+  switch (st.columnStorageType(col)) {
+    case SQLITE_NULL: return QStringLiteral("null");
+    case SQLITE_INTEGER: return QString::number(v.toLongLong());
+    case SQLITE_FLOAT: {
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.17g", v.toDouble());
+      return QString::fromLatin1(buffer);
+    }
+    case SQLITE_BLOB:
+      return QStringLiteral("x'") + QString::fromLatin1(v.toByteArray().toHex()) + '\'';
+    default: {
+      QString s = v.toString();
+      s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+      s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+      s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+      s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+      return QLatin1Char('"') + s + QLatin1Char('"');
+    }
+  }
+}
+
+// Every table of the database by name: a heading of its columns, then one line per row in
+// rowid order, values tab-separated.
+std::map<QString, QString> tableTexts(const QString& folder) {
+  SqlConnection conn(folder + QLatin1Char('/') + DatabaseFolder::kFileName,
+                     SqlConnection::Mode::ReadOnly);
+  QStringList names;
+  {
+    SqlStatement st(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    while (st.step()) names << st.column(0).toString();
+  }
+  std::map<QString, QString> out;
+  for (const QString& name : names) {
+    SqlStatement st(conn,
+                    QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quoteIdent(name)));
+    QString text = QStringLiteral("table ") + name;
+    for (int c = 1; c < st.columnCount(); ++c) text += QLatin1Char('\t') + st.columnName(c);
+    text += QLatin1Char('\n');
+    while (st.step()) {
+      for (int c = 0; c < st.columnCount(); ++c)
+        text += (c ? QStringLiteral("\t") : QString()) + valueText(st, c);
+      text += QLatin1Char('\n');
+    }
+    out[name] = text;
+  }
+  return out;
+}
+
+// A sample's copy opened as the program opens a database, with the calculator's run logic.
+struct SampleRun {
+  SampleRun(const QString& folder, const QString& logs) {
+    db.setFolder(folder);
+    openDatabaseTables(db, mineData, projectData);
+    log = std::make_unique<TDCFReportLog>(projectData.AreaSmall1T);
+    generalLog = std::make_unique<TGeneralLog>(logs);
+    QDir().mkpath(logs);
+    run = std::make_unique<TDCFCalculatorRun>(mineData, projectData, *log, *generalLog);
+  }
+  Database db{QStringLiteral("nxQuarnelData")};
+  TQuarnelDataForm mineData{db};
+  TProjectDataForm projectData{db, mineData};
+  ScriptedPrompt boxes;  // a batch run shows no box
+  std::unique_ptr<TDCFReportLog> log;
+  std::unique_ptr<TGeneralLog> generalLog;
+  std::unique_ptr<TDCFCalculatorRun> run;
+};
+
+void valueEverySeam(const QString& folder, const QString& logs) {
+  SampleRun sample(folder, logs);
+  Table& projects = sample.projectData.ProjectT;
+  Table& seams = sample.projectData.SeamT;
+  for (projects.first(); !projects.eof(); projects.next())
+    for (seams.first(); !seams.eof(); seams.next()) sample.run->CalculateAllAreas();
+  closeDatabaseTables(sample.db, sample.mineData, sample.projectData);
+}
+
 class SampleValuationTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -93,16 +186,11 @@ TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
   const QString folder = test::copyOfGeneratedSample(name, tmp);
   ASSERT_FALSE(folder.isEmpty());
 
-  Database db(QStringLiteral("nxQuarnelData"));
-  db.setFolder(folder);
-  TQuarnelDataForm mineData(db);
-  TProjectDataForm projectData(db, mineData);
-  openDatabaseTables(db, mineData, projectData);
-  TDCFReportLog log(projectData.AreaSmall1T);
-  TGeneralLog generalLog(tmp.filePath(QStringLiteral("logs/")));
-  QDir().mkpath(tmp.filePath(QStringLiteral("logs")));
-  ScriptedPrompt boxes;  // a batch run shows no box
-  TDCFCalculatorRun run(mineData, projectData, log, generalLog);
+  SampleRun sample(folder, tmp.filePath(QStringLiteral("logs/")));
+  TProjectDataForm& projectData = sample.projectData;
+  TDCFReportLog& log = *sample.log;
+  TDCFCalculatorRun& run = *sample.run;
+  const ScriptedPrompt& boxes = sample.boxes;
 
   ASSERT_EQ(projectData.ProjectT.recordCount(), 1);
   std::vector<AreaResult> results;
@@ -150,6 +238,43 @@ TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
   EXPECT_GE(believable * 10, static_cast<std::ptrdiff_t>(results.size()) * 9)
       << believable << " of " << results.size() << " areas priced within $" << kLowPrice << " to $"
       << kHighPrice;
+}
+
+TEST_P(SampleValuationTest, StoresExactlyTheExpectedValues) {
+  const QString sample = QString::fromLatin1(GetParam());
+  QTemporaryDir tmp;
+  const QString folder = test::copyOfGeneratedSample(sample, tmp);
+  ASSERT_FALSE(folder.isEmpty());
+  const std::map<QString, QString> before = tableTexts(folder);
+  valueEverySeam(folder, tmp.filePath(QStringLiteral("logs/")));
+  const std::map<QString, QString> after = tableTexts(folder);
+
+  // The tables the run changed, in name order.
+  QString valued;
+  for (const auto& [name, text] : after) {
+    const auto was = before.find(name);
+    if (was == before.end() || was->second != text) valued += text;
+  }
+  ASSERT_FALSE(valued.isEmpty()) << "the run stored nothing";
+  if (qEnvironmentVariableIsSet("QUARNEL_WRITE_GOLDEN")) {
+    QFile file(goldenFile(sample));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(valued.toUtf8());
+    return;
+  }
+  QFile file(goldenFile(sample));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+  const QStringList expected = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  const QStringList actual = valued.split(QLatin1Char('\n'));
+  // The first line that differs names its table (the last heading before it) and row.
+  QString table;
+  for (qsizetype i = 0; i < std::max(expected.size(), actual.size()); ++i) {
+    const QString e = i < expected.size() ? expected[i] : QStringLiteral("<end>");
+    const QString a = i < actual.size() ? actual[i] : QStringLiteral("<end>");
+    if (e.startsWith(QLatin1String("table "))) table = e.section(QLatin1Char('\t'), 0, 0);
+    ASSERT_EQ(a, e) << "line " << i + 1 << " of " << qPrintable(file.fileName()) << ", "
+                    << qPrintable(table);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleValuationTest, ::testing::Values("DodaruziRI", "RevivAR"),

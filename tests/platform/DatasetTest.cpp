@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
 #include "support/FieldDefs.h"
+#include "support/Rows.h"
+
+#include <sqlite3.h>
 
 using namespace quarnel;
 using test::fieldDef;
@@ -694,6 +698,168 @@ TEST_F(DatasetTest, TwoFieldLinkFollowsTheMasterAndFillsNewRows) {
   EXPECT_EQ(areas.recordCount(), 2);
   seams.close();
   EXPECT_TRUE(areas.isEmpty());
+}
+
+// Counts the statements a connection runs whose text holds a piece, through SQLite's trace.
+class StatementCounter {
+ public:
+  StatementCounter(Database& db, const char* piece)
+      : conn_(db.connection().handle()), piece_(piece) {
+    sqlite3_trace_v2(conn_, SQLITE_TRACE_STMT, &StatementCounter::traced, this);
+  }
+  ~StatementCounter() { sqlite3_trace_v2(conn_, 0, nullptr, nullptr); }
+  int count = 0;
+
+ private:
+  static int traced(unsigned, void* self, void* stmt, void*) {
+    auto* c = static_cast<StatementCounter*>(self);
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && std::strstr(sql, c->piece_)) ++c->count;
+    return 0;
+  }
+  sqlite3* conn_;
+  const char* piece_;
+};
+
+TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableChanged) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Table areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  areas.open();
+  Table other("OtherAreaT", &db, "Area");  // another cursor on the details' table
+  other.open();
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+  Table elsewhere("ElsewhereT", &second, "Area");  // the same table through another handle
+  elsewhere.open();
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    bool reloads;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"the details' own insert",
+       [&] {
+         areas.append();
+         areas["AreaName"].setAsString("own");
+         areas.post();
+       },
+       false},
+      {"the details' own edit",
+       [&] {
+         areas.last();
+         areas.edit();
+         areas["AreaName"].setAsString("own edit");
+         areas.post();
+       },
+       false},
+      {"the details' own delete", [&] { areas.remove(); }, false},
+      {"a row of another table",
+       [&] { db.connection().execute("INSERT INTO DCF (SeamID) VALUES (1)"); }, false},
+      {"another cursor's insert",
+       [&] {
+         other.append();
+         other["SeamID"].setAsInteger(1);
+         other["AreaName"].setAsString("other");
+         other.post();
+       },
+       true},
+      {"an update in SQL",
+       [&] {
+         db.connection().execute("UPDATE Area SET AreaName = 'sql' WHERE AreaName = 'other'");
+       },
+       true},
+      {"another handle's commit",
+       [&] {
+         elsewhere.append();
+         elsewhere["SeamID"].setAsInteger(1);
+         elsewhere["AreaName"].setAsString("elsewhere");
+         elsewhere.post();
+       },
+       true},
+      {"a rolled-back insert",
+       [&] {
+         Transaction tx(db);
+         db.connection().execute("INSERT INTO Area (SeamID, AreaName) VALUES (1, 'gone')");
+       },
+       false},  // the rollback itself loaded every cursor of the handle again
+      {"the table emptied", [&] { other.emptyTable(); }, true},
+  };
+  seams.first();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    StatementCounter loads(db, "FROM \"Area\" WHERE \"SeamID\" = ?");
+    // The master posted with its key unchanged, then moved to a row with other keys and back.
+    seams.edit();
+    seams["Density"].setAsFloat(seams["Density"].asFloat() + 1);
+    seams.post();
+    EXPECT_EQ(loads.count, c.reloads ? 1 : 0);
+    QStringList shown;
+    areas.forEachRow([&] { shown << areas["AreaName"].asString(); });
+    const QStringList stored =
+        test::rows(folder, "SELECT AreaName FROM Area WHERE SeamID = 1 ORDER BY AreaID");
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(areas.eof(), stored.isEmpty());
+    seams.next();
+    EXPECT_TRUE(areas.isEmpty());
+    seams.first();
+    EXPECT_EQ(loads.count, c.reloads ? 3 : 2);
+  }
+}
+
+TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangedDatabase) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  for (int seam : {1, 1, 2})
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  Query areas("AreaQ", &db);
+  areas.setSql("SELECT AreaID FROM Area WHERE SeamID = :SeamID AND AreaID >= :Least");
+  areas.setParamSource(&seams);
+  int least = 0;
+  areas.setParam("Least", least);
+  areas.open();
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"a row of any table",
+       [&] { db.connection().execute("INSERT INTO DCF (SeamID) VALUES (1)"); }, true},
+      {"another handle's commit",
+       [&] { second.connection().execute("INSERT INTO Area (SeamID) VALUES (1)"); }, true},
+      {"a parameter set",
+       [&] {
+         least = 2;
+         areas.setParam("Least", least);
+       },
+       true},
+  };
+  seams.first();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    StatementCounter runs(db, "WHERE SeamID = :SeamID");
+    seams.first();  // the source moved onto the row it was on
+    EXPECT_EQ(runs.count, c.runs ? 1 : 0);
+    QStringList shown;
+    areas.forEachRow([&] { shown << areas["AreaID"].asString(); });
+    EXPECT_EQ(shown, test::rows(folder, QStringLiteral("SELECT AreaID FROM Area WHERE SeamID = 1 "
+                                                       "AND AreaID >= %1")
+                                            .arg(least)));
+  }
 }
 
 TEST_F(DatasetTest, ForEachRowReadsEveryVisibleRowWithoutMoving) {

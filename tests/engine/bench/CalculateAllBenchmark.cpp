@@ -10,7 +10,12 @@
 // x_floor_cpu (the same of processor time), and the growth of the resident set during the run
 // (current RSS after the run less before it), which must not depend on the number of areas. The
 // peak includes the inputs caught for the floor; run each size in its own process for it:
-// --benchmark_filter=BM_CalculateAllAreas/250 and /1000.
+// --benchmark_filter=BM_CalculateAllAreas/250 and /1000. The time per area must not grow with
+// the seam: compare s_per_area of /250 with /16000.
+//
+// BM_CalculateAllSeams/<seams>/<areas a seam> values every seam of a project in turn, as a
+// database of many seams is valued: wall time, time per area and peak resident set. The full
+// shape (200 seams of 250 areas, 50,000 areas) takes minutes; /20/250 is the same shape, shorter.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -74,9 +79,9 @@ Seconds secondsOf(Work work) {
 
 // A seam of n areas: mostly continuous-miner areas of 1.1 to 3 LPUs, every fifth a longwall
 // area, every tenth below one LPU (valued twice).
-void generateSeam(test::CalculatorFixture& f, int n) {
+void generateSeam(test::CalculatorFixture& f, int n, int seam = 0, unsigned seed = 12345) {
+  if (!seam) seam = f.seam;
   Transaction tx(f.tdb.db);
-  unsigned seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return static_cast<double>((seed >> 8) % 10000) / 10000.0;
@@ -94,7 +99,7 @@ void generateSeam(test::CalculatorFixture& f, int n) {
         "INSERT INTO Area (SeamID, ProjectID, AreaName, Area, OrgTonsCoal, Partings, MineLife, "
         "MMID, TaxID, HaulID, Washed, GroupingsID, Geo_Location) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, ?)",
-        {f.seam, f.project, name, a.acres, a.tons, a.partings, a.mineLife, a.mmid, f.models.tax,
+        {seam, f.project, name, a.acres, a.tons, a.partings, a.mineLife, a.mmid, f.models.tax,
          f.models.haul, a.washed, a.geo});
   }
   tx.commit();
@@ -244,6 +249,45 @@ void BM_CalculateAllAreas(benchmark::State& state) {
 BENCHMARK(BM_CalculateAllAreas)
     ->Arg(250)
     ->Arg(1000)
+    ->Arg(16000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+void BM_CalculateAllSeams(benchmark::State& state) {
+  const int seamCount = static_cast<int>(state.range(0));
+  const int perSeam = static_cast<int>(state.range(1));
+  test::CalculatorFixture f;
+  std::vector<int> seams{f.seam};
+  for (int s = 1; s < seamCount; ++s)
+    seams.push_back(f.addSeam(QStringLiteral("Seam %1").arg(s + 1), true));
+  for (size_t s = 0; s < seams.size(); ++s)
+    generateSeam(f, perSeam, seams[s], 12345u + static_cast<unsigned>(s));
+  f.open();
+  const double rssBefore = residentMegabytes();
+  Seconds runSeconds;
+  for (auto _ : state) {
+    runSeconds = secondsOf([&] {
+      for (const int seam : seams) {
+        f.onSeam(seam);
+        f.run->CalculateAllAreas();
+      }
+    });
+  }
+  const int areas = seamCount * perSeam;
+  state.counters["areas"] = areas;
+  state.counters["valued"] =
+      f.rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated AND ThresholdPrice > 0"));
+  state.counters["s_per_area"] = benchmark::Counter(
+      areas, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["run_s"] = runSeconds.wall;
+  state.counters["run_cpu_s"] = runSeconds.cpu;
+  state.counters["rss_growth_MB"] = residentMegabytes() - rssBefore;
+  state.counters["peak_rss_MB"] = peakMegabytes();
+}
+BENCHMARK(BM_CalculateAllSeams)
+    ->Args({20, 250})
+    ->Args({200, 250})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
