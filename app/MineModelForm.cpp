@@ -582,9 +582,11 @@ QWidget* TMineModelForm::buildEmployeeBoxes(int kind, Dataset& members) {
     holder = EmployeeDetailsBox;
   }
   auto* form = new QFormLayout;
-  if (kind == 1)
+  if (kind == 1) {
+    // Captions above their fields leave the wide hourly grid the room it needs.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     holder->setLayout(form);
-  else
+  } else
     pl->addLayout(form);
   auto bind = [&](DbControl* c, QWidget* w, const char* field) {
     c->setDataField(&members, QString::fromLatin1(field));
@@ -612,7 +614,10 @@ QWidget* TMineModelForm::buildEmployeeBoxes(int kind, Dataset& members) {
     form->addRow(QStringLiteral("Update Date:"), text("UpDateDate"));
   } else {
     form->addRow(QStringLiteral("Grade:"), number("GradeCode"));
-    form->addRow(QStringLiteral("Reference:"), text("Reference"));
+    // Wide enough for a wage schedule's reference, such as "Wage schedule, July 2007".
+    QWidget* reference = text("Reference");
+    reference->setMinimumWidth(reference->fontMetrics().averageCharWidth() * 30);
+    form->addRow(QStringLiteral("Reference:"), reference);
     form->addRow(QStringLiteral("Rate:"), number("Rate"));
     form->addRow(check("Mechanic", "Mechanic"));
     form->addRow(QStringLiteral("Update Date:"), text("UpDateDate"));
@@ -1360,6 +1365,8 @@ void TMineModelForm::OrderedBtnClick(int kind) {
         sorted[kind]->open();
     });
     showSorted(true);
+    // The query was read while its view was hidden: fit the columns to the rows now on show.
+    SortedGrids[kind]->fitColumnsToContents();
     if (kind == 2) ShowEquipmentUseFields();  // the sorted panel shows its first line
     return;
   }
