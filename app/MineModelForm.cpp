@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -487,6 +488,7 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
   MemberViews[kind] = new QStackedWidget(memberPage);
   if (kind == 2) {
     buildEquipmentViews();
+    ml->addWidget(MemberViews[kind], 1);
   } else {
     ml->addWidget(
         new QLabel(QStringLiteral("Select Employee by Type or by Employee ID"), memberPage));
@@ -495,10 +497,8 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
     el->setContentsMargins(0, 0, 0, 0);
     MemberGrids[kind] = makeGrid(*members[kind], editView);
     static const QStringList kMemberColumns[2] = {
-        {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3", "Shift4", "Rate",
-         "AutoRental", "UpDateDate"},
-        {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3", "Shift4",
-         "GradeCode", "Reference", "Rate", "Mechanic", "UpDateDate"}};
+        {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3", "Shift4"},
+        {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3", "Shift4"}};
     MemberGrids[kind]->setShownFields(kMemberColumns[kind]);
     MemberGrids[kind]->setAcceptDrops(true);
     MemberGrids[kind]->viewport()->setAcceptDrops(true);
@@ -511,15 +511,38 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
     auto* sl = new QVBoxLayout(sortedView);
     sl->setContentsMargins(0, 0, 0, 0);
     SortedGrids[kind] = makeGrid(*sorted[kind], sortedView);
-    static const QStringList kSortedColumns[2] = {
-        {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3"},
-        {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3"}};
-    SortedGrids[kind]->setShownFields(kSortedColumns[kind]);
+    // The sorted view names its columns its own way; the editable grid keeps the labels.
+    struct Column {
+      const char* field;
+      const char* title;
+    };
+    static const std::vector<Column> kSortedColumns[2] = {{{"SEmployeeName", "Employee Name"},
+                                                           {"SEmployeeID1", "Employee ID"},
+                                                           {"Shift1", "# Employee/Shift 1"},
+                                                           {"Shift2", "# Employee/Shift 2"},
+                                                           {"Shift3", "# Employee/Shift 3"}},
+                                                          {{"PEmployeeName", "Employee Name"},
+                                                           {"PEmployeeID1", "Employee ID"},
+                                                           {"HoursPerShift", "Hours Per Shift"},
+                                                           {"Shift1", "# Employees/Shift 1"},
+                                                           {"Shift2", "# Employees/Shift 2"},
+                                                           {"Shift3", "# Employees/Shift 3"}}};
+    QStringList sortedFields;
+    for (const Column& c : kSortedColumns[kind]) {
+      sortedFields << QString::fromLatin1(c.field);
+      SortedGrids[kind]->datasetModel()->setFieldTitle(QString::fromLatin1(c.field),
+                                                       QString::fromLatin1(c.title));
+    }
+    SortedGrids[kind]->setShownFields(sortedFields);
     sl->addWidget(SortedGrids[kind], 1);
     sl->addWidget(makeNavigator(*sorted[kind], sortedView, DatasetNavigator::moveButtons()));
     MemberViews[kind]->addWidget(sortedView);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(MemberViews[kind], 1);
+    body->addWidget(buildEmployeeBoxes(kind, *members[kind]));
+    ml->addLayout(body, 1);
   }
-  ml->addWidget(MemberViews[kind], 1);
 
   auto* buttons = new QHBoxLayout;
   OrderedButtons[kind] = new QPushButton(QStringLiteral("Ordered"), memberPage);
@@ -541,6 +564,66 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
   buttons->addStretch(1);
   ml->addLayout(buttons);
   return memberPage;
+}
+
+// The boxes beside an employee grid, bound to the current member of the group: on the salaried
+// page its pay rate (closed while the sorted view shows), auto rental and update date; on the
+// hourly page a read-only summary of the member's category.
+QWidget* TMineModelForm::buildEmployeeBoxes(int kind, Dataset& members) {
+  std::map<QString, QWidget*>& controls = EmployeeBoxes[kind];
+  auto* panel = new QWidget;
+  auto* pl = new QVBoxLayout(panel);
+  pl->setContentsMargins(0, 0, 0, 0);
+  QWidget* holder = panel;
+  if (kind == 1) {
+    EmployeeDetailsBox = new QGroupBox(QStringLiteral("Employee Details:"), panel);
+    EmployeeDetailsBox->setEnabled(false);
+    pl->addWidget(EmployeeDetailsBox);
+    holder = EmployeeDetailsBox;
+  }
+  auto* form = new QFormLayout;
+  if (kind == 1) {
+    // Captions above their fields leave the wide hourly grid the room it needs.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    holder->setLayout(form);
+  } else
+    pl->addLayout(form);
+  auto bind = [&](DbControl* c, QWidget* w, const char* field) {
+    c->setDataField(&members, QString::fromLatin1(field));
+    controls[key(QString::fromLatin1(field))] = w;
+    return w;
+  };
+  auto number = [&](const char* field) {
+    auto* e = new DbNumberEdit(holder);
+    e->setMinimumWidth(110);
+    return bind(e, e, field);
+  };
+  auto text = [&](const char* field) {
+    auto* e = new DbEdit(holder);
+    e->setMinimumWidth(110);
+    return bind(e, e, field);
+  };
+  auto check = [&](const char* caption, const char* field) {
+    auto* c = new DbCheckBox(QString::fromLatin1(caption), holder);
+    return bind(c, c, field);
+  };
+  if (kind == 0) {
+    PayRateEdit = number("Rate");
+    form->addRow(QStringLiteral("Pay Rate:"), PayRateEdit);
+    form->addRow(check("Auto Rental", "AutoRental"));
+    form->addRow(QStringLiteral("Update Date:"), text("UpDateDate"));
+  } else {
+    form->addRow(QStringLiteral("Grade:"), number("GradeCode"));
+    // Wide enough for a wage schedule's reference, such as "Wage schedule, July 2007".
+    QWidget* reference = text("Reference");
+    reference->setMinimumWidth(reference->fontMetrics().averageCharWidth() * 30);
+    form->addRow(QStringLiteral("Reference:"), reference);
+    form->addRow(QStringLiteral("Rate:"), number("Rate"));
+    form->addRow(check("Mechanic", "Mechanic"));
+    form->addRow(QStringLiteral("Update Date:"), text("UpDateDate"));
+  }
+  pl->addStretch(1);
+  return panel;
 }
 
 // The equipment lines of the group: the editable view (the list of lines, its navigator and the
@@ -1268,7 +1351,10 @@ void TMineModelForm::OrderedBtnClick(int kind) {
   TQuarnelDataForm& m = *mineData_;
   Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
   Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
-  auto showSorted = [&](bool on) { MemberViews[kind]->setCurrentIndex(on ? 1 : 0); };
+  auto showSorted = [&](bool on) {
+    MemberViews[kind]->setCurrentIndex(on ? 1 : 0);
+    if (kind == 0) PayRateEdit->setEnabled(!on);
+  };
   if (OrderedButtons[kind]->text() == QLatin1String("Ordered")) {
     OrderedButtons[kind]->setText(QStringLiteral("Edit"));
     runShowingErrors([&] {
@@ -1279,6 +1365,8 @@ void TMineModelForm::OrderedBtnClick(int kind) {
         sorted[kind]->open();
     });
     showSorted(true);
+    // The query was read while its view was hidden: fit the columns to the rows now on show.
+    SortedGrids[kind]->fitColumnsToContents();
     if (kind == 2) ShowEquipmentUseFields();  // the sorted panel shows its first line
     return;
   }

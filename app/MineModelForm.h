@@ -117,6 +117,10 @@ class TMineModelForm : public TForm2 {
   // Each member page shows its editable view or its sorted view (page 0 or 1).
   QStackedWidget* MemberViews[3] = {};
   QPushButton* OrderedButtons[3] = {};
+  // The boxes beside the salaried [0] and hourly [1] grids by field name, lower-case.
+  std::map<QString, QWidget*> EmployeeBoxes[2];
+  QWidget* PayRateEdit = nullptr;           // "Pay Rate:", closed while the sorted view shows
+  QGroupBox* EmployeeDetailsBox = nullptr;  // "Employee Details:", read-only
   QLabel* MemberCaptions[3] = {};
   QLabel* MineDataLabel = nullptr;
   QLabel* TSDStripRatioField = nullptr;
@@ -163,6 +167,7 @@ class TMineModelForm : public TForm2 {
   QWidget* buildModelPage();
   QWidget* buildMemberKindPage(int kind);
   QWidget* buildMemberPage(int kind);
+  QWidget* buildEmployeeBoxes(int kind, Dataset& members);
   void buildEquipmentViews();
   QWidget* buildEquipmentLineBoxes(int view, Dataset& lines);
   void showEquipmentUseFields(int view);

@@ -6,7 +6,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -405,6 +407,127 @@ TEST_F(MineModelFormTest, CopyDialog) {
     dialog.reject();
   }
   EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MineDataMM")), before + 2);
+}
+
+// The column titles a grid shows, left to right.
+std::string columnTitles(DataGrid* grid) {
+  QStringList titles;
+  const QHeaderView* header = grid->horizontalHeader();
+  for (int v = 0; v < header->count(); ++v) {
+    const int c = header->logicalIndex(v);
+    if (!grid->isColumnHidden(c))
+      titles << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  }
+  return titles.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The salaried and hourly member pages: each grid shows only its own columns (the sorted ones
+// titled their own way), and the boxes beside the editable grid show the current member.
+TEST_F(MineModelFormTest, EmployeeMemberPagesShowTheirColumnsAndTheCurrentMember) {
+  SqlConnection& sql = tdb.db.connection();
+  sql.execute(
+      QStringLiteral("UPDATE Wages SET GradeCode = 3, Reference = 'Face mechanic', "
+                     "Rate = 31.25 WHERE GradeName = 'CM mechanic'"));
+  sql.execute(QStringLiteral("UPDATE ProductionEmp SET UpDateDate = ? WHERE "
+                             "PEmployeeName = 'CM mechanic'"),
+              {QDate(2024, 3, 15)});
+  sql.execute(
+      QStringLiteral("UPDATE SEmployLOGrp SET AutoRental = 0 WHERE SEmployeeID IN "
+                     "(SELECT SEmployeeID FROM SalariedEmp WHERE SEmployeeName = "
+                     "'CM superintendent')"));
+  createForm();
+  ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
+  form->Notebook->setCurrentIndex(1);
+  for (int kind = 0; kind < 2; ++kind) {
+    form->OVCNotebookEquip->setCurrentIndex(kind);
+    form->GroupNotebooks[kind]->setCurrentIndex(1);
+    ASSERT_EQ(form->GroupNotebooks[kind]->currentIndex(), 1);
+  }
+
+  // Each grid with its columns; a sorted grid is read while its view shows.
+  const struct {
+    int kind;
+    bool sorted;
+    QStringList titles;
+  } grids[] = {
+      {0,
+       false,
+       {"Employee Type", "Employee ID", "# Employee/Shift 1", "# Employee/Shift 2",
+        "# Employee/Shift 3", "# Employee/Shift 4"}},
+      {0,
+       true,
+       {"Employee Name", "Employee ID", "# Employee/Shift 1", "# Employee/Shift 2",
+        "# Employee/Shift 3"}},
+      {1,
+       false,
+       {"Employee Type", "Employee ID", "Hours Per Shift", "# Employees Shift 1",
+        "# Employees Shift 2", "# Employees Shift 3", "# Employees Shift 4"}},
+      {1,
+       true,
+       {"Employee Name", "Employee ID", "Hours Per Shift", "# Employees/Shift 1",
+        "# Employees/Shift 2", "# Employees/Shift 3"}},
+  };
+  for (const auto& g : grids) {
+    if (g.sorted) form->OrderedButtons[g.kind]->click();
+    EXPECT_EQ(columnTitles(g.sorted ? form->SortedGrids[g.kind] : form->MemberGrids[g.kind]),
+              g.titles.join(QStringLiteral(" | ")).toStdString());
+    if (g.sorted) form->OrderedButtons[g.kind]->click();
+  }
+
+  // Salaried: the foreman of "Supervision", then through "Change Group:" the superintendent of
+  // "Office", who has no auto rental.
+  auto text = [&](int kind, const char* field) {
+    return qobject_cast<QLineEdit*>(form->EmployeeBoxes[kind].at(QString::fromLatin1(field)))
+        ->text();
+  };
+  auto checked = [&](int kind, const char* field) {
+    return qobject_cast<QCheckBox*>(form->EmployeeBoxes[kind].at(QString::fromLatin1(field)))
+        ->isChecked();
+  };
+  form->OVCNotebookEquip->setCurrentIndex(0);
+  QWidget* salariedPage = form->GroupNotebooks[0]->widget(1);
+  EXPECT_EQ(text(0, "rate"), QStringLiteral("$85,000.00"));
+  EXPECT_TRUE(checked(0, "autorental"));
+  auto* changeGroup = salariedPage->findChildren<DatasetNavigator*>().first();
+  ASSERT_EQ(changeGroup->dataset(), &mineData.SEmLOT);
+  ASSERT_TRUE(changeGroup->doAction(DatasetNavigator::Next));
+  EXPECT_EQ(text(0, "rate"), QStringLiteral("$120,000.00"));
+  EXPECT_FALSE(checked(0, "autorental"));
+
+  // Hourly: the operator, then the mechanic chosen in the grid.
+  form->OVCNotebookEquip->setCurrentIndex(1);
+  EXPECT_FALSE(form->EmployeeDetailsBox->isEnabled());
+  EXPECT_EQ(text(1, "gradecode"), QStringLiteral("7"));
+  EXPECT_EQ(text(1, "rate"), QStringLiteral("$29.50"));
+  EXPECT_FALSE(checked(1, "mechanic"));
+  ASSERT_TRUE(form->MemberGrids[1]->datasetModel()->moveToRow(1));
+  EXPECT_EQ(text(1, "gradecode"), QStringLiteral("3"));
+  EXPECT_EQ(text(1, "reference"), QStringLiteral("Face mechanic"));
+  EXPECT_EQ(text(1, "rate"), QStringLiteral("$31.25"));
+  EXPECT_TRUE(checked(1, "mechanic"));
+  EXPECT_EQ(text(1, "updatedate"), QStringLiteral("3/15/2024"));
+}
+
+// "Pay Rate:" is closed while the sorted salaried view shows and open again on "Edit"; the
+// editable and the sorted grid take turns.
+TEST_F(MineModelFormTest, OrderedClosesPayRateUntilEdit) {
+  createForm();
+  ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
+  form->Notebook->setCurrentIndex(1);
+  form->GroupNotebooks[0]->setCurrentIndex(1);
+  ASSERT_EQ(form->GroupNotebooks[0]->currentIndex(), 1);
+  const struct {
+    QString caption;
+    bool payRate, sortedShown;
+  } steps[] = {{"Edit", false, true}, {"Ordered", true, false}, {"Edit", false, true}};
+  EXPECT_TRUE(form->PayRateEdit->isEnabled());
+  for (const auto& s : steps) {
+    form->OrderedButtons[0]->click();
+    EXPECT_EQ(form->OrderedButtons[0]->text(), s.caption);
+    EXPECT_EQ(form->PayRateEdit->isEnabled(), s.payRate) << s.caption.toStdString();
+    EXPECT_EQ(form->MemberViews[0]->currentWidget()->isAncestorOf(form->SortedGrids[0]),
+              s.sortedShown);
+  }
 }
 
 }  // namespace
