@@ -21,7 +21,8 @@
 # Assumptions" has opened the assumptions page of the model's first section; with "projects",
 # "seams" or "areas" after the main window's Projects command has opened the project window on
 # that database, on its projects page, its seams sub-page or its areas sub-page, then clicked
-# each point of QUARNEL_CLICKS (as for "minedata", in the project window's coordinates).
+# each point of QUARNEL_CLICKS (as for "minedata", in the project window's coordinates); with
+# "minemodel" QUARNEL_CLICKS are clicked the same way in the mine-model window.
 # With "exchange" the exchange windows (GIS import and export, quality import, mine-model
 # exchange) are shown one page after another over a test database by the app test program
 # (tests/test_app, or QUARNEL_TEST_APP) and each page is saved as a picture in the folder named.
@@ -243,6 +244,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     mm=$(xdotool search --name "^Mine Model$" | head -1)
     xdotool windowmove --sync "$mm" 0 0
     sleep 1
+    if [ "$2" = minemodel ]; then
+      for point in $5; do
+        xdotool mousemove --window "$mm" "${point%,*}" "${point#*,}" click 1
+        sleep 1
+      done
+    fi
   fi
   if [ "$2" = assumptions ]; then
     # The first row of the model list, then down the list.
