@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -286,6 +287,30 @@ struct TMineModelInputs {
   std::vector<TMineSectionInputs> Sections;
 };
 
+// A model's record counts (its sections' groups and lines), kept by a batch run for its next
+// area of the same model. They depend on the model's rows alone: while this handle changed none
+// of the tables they count and no other handle committed, a walk would find the same again.
+class TModelRecordCounts {
+ public:
+  struct Counts {
+    PerSectionCount EquipGroup{}, EquipLine{}, HourlyGroup{}, HourlyLine{}, SalariedGroup{},
+        SalariedLine{};
+  };
+  // The counts kept for the model, if nothing they count changed since.
+  const Counts* find(TQuarnelDataForm& data, int modelId);
+  void keep(TQuarnelDataForm& data, int modelId, const Counts& counts);
+  void clear() { kept_.clear(); }
+
+ private:
+  struct Stamp {
+    std::array<quint64, 7> changes{};
+    qint64 othersVersion = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp stampOf(TQuarnelDataForm& data);
+  std::map<int, std::pair<Stamp, Counts>> kept_;
+};
+
 class TMineModelCalculation {
  public:
   // The engine reads the current records of the mine-data module; the other arguments are the
@@ -303,6 +328,8 @@ class TMineModelCalculation {
 
   // Runs the whole calculation once.
   void Calculate();
+  // Counts kept across the areas of a batch run (may be null: the model is walked every time).
+  void ReuseRecordCounts(TModelRecordCounts* counts) { recordCounts_ = counts; }
 
   // What the run read (a run on the data modules fills it step by step).
   const TMineModelInputs& Inputs() const { return in_; }
@@ -464,6 +491,7 @@ class TMineModelCalculation {
   int readSectionType() const;
 
   TQuarnelDataForm* data_ = nullptr;  // none for a run on recorded inputs
+  TModelRecordCounts* recordCounts_ = nullptr;
   TMineModelInputs in_;
   int sectionType_ = 0;  // the mine type the tax and tons steps see
   bool constructionFailed_ = false;

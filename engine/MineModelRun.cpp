@@ -2,6 +2,8 @@
 // data modules. The steps it runs compute on the records read here (MineModelCalculation.cpp).
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "data/AppState.h"
@@ -10,9 +12,11 @@
 #include "data/QuarnelDataForm.h"
 #include "engine/CISCosts.h"
 #include "engine/MineModelCalculation.h"
+#include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
 #include "platform/Rounding.h"
+#include "platform/Sqlite.h"
 
 namespace quarnel {
 
@@ -382,13 +386,32 @@ void TMineModelCalculation::readModelRecords() {
 
   moveToFirstSection();
   in_.FirstSectionType = readSectionType();
+  const int modelId = data_->MMT.isEmpty() ? 0 : integer(data_->MMT, "MMID");
+  const auto take = [&](const TModelRecordCounts::Counts& c) {
+    in_.EquipGroupCount = c.EquipGroup;
+    in_.EquipLineCount = c.EquipLine;
+    in_.HourlyGroupCount = c.HourlyGroup;
+    in_.HourlyLineCount = c.HourlyLine;
+    in_.SalariedGroupCount = c.SalariedGroup;
+    in_.SalariedLineCount = c.SalariedLine;
+  };
+  if (recordCounts_ && !data_->MMT.isEmpty()) {
+    if (const auto* kept = recordCounts_->find(*data_, modelId)) {
+      take(*kept);
+      // Where the walk leaves the cursor: a one-section model reads the section it ends on.
+      if (!mm.isEmpty()) mm.last();
+      return;
+    }
+  }
 
   // A one-section model keeps its first section and loses at most its last two.
+  bool removed = false;
   if (sectionClassOf(in_.FirstSectionType) == 0) {
     for (int k = 0; k < 2; ++k) {
       if (mm.recordCount() > 1) {
         mm.last();
         mm.remove();
+        removed = true;
       }
     }
   }
@@ -408,6 +431,39 @@ void TMineModelCalculation::readModelRecords() {
                in_.SalariedLineCount[i]);
     countLines(data_->PEmLOT, data_->PEmLOGrpT, in_.HourlyGroupCount[i], in_.HourlyLineCount[i]);
   }
+  // A walk that removed sections would remove more next time: it is not kept.
+  if (recordCounts_ && !removed && !data_->MMT.isEmpty())
+    recordCounts_->keep(*data_, modelId,
+                        {in_.EquipGroupCount, in_.EquipLineCount, in_.HourlyGroupCount,
+                         in_.HourlyLineCount, in_.SalariedGroupCount, in_.SalariedLineCount});
+}
+
+// --- counts kept across a batch run -------------------------------------------------------------
+
+TModelRecordCounts::Stamp TModelRecordCounts::stampOf(TQuarnelDataForm& data) {
+  SqlConnection& conn = data.database().connection();
+  static const char* const kCounted[] = {"MineDataMM",   "EquipGLO",  "EquipmentLO", "SEmployLO",
+                                         "SEmployLOGrp", "PEmployLO", "PEmployLOGrp"};
+  static_assert(std::size(kCounted) == std::tuple_size_v<decltype(Stamp::changes)>);
+  Stamp stamp;
+  for (size_t k = 0; k < std::size(kCounted); ++k)
+    stamp.changes[k] = conn.tableChanges(QLatin1String(kCounted[k]));
+  stamp.othersVersion = conn.dataVersion();
+  return stamp;
+}
+
+const TModelRecordCounts::Counts* TModelRecordCounts::find(TQuarnelDataForm& data, int modelId) {
+  const auto found = kept_.find(modelId);
+  if (found == kept_.end()) return nullptr;
+  if (!(found->second.first == stampOf(data))) {
+    kept_.erase(found);
+    return nullptr;
+  }
+  return &found->second.second;
+}
+
+void TModelRecordCounts::keep(TQuarnelDataForm& data, int modelId, const Counts& counts) {
+  kept_[modelId] = {stampOf(data), counts};
 }
 
 // The current section, in the order the data modules have always seen it: its cost-indexed

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "data/AppState.h"
@@ -614,6 +615,76 @@ TEST_F(SeveralSectionsTest, LongwallWithOneSectionCountsItTwice) {
   ASSERT_FALSE(calc->CalcError);
   expectAmount(calc->AnnualROMTons(1), calc->AnnualROMTons(0), "development = production");
   expectAmount(calc->AnnualROMTons(kMineColumn), 2 * calc->AnnualROMTons(0), "twice");
+}
+
+// --- record counts kept across the areas of a batch run ------------------------------------
+
+TEST_F(MineModelCalculationTest, RecordCountsAreKeptUntilTheRowsTheyCountChange) {
+  const Cm cm = buildContinuousMiner();
+  openModel(cm.model);
+  TModelRecordCounts kept;
+  const auto run = [&](TModelRecordCounts* counts) {
+    auto calc =
+        std::make_unique<TMineModelCalculation>(data, cm.haul, cm.tax, 0, 0, 0, 0, true, false);
+    calc->ReuseRecordCounts(counts);
+    calc->Calculate();
+    return calc;
+  };
+  // Two areas of the model: the second reads the counts the first kept; the area's values
+  // written into the first section are no change of what is counted.
+  for (const double coal : {45.0, 50.0}) {
+    TMineModelCalculation area(data, cm.haul, cm.tax, coal, 15, 2000, 2000, true, true);
+    area.ReuseRecordCounts(&kept);
+    area.Calculate();
+    ASSERT_FALSE(area.CalcError) << calcErrors().lines().join('\n').toStdString();
+    EXPECT_EQ(area.HourlyLineCount[0], 1);
+    EXPECT_NE(kept.find(data, cm.model), nullptr);
+  }
+  test::expectSameResults(*run(&kept), *run(nullptr));
+
+  const int other = build.model("Other");
+  using Count = PerSectionCount TMineModelCalculation::*;
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    Count count;
+    int expected;
+  };
+  int hourly = 0, salaried = 0, equipment = 0;
+  const Change changes[] = {
+      {"hourly group", [&] { hourly = build.hourlyGroup(cm.section, "Second", false); },
+       &TMineModelCalculation::HourlyGroupCount, 2},
+      {"hourly member",
+       [&] { build.hourlyMember(hourly, build.hourlyCategory("Helper", 15, false), {1}, 8); },
+       &TMineModelCalculation::HourlyLineCount, 2},
+      {"salaried group", [&] { salaried = build.salariedGroup(cm.section, "Second", false); },
+       &TMineModelCalculation::SalariedGroupCount, 3},
+      {"salaried member",
+       [&] { build.salariedMember(salaried, build.salariedCategory("Clerk", 30000), {1}, false); },
+       &TMineModelCalculation::SalariedLineCount, 3},
+      {"equipment group", [&] { equipment = build.equipmentGroup(cm.section, "Second"); },
+       &TMineModelCalculation::EquipGroupCount, 2},
+      {"equipment line",
+       [&] {
+         build.equipmentLine(equipment, build.equipmentItem("Scoop", 1000, 10, 2, 1), 1, {1}, 8,
+                             "Tang");
+       },
+       &TMineModelCalculation::EquipLineCount, 2},
+      {"a section of another model",
+       [&] { build.section(other, 5, continuousMinerAssumptions(cm.tax, cm.haul)); },
+       &TMineModelCalculation::EquipLineCount, 2},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    c.apply();
+    EXPECT_EQ(kept.find(data, cm.model), nullptr);
+    data.close();
+    openModel(cm.model);
+    const auto counted = run(&kept);
+    EXPECT_EQ(((*counted).*c.count)[0], c.expected);
+    EXPECT_NE(kept.find(data, cm.model), nullptr);
+    test::expectSameResults(*run(&kept), *run(nullptr));
+  }
 }
 
 // --- the area's values in the first section --------------------------------------------------
