@@ -73,7 +73,7 @@ class TDCFCalculatorRun::RunScope {
  public:
   explicit RunScope(TDCFCalculatorRun& run) : run_(run) {
     run_.runInProgress_ = true;
-    run_.recordCounts_->clear();
+    run_.modelReads_->clear();
     if (run_.onCalculating) run_.onCalculating(true);
   }
   ~RunScope() {
@@ -95,7 +95,7 @@ TDCFCalculatorRun::TDCFCalculatorRun(TQuarnelDataForm& mineData, TProjectDataFor
       projectData_(projectData),
       reportLog_(reportLog),
       generalLog_(generalLog),
-      recordCounts_(std::make_unique<TModelRecordCounts>()) {
+      modelReads_(std::make_unique<TModelReads>()) {
   generalLog_.runInProgress = [this] { return runInProgress_; };
 }
 
@@ -391,7 +391,7 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
         mineData_, integer(area, "HaulID"), integer(area, "TaxID"), num(area, "AveThickCoalInches"),
         num(area, "AveThickParting"), num(seam, "MinedCoalDensity"),
         num(seam, "MinedPartingDensity"), flag(area, "Washed"), true);
-    mineModelResult_->ReuseRecordCounts(recordCounts_.get());
+    mineModelResult_->ReuseModelReads(modelReads_.get());
     mineModelResult_->Calculate();
     if (mineModelResult_->CalcError || !mineModelResult_->CalcReady)
       mineModelResult_.reset();

@@ -25,7 +25,7 @@ class TDCFCalculation;
 class TDCFReportLog;
 class TGeneralLog;
 class TMineModelCalculation;
-class TModelRecordCounts;
+class TModelReads;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
@@ -129,8 +129,8 @@ class TDCFCalculatorRun {
   bool runInProgress_ = false;
   int modelProgress_ = 0;
   std::unique_ptr<TMineModelCalculation> mineModelResult_;
-  // The models' record counts, kept from one area to the next of a run.
-  std::unique_ptr<TModelRecordCounts> recordCounts_;
+  // What the models' rows gave, kept from one area to the next of a run.
+  std::unique_ptr<TModelReads> modelReads_;
   std::unique_ptr<TDCFCalculation> dcfEngine_;
 };
 

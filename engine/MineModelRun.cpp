@@ -1,6 +1,7 @@
 // The mine-model engine's life and order of work, and everything it reads from and writes to the
 // data modules. The steps it runs compute on the records read here (MineModelCalculation.cpp).
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <iterator>
 #include <tuple>
@@ -387,7 +388,7 @@ void TMineModelCalculation::readModelRecords() {
   moveToFirstSection();
   in_.FirstSectionType = readSectionType();
   const int modelId = data_->MMT.isEmpty() ? 0 : integer(data_->MMT, "MMID");
-  const auto take = [&](const TModelRecordCounts::Counts& c) {
+  const auto take = [&](const TModelReads::Counts& c) {
     in_.EquipGroupCount = c.EquipGroup;
     in_.EquipLineCount = c.EquipLine;
     in_.HourlyGroupCount = c.HourlyGroup;
@@ -395,8 +396,8 @@ void TMineModelCalculation::readModelRecords() {
     in_.SalariedGroupCount = c.SalariedGroup;
     in_.SalariedLineCount = c.SalariedLine;
   };
-  if (recordCounts_ && !data_->MMT.isEmpty()) {
-    if (const auto* kept = recordCounts_->find(*data_, modelId)) {
+  if (modelReads_ && !data_->MMT.isEmpty()) {
+    if (const auto* kept = modelReads_->counts(*data_, modelId)) {
       take(*kept);
       // Where the walk leaves the cursor: a one-section model reads the section it ends on.
       if (!mm.isEmpty()) mm.last();
@@ -432,38 +433,66 @@ void TMineModelCalculation::readModelRecords() {
     countLines(data_->PEmLOT, data_->PEmLOGrpT, in_.HourlyGroupCount[i], in_.HourlyLineCount[i]);
   }
   // A walk that removed sections would remove more next time: it is not kept.
-  if (recordCounts_ && !removed && !data_->MMT.isEmpty())
-    recordCounts_->keep(*data_, modelId,
-                        {in_.EquipGroupCount, in_.EquipLineCount, in_.HourlyGroupCount,
-                         in_.HourlyLineCount, in_.SalariedGroupCount, in_.SalariedLineCount});
+  if (modelReads_ && !removed && !data_->MMT.isEmpty())
+    modelReads_->keepCounts(*data_, modelId,
+                            {in_.EquipGroupCount, in_.EquipLineCount, in_.HourlyGroupCount,
+                             in_.HourlyLineCount, in_.SalariedGroupCount, in_.SalariedLineCount});
 }
 
 // --- counts kept across a batch run -------------------------------------------------------------
 
-TModelRecordCounts::Stamp TModelRecordCounts::stampOf(TQuarnelDataForm& data) {
+TModelReads::Stamp TModelReads::stampOf(TQuarnelDataForm& data) {
   SqlConnection& conn = data.database().connection();
-  static const char* const kCounted[] = {"MineDataMM",   "EquipGLO",  "EquipmentLO", "SEmployLO",
-                                         "SEmployLOGrp", "PEmployLO", "PEmployLOGrp"};
-  static_assert(std::size(kCounted) == std::tuple_size_v<decltype(Stamp::changes)>);
+  // The model's sections, groups and lines, and the lists their lookups read.
+  static const char* const kRead[] = {
+      "MineDataMM", "EquipGLO",     "EquipmentLO",   "SEmployLO",    "SEmployLOGrp",
+      "PEmployLO",  "PEmployLOGrp", "ProductionEmp", "Wages",        "SalariedEmp",
+      "Equipment",  "EquipType",    "EquipUse",      "CalculatedCCI"};
+  static_assert(std::size(kRead) == std::tuple_size_v<decltype(Stamp::changes)>);
   Stamp stamp;
-  for (size_t k = 0; k < std::size(kCounted); ++k)
-    stamp.changes[k] = conn.tableChanges(QLatin1String(kCounted[k]));
+  for (size_t k = 0; k < std::size(kRead); ++k)
+    stamp.changes[k] = conn.tableChanges(QLatin1String(kRead[k]));
   stamp.othersVersion = conn.dataVersion();
   return stamp;
 }
 
-const TModelRecordCounts::Counts* TModelRecordCounts::find(TQuarnelDataForm& data, int modelId) {
-  const auto found = kept_.find(modelId);
-  if (found == kept_.end()) return nullptr;
+const TModelReads::Counts* TModelReads::counts(TQuarnelDataForm& data, int modelId) {
+  const auto found = counts_.find(modelId);
+  if (found == counts_.end()) return nullptr;
   if (!(found->second.first == stampOf(data))) {
-    kept_.erase(found);
+    counts_.erase(found);
     return nullptr;
   }
   return &found->second.second;
 }
 
-void TModelRecordCounts::keep(TQuarnelDataForm& data, int modelId, const Counts& counts) {
-  kept_[modelId] = {stampOf(data), counts};
+void TModelReads::keepCounts(TQuarnelDataForm& data, int modelId, const Counts& counts) {
+  counts_[modelId] = {stampOf(data), counts};
+}
+
+const TModelReads::Crews* TModelReads::crews(TQuarnelDataForm& data, int sectionId, double dwyp,
+                                             double dwya) {
+  const auto found = crews_.find(sectionId);
+  if (found == crews_.end()) return nullptr;
+  const CrewsKept& k = found->second;
+  // The days compared bit for bit: the equipment's figures were computed from them.
+  if (!(k.stamp == stampOf(data)) ||
+      std::bit_cast<quint64>(k.dwyp) != std::bit_cast<quint64>(dwyp) ||
+      std::bit_cast<quint64>(k.dwya) != std::bit_cast<quint64>(dwya)) {
+    crews_.erase(found);
+    return nullptr;
+  }
+  return &k.crews;
+}
+
+void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, double dwya,
+                            Crews crews) {
+  crews_[sectionId] = {stampOf(data), dwyp, dwya, std::move(crews)};
+}
+
+void TModelReads::clear() {
+  counts_.clear();
+  crews_.clear();
 }
 
 // The current section, in the order the data modules have always seen it: its cost-indexed
@@ -498,6 +527,29 @@ void TMineModelCalculation::readSection(int s) {
   in_.PrepPlantCalculator = app.prepPlantCalculatorEnabled && app.allowPrepPlantCosts;
   in_.DefaultPrepPlantCostText = app.defaultPrepPlantCostText;
 
+  const int sectionId =
+      data_->MineDataMMT.isEmpty() ? 0 : integer(data_->MineDataMMT, "MineDataMMID");
+  const double dwyp = a[SI::DWYP], dwya = a[SI::DWYA];
+  if (const TModelReads::Crews* kept = modelReads_ && !data_->MineDataMMT.isEmpty()
+                                           ? modelReads_->crews(*data_, sectionId, dwyp, dwya)
+                                           : nullptr) {
+    section.SalariedGroups = kept->SalariedGroups;
+    section.HourlyGroups = kept->HourlyGroups;
+    section.EquipmentGroups = kept->EquipmentGroups;
+  } else {
+    readCrews(section);
+    if (modelReads_ && !data_->MineDataMMT.isEmpty())
+      modelReads_->keepCrews(
+          *data_, sectionId, dwyp, dwya,
+          {section.SalariedGroups, section.HourlyGroups, section.EquipmentGroups});
+  }
+
+  if (s == 0 && usesCalculatorCost(section)) readPrepPlantFigures(section.PrepPlantID);
+}
+
+// The section's salaried crews, hourly crews and equipment, in that order. The equipment's
+// calculated figures read the section's days a year from its assumptions row.
+void TMineModelCalculation::readCrews(TMineSectionInputs& section) {
   Dataset& salariedGroups = data_->SEmLOT;
   Dataset& salariedMembers = data_->SEmLOGrpQ;
   for (salariedGroups.first(); !salariedGroups.isEmpty() && !salariedGroups.eof();
@@ -590,8 +642,6 @@ void TMineModelCalculation::readSection(int s) {
       line.PropType = text(d, "PropType").trimmed();
     }
   }
-
-  if (s == 0 && usesCalculatorCost(section)) readPrepPlantFigures(section.PrepPlantID);
 }
 
 void TMineModelCalculation::readPrepPlantFigures(std::int32_t plantId) {
