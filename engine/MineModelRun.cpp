@@ -399,8 +399,9 @@ void TMineModelCalculation::readModelRecords() {
   if (modelReads_ && !data_->MMT.isEmpty()) {
     if (const auto* kept = modelReads_->counts(*data_, modelId)) {
       take(*kept);
-      // Where the walk leaves the cursor: a one-section model reads the section it ends on.
-      if (!mm.isEmpty()) mm.last();
+      // Where the walk leaves the cursor: a one-section model reads the section it ends on; a
+      // model of several sections goes back to its first before it reads any.
+      if (!mm.isEmpty() && sectionClassOf(in_.FirstSectionType) == 0) mm.last();
       return;
     }
   }
