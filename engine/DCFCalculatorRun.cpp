@@ -73,6 +73,7 @@ class TDCFCalculatorRun::RunScope {
  public:
   explicit RunScope(TDCFCalculatorRun& run) : run_(run) {
     run_.runInProgress_ = true;
+    run_.modelReads_->clear();
     if (run_.onCalculating) run_.onCalculating(true);
   }
   ~RunScope() {
@@ -93,7 +94,8 @@ TDCFCalculatorRun::TDCFCalculatorRun(TQuarnelDataForm& mineData, TProjectDataFor
     : mineData_(mineData),
       projectData_(projectData),
       reportLog_(reportLog),
-      generalLog_(generalLog) {
+      generalLog_(generalLog),
+      modelReads_(std::make_unique<TModelReads>()) {
   generalLog_.runInProgress = [this] { return runInProgress_; };
 }
 
@@ -389,6 +391,7 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
         mineData_, integer(area, "HaulID"), integer(area, "TaxID"), num(area, "AveThickCoalInches"),
         num(area, "AveThickParting"), num(seam, "MinedCoalDensity"),
         num(seam, "MinedPartingDensity"), flag(area, "Washed"), true);
+    mineModelResult_->ReuseModelReads(modelReads_.get());
     mineModelResult_->Calculate();
     if (mineModelResult_->CalcError || !mineModelResult_->CalcReady)
       mineModelResult_.reset();

@@ -25,6 +25,7 @@ class TDCFCalculation;
 class TDCFReportLog;
 class TGeneralLog;
 class TMineModelCalculation;
+class TModelReads;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
@@ -128,6 +129,8 @@ class TDCFCalculatorRun {
   bool runInProgress_ = false;
   int modelProgress_ = 0;
   std::unique_ptr<TMineModelCalculation> mineModelResult_;
+  // What the models' rows gave, kept from one area to the next of a run.
+  std::unique_ptr<TModelReads> modelReads_;
   std::unique_ptr<TDCFCalculation> dcfEngine_;
 };
 

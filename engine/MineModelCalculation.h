@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -286,6 +287,45 @@ struct TMineModelInputs {
   std::vector<TMineSectionInputs> Sections;
 };
 
+// What a batch run keeps of its models' rows for the next area of the same model: a model's
+// record counts, and each section's crews and equipment as read. Both depend on the model's rows
+// and the lists they look up alone (the equipment's figures also on the section's days a year):
+// while this handle changed none of those tables and no other handle committed, reading them
+// again would find the same.
+class TModelReads {
+ public:
+  struct Counts {
+    PerSectionCount EquipGroup{}, EquipLine{}, HourlyGroup{}, HourlyLine{}, SalariedGroup{},
+        SalariedLine{};
+  };
+  struct Crews {
+    std::vector<TSalariedGroupInput> SalariedGroups;
+    std::vector<THourlyGroupInput> HourlyGroups;
+    std::vector<TEquipmentGroupInput> EquipmentGroups;
+  };
+  // What was kept, if nothing it was read from changed since.
+  const Counts* counts(TQuarnelDataForm& data, int modelId);
+  void keepCounts(TQuarnelDataForm& data, int modelId, const Counts& counts);
+  const Crews* crews(TQuarnelDataForm& data, int sectionId, double dwyp, double dwya);
+  void keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, double dwya, Crews crews);
+  void clear();
+
+ private:
+  struct Stamp {
+    std::array<quint64, 14> changes{};
+    qint64 othersVersion = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct CrewsKept {
+    Stamp stamp;
+    double dwyp = 0, dwya = 0;
+    Crews crews;
+  };
+  static Stamp stampOf(TQuarnelDataForm& data);
+  std::map<int, std::pair<Stamp, Counts>> counts_;
+  std::map<int, CrewsKept> crews_;
+};
+
 class TMineModelCalculation {
  public:
   // The engine reads the current records of the mine-data module; the other arguments are the
@@ -303,6 +343,8 @@ class TMineModelCalculation {
 
   // Runs the whole calculation once.
   void Calculate();
+  // Reads kept across the areas of a batch run (may be null: the model is read every time).
+  void ReuseModelReads(TModelReads* reads) { modelReads_ = reads; }
 
   // What the run read (a run on the data modules fills it step by step).
   const TMineModelInputs& Inputs() const { return in_; }
@@ -458,12 +500,14 @@ class TMineModelCalculation {
   void readModel();
   void readModelRecords();
   void readSection(int s);
+  void readCrews(TMineSectionInputs& section);
   void readPrepPlantFigures(std::int32_t plantId);
   void moveToFirstSection();
   void moveToNextSection();
   int readSectionType() const;
 
   TQuarnelDataForm* data_ = nullptr;  // none for a run on recorded inputs
+  TModelReads* modelReads_ = nullptr;
   TMineModelInputs in_;
   int sectionType_ = 0;  // the mine type the tax and tons steps see
   bool constructionFailed_ = false;

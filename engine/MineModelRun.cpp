@@ -1,7 +1,10 @@
 // The mine-model engine's life and order of work, and everything it reads from and writes to the
 // data modules. The steps it runs compute on the records read here (MineModelCalculation.cpp).
 #include <algorithm>
+#include <bit>
 #include <exception>
+#include <iterator>
+#include <tuple>
 #include <utility>
 
 #include "data/AppState.h"
@@ -10,9 +13,11 @@
 #include "data/QuarnelDataForm.h"
 #include "engine/CISCosts.h"
 #include "engine/MineModelCalculation.h"
+#include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
 #include "platform/Rounding.h"
+#include "platform/Sqlite.h"
 
 namespace quarnel {
 
@@ -382,13 +387,33 @@ void TMineModelCalculation::readModelRecords() {
 
   moveToFirstSection();
   in_.FirstSectionType = readSectionType();
+  const int modelId = data_->MMT.isEmpty() ? 0 : integer(data_->MMT, "MMID");
+  const auto take = [&](const TModelReads::Counts& c) {
+    in_.EquipGroupCount = c.EquipGroup;
+    in_.EquipLineCount = c.EquipLine;
+    in_.HourlyGroupCount = c.HourlyGroup;
+    in_.HourlyLineCount = c.HourlyLine;
+    in_.SalariedGroupCount = c.SalariedGroup;
+    in_.SalariedLineCount = c.SalariedLine;
+  };
+  if (modelReads_ && !data_->MMT.isEmpty()) {
+    if (const auto* kept = modelReads_->counts(*data_, modelId)) {
+      take(*kept);
+      // Where the walk leaves the cursor: a one-section model reads the section it ends on; a
+      // model of several sections goes back to its first before it reads any.
+      if (!mm.isEmpty() && sectionClassOf(in_.FirstSectionType) == 0) mm.last();
+      return;
+    }
+  }
 
   // A one-section model keeps its first section and loses at most its last two.
+  bool removed = false;
   if (sectionClassOf(in_.FirstSectionType) == 0) {
     for (int k = 0; k < 2; ++k) {
       if (mm.recordCount() > 1) {
         mm.last();
         mm.remove();
+        removed = true;
       }
     }
   }
@@ -408,6 +433,67 @@ void TMineModelCalculation::readModelRecords() {
                in_.SalariedLineCount[i]);
     countLines(data_->PEmLOT, data_->PEmLOGrpT, in_.HourlyGroupCount[i], in_.HourlyLineCount[i]);
   }
+  // A walk that removed sections would remove more next time: it is not kept.
+  if (modelReads_ && !removed && !data_->MMT.isEmpty())
+    modelReads_->keepCounts(*data_, modelId,
+                            {in_.EquipGroupCount, in_.EquipLineCount, in_.HourlyGroupCount,
+                             in_.HourlyLineCount, in_.SalariedGroupCount, in_.SalariedLineCount});
+}
+
+// --- counts kept across a batch run -------------------------------------------------------------
+
+TModelReads::Stamp TModelReads::stampOf(TQuarnelDataForm& data) {
+  SqlConnection& conn = data.database().connection();
+  // The model's sections, groups and lines, and the lists their lookups read.
+  static const char* const kRead[] = {
+      "MineDataMM", "EquipGLO",     "EquipmentLO",   "SEmployLO",    "SEmployLOGrp",
+      "PEmployLO",  "PEmployLOGrp", "ProductionEmp", "Wages",        "SalariedEmp",
+      "Equipment",  "EquipType",    "EquipUse",      "CalculatedCCI"};
+  static_assert(std::size(kRead) == std::tuple_size_v<decltype(Stamp::changes)>);
+  Stamp stamp;
+  for (size_t k = 0; k < std::size(kRead); ++k)
+    stamp.changes[k] = conn.tableChanges(QLatin1String(kRead[k]));
+  stamp.othersVersion = conn.dataVersion();
+  return stamp;
+}
+
+const TModelReads::Counts* TModelReads::counts(TQuarnelDataForm& data, int modelId) {
+  const auto found = counts_.find(modelId);
+  if (found == counts_.end()) return nullptr;
+  if (!(found->second.first == stampOf(data))) {
+    counts_.erase(found);
+    return nullptr;
+  }
+  return &found->second.second;
+}
+
+void TModelReads::keepCounts(TQuarnelDataForm& data, int modelId, const Counts& counts) {
+  counts_[modelId] = {stampOf(data), counts};
+}
+
+const TModelReads::Crews* TModelReads::crews(TQuarnelDataForm& data, int sectionId, double dwyp,
+                                             double dwya) {
+  const auto found = crews_.find(sectionId);
+  if (found == crews_.end()) return nullptr;
+  const CrewsKept& k = found->second;
+  // The days compared bit for bit: the equipment's figures were computed from them.
+  if (!(k.stamp == stampOf(data)) ||
+      std::bit_cast<quint64>(k.dwyp) != std::bit_cast<quint64>(dwyp) ||
+      std::bit_cast<quint64>(k.dwya) != std::bit_cast<quint64>(dwya)) {
+    crews_.erase(found);
+    return nullptr;
+  }
+  return &k.crews;
+}
+
+void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, double dwya,
+                            Crews crews) {
+  crews_[sectionId] = {stampOf(data), dwyp, dwya, std::move(crews)};
+}
+
+void TModelReads::clear() {
+  counts_.clear();
+  crews_.clear();
 }
 
 // The current section, in the order the data modules have always seen it: its cost-indexed
@@ -442,6 +528,29 @@ void TMineModelCalculation::readSection(int s) {
   in_.PrepPlantCalculator = app.prepPlantCalculatorEnabled && app.allowPrepPlantCosts;
   in_.DefaultPrepPlantCostText = app.defaultPrepPlantCostText;
 
+  const int sectionId =
+      data_->MineDataMMT.isEmpty() ? 0 : integer(data_->MineDataMMT, "MineDataMMID");
+  const double dwyp = a[SI::DWYP], dwya = a[SI::DWYA];
+  if (const TModelReads::Crews* kept = modelReads_ && !data_->MineDataMMT.isEmpty()
+                                           ? modelReads_->crews(*data_, sectionId, dwyp, dwya)
+                                           : nullptr) {
+    section.SalariedGroups = kept->SalariedGroups;
+    section.HourlyGroups = kept->HourlyGroups;
+    section.EquipmentGroups = kept->EquipmentGroups;
+  } else {
+    readCrews(section);
+    if (modelReads_ && !data_->MineDataMMT.isEmpty())
+      modelReads_->keepCrews(
+          *data_, sectionId, dwyp, dwya,
+          {section.SalariedGroups, section.HourlyGroups, section.EquipmentGroups});
+  }
+
+  if (s == 0 && usesCalculatorCost(section)) readPrepPlantFigures(section.PrepPlantID);
+}
+
+// The section's salaried crews, hourly crews and equipment, in that order. The equipment's
+// calculated figures read the section's days a year from its assumptions row.
+void TMineModelCalculation::readCrews(TMineSectionInputs& section) {
   Dataset& salariedGroups = data_->SEmLOT;
   Dataset& salariedMembers = data_->SEmLOGrpQ;
   for (salariedGroups.first(); !salariedGroups.isEmpty() && !salariedGroups.eof();
@@ -534,8 +643,6 @@ void TMineModelCalculation::readSection(int s) {
       line.PropType = text(d, "PropType").trimmed();
     }
   }
-
-  if (s == 0 && usesCalculatorCost(section)) readPrepPlantFigures(section.PrepPlantID);
 }
 
 void TMineModelCalculation::readPrepPlantFigures(std::int32_t plantId) {

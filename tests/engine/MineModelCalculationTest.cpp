@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "data/AppState.h"
@@ -614,6 +615,105 @@ TEST_F(SeveralSectionsTest, LongwallWithOneSectionCountsItTwice) {
   ASSERT_FALSE(calc->CalcError);
   expectAmount(calc->AnnualROMTons(1), calc->AnnualROMTons(0), "development = production");
   expectAmount(calc->AnnualROMTons(kMineColumn), 2 * calc->AnnualROMTons(0), "twice");
+}
+
+// --- a model's reads kept across the areas of a batch run ----------------------------------
+
+TEST_F(MineModelCalculationTest, ModelReadsAreKeptUntilWhatTheyReadChanges) {
+  const Cm cm = buildContinuousMiner();
+  openModel(cm.model);
+  TModelReads kept;
+  const auto run = [&](TModelReads* reads) {
+    auto calc =
+        std::make_unique<TMineModelCalculation>(data, cm.haul, cm.tax, 0, 0, 0, 0, true, false);
+    calc->ReuseModelReads(reads);
+    calc->Calculate();
+    return calc;
+  };
+  const auto days = [&](const char* field) {
+    return stored("MineData", "MineDataMMID", cm.section, field).toDouble();
+  };
+  const auto crewsKept = [&] {
+    return kept.crews(data, cm.section, days("DWYP"), days("DWYA")) != nullptr;
+  };
+  // Two areas of the model: the second reads what the first kept; the area's values written
+  // into the first section are no change of what was read.
+  for (const double coal : {45.0, 50.0}) {
+    TMineModelCalculation area(data, cm.haul, cm.tax, coal, 15, 2000, 2000, true, true);
+    area.ReuseModelReads(&kept);
+    area.Calculate();
+    ASSERT_FALSE(area.CalcError) << calcErrors().lines().join('\n').toStdString();
+    EXPECT_EQ(area.HourlyLineCount[0], 1);
+    EXPECT_NE(kept.counts(data, cm.model), nullptr);
+    EXPECT_TRUE(crewsKept());
+  }
+  test::expectSameResults(*run(&kept), *run(nullptr));
+
+  // Each change of what the model reads: nothing stale is used, the next run reads it again and
+  // its results are those of a run that keeps nothing.
+  const int other = build.model("Other");
+  using Count = PerSectionCount TMineModelCalculation::*;
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    bool countsDropped;
+    bool costMoves;  // an empty group or another model's section moves nothing
+    Count count;     // and its first section's figure after the change
+    int expected;
+  };
+  const auto sql = [&](const char* statement) { tdb.db.connection().execute(statement); };
+  int hourly = 0, salaried = 0, equipment = 0;
+  const Change changes[] = {
+      {"hourly group", [&] { hourly = build.hourlyGroup(cm.section, "Second", false); }, true,
+       false, &TMineModelCalculation::HourlyGroupCount, 2},
+      {"hourly member",
+       [&] { build.hourlyMember(hourly, build.hourlyCategory("Helper", 15, false), {1}, 8); }, true,
+       true, &TMineModelCalculation::HourlyLineCount, 2},
+      {"salaried group", [&] { salaried = build.salariedGroup(cm.section, "Second", false); }, true,
+       false, &TMineModelCalculation::SalariedGroupCount, 3},
+      {"salaried member",
+       [&] { build.salariedMember(salaried, build.salariedCategory("Clerk", 30000), {1}, false); },
+       true, true, &TMineModelCalculation::SalariedLineCount, 3},
+      {"equipment group", [&] { equipment = build.equipmentGroup(cm.section, "Second"); }, true,
+       false, &TMineModelCalculation::EquipGroupCount, 2},
+      {"equipment line",
+       [&] {
+         build.equipmentLine(equipment, build.equipmentItem("Scoop", 1000, 10, 2, 1), 1, {1}, 8,
+                             "Tang");
+       },
+       true, true, &TMineModelCalculation::EquipLineCount, 2},
+      {"a section of another model",
+       [&] { build.section(other, 5, continuousMinerAssumptions(cm.tax, cm.haul)); }, true, false,
+       &TMineModelCalculation::EquipLineCount, 2},
+      {"an hourly rate", [&] { sql("UPDATE Wages SET Rate = Rate * 2"); }, true, true,
+       &TMineModelCalculation::HourlyLineCount, 2},
+      {"a salaried rate", [&] { sql("UPDATE SalariedEmp SET Rate = Rate + 1000"); }, true, true,
+       &TMineModelCalculation::SalariedLineCount, 3},
+      {"an equipment cost", [&] { sql("UPDATE Equipment SET UnitCost = UnitCost * 3"); }, true,
+       true, &TMineModelCalculation::EquipLineCount, 2},
+      {"a cost index", [&] { build.costIndex(CostCategory::FuelAndLube, 25); }, true, true,
+       &TMineModelCalculation::EquipLineCount, 2},
+      {"the section's days a year",
+       [&] { sql("UPDATE MineData SET DWYP = DWYP - 20, DWYA = DWYA - 10"); }, false, true,
+       &TMineModelCalculation::EquipLineCount, 2},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    const auto before = run(nullptr);
+    c.apply();
+    EXPECT_EQ(kept.counts(data, cm.model) == nullptr, c.countsDropped);
+    EXPECT_FALSE(crewsKept());
+    data.close();
+    openModel(cm.model);
+    const auto after = run(&kept);
+    EXPECT_EQ(((*after).*c.count)[0], c.expected);
+    if (c.costMoves) {
+      EXPECT_NE(after->CostInCarRaw, before->CostInCarRaw);
+    }
+    EXPECT_NE(kept.counts(data, cm.model), nullptr);
+    EXPECT_TRUE(crewsKept());
+    test::expectSameResults(*run(&kept), *run(nullptr));
+  }
 }
 
 // --- the area's values in the first section --------------------------------------------------
