@@ -1,31 +1,11 @@
 #include "widgets/DatasetTableView.h"
 
-#include <QPointer>
-#include <QStyledItemDelegate>
-
 #include "platform/Prompt.h"
 
 namespace quarnel {
 
-// Remembers the editor it opened: the view offers no way to reach it.
-class DatasetTableView::Delegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    QWidget* e = QStyledItemDelegate::createEditor(parent, option, index);
-    editor = e;
-    return e;
-  }
-  void destroyEditor(QWidget* e, const QModelIndex& index) const override {
-    if (editor == e) editor = nullptr;
-    QStyledItemDelegate::destroyEditor(e, index);
-  }
-  mutable QPointer<QWidget> editor;
-};
-
 DatasetTableView::DatasetTableView(QWidget* parent)
-    : QTableView(parent), delegate_(new Delegate(this)) {
+    : QTableView(parent), delegate_(new EditorTrackingDelegate(this)) {
   setItemDelegate(delegate_);
   setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -33,7 +13,7 @@ DatasetTableView::DatasetTableView(QWidget* parent)
 DatasetTableView::~DatasetTableView() = default;
 
 QWidget* DatasetTableView::openEditor() const {
-  return state() == QAbstractItemView::EditingState ? delegate_->editor.data() : nullptr;
+  return state() == QAbstractItemView::EditingState ? delegate_->openEditor() : nullptr;
 }
 
 Dataset* DatasetTableView::pendingDataset() const { return openEditor() ? dataset() : nullptr; }

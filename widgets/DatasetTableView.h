@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "platform/Dataset.h"
+#include "widgets/EditorTrackingDelegate.h"
 #include "widgets/PendingEdits.h"
 
 namespace quarnel {
@@ -28,8 +29,7 @@ class DatasetTableView : public QTableView, public PendingEdit {
   void reportError(const QString& message);
 
  private:
-  class Delegate;
-  Delegate* delegate_;
+  EditorTrackingDelegate* delegate_;
   int errors_ = 0;
 };
 

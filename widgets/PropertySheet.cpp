@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <exception>
@@ -16,6 +15,7 @@
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "widgets/DbControl.h"
+#include "widgets/EditorTrackingDelegate.h"
 
 namespace quarnel {
 
@@ -266,9 +266,9 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
 
 // --- delegate: the ellipsis button and the editor still open -------------------------------
 
-class PropertySheet::Delegate : public QStyledItemDelegate {
+class PropertySheet::Delegate : public EditorTrackingDelegate {
  public:
-  Delegate(Model* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+  Delegate(Model* model, QObject* parent) : EditorTrackingDelegate(parent), model_(model) {}
 
   static QRect buttonRect(const QRect& cell) {
     const int w = std::min(cell.height() + 4, cell.width());
@@ -290,27 +290,15 @@ class PropertySheet::Delegate : public QStyledItemDelegate {
     QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
   }
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    QWidget* e = QStyledItemDelegate::createEditor(parent, option, index);
-    editor_ = e;
-    return e;
-  }
-  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-    if (editor_ == editor) editor_ = nullptr;
-    QStyledItemDelegate::destroyEditor(editor, index);
-  }
-  QWidget* openEditor() const { return editor_; }
   void commit() {
-    if (editor_) emit commitData(editor_);
+    if (QWidget* e = openEditor()) emit commitData(e);
   }
   void drop() {
-    if (editor_) emit closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
+    if (QWidget* e = openEditor()) emit closeEditor(e, QAbstractItemDelegate::RevertModelCache);
   }
 
  private:
   Model* model_;
-  mutable QPointer<QWidget> editor_;
 };
 
 // --- the sheet -----------------------------------------------------------------------------
