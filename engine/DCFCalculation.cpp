@@ -364,15 +364,23 @@ void TDCFCalculation::WriteYears() {
   const Dataset& area = *t_.Area;
   const QVariant seamId = area.fieldByName(QStringLiteral("SeamID")).value();
   const QVariant resId = area.fieldByName(QStringLiteral("AreaID")).value();
-  const QString name = quoteIdent(table->tableName());
-  conn.execute(QStringLiteral("DELETE FROM %1 WHERE SeamID = ? AND ResID = ?").arg(name),
-               {seamId, resId});
-  QStringList cols = {QStringLiteral("SeamID"), QStringLiteral("ResID"), QStringLiteral("Year")};
-  for (const auto& c : columns) cols << quoteIdent(c.name);
-  SqlStatement insert(
-      conn, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(name, cols.join(QStringLiteral(", ")),
-                     QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+  // The statement texts depend only on the table's name: made once, not once per area.
+  struct Texts {
+    QString table, remove, insert;
+  };
+  thread_local Texts texts;
+  if (texts.table != table->tableName()) {
+    const QString name = quoteIdent(table->tableName());
+    QStringList cols = {QStringLiteral("SeamID"), QStringLiteral("ResID"), QStringLiteral("Year")};
+    for (const auto& c : columns) cols << quoteIdent(c.name);
+    texts = {table->tableName(),
+             QStringLiteral("DELETE FROM %1 WHERE SeamID = ? AND ResID = ?").arg(name),
+             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(name, cols.join(QStringLiteral(", ")),
+                      QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")))};
+  }
+  conn.execute(texts.remove, {seamId, resId});
+  SqlStatement insert(conn, texts.insert);
   for (size_t i = 0; i < table_.Years.size(); ++i) {
     const TDCFYear& y = table_.Years[i];
     insert.bind(1, seamId);
@@ -389,6 +397,7 @@ void TDCFCalculation::WriteYears() {
     insert.step();
     insert.reset();
   }
+  if (!t_.RefreshYearsCursor) return;
   years.refresh();
   years.first();
 }

@@ -46,6 +46,10 @@ struct TDCFTables {
   Dataset* ProjectPrefs = nullptr;
   Dataset* MineDataMM = nullptr;
   Dataset* Debug = nullptr;
+  // False: rewriting the yearly records leaves the DCFYears cursor as it was, and the caller
+  // refreshes it itself (a run over all areas does so once, at its end, since the next area's
+  // move reloads it anyway).
+  bool RefreshYearsCursor = true;
   std::function<bool(int taxId)> FindTaxTable;
   std::function<bool(int haulId)> FindHaulCostTable;
 };

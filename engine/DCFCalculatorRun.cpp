@@ -133,6 +133,26 @@ void TDCFCalculatorRun::CalculateAllAreas() {
   Dataset& area = projectData_.AreaT;
   area.checkBrowseMode();
   RunScope scope(*this);
+  // The areas' yearly records are written without reading them back into DCFYearsT each
+  // time: the next area's move reloads the cursor anyway. It is read once when the run ends,
+  // however it ends, after the area's position is back.
+  struct YearsCursorAtEnd {
+    TDCFCalculatorRun& run;
+    explicit YearsCursorAtEnd(TDCFCalculatorRun& r) : run(r) { run.allAreasRun_ = true; }
+    ~YearsCursorAtEnd() {
+      run.allAreasRun_ = false;
+      try {
+        Dataset& years = run.projectData_.DCFYearsT;
+        if (years.active() && !editing(years)) {
+          years.refresh();
+          years.first();
+        }
+      } catch (...) {
+      }
+    }
+    YearsCursorAtEnd(const YearsCursorAtEnd&) = delete;
+    YearsCursorAtEnd& operator=(const YearsCursorAtEnd&) = delete;
+  } yearsAtEnd{*this};
   if (onAreaProgress) onAreaProgress(0, 0);
 
   reportLog_.StartLog();
@@ -266,19 +286,22 @@ bool TDCFCalculatorRun::CalDCFReport() {
     cal.post();
   }
   Table& years = projectData_.DCFYearsT;
-  if (!years.isEmpty()) {
+  // Inside Calculate All the cursor may not show what an earlier pass over this area wrote.
+  if (allAreasRun_ || !years.isEmpty()) {
     // The yearly records carry no rules of their own: one statement, then the cursor again.
     years.database()->connection().execute(
         QStringLiteral("DELETE FROM DCFYears WHERE SeamID = ? AND ResID = ?"),
         {area.fieldByName(QStringLiteral("SeamID")).value(), areaId});
-    years.refresh();
+    if (!allAreasRun_) years.refresh();
   }
 
   generalLog_.WriteCode(0, 1, 0, 0);
   try {
+    TDCFTables tables = DCFTablesOf(mineData_, projectData_);
+    tables.RefreshYearsCursor = !allAreasRun_;
     dcfEngine_ = std::make_unique<TDCFCalculation>(
-        DCFTablesOf(mineData_, projectData_), DCFInputsFromMineModel(*mineModelResult_), reportLog_,
-        integer(area, "HaulID"), integer(area, "TaxID"), mineModelResult_->MineTypeID);
+        tables, DCFInputsFromMineModel(*mineModelResult_), reportLog_, integer(area, "HaulID"),
+        integer(area, "TaxID"), mineModelResult_->MineTypeID);
     dcfEngine_->CalculateDCF();
   } catch (...) {
     // The engine has marked the area failed and said why; the trace keeps the rest.

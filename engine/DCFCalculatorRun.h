@@ -127,6 +127,8 @@ class TDCFCalculatorRun {
   TGeneralLog& generalLog_;
 
   bool runInProgress_ = false;
+  // Inside Calculate All: the yearly cursor is refreshed once, at the end of the run.
+  bool allAreasRun_ = false;
   int modelProgress_ = 0;
   std::unique_ptr<TMineModelCalculation> mineModelResult_;
   // What the models' rows gave, kept from one area to the next of a run.

@@ -184,6 +184,30 @@ TEST_F(DCFCalculatorRunTest, OnlyAnAreaWithoutAWholeUnitInThresholdModeIsRerun) 
   EXPECT_FALSE(flag(ids[2], "Calculated"));
 }
 
+TEST_F(DCFCalculatorRunTest, AfterCalculateAllTheYearlyCursorShowsTheCurrentAreasYears) {
+  // The run writes the yearly records without reading each area's back: at its end the cursor
+  // must still show the current area's records, from its first year, whether the run ends on
+  // another area than the one it valued last or on that very area.
+  std::vector<int> ids;
+  for (const char* name : {"first", "second", "third"}) ids.push_back(addArea(cmArea(name, 2.5)));
+  open();
+  Dataset& area = projectData.AreaT;
+  Dataset& years = projectData.DCFYearsT;
+  for (const bool startOnLast : {false, true, true}) {  // the third run values areas again
+    SCOPED_TRACE(startOnLast ? "starting on the last area" : "starting on the first area");
+    ASSERT_TRUE(area.locate(QStringLiteral("AreaID"), {startOnLast ? ids.back() : ids.front()}));
+    run->CalculateAllAreas();
+    const int current = area.fieldByName(QStringLiteral("AreaID")).asInteger();
+    const int stored =
+        rows(QStringLiteral("SELECT COUNT(*) FROM DCFYears WHERE ResID = ?"), {current});
+    ASSERT_GT(stored, 10);
+    EXPECT_EQ(years.recordCount(), stored);
+    EXPECT_EQ(years.recNo(), 1);
+    EXPECT_EQ(years.fieldByName(QStringLiteral("ResID")).asInteger(), current);
+    EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM DCFYears")), 3 * stored);
+  }
+}
+
 // --- what a run writes into the area and the model -------------------------------------------
 
 TEST_F(DCFCalculatorRunTest, AreaCarriesTheLastSectionsTypeAndTheFirstSectionsRecoveries) {
