@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace quarnel {
 
 class Database;
 class Dataset;
+class SqlConnection;
 
 enum class DatasetState { Inactive, Browse, Edit, Insert, CalcFields, Filter };
 
@@ -486,6 +488,8 @@ class Query : public Dataset {
  private:
   void run();
   QVariantList paramValues(const QStringList& names) const;
+  // The change count of the tables the text reads (of every table when they are not known).
+  quint64 sourceChangesNow(SqlConnection& c) const;
   struct LastRun {
     bool valid = false;
     QStringList names;  // the parameters bound, in order
@@ -495,6 +499,9 @@ class Query : public Dataset {
   };
   LastRun lastRun_;
   QString sql_;
+  // The tables sql_ reads, found when it first runs (readsFor_: the text they were found for).
+  QString readsFor_;
+  std::optional<std::vector<std::string>> reads_;
   Dataset* paramSource_ = nullptr;
   QHash<QString, QVariant> params_;  // keys lower-case
   std::vector<FieldDef> columns_;

@@ -1,5 +1,7 @@
 #include "platform/Sqlite.h"
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <QDateTime>
@@ -70,6 +72,41 @@ quint64 SqlConnection::tableChanges(const QString& table) {
   countUnhookedChanges();
   const auto found = tableChanges_.find(loweredAscii(table.toUtf8().constData()));
   return untracked_ + (found == tableChanges_.end() ? 0 : found->second);
+}
+
+std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString& sql) {
+  std::vector<std::string> tables;
+  sqlite3_set_authorizer(
+      db_,
+      [](void* out, int action, const char* table, const char*, const char*, const char*) {
+        // Every column a statement reads is authorised with its table; a table read for no
+        // column (count(*)) is authorised once with an empty column name.
+        if (action == SQLITE_READ && table)
+          static_cast<std::vector<std::string>*>(out)->push_back(loweredAscii(table));
+        return SQLITE_OK;
+      },
+      &tables);
+  const QByteArray text = sql.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  const int rc =
+      sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr);
+  sqlite3_set_authorizer(db_, nullptr, nullptr);
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_OK) return std::nullopt;
+  std::sort(tables.begin(), tables.end());
+  tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
+  return tables;
+}
+
+quint64 SqlConnection::tablesChanges(const std::vector<std::string>& tables) {
+  countUnhookedChanges();
+  quint64 sum = 0;
+  for (const std::string& t : tables) {
+    sum += untracked_;
+    if (const auto found = tableChanges_.find(t); found != tableChanges_.end())
+      sum += found->second;
+  }
+  return sum;
 }
 
 qint64 SqlConnection::dataVersion() {

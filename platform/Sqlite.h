@@ -6,8 +6,10 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -80,6 +82,12 @@ class SqlConnection {
   quint64 tableChanges(const QString& table);
   // The same count over every table.
   quint64 anyChanges();
+  // The tables a statement reads (lower-case, each once), as SQLite reports them while it
+  // prepares the statement (views and subqueries resolved to their tables); nullopt when the
+  // text does not prepare.
+  std::optional<std::vector<std::string>> tablesRead(const QString& sql);
+  // The count over the given tables (lower-case names, as tablesRead gives them).
+  quint64 tablesChanges(const std::vector<std::string>& tables);
   // Moves whenever another connection commits (PRAGMA data_version).
   qint64 dataVersion();
   // A change that no count sees (a rollback to a savepoint) counts for every table.

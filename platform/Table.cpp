@@ -306,6 +306,8 @@ Query::Query(const QString& name, Database* db) : Dataset(name) {
 void Query::setSql(const QString& sql) {
   close();
   sql_ = sql;
+  readsFor_.clear();
+  reads_.reset();
 }
 
 void Query::loadSqlFromFile(const QString& path) {
@@ -348,6 +350,10 @@ QVariantList Query::paramValues(const QStringList& names) const {
   return values;
 }
 
+quint64 Query::sourceChangesNow(SqlConnection& c) const {
+  return reads_ ? c.tablesChanges(*reads_) : c.anyChanges();
+}
+
 void Query::masterMoved() {
   Database* db = database();
   bool same = lastRun_.valid && db && db->isOpen();
@@ -355,8 +361,8 @@ void Query::masterMoved() {
     const QVariantList now = paramValues(lastRun_.names);
     for (qsizetype i = 0; same && i < now.size(); ++i)
       same = now[i].typeId() == lastRun_.values[i].typeId() && now[i] == lastRun_.values[i];
-    SqlConnection& c = db->connection();
-    same = same && c.anyChanges() == lastRun_.changes && c.dataVersion() == lastRun_.others;
+    same = same && sourceChangesNow(db->connection()) == lastRun_.changes &&
+           db->connection().dataVersion() == lastRun_.others;
   }
   reloadRows(true, same);
 }
@@ -374,7 +380,13 @@ void Query::run() {
   if (!st.readOnly())
     throw DatasetError(QStringLiteral("%1: the SQL text would change the database").arg(name()));
   LastRun last;
-  last.changes = db.connection().anyChanges();
+  if (readsFor_ != sql_) {
+    // The tables the text reads, so that writes to other tables leave the rows standing.
+    reads_ = db.connection().tablesRead(sql_);
+    if (reads_ && reads_->empty()) reads_.reset();
+    readsFor_ = sql_;
+  }
+  last.changes = sourceChangesNow(db.connection());
   last.others = db.connection().dataVersion();
   for (int i = 1; i <= st.parameterCount(); ++i) {
     QString pn = st.parameterName(i);

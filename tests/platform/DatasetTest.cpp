@@ -813,14 +813,21 @@ TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableC
   }
 }
 
-TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangedDatabase) {
+TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads) {
   Table seams("SeamT", &db, "Seam");
   seams.open();
   addSeams({"s1", "s2"}, seams);
   for (int seam : {1, 1, 2})
     db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  db.connection().exec(
+      "CREATE VIEW SeamsInUse AS SELECT SeamID FROM Seam WHERE SeamName IS NOT "
+      "NULL OR SeamID IN (SELECT SeamID FROM DCF)");
+  db.connection().exec("CREATE TABLE Other (X INTEGER)");
   Query areas("AreaQ", &db);
-  areas.setSql("SELECT AreaID FROM Area WHERE SeamID = :SeamID AND AreaID >= :Least");
+  // Seam and DCF are read only inside a view in a subquery.
+  areas.setSql(
+      "SELECT AreaID FROM Area WHERE SeamID = :SeamID AND AreaID >= :Least AND SeamID IN "
+      "(SELECT SeamID FROM SeamsInUse)");
   areas.setParamSource(&seams);
   int least = 0;
   areas.setParam("Least", least);
@@ -836,8 +843,15 @@ TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangedDatabase) {
   };
   const std::vector<Case> cases = {
       {"nothing", [] {}, false},
-      {"a row of any table",
+      {"a row of a table it does not read",
+       [&] { db.connection().execute("INSERT INTO Other (X) VALUES (1)"); }, false},
+      {"a row of its own table",
+       [&] { db.connection().execute("INSERT INTO Area (SeamID) VALUES (2)"); }, true},
+      {"a row of a table read through the view",
        [&] { db.connection().execute("INSERT INTO DCF (SeamID) VALUES (1)"); }, true},
+      // A table emptied whole is seen by no row count: it counts as a change of every table.
+      {"a table it does not read emptied whole",
+       [&] { db.connection().execute("DELETE FROM Other"); }, true},
       {"another handle's commit",
        [&] { second.connection().execute("INSERT INTO Area (SeamID) VALUES (1)"); }, true},
       {"a parameter set",
@@ -860,6 +874,17 @@ TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangedDatabase) {
                                                        "AND AreaID >= %1")
                                             .arg(least)));
   }
+}
+
+TEST_F(DatasetTest, TheTablesAStatementReadsAreKnownBeforeItRuns) {
+  SqlConnection& c = db.connection();
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(c.tablesRead("SELECT COUNT(*) FROM DCF"), Names{"dcf"});
+  EXPECT_EQ(c.tablesRead("SELECT a.AreaName FROM Area a JOIN \"Seam\" s ON s.SeamID = a.SeamID "
+                         "WHERE EXISTS (SELECT 1 FROM DCF)"),
+            (Names{"area", "dcf", "seam"}));
+  EXPECT_EQ(c.tablesRead("SELECT 1"), Names{});
+  EXPECT_EQ(c.tablesRead("SELECT * FROM NoSuchTable"), std::nullopt);
 }
 
 TEST_F(DatasetTest, ForEachRowReadsEveryVisibleRowWithoutMoving) {
