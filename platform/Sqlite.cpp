@@ -35,6 +35,7 @@ SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_update_hook(db_, &SqlConnection::rowChanged, this);
   sqlite3_rollback_hook(db_, &SqlConnection::rolledBack, this);
+  sqlite3_commit_hook(db_, &SqlConnection::committing, this);
 }
 
 namespace {
@@ -54,7 +55,16 @@ void SqlConnection::rowChanged(void* self, int, const char*, const char* table, 
   ++c->tableChanges_[loweredAscii(table)];
 }
 
-void SqlConnection::rolledBack(void* self) { ++static_cast<SqlConnection*>(self)->untracked_; }
+void SqlConnection::rolledBack(void* self) {
+  auto* c = static_cast<SqlConnection*>(self);
+  ++c->untracked_;
+  c->writeTxnVersion_.reset();
+}
+
+int SqlConnection::committing(void* self) {
+  static_cast<SqlConnection*>(self)->writeTxnVersion_.reset();
+  return 0;  // the commit goes ahead
+}
 
 void SqlConnection::countUnhookedChanges() {
   const long long total = sqlite3_total_changes64(db_);
@@ -110,7 +120,13 @@ quint64 SqlConnection::tablesChanges(const std::vector<std::string>& tables) {
 }
 
 qint64 SqlConnection::dataVersion() {
-  return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+  // While this connection holds the write lock no other connection can commit, so a value read
+  // earlier in the same write transaction still holds (cursors ask at every move).
+  const bool writing = sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
+  if (writing && writeTxnVersion_) return *writeTxnVersion_;
+  const qint64 version = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+  if (writing) writeTxnVersion_ = version;
+  return version;
 }
 
 SqlConnection::~SqlConnection() {

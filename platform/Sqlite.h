@@ -102,6 +102,7 @@ class SqlConnection {
   static void rowChanged(void* self, int op, const char* database, const char* table,
                          long long rowid);
   static void rolledBack(void* self);
+  static int committing(void* self);
   void countUnhookedChanges();
 
   sqlite3* db_ = nullptr;
@@ -114,6 +115,8 @@ class SqlConnection {
   // the hook missed (a DELETE of a whole table).
   long long totalSeen_ = 0;
   quint64 hookedSeen_ = 0;
+  // dataVersion() as read inside the write transaction now open; cleared when it ends.
+  std::optional<qint64> writeTxnVersion_;
 };
 
 // Inserts one row given by field name; every identifier quoted, every value bound. Returns the

@@ -876,6 +876,29 @@ TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads)
   }
 }
 
+TEST_F(DatasetTest, AnotherHandlesCommitIsSeenOnceThisHandlesWriteTransactionEnds) {
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+  SqlConnection& c = db.connection();
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    qint64 during = 0;
+    {
+      Transaction tx(db);
+      c.execute("INSERT INTO DCF (SeamID) VALUES (1)");
+      during = c.dataVersion();
+      EXPECT_EQ(c.dataVersion(), during);
+      if (commit) tx.commit();
+    }
+    second.connection().execute("INSERT INTO Area (SeamID) VALUES (1)");
+    Transaction tx(db);
+    c.execute("INSERT INTO DCF (SeamID) VALUES (2)");
+    EXPECT_NE(c.dataVersion(), during);
+    tx.commit();
+  }
+}
+
 TEST_F(DatasetTest, TheTablesAStatementReadsAreKnownBeforeItRuns) {
   SqlConnection& c = db.connection();
   using Names = std::vector<std::string>;
