@@ -57,6 +57,30 @@ QString dcfCal1Name(int material, int unit, const char* suffix) {
   return QString(QLatin1Char(kMaterial[material])) + QLatin1Char(kUnitLetter[unit]) + s;
 }
 
+// The result record's per-unit field names, made once: every area writes all of them.
+struct DCFCal1Names {
+  QString recovered[4][4], place[4][4], co[4][4], recovered2[4][4], outOfWP[4][4];  // [m][u]
+  QString inP[4], outWP[4];
+  DCFCal1Names() {
+    for (int m = 0; m < 4; ++m) {
+      for (int u = 0; u < 4; ++u) {
+        recovered[m][u] = dcfCal1Name(m, u, "Recovered");
+        place[m][u] = dcfCal1Name(m, u, "Place");
+        co[m][u] = dcfCal1Name(m, u, "CO");
+        recovered2[m][u] = dcfCal1Name(m, u, "Recovered2");
+        outOfWP[m][u] = dcfCal1Name(m, u, "OutOfWP");
+      }
+      inP[m] = QString(QLatin1Char(kMaterial[m])) + QStringLiteral("InP");
+      outWP[m] = QString(QLatin1Char(kMaterial[m])) + QStringLiteral("OutWP");
+    }
+  }
+};
+
+const DCFCal1Names& dcfCal1Names() {
+  static const DCFCal1Names names;
+  return names;
+}
+
 }  // namespace
 
 // --- debug figures -----------------------------------------------------------------------------
@@ -216,23 +240,23 @@ TDCFAreaTons ComputeAreaTons(const TDCFAreaInputs& a, const TDCFMineModelResult&
   // The DCF result record. Every unit's fields are written, absent units as 0, so a model with
   // fewer units leaves nothing of an earlier run with more.
   auto& out = r.DCFCal1;
+  out.reserve(128);
   auto put = [&out](const QString& name, double v) { out.emplace_back(name, v); };
+  const DCFCal1Names& names = dcfCal1Names();
   for (int u = 0; u < 4; ++u)
     for (int m = 0; m < 4; ++m)
-      put(dcfCal1Name(m, u, "Recovered"),
-          u < 3 ? r.UnitTonsPerYear[u][m] : r.AllUnitsTonsPerYear[m]);
+      put(names.recovered[m][u], u < 3 ? r.UnitTonsPerYear[u][m] : r.AllUnitsTonsPerYear[m]);
   for (int u = 0; u < 4; ++u)
-    for (int m = 0; m < 4; ++m)
-      put(dcfCal1Name(m, u, "Place"), u < 3 ? place[u][m] : placeTotal[m]);
+    for (int m = 0; m < 4; ++m) put(names.place[m][u], u < 3 ? place[u][m] : placeTotal[m]);
   for (int m = 0; m < 4; ++m) {
-    put(QString(QLatin1Char(kMaterial[m])) + QStringLiteral("InP"), lpuPlace[m]);
-    put(QString(QLatin1Char(kMaterial[m])) + QStringLiteral("OutWP"), lpuOut[m]);
+    put(names.inP[m], lpuPlace[m]);
+    put(names.outWP[m], lpuOut[m]);
   }
   for (int u = 0; u < 4; ++u) {
     for (int m = 0; m < 4; ++m) {
-      put(dcfCal1Name(m, u, "CO"), co[u][m]);
-      put(dcfCal1Name(m, u, "Recovered2"), rec2[u][m]);
-      put(dcfCal1Name(m, u, "OutOfWP"), owp[u][m]);
+      put(names.co[m][u], co[u][m]);
+      put(names.recovered2[m][u], rec2[u][m]);
+      put(names.outOfWP[m][u], owp[u][m]);
     }
   }
   put(QStringLiteral("RccTotal"), r.TonsToMarketPerLMU);
