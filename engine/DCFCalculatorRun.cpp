@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "data/Messages.h"
@@ -178,13 +179,40 @@ void TDCFCalculatorRun::CalculateAllAreas() {
     const BatchCommits batch(*area.database());
     const CursorRestore lift(area, kFilterLift);
     area.setFiltered(false);
+    // Areas are committed a hundred at a time, each inside its own savepoint: a failed area is
+    // rolled back alone and a kill leaves every area valued whole or as it was, but the log is
+    // written once per group instead of once per area. Areas done are committed also when the
+    // run ends by an error.
+    struct GroupCommits {
+      Database& db;
+      std::optional<Transaction> open;
+      int areas = 0;
+      void begin() {
+        if (!open) open.emplace(db);
+      }
+      void areaDone() {
+        if (++areas >= 100) commit();
+      }
+      void commit() {
+        if (open) open->commit();
+        open.reset();
+        areas = 0;
+      }
+      ~GroupCommits() {
+        try {
+          commit();
+        } catch (...) {
+        }
+      }
+    } group{*area.database(), {}, 0};
     int position = 0;
     for (const int id : keys) {
       ++position;
       if (!positionOnArea(id)) continue;  // deleted since the keys were collected
       if (onAreaProgress) onAreaProgress(position, maximum);
-      // One transaction per area: its many small writes are committed together, and a failure
-      // or a kill leaves the area as it was or valued whole.
+      group.begin();
+      // Each area in a savepoint of its own: its many small writes go together, and a failure
+      // leaves the area as it was.
       Transaction tx(*area.database());
       QString failure;
       try {
@@ -221,7 +249,9 @@ void TDCFCalculatorRun::CalculateAllAreas() {
         }
       }
       tx.commit();
+      group.areaDone();
     }
+    group.commit();
   }
 
   heading(QStringLiteral("Report Finished"));

@@ -12,6 +12,7 @@
 #include "engine/DCFCalculation.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/MineModelCalculation.h"
+#include "platform/Database.h"
 #include "platform/Errors.h"
 #include "platform/Prompt.h"
 
@@ -507,6 +508,18 @@ TEST_F(DCFCalculatorRunTest, DatabaseErrorInOneAreaDoesNotEndTheBatch) {
   EXPECT_TRUE(generalLogText().contains(QStringLiteral("//// Error AreaID: %1").arg(bad)));
   // The first section got its own values back although the area failed.
   EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM MineData WHERE AveInSeamC = 54")), 3);
+  // Both areas were valued in one commit; the failed one was rolled back alone, and what the
+  // run wrote is committed: another handle sees it.
+  EXPECT_FALSE(tdb.db.connection().inTransaction());
+  Database other(QStringLiteral("other"));
+  other.setFolder(tdb.db.folder());
+  other.open();
+  EXPECT_EQ(other.connection().scalar(
+                QStringLiteral("SELECT Calculated FROM Area WHERE AreaID = ?"), {next}),
+            QVariant(1));
+  EXPECT_TRUE(other.connection()
+                  .scalar(QStringLiteral("SELECT LRR FROM Area WHERE AreaID = ?"), {bad})
+                  .isNull());
 }
 
 TEST_F(DCFCalculatorRunTest, MistypedValuesFailTheirAreaNamingFieldAndKeyAndTheBatchGoesOn) {
