@@ -390,8 +390,7 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
     mineModelResult_ = std::make_unique<TMineModelCalculation>(
         mineData_, integer(area, "HaulID"), integer(area, "TaxID"), num(area, "AveThickCoalInches"),
         num(area, "AveThickParting"), num(seam, "MinedCoalDensity"),
-        num(seam, "MinedPartingDensity"), flag(area, "Washed"), true);
-    mineModelResult_->ReuseModelReads(modelReads_.get());
+        num(seam, "MinedPartingDensity"), flag(area, "Washed"), true, modelReads_.get());
     mineModelResult_->Calculate();
     if (mineModelResult_->CalcError || !mineModelResult_->CalcReady)
       mineModelResult_.reset();

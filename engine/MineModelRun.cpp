@@ -2,6 +2,7 @@
 // data modules. The steps it runs compute on the records read here (MineModelCalculation.cpp).
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <exception>
 #include <iterator>
 #include <tuple>
@@ -104,7 +105,7 @@ QString cut(const Dataset& ds, const char* field, int length) {
 TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId, int taxId,
                                              double aveThickCoal, double aveThickParting,
                                              double coalDensity, double partingDensity, bool washed,
-                                             bool useAreaValues)
+                                             bool useAreaValues, TModelReads* batchReads)
     : HaulID(haulId),
       TaxID(taxId),
       AveThickCoal(aveThickCoal),
@@ -113,7 +114,8 @@ TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId,
       PartingDensity(partingDensity),
       Washed(washed),
       UseAreaValues(useAreaValues),
-      data_(&data) {
+      data_(&data),
+      modelReads_(batchReads) {
   in_.Washed = washed;
   try {
     if (data.MMT.active() && !data.MMT.isEmpty()) ModelName = text(data.MMT, "ModelName");
@@ -251,12 +253,66 @@ void TMineModelCalculation::pushAreaValues() {
   areaAssumptionsId_ = integer(md, "MineDataID");
   // From here on the destructor puts the saved values back, whatever happens next.
   areaValuesPushed_ = true;
+  if (areaValuesCanStayInMemory()) {
+    areaValuesInMemory_ = true;
+    // Posting the area's values would share the first section's mine-wide values with a
+    // longwall model's other sections; the values put back are shared again. Reads of those
+    // sections take the area's thicknesses in memory; the rest is shared here, once a model.
+    if (readSectionType() == 6 &&
+        !modelReads_->sectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity)) {
+      data_->ShareMineWideValues();
+      densitiesToShare_ = true;
+    }
+    return;
+  }
   editRow(md, [&] {
     setNum(md, "AveInSeamC", AveThickCoal);
     setNum(md, "AveInSeamP", AveThickParting);
     setNum(md, "CoalDensity", CoalDensity);
     setNum(md, "PartDensity", PartingDensity);
   });
+}
+
+// Inside a batch run the area's values need not be written where the posts of the first
+// section's assumptions change nothing else that the run reads or leaves: a model whose first
+// section's type has no stripping-ratio rule and shares nothing (or is a longwall whose other
+// sections have no rules of their own), and values that read back from the database as they
+// were written (numbers, the saved ones not null: putting them back writes 0 for a null).
+bool TMineModelCalculation::areaValuesCanStayInMemory() const {
+  if (!modelReads_) return false;
+  Dataset& mm = data_->MineDataMMT;
+  const Dataset& md = data_->MineDataTT;
+  for (const char* field : {"AveInSeamC", "AveInSeamP", "CoalDensity", "PartDensity"})
+    if (md.fieldByName(QLatin1String(field)).value().typeId() != QMetaType::Double) return false;
+  for (const double v : {AveThickCoal, AveThickParting, CoalDensity, PartingDensity})
+    if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
+  const int typeColumn = fieldIndex(mm, "MineTypeID");
+  const auto typeAt = [&](int row) { return mm.valueAt(row, typeColumn).toInt(); };
+  const int first = typeAt(0);
+  if (first == 4 || first == 9 || first == 10) return false;
+  if (first == 6)
+    for (int row = 1; row < mm.recordCount(); ++row)
+      if (const int t = typeAt(row); t == 4 || t == 6 || t == 9 || t == 10) return false;
+  return true;
+}
+
+// What the section's assumptions row would have held with the area's values posted: the first
+// section's row holds them all; a longwall model's other sections its thicknesses (shared).
+void TMineModelCalculation::useAreaValuesRead(TMineSectionInputs& section) const {
+  const Dataset& mm = data_->MineDataMMT;
+  const Dataset& md = data_->MineDataTT;
+  if (mm.isEmpty() || md.isEmpty()) return;
+  auto& a = section.Assumptions;
+  if (integer(mm, "MineDataMMID") == areaSectionId_) {
+    if (integer(md, "MineDataID") != areaAssumptionsId_) return;
+    a[SI::AveInSeamC] = AveThickCoal;
+    a[SI::AveInSeamP] = AveThickParting;
+    a[SI::CoalDensity] = CoalDensity;
+    a[SI::PartDensity] = PartingDensity;
+  } else if (in_.FirstSectionType == 6) {
+    a[SI::AveInSeamC] = AveThickCoal;
+    a[SI::AveInSeamP] = AveThickParting;
+  }
 }
 
 void TMineModelCalculation::restoreAreaValues() {
@@ -285,6 +341,7 @@ void TMineModelCalculation::restoreAreaValues() {
                          "densities: its row was not found."));
       return;
     }
+    if (areaValuesInMemory_) return;  // the cursors are back; the row was never written
     editRow(md, [&] {
       setNum(md, "AveInSeamC", SavedAveInSeamC);
       setNum(md, "AveInSeamP", SavedAveInSeamP);
@@ -362,7 +419,22 @@ void TMineModelCalculation::readModel() {
   // densities.
   moveToFirstSection();
   const int firstType = readSectionType();
-  if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
+  if (areaValuesInMemory_) {
+    // The first section keeps its own densities; the others receive the area's, unless they
+    // hold them from an earlier area of the batch.
+    if (densitiesToShare_ && firstType == 6 && !md.isEmpty()) {
+      for (mm.first(), mm.next(); !mm.isEmpty() && !mm.eof(); mm.next()) {
+        if (md.isEmpty()) continue;
+        md.first();
+        editRow(md, [&] {
+          setNum(md, "CoalDensity", CoalDensity);
+          setNum(md, "PartDensity", PartingDensity);
+        });
+      }
+      moveToFirstSection();
+      modelReads_->keepSectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity);
+    }
+  } else if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
     const double coalDensity = num(md, "CoalDensity");
     const double partDensity = num(md, "PartDensity");
     for (mm.first(); !mm.isEmpty() && !mm.eof(); mm.next()) {
@@ -471,6 +543,30 @@ void TModelReads::keepCounts(TQuarnelDataForm& data, int modelId, const Counts& 
   counts_[modelId] = {stampOf(data), counts};
 }
 
+TModelReads::SectionsStamp TModelReads::sectionsStampOf(TQuarnelDataForm& data) {
+  SqlConnection& conn = data.database().connection();
+  return {conn.tableChanges(QStringLiteral("MineDataMM")),
+          conn.tableChanges(QStringLiteral("MineData")), conn.dataVersion()};
+}
+
+bool TModelReads::sectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
+                                 double partingDensity) {
+  const auto found = shared_.find(modelId);
+  if (found == shared_.end()) return false;
+  const SharedKept& k = found->second;
+  if (k.stamp == sectionsStampOf(data) &&
+      std::bit_cast<quint64>(k.coalDensity) == std::bit_cast<quint64>(coalDensity) &&
+      std::bit_cast<quint64>(k.partingDensity) == std::bit_cast<quint64>(partingDensity))
+    return true;
+  shared_.erase(found);
+  return false;
+}
+
+void TModelReads::keepSectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
+                                     double partingDensity) {
+  shared_[modelId] = {sectionsStampOf(data), coalDensity, partingDensity};
+}
+
 const TModelReads::Crews* TModelReads::crews(TQuarnelDataForm& data, int sectionId, double dwyp,
                                              double dwya) {
   const auto found = crews_.find(sectionId);
@@ -494,6 +590,7 @@ void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, 
 void TModelReads::clear() {
   counts_.clear();
   crews_.clear();
+  shared_.clear();
 }
 
 // The current section, in the order the data modules have always seen it: its cost-indexed
@@ -514,6 +611,7 @@ void TMineModelCalculation::readSection(int s) {
 
   auto& a = section.Assumptions;
   for (const auto& [row, field] : kFieldsBeforeStripRatio) a[row] = num(md, field);
+  if (areaValuesInMemory_) useAreaValuesRead(section);
   if (overburdenType(section.MineTypeID) && !md.isEmpty()) {
     const double ratio =
         UpdateStripRatio(a[SI::StripRatio], a[SI::PSpreadShift], a[SI::OSpreadShift]);
