@@ -77,6 +77,7 @@ class TDCFCalculatorRun::RunScope {
     if (run_.onCalculating) run_.onCalculating(true);
   }
   ~RunScope() {
+    run_.modelReads_->clear();  // closes the member queries the run's engines kept open
     if (run_.onCalculating) run_.onCalculating(false);
     run_.setModelProgress(0);
     run_.runInProgress_ = false;

@@ -317,6 +317,9 @@ class TModelReads {
                       double partingDensity);
   void keepSectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
                           double partingDensity);
+  // A member query an engine of the run opened: it stays open for the next areas.
+  void keepOpen(Dataset& query);
+  // Forgets everything kept and closes the queries kept open; a run ends with it.
   void clear();
 
  private:
@@ -345,6 +348,7 @@ class TModelReads {
   std::map<int, std::pair<Stamp, Counts>> counts_;
   std::map<int, CrewsKept> crews_;
   std::map<int, SharedKept> shared_;
+  std::vector<Dataset*> openQueries_;
 };
 
 class TMineModelCalculation {

@@ -362,7 +362,10 @@ void TMineModelCalculation::openMemberQueries() {
         static_cast<Dataset*>(&data_->EquipLOQ)}) {
     if (q->active()) continue;
     q->open();
-    openedQueries_.push_back(q);
+    if (modelReads_)
+      modelReads_->keepOpen(*q);
+    else
+      openedQueries_.push_back(q);
   }
 }
 
@@ -587,7 +590,19 @@ void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, 
   crews_[sectionId] = {stampOf(data), dwyp, dwya, std::move(crews)};
 }
 
+void TModelReads::keepOpen(Dataset& query) {
+  if (std::find(openQueries_.begin(), openQueries_.end(), &query) == openQueries_.end())
+    openQueries_.push_back(&query);
+}
+
 void TModelReads::clear() {
+  for (Dataset* q : openQueries_) {
+    try {
+      q->close();
+    } catch (...) {
+    }
+  }
+  openQueries_.clear();
   counts_.clear();
   crews_.clear();
   shared_.clear();

@@ -558,5 +558,30 @@ TEST_F(DCFCalculatorRunTest, RunStateIsSetOnlyWhileAButtonRuns) {
   EXPECT_FALSE(generalLog.runInProgress());
 }
 
+// The member queries the engines of a run open stay open from one area to the next and are
+// closed when the run ends; those open before (the equipment lines always) stay open.
+TEST_F(DCFCalculatorRunTest, MemberQueriesARunOpensAreClosedWhenItEnds) {
+  addArea(cmArea("North", 1.5));
+  addArea(longwallArea("Middle", 150e6));
+  addArea(cmArea("South", 2.5));
+  open();
+  for (const bool salariedOpen : {false, true}) {
+    SCOPED_TRACE(salariedOpen);
+    if (salariedOpen) mineData.SEmLOGrpQ.open();
+    int runs = 0, openBetween = 0;
+    run->onModelProgress = [&](int position) {
+      if (position != 0) return;
+      ++runs;
+      if (mineData.PEmLOGrpQ.active() && mineData.SEmLOGrpQ.active()) ++openBetween;
+    };
+    run->CalculateAllAreas();
+    EXPECT_EQ(runs, 3 + 1);     // the last call clears the bar after the run
+    EXPECT_EQ(openBetween, 2);  // before the second and the third
+    EXPECT_FALSE(mineData.PEmLOGrpQ.active());
+    EXPECT_EQ(mineData.SEmLOGrpQ.active(), salariedOpen);
+    EXPECT_TRUE(mineData.EquipLOQ.active());
+  }
+}
+
 }  // namespace
 }  // namespace quarnel
