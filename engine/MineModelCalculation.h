@@ -547,6 +547,8 @@ class TMineModelCalculation {
   bool areaValuesInMemory_ = false;
   // The longwall model's other sections are yet to receive the area's densities.
   bool densitiesToShare_ = false;
+  // readModel left the section cursors on the first section, and nothing moved them since.
+  bool atFirstSection_ = false;
   int areaModelId_ = 0;
   int areaSectionId_ = 0;
   int areaAssumptionsId_ = 0;

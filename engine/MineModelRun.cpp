@@ -422,6 +422,7 @@ void TMineModelCalculation::readModel() {
   // densities.
   moveToFirstSection();
   const int firstType = readSectionType();
+  bool walked = false;
   if (areaValuesInMemory_) {
     // The first section keeps its own densities; the others receive the area's, unless they
     // hold them from an earlier area of the batch.
@@ -434,7 +435,7 @@ void TMineModelCalculation::readModel() {
           setNum(md, "PartDensity", PartingDensity);
         });
       }
-      moveToFirstSection();
+      walked = true;
       modelReads_->keepSectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity);
     }
   } else if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
@@ -448,9 +449,13 @@ void TMineModelCalculation::readModel() {
         setNum(md, "PartDensity", partDensity);
       });
     }
+    walked = true;
   }
-  moveToFirstSection();
+  // Moving to the first section again where the cursors already stand would only reload what
+  // hangs below it.
+  if (walked) moveToFirstSection();
   in_.FirstSectionType = readSectionType();
+  atFirstSection_ = true;
 }
 
 void TMineModelCalculation::readModelRecords() {
@@ -460,7 +465,8 @@ void TMineModelCalculation::readModelRecords() {
                              &in_.HourlyLineCount, &in_.SalariedGroupCount, &in_.SalariedLineCount})
     c->fill(0);
 
-  moveToFirstSection();
+  // The run counts right after readModel left the cursors on the first section.
+  if (!std::exchange(atFirstSection_, false)) moveToFirstSection();
   in_.FirstSectionType = readSectionType();
   const int modelId = data_->MMT.isEmpty() ? 0 : integer(data_->MMT, "MMID");
   const auto take = [&](const TModelReads::Counts& c) {
