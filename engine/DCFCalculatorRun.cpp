@@ -73,11 +73,11 @@ class TDCFCalculatorRun::RunScope {
  public:
   explicit RunScope(TDCFCalculatorRun& run) : run_(run) {
     run_.runInProgress_ = true;
-    run_.modelReads_->clear();
+    run_.modelReads_->startRun();
     if (run_.onCalculating) run_.onCalculating(true);
   }
   ~RunScope() {
-    run_.modelReads_->clear();  // closes the member queries the run's engines kept open
+    run_.modelReads_->endRun();  // the section cursors back, the member queries closed
     if (run_.onCalculating) run_.onCalculating(false);
     run_.setModelProgress(0);
     run_.runInProgress_ = false;

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -319,7 +320,29 @@ class TModelReads {
                           double partingDensity);
   // A member query an engine of the run opened: it stays open for the next areas.
   void keepOpen(Dataset& query);
-  // Forgets everything kept and closes the queries kept open; a run ends with it.
+
+  // Between startRun and endRun an engine that kept its area's values in memory does not move
+  // the section cursors back to the rows that would have received them: the next engine's own
+  // move to its model's first section does (or, for another model, the move to that model), and
+  // endRun does for the last. The cursors end where they always did; what hangs beneath the
+  // section cursor is reloaded once an area instead of twice.
+  struct AreaRows {
+    int model = 0, section = 0, assumptions = 0;
+  };
+  struct Owed {
+    TQuarnelDataForm* data = nullptr;
+    AreaRows rows;
+    QString modelName;  // names a problem in the calculation-error list
+  };
+  void startRun();
+  void endRun();
+  bool running() const { return running_; }
+  void oweReturn(TQuarnelDataForm& data, const AreaRows& rows, const QString& modelName);
+  // What is owed, while the model cursor stands on its model (else it is dropped).
+  std::optional<Owed> takeReturn();
+  static void returnNow(const Owed& owed);
+
+  // Forgets everything kept, closes the queries kept open and drops a return owed.
   void clear();
 
  private:
@@ -349,6 +372,8 @@ class TModelReads {
   std::map<int, CrewsKept> crews_;
   std::map<int, SharedKept> shared_;
   std::vector<Dataset*> openQueries_;
+  bool running_ = false;
+  std::optional<Owed> owed_;
 };
 
 class TMineModelCalculation {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -91,6 +92,30 @@ void editRow(Dataset& ds, Assign assign) {
     if (editing(ds)) ds.cancel();
     throw;
   }
+}
+
+const QString kNotPutBack =
+    QStringLiteral("Could not put back the first section's own thicknesses and densities");
+
+// Back to the very rows that received an area's values, even if a caller moved the model. False
+// when one of them is not there.
+bool returnToAreaRows(TQuarnelDataForm& data, const TModelReads::AreaRows& rows) {
+  Dataset& mmt = data.MMT;
+  Dataset& mm = data.MineDataMMT;
+  Dataset& md = data.MineDataTT;
+  bool found = !mmt.isEmpty() && integer(mmt, "MMID") == rows.model;
+  if (!found) found = data.FindMineModel(rows.model);
+  if (found) {
+    mm.first();
+    found = !mm.isEmpty() && integer(mm, "MineDataMMID") == rows.section;
+    if (!found) found = mm.locate(QStringLiteral("MineDataMMID"), {rows.section});
+  }
+  if (found) {
+    md.first();
+    found = !md.isEmpty() && integer(md, "MineDataID") == rows.assumptions;
+    if (!found) found = md.locate(QStringLiteral("MineDataID"), {rows.assumptions});
+  }
+  return found;
 }
 
 // Texts of the report records are cut to their lengths.
@@ -238,12 +263,25 @@ bool TMineModelCalculation::LoadSection(int s) {
 void TMineModelCalculation::pushAreaValues() {
   Dataset& mm = data_->MineDataMMT;
   Dataset& md = data_->MineDataTT;
+  // The cursors an earlier engine of the batch owes a return to its model's first section: where
+  // the moves below take them too, those moves settle it.
+  std::optional<TModelReads::Owed> owed = modelReads_ ? modelReads_->takeReturn() : std::nullopt;
+  if (owed && (mm.isEmpty() ||
+               mm.valueAt(0, fieldIndex(mm, "MineDataMMID")).toInt() != owed->rows.section)) {
+    TModelReads::returnNow(*owed);
+    owed.reset();
+  }
   // A model without a first section or without its assumptions has nothing to stand in for;
   // an edit there would insert a row.
   if (mm.isEmpty()) return;
   mm.first();
+  if (!md.isEmpty()) md.first();
+  if (owed && (md.isEmpty() || integer(md, "MineDataID") != owed->rows.assumptions)) {
+    TModelReads::returnNow(*owed);
+    mm.first();
+    if (!md.isEmpty()) md.first();
+  }
   if (md.isEmpty()) return;
-  md.first();
   SavedAveInSeamC = num(md, "AveInSeamC");
   SavedAveInSeamP = num(md, "AveInSeamP");
   SavedCoalDensity = num(md, "CoalDensity");
@@ -318,30 +356,18 @@ void TMineModelCalculation::useAreaValuesRead(TMineSectionInputs& section) const
 void TMineModelCalculation::restoreAreaValues() {
   if (!areaValuesPushed_) return;
   areaValuesPushed_ = false;
+  const TModelReads::AreaRows rows{areaModelId_, areaSectionId_, areaAssumptionsId_};
+  if (areaValuesInMemory_ && modelReads_->running()) {
+    modelReads_->oweReturn(*data_, rows, ModelName);
+    return;
+  }
   try {
-    // Back to the very row that received the area's values, even if a caller moved the model.
-    Dataset& mmt = data_->MMT;
-    Dataset& mm = data_->MineDataMMT;
-    Dataset& md = data_->MineDataTT;
-    bool found = !mmt.isEmpty() && integer(mmt, "MMID") == areaModelId_;
-    if (!found) found = data_->FindMineModel(areaModelId_);
-    if (found) {
-      mm.first();
-      found = !mm.isEmpty() && integer(mm, "MineDataMMID") == areaSectionId_;
-      if (!found) found = mm.locate(QStringLiteral("MineDataMMID"), {areaSectionId_});
-    }
-    if (found) {
-      md.first();
-      found = !md.isEmpty() && integer(md, "MineDataID") == areaAssumptionsId_;
-      if (!found) found = md.locate(QStringLiteral("MineDataID"), {areaAssumptionsId_});
-    }
-    if (!found) {
-      AddError(
-          QStringLiteral("Could not put back the first section's own thicknesses and "
-                         "densities: its row was not found."));
+    if (!returnToAreaRows(*data_, rows)) {
+      AddError(kNotPutBack + QStringLiteral(": its row was not found."));
       return;
     }
     if (areaValuesInMemory_) return;  // the cursors are back; the row was never written
+    Dataset& md = data_->MineDataTT;
     editRow(md, [&] {
       setNum(md, "AveInSeamC", SavedAveInSeamC);
       setNum(md, "AveInSeamP", SavedAveInSeamP);
@@ -349,9 +375,7 @@ void TMineModelCalculation::restoreAreaValues() {
       setNum(md, "PartDensity", SavedPartDensity);
     });
   } catch (const std::exception& e) {
-    AddError(QStringLiteral("Could not put back the first section's own thicknesses and "
-                            "densities: ") +
-             errorText(e));
+    AddError(kNotPutBack + QStringLiteral(": ") + errorText(e));
   } catch (...) {
   }
 }
@@ -601,6 +625,45 @@ void TModelReads::keepOpen(Dataset& query) {
     openQueries_.push_back(&query);
 }
 
+void TModelReads::startRun() {
+  clear();
+  running_ = true;
+}
+
+void TModelReads::endRun() {
+  if (const std::optional<Owed> owed = takeReturn()) returnNow(*owed);
+  clear();
+  running_ = false;
+}
+
+void TModelReads::oweReturn(TQuarnelDataForm& data, const AreaRows& rows,
+                            const QString& modelName) {
+  owed_ = Owed{&data, rows, modelName};
+}
+
+std::optional<TModelReads::Owed> TModelReads::takeReturn() {
+  const std::optional<Owed> owed = std::exchange(owed_, std::nullopt);
+  if (!owed) return std::nullopt;
+  // Moving to another model moved every cursor beneath it: the return would be undone.
+  const Dataset& mmt = owed->data->MMT;
+  if (!mmt.active() || mmt.isEmpty() || integer(mmt, "MMID") != owed->rows.model)
+    return std::nullopt;
+  return owed;
+}
+
+void TModelReads::returnNow(const Owed& owed) {
+  const auto problem = [&](const QString& text) {
+    calcErrors().add(owed.modelName + QStringLiteral(": ") + kNotPutBack + text);
+  };
+  try {
+    if (!returnToAreaRows(*owed.data, owed.rows))
+      problem(QStringLiteral(": its row was not found."));
+  } catch (const std::exception& e) {
+    problem(QStringLiteral(": ") + errorText(e));
+  } catch (...) {
+  }
+}
+
 void TModelReads::clear() {
   for (Dataset* q : openQueries_) {
     try {
@@ -609,6 +672,7 @@ void TModelReads::clear() {
     }
   }
   openQueries_.clear();
+  owed_.reset();
   counts_.clear();
   crews_.clear();
   shared_.clear();

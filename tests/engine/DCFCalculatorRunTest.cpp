@@ -8,11 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include "data/CalcErrorList.h"
 #include "data/Messages.h"
 #include "engine/DCFCalculation.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/Errors.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 
 namespace quarnel {
@@ -581,6 +583,25 @@ TEST_F(DCFCalculatorRunTest, MemberQueriesARunOpensAreClosedWhenItEnds) {
     EXPECT_EQ(mineData.SEmLOGrpQ.active(), salariedOpen);
     EXPECT_TRUE(mineData.EquipLOQ.active());
   }
+}
+
+// After a run the model's cursors stand where every mine-model run leaves them: on the first
+// section of the last area's model and its assumptions, whatever the sections walked.
+TEST_F(DCFCalculatorRunTest, ARunEndsOnTheFirstSectionOfTheLastModel) {
+  addArea(longwallArea("North", 150e6));
+  addArea(cmArea("Middle", 1.5));
+  addArea(longwallArea("South", 160e6));
+  open();
+  run->CalculateAllAreas();
+  const Dataset& sections = mineData.MineDataMMT;
+  EXPECT_EQ(integer(mineData.MMT, "MMID"), models.longwall);
+  EXPECT_EQ(sections.recordCount(), 2);
+  EXPECT_EQ(sections.recNo(), 1);
+  EXPECT_TRUE(sections.bof());
+  EXPECT_FALSE(sections.eof());
+  EXPECT_EQ(integer(mineData.MineDataTT, "MineDataMMID"), integer(sections, "MineDataMMID"));
+  EXPECT_EQ(mineData.MineDataTT.recNo(), 1);
+  EXPECT_TRUE(calcErrors().lines().isEmpty());
 }
 
 }  // namespace

@@ -374,8 +374,10 @@ std::vector<AreaValues> areasOfEveryModel(Database& db, const std::vector<int>& 
 // The mine-model runs of a batch (the area's values in memory, the models' reads kept) give what
 // runs writing the area's values into the first section give: the same results and errors
 // after every area, the cursors on the same rows, and every stored table the same at the end.
+// As a batch run (asRun), an engine's cursors go back to its first section when the next one
+// moves them or when the run ends: they are compared then.
 void expectSameBothWays(
-    const QString& sample,
+    const QString& sample, bool asRun,
     const std::function<std::vector<AreaValues>(Database&, const std::vector<int>&)>& areasOf) {
   QTemporaryDir tmp;
   const QString written = test::copyOfGeneratedSample(sample, tmp);
@@ -391,6 +393,15 @@ void expectSameBothWays(
     SampleRun batch(inMemory, tmp.filePath(QStringLiteral("logs2/")));
     areas = areasOf(reference.db, unusual);
     TModelReads referenceReads, batchReads;
+    if (asRun) batchReads.startRun();
+    const auto at = [](TQuarnelDataForm& m) {
+      const auto key = [](const Dataset& d, const char* field) {
+        return d.isEmpty() ? -1 : integer(d, field);
+      };
+      return std::array<int, 5>{key(m.MMT, "MMID"), key(m.MineDataMMT, "MineDataMMID"),
+                                m.MineDataMMT.bof(), m.MineDataMMT.eof(),
+                                key(m.MineDataTT, "MineDataID")};
+    };
     int failed = 0;
     for (size_t i = 0; i < areas.size(); ++i) {
       const AreaValues& a = areas[i];
@@ -418,13 +429,12 @@ void expectSameBothWays(
       before.reset();
       now.reset();
       EXPECT_EQ(calcErrors().lines(), referenceErrors);
-      const auto at = [](TQuarnelDataForm& m) {
-        const auto key = [](const Dataset& d, const char* field) {
-          return d.isEmpty() ? -1 : integer(d, field);
-        };
-        return std::array<int, 3>{key(m.MMT, "MMID"), key(m.MineDataMMT, "MineDataMMID"),
-                                  key(m.MineDataTT, "MineDataID")};
-      };
+      if (!asRun) EXPECT_EQ(at(batch.mineData), at(reference.mineData));
+    }
+    if (asRun) {
+      calcErrors().clear();
+      batchReads.endRun();
+      EXPECT_TRUE(calcErrors().lines().isEmpty());
       EXPECT_EQ(at(batch.mineData), at(reference.mineData));
     }
     if (areas.size() > 10) {
@@ -440,13 +450,16 @@ void expectSameBothWays(
 }
 
 TEST_P(SampleValuationTest, AreaValuesInMemoryGiveWhatWritingThemGives) {
-  expectSameBothWays(QString::fromLatin1(GetParam()), areasOfEveryModel);
+  for (const bool asRun : {false, true}) {
+    SCOPED_TRACE(asRun ? "as a batch run" : "engine by engine");
+    expectSameBothWays(QString::fromLatin1(GetParam()), asRun, areasOfEveryModel);
+  }
 }
 
 // A change between two areas of a longwall model to what its sections share is seen by the
 // next area: its other section's density, its first section's mine-wide values.
 TEST_P(SampleValuationTest, AChangeToTheModelBetweenAreasIsSeenInMemory) {
-  expectSameBothWays(QString::fromLatin1(GetParam()), [](Database&, const std::vector<int>&) {
+  expectSameBothWays(QString::fromLatin1(GetParam()), true, [](Database&, const std::vector<int>&) {
     const std::array<double, 4> area{52.5, 4.5, 1800, 2400};
     const QString ofSection = QStringLiteral(" WHERE MineDataMMID = %1");
     return std::vector<AreaValues>{
