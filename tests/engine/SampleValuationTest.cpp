@@ -429,7 +429,9 @@ void expectSameBothWays(
       before.reset();
       now.reset();
       EXPECT_EQ(calcErrors().lines(), referenceErrors);
-      if (!asRun) EXPECT_EQ(at(batch.mineData), at(reference.mineData));
+      if (!asRun) {
+        EXPECT_EQ(at(batch.mineData), at(reference.mineData));
+      }
     }
     if (asRun) {
       calcErrors().clear();
