@@ -35,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/TaxRates.h"
@@ -557,6 +558,7 @@ class TMineModelCalculation {
   void readCrews(TMineSectionInputs& section);
   void readPrepPlantFigures(std::int32_t plantId);
   void moveToFirstSection();
+  bool stillOnFirstRows();
   void moveToNextSection();
   int readSectionType() const;
 
@@ -574,6 +576,8 @@ class TMineModelCalculation {
   bool densitiesToShare_ = false;
   // readModel left the section cursors on the first section, and nothing moved them since.
   bool atFirstSection_ = false;
+  // The database's change counts when pushAreaValues left the cursors on the first rows.
+  std::optional<std::pair<quint64, qint64>> onFirstRowsSince_;
   int areaModelId_ = 0;
   int areaSectionId_ = 0;
   int areaAssumptionsId_ = 0;

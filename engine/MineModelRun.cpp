@@ -281,6 +281,10 @@ void TMineModelCalculation::pushAreaValues() {
     mm.first();
     if (!md.isEmpty()) md.first();
   }
+  if (modelReads_) {
+    SqlConnection& conn = data_->database().connection();
+    onFirstRowsSince_ = {conn.anyChanges(), conn.dataVersion()};
+  }
   if (md.isEmpty()) return;
   SavedAveInSeamC = num(md, "AveInSeamC");
   SavedAveInSeamP = num(md, "AveInSeamP");
@@ -413,6 +417,20 @@ void TMineModelCalculation::moveToFirstSection() {
   if (!data_->MineDataTT.isEmpty()) data_->MineDataTT.first();
 }
 
+// Inside a batch the engine's own move to the first rows (pushAreaValues) holds until readModel
+// when no cursor moved and nothing was written since: moving there again would keep every row
+// and position beneath and only redo the work.
+bool TMineModelCalculation::stillOnFirstRows() {
+  const auto since = std::exchange(onFirstRowsSince_, std::nullopt);
+  if (!since) return false;
+  SqlConnection& conn = data_->database().connection();
+  if (since->first != conn.anyChanges() || since->second != conn.dataVersion()) return false;
+  const Dataset& mm = data_->MineDataMMT;
+  const Dataset& md = data_->MineDataTT;
+  return !mm.isEmpty() && mm.recNo() == 1 && mm.bof() && !mm.eof() &&
+         (md.isEmpty() || (md.recNo() == 1 && md.bof()));
+}
+
 // From the last section this stays on the last one.
 void TMineModelCalculation::moveToNextSection() {
   if (!data_) return;
@@ -444,7 +462,7 @@ void TMineModelCalculation::readModel() {
   Dataset& md = data_->MineDataTT;
   // Every section of a longwall or truck-shovel-and-dragline model mines at the first section's
   // densities.
-  moveToFirstSection();
+  if (!stillOnFirstRows()) moveToFirstSection();
   const int firstType = readSectionType();
   bool walked = false;
   if (areaValuesInMemory_) {
@@ -505,8 +523,9 @@ void TMineModelCalculation::readModelRecords() {
     if (const auto* kept = modelReads_->counts(*data_, modelId)) {
       take(*kept);
       // Where the walk leaves the cursor: a one-section model reads the section it ends on; a
-      // model of several sections goes back to its first before it reads any.
-      if (!mm.isEmpty() && sectionClassOf(in_.FirstSectionType) == 0) mm.last();
+      // model of several sections goes back to its first before it reads any. A model with one
+      // row of sections stands on it already.
+      if (mm.recordCount() > 1 && sectionClassOf(in_.FirstSectionType) == 0) mm.last();
       return;
     }
   }
