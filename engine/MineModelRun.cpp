@@ -465,25 +465,12 @@ void TMineModelCalculation::readModel() {
   if (!stillOnFirstRows()) moveToFirstSection();
   const int firstType = readSectionType();
   bool walked = false;
-  if (areaValuesInMemory_) {
-    // The first section keeps its own densities; the others receive the area's, unless they
-    // hold them from an earlier area of the batch.
-    if (densitiesToShare_ && firstType == 6 && !md.isEmpty()) {
-      for (mm.first(), mm.next(); !mm.isEmpty() && !mm.eof(); mm.next()) {
-        if (md.isEmpty()) continue;
-        md.first();
-        editRow(md, [&] {
-          setNum(md, "CoalDensity", CoalDensity);
-          setNum(md, "PartDensity", PartingDensity);
-        });
-      }
-      walked = true;
-      modelReads_->keepSectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity);
-    }
-  } else if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
-    const double coalDensity = num(md, "CoalDensity");
-    const double partDensity = num(md, "PartDensity");
-    for (mm.first(); !mm.isEmpty() && !mm.eof(); mm.next()) {
+  // The densities written into the assumptions of every section, or of every one after the
+  // first.
+  const auto giveDensities = [&](bool fromSecond, double coalDensity, double partDensity) {
+    mm.first();
+    if (fromSecond) mm.next();
+    for (; !mm.isEmpty() && !mm.eof(); mm.next()) {
       if (md.isEmpty()) continue;
       md.first();
       editRow(md, [&] {
@@ -492,6 +479,16 @@ void TMineModelCalculation::readModel() {
       });
     }
     walked = true;
+  };
+  if (areaValuesInMemory_) {
+    // The first section keeps its own densities; the others receive the area's, unless they
+    // hold them from an earlier area of the batch.
+    if (densitiesToShare_ && firstType == 6 && !md.isEmpty()) {
+      giveDensities(true, CoalDensity, PartingDensity);
+      modelReads_->keepSectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity);
+    }
+  } else if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
+    giveDensities(false, num(md, "CoalDensity"), num(md, "PartDensity"));
   }
   // Moving to the first section again where the cursors already stand would only reload what
   // hangs below it.
