@@ -319,6 +319,11 @@ class TModelReads {
                       double partingDensity);
   void keepSectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
                           double partingDensity);
+  // The cost-indexed columns of an assumptions row hold their costs (UpdateCISCosts found or
+  // made them so), while no assumptions row and no cost index changed since.
+  bool costsIndexed(TQuarnelDataForm& data, int assumptionsId);
+  void keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId);
+
   // A member query an engine of the run opened: it stays open for the next areas.
   void keepOpen(Dataset& query);
 
@@ -368,10 +373,17 @@ class TModelReads {
     double coalDensity = 0, partingDensity = 0;
   };
   static Stamp stampOf(TQuarnelDataForm& data);
+  struct CostsStamp {
+    quint64 assumptions = 0, indexes = 0;
+    qint64 othersVersion = 0;
+    bool operator==(const CostsStamp&) const = default;
+  };
   static SectionsStamp sectionsStampOf(TQuarnelDataForm& data);
+  static CostsStamp costsStampOf(TQuarnelDataForm& data);
   std::map<int, std::pair<Stamp, Counts>> counts_;
   std::map<int, CrewsKept> crews_;
   std::map<int, SharedKept> shared_;
+  std::map<int, CostsStamp> costs_;
   std::vector<Dataset*> openQueries_;
   bool running_ = false;
   std::optional<Owed> owed_;

@@ -521,8 +521,10 @@ void TMineModelCalculation::readModelRecords() {
       take(*kept);
       // Where the walk leaves the cursor: a one-section model reads the section it ends on; a
       // model of several sections goes back to its first before it reads any. A model with one
-      // row of sections stands on it already.
-      if (mm.recordCount() > 1 && sectionClassOf(in_.FirstSectionType) == 0) mm.last();
+      // row of sections stands on it already, and goes back to its start with the area's rows.
+      if (!mm.isEmpty() && (mm.recordCount() > 1 || !areaValuesPushed_) &&
+          sectionClassOf(in_.FirstSectionType) == 0)
+        mm.last();
       return;
     }
   }
@@ -611,6 +613,21 @@ bool TModelReads::sectionsShared(TQuarnelDataForm& data, int modelId, double coa
   return false;
 }
 
+TModelReads::CostsStamp TModelReads::costsStampOf(TQuarnelDataForm& data) {
+  SqlConnection& conn = data.database().connection();
+  return {conn.tableChanges(QStringLiteral("MineData")),
+          conn.tableChanges(QStringLiteral("CalculatedCCI")), conn.dataVersion()};
+}
+
+bool TModelReads::costsIndexed(TQuarnelDataForm& data, int assumptionsId) {
+  const auto found = costs_.find(assumptionsId);
+  return found != costs_.end() && found->second == costsStampOf(data);
+}
+
+void TModelReads::keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId) {
+  costs_[assumptionsId] = costsStampOf(data);
+}
+
 void TModelReads::keepSectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
                                      double partingDensity) {
   shared_[modelId] = {sectionsStampOf(data), coalDensity, partingDensity};
@@ -692,6 +709,7 @@ void TModelReads::clear() {
   counts_.clear();
   crews_.clear();
   shared_.clear();
+  costs_.clear();
 }
 
 // The current section, in the order the data modules have always seen it: its cost-indexed
@@ -706,7 +724,13 @@ void TMineModelCalculation::readSection(int s) {
   TMineSectionInputs& section = in_.Sections[static_cast<size_t>(s)];
   section = TMineSectionInputs{};
 
-  UpdateCISCosts(*data_);
+  // Cost-indexed columns found current before stay so while their rows and the indexes do.
+  const int assumptionsId = md.isEmpty() ? 0 : integer(md, "MineDataID");
+  const bool keepsCosts = modelReads_ && !md.isEmpty() && md.state() == DatasetState::Browse;
+  if (!(keepsCosts && modelReads_->costsIndexed(*data_, assumptionsId))) {
+    UpdateCISCosts(*data_);
+    if (keepsCosts) modelReads_->keepCostsIndexed(*data_, assumptionsId);
+  }
   section.MineTypeID = readSectionType();
   sectionType_ = section.MineTypeID;
 

@@ -392,7 +392,7 @@ void expectSameBothWays(
     SampleRun reference(written, tmp.filePath(QStringLiteral("logs/")));
     SampleRun batch(inMemory, tmp.filePath(QStringLiteral("logs2/")));
     areas = areasOf(reference.db, unusual);
-    TModelReads referenceReads, batchReads;
+    TModelReads batchReads;
     if (asRun) batchReads.startRun();
     const auto at = [](TQuarnelDataForm& m) {
       const auto key = [](const Dataset& d, const char* field) {
@@ -408,14 +408,15 @@ void expectSameBothWays(
       SCOPED_TRACE(QStringLiteral("area %1, model %2").arg(i).arg(a.model).toStdString());
       const auto [coal, parting, coalDensity, partingDensity] = a.values;
       if (!a.change.isEmpty()) {
-        reference.db.connection().execute(a.change);
-        batch.db.connection().execute(a.change);
+        for (SampleRun* r : {&reference, &batch}) {
+          r->db.connection().execute(a.change);
+          r->mineData.CalculatedCCIT.refresh();  // the cost indexes are read from it
+        }
       }
       calcErrors().clear();
       ASSERT_TRUE(reference.mineData.FindMineModel(a.model));
       auto before = std::make_unique<TMineModelCalculation>(
           reference.mineData, 1, a.tax, coal, parting, coalDensity, partingDensity, true, true);
-      before->ReuseModelReads(&referenceReads);
       before->Calculate();
       const QStringList referenceErrors = calcErrors().lines();
       calcErrors().clear();
@@ -458,8 +459,9 @@ TEST_P(SampleValuationTest, AreaValuesInMemoryGiveWhatWritingThemGives) {
   }
 }
 
-// A change between two areas of a longwall model to what its sections share is seen by the
-// next area: its other section's density, its first section's mine-wide values.
+// A change between two areas of a longwall model to what its sections share or to what their
+// cost-indexed columns come from is seen by the next area: its other section's density, its
+// first section's mine-wide values, a base cost, a cost index.
 TEST_P(SampleValuationTest, AChangeToTheModelBetweenAreasIsSeenInMemory) {
   expectSameBothWays(QString::fromLatin1(GetParam()), true, [](Database&, const std::vector<int>&) {
     const std::array<double, 4> area{52.5, 4.5, 1800, 2400};
@@ -472,6 +474,11 @@ TEST_P(SampleValuationTest, AChangeToTheModelBetweenAreasIsSeenInMemory) {
          QStringLiteral("UPDATE MineData SET PropInsurance = PropInsurance + 5000, "
                         "CoalRecoverWash = 81.5") +
              ofSection.arg(7)},
+        {7, area},
+        {7, area, 1,
+         QStringLiteral("UPDATE MineData SET OpSupplies = OpSupplies * 2") + ofSection.arg(8)},
+        {7, area},
+        {7, area, 1, QStringLiteral("UPDATE CalculatedCCI SET CalculatedPPI = CalculatedPPI + 7")},
         {7, area},
     };
   });
