@@ -77,7 +77,7 @@ class TDCFCalculatorRun::RunScope {
     if (run_.onCalculating) run_.onCalculating(true);
   }
   ~RunScope() {
-    run_.modelReads_->endRun();  // the section cursors back, the member queries closed
+    run_.modelReads_->endRun();  // the section cursors back where the run found them
     if (run_.onCalculating) run_.onCalculating(false);
     run_.setModelProgress(0);
     run_.runInProgress_ = false;

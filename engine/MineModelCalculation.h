@@ -324,9 +324,6 @@ class TModelReads {
   bool costsIndexed(TQuarnelDataForm& data, int assumptionsId);
   void keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId);
 
-  // A member query an engine of the run opened: it stays open for the next areas.
-  void keepOpen(Dataset& query);
-
   // Between startRun and endRun an engine that kept its area's values in memory does not move
   // the section cursors back to the rows that would have received them: the next engine's own
   // move to its model's first section does (or, for another model, the move to that model), and
@@ -348,7 +345,7 @@ class TModelReads {
   std::optional<Owed> takeReturn();
   static void returnNow(const Owed& owed);
 
-  // Forgets everything kept, closes the queries kept open and drops a return owed.
+  // Forgets everything kept and drops a return owed.
   void clear();
 
  private:
@@ -384,7 +381,6 @@ class TModelReads {
   std::map<int, CrewsKept> crews_;
   std::map<int, SharedKept> shared_;
   std::map<int, CostsStamp> costs_;
-  std::vector<Dataset*> openQueries_;
   bool running_ = false;
   std::optional<Owed> owed_;
 };

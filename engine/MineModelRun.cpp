@@ -155,7 +155,9 @@ TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId,
       data.FindHaulCostTable(kNoneKey);
     }
     readTablesUsed();
-    openMemberQueries();
+    // A batch opens them only for crews it reads: crews kept from an earlier area need none, and
+    // an open query is reloaded with every move beneath the section cursor.
+    if (!modelReads_) openMemberQueries();
   } catch (const std::exception& e) {
     constructionFailed_ = true;
     AddError(errorText(e));
@@ -390,10 +392,7 @@ void TMineModelCalculation::openMemberQueries() {
         static_cast<Dataset*>(&data_->EquipLOQ)}) {
     if (q->active()) continue;
     q->open();
-    if (modelReads_)
-      modelReads_->keepOpen(*q);
-    else
-      openedQueries_.push_back(q);
+    openedQueries_.push_back(q);
   }
 }
 
@@ -653,11 +652,6 @@ void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, 
   crews_[sectionId] = {stampOf(data), dwyp, dwya, std::move(crews)};
 }
 
-void TModelReads::keepOpen(Dataset& query) {
-  if (std::find(openQueries_.begin(), openQueries_.end(), &query) == openQueries_.end())
-    openQueries_.push_back(&query);
-}
-
 void TModelReads::startRun() {
   clear();
   running_ = true;
@@ -698,13 +692,6 @@ void TModelReads::returnNow(const Owed& owed) {
 }
 
 void TModelReads::clear() {
-  for (Dataset* q : openQueries_) {
-    try {
-      q->close();
-    } catch (...) {
-    }
-  }
-  openQueries_.clear();
   owed_.reset();
   counts_.clear();
   crews_.clear();
@@ -761,6 +748,7 @@ void TMineModelCalculation::readSection(int s) {
     section.HourlyGroups = kept->HourlyGroups;
     section.EquipmentGroups = kept->EquipmentGroups;
   } else {
+    openMemberQueries();
     readCrews(section);
     if (modelReads_ && !data_->MineDataMMT.isEmpty())
       modelReads_->keepCrews(

@@ -560,12 +560,11 @@ TEST_F(DCFCalculatorRunTest, RunStateIsSetOnlyWhileAButtonRuns) {
   EXPECT_FALSE(generalLog.runInProgress());
 }
 
-// The member queries the engines of a run open stay open from one area to the next and are
-// closed when the run ends; those open before (the equipment lines always) stay open.
+// The member queries a run's engines open to read crews are closed again by each engine (crews
+// kept from an earlier area need none); those open before (the equipment lines always) stay open.
 TEST_F(DCFCalculatorRunTest, MemberQueriesARunOpensAreClosedWhenItEnds) {
-  addArea(cmArea("North", 1.5));
-  addArea(longwallArea("Middle", 150e6));
-  addArea(cmArea("South", 2.5));
+  const int areaIds[] = {addArea(cmArea("North", 1.5)), addArea(longwallArea("Middle", 150e6)),
+                         addArea(cmArea("South", 2.5))};
   open();
   for (const bool salariedOpen : {false, true}) {
     SCOPED_TRACE(salariedOpen);
@@ -574,11 +573,12 @@ TEST_F(DCFCalculatorRunTest, MemberQueriesARunOpensAreClosedWhenItEnds) {
     run->onModelProgress = [&](int position) {
       if (position != 0) return;
       ++runs;
-      if (mineData.PEmLOGrpQ.active() && mineData.SEmLOGrpQ.active()) ++openBetween;
+      if (mineData.PEmLOGrpQ.active()) ++openBetween;
     };
     run->CalculateAllAreas();
-    EXPECT_EQ(runs, 3 + 1);     // the last call clears the bar after the run
-    EXPECT_EQ(openBetween, 2);  // before the second and the third
+    EXPECT_EQ(runs, 3 + 1);  // the last call clears the bar after the run
+    EXPECT_EQ(openBetween, 0);
+    for (const int id : areaIds) EXPECT_GT(number(id, "ThresholdPrice"), 0) << id;
     EXPECT_FALSE(mineData.PEmLOGrpQ.active());
     EXPECT_EQ(mineData.SEmLOGrpQ.active(), salariedOpen);
     EXPECT_TRUE(mineData.EquipLOQ.active());
