@@ -826,12 +826,17 @@ void TQuarnelDataForm::UpdateStripRatio() {
   if (MineDataTT.active() && MineDataTT.state() == DatasetState::Browse) MineDataTT.refresh();
 }
 
+void TQuarnelDataForm::ShareMineWideValues() {
+  const int t = currentSectionType();
+  // With no assumptions row there is nothing to share (copying would blank the others).
+  if ((t == 6 || t == 9) && !MineDataTT.isEmpty()) copyMineWideValues(t == 6);
+}
+
 void TQuarnelDataForm::assumptionsSettled() {
   const int t = currentSectionType();
   UpdateStripRatio();
   notices.ShowEditMode(MineDataTT, DatasetState::Browse);
-  // With no assumptions row there is nothing to share (copying would blank the others).
-  if ((t == 6 || t == 9) && !MineDataTT.isEmpty()) copyMineWideValues(t == 6);
+  ShareMineWideValues();
   if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) notices.EnablePrepPlantControls();
   if (oneOf(t, {9, 10, 12})) notices.ShowEffectiveStripRatio();
 }

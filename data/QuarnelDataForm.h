@@ -80,6 +80,9 @@ class TQuarnelDataForm {
   // Derives the stripping ratio of the current model's truck-shovel sections from their
   // overburden and coal production per shift, then refreshes MineDataTT.
   void UpdateStripRatio();
+  // Copies the current section's mine-wide assumptions to the model's other sections when it is
+  // a longwall or truck-shovel-and-dragline section, as every post of its assumptions does.
+  void ShareMineWideValues();
 
   // Set by the mine-model export while it marks rows: the "None" hourly category may be edited.
   bool ExportMarking = false;

@@ -74,10 +74,11 @@ class TDCFCalculatorRun::RunScope {
  public:
   explicit RunScope(TDCFCalculatorRun& run) : run_(run) {
     run_.runInProgress_ = true;
-    run_.modelReads_->clear();
+    run_.modelReads_->startRun();
     if (run_.onCalculating) run_.onCalculating(true);
   }
   ~RunScope() {
+    run_.modelReads_->endRun();  // the section cursors back where the run found them
     if (run_.onCalculating) run_.onCalculating(false);
     run_.setModelProgress(0);
     run_.runInProgress_ = false;
@@ -443,8 +444,7 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
     mineModelResult_ = std::make_unique<TMineModelCalculation>(
         mineData_, integer(area, "HaulID"), integer(area, "TaxID"), num(area, "AveThickCoalInches"),
         num(area, "AveThickParting"), num(seam, "MinedCoalDensity"),
-        num(seam, "MinedPartingDensity"), flag(area, "Washed"), true);
-    mineModelResult_->ReuseModelReads(modelReads_.get());
+        num(seam, "MinedPartingDensity"), flag(area, "Washed"), true, modelReads_.get());
     mineModelResult_->Calculate();
     if (mineModelResult_->CalcError || !mineModelResult_->CalcReady)
       mineModelResult_.reset();

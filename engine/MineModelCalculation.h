@@ -21,7 +21,10 @@
 // back, also after a failed run); the densities of longwall and truck-shovel-and-dragline models
 // are copied from the first section to the others; a one-section model loses surplus sections;
 // then, section by section, the cost-indexed columns and the stripping ratio are rewritten. It
-// moves the module's shared cursors, so only one engine may work at a time.
+// moves the module's shared cursors, so only one engine may work at a time. In a batch run
+// (Calculate All) the area's values are not written where that changes nothing the run reads or
+// leaves (see areaValuesCanStayInMemory): the reads take them in memory, and what their posts
+// would have shared with a longwall model's other sections is shared once a model.
 //
 // Every per-section quantity has four columns: sections 0, 1, 2 and the combined mine (3).
 // Arithmetic runs in long double; results are stored as doubles.
@@ -30,7 +33,9 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/TaxRates.h"
@@ -308,6 +313,39 @@ class TModelReads {
   void keepCounts(TQuarnelDataForm& data, int modelId, const Counts& counts);
   const Crews* crews(TQuarnelDataForm& data, int sectionId, double dwyp, double dwya);
   void keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, double dwya, Crews crews);
+  // A longwall model's other sections hold its first section's mine-wide values and these
+  // densities (compared bit for bit), as the model's sections were left when it was kept.
+  bool sectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
+                      double partingDensity);
+  void keepSectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
+                          double partingDensity);
+  // The cost-indexed columns of an assumptions row hold their costs (UpdateCISCosts found or
+  // made them so), while no assumptions row and no cost index changed since.
+  bool costsIndexed(TQuarnelDataForm& data, int assumptionsId);
+  void keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId);
+
+  // Between startRun and endRun an engine that kept its area's values in memory does not move
+  // the section cursors back to the rows that would have received them: the next engine's own
+  // move to its model's first section does (or, for another model, the move to that model), and
+  // endRun does for the last. The cursors end where they always did; what hangs beneath the
+  // section cursor is reloaded once an area instead of twice.
+  struct AreaRows {
+    int model = 0, section = 0, assumptions = 0;
+  };
+  struct Owed {
+    TQuarnelDataForm* data = nullptr;
+    AreaRows rows;
+    QString modelName;  // names a problem in the calculation-error list
+  };
+  void startRun();
+  void endRun();
+  bool running() const { return running_; }
+  void oweReturn(TQuarnelDataForm& data, const AreaRows& rows, const QString& modelName);
+  // What is owed, while the model cursor stands on its model (else it is dropped).
+  std::optional<Owed> takeReturn();
+  static void returnNow(const Owed& owed);
+
+  // Forgets everything kept and drops a return owed.
   void clear();
 
  private:
@@ -321,18 +359,41 @@ class TModelReads {
     double dwyp = 0, dwya = 0;
     Crews crews;
   };
+  // The change counts of the sections and their assumptions, and the other handles' commits.
+  struct SectionsStamp {
+    quint64 sections = 0, assumptions = 0;
+    qint64 othersVersion = 0;
+    bool operator==(const SectionsStamp&) const = default;
+  };
+  struct SharedKept {
+    SectionsStamp stamp;
+    double coalDensity = 0, partingDensity = 0;
+  };
   static Stamp stampOf(TQuarnelDataForm& data);
+  struct CostsStamp {
+    quint64 assumptions = 0, indexes = 0;
+    qint64 othersVersion = 0;
+    bool operator==(const CostsStamp&) const = default;
+  };
+  static SectionsStamp sectionsStampOf(TQuarnelDataForm& data);
+  static CostsStamp costsStampOf(TQuarnelDataForm& data);
   std::map<int, std::pair<Stamp, Counts>> counts_;
   std::map<int, CrewsKept> crews_;
+  std::map<int, SharedKept> shared_;
+  std::map<int, CostsStamp> costs_;
+  bool running_ = false;
+  std::optional<Owed> owed_;
 };
 
 class TMineModelCalculation {
  public:
   // The engine reads the current records of the mine-data module; the other arguments are the
   // constructor arguments of a run, in the callers' order.
+  // A batch run passes what it keeps of its models (see ReuseModelReads); the area's values then
+  // stay in memory where that gives the same run (see pushAreaValues).
   TMineModelCalculation(TQuarnelDataForm& data, int HaulID, int TaxID, double AveThickCoal,
                         double AveThickParting, double CoalDensity, double PartingDensity,
-                        bool Washed, bool UseAreaValues);
+                        bool Washed, bool UseAreaValues, TModelReads* batchReads = nullptr);
   // A run on recorded inputs: reads and writes no dataset. ModelName and Washed come from the
   // inputs; the other construction members stay 0.
   explicit TMineModelCalculation(TMineModelInputs inputs);
@@ -493,6 +554,8 @@ class TMineModelCalculation {
   // Reading and writing the data modules (MineModelRun.cpp); on recorded inputs the steps of the
   // run that read do nothing.
   void pushAreaValues();
+  bool areaValuesCanStayInMemory() const;
+  void useAreaValuesRead(TMineSectionInputs& section) const;
   void restoreAreaValues();
   void openMemberQueries();
   void closeMemberQueries();
@@ -503,6 +566,7 @@ class TMineModelCalculation {
   void readCrews(TMineSectionInputs& section);
   void readPrepPlantFigures(std::int32_t plantId);
   void moveToFirstSection();
+  bool stillOnFirstRows();
   void moveToNextSection();
   int readSectionType() const;
 
@@ -513,6 +577,15 @@ class TMineModelCalculation {
   bool constructionFailed_ = false;
   // The first section that holds the area's values while the engine lives.
   bool areaValuesPushed_ = false;
+  // The area's values were not written: the reads of the first section (and of the sections a
+  // longwall model shares them with) take them in memory.
+  bool areaValuesInMemory_ = false;
+  // The longwall model's other sections are yet to receive the area's densities.
+  bool densitiesToShare_ = false;
+  // readModel left the section cursors on the first section, and nothing moved them since.
+  bool atFirstSection_ = false;
+  // The database's change counts when pushAreaValues left the cursors on the first rows.
+  std::optional<std::pair<quint64, qint64>> onFirstRowsSince_;
   int areaModelId_ = 0;
   int areaSectionId_ = 0;
   int areaAssumptionsId_ = 0;

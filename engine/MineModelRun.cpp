@@ -2,8 +2,10 @@
 // data modules. The steps it runs compute on the records read here (MineModelCalculation.cpp).
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -92,6 +94,30 @@ void editRow(Dataset& ds, Assign assign) {
   }
 }
 
+const QString kNotPutBack =
+    QStringLiteral("Could not put back the first section's own thicknesses and densities");
+
+// Back to the very rows that received an area's values, even if a caller moved the model. False
+// when one of them is not there.
+bool returnToAreaRows(TQuarnelDataForm& data, const TModelReads::AreaRows& rows) {
+  Dataset& mmt = data.MMT;
+  Dataset& mm = data.MineDataMMT;
+  Dataset& md = data.MineDataTT;
+  bool found = !mmt.isEmpty() && integer(mmt, "MMID") == rows.model;
+  if (!found) found = data.FindMineModel(rows.model);
+  if (found) {
+    mm.first();
+    found = !mm.isEmpty() && integer(mm, "MineDataMMID") == rows.section;
+    if (!found) found = mm.locate(QStringLiteral("MineDataMMID"), {rows.section});
+  }
+  if (found) {
+    md.first();
+    found = !md.isEmpty() && integer(md, "MineDataID") == rows.assumptions;
+    if (!found) found = md.locate(QStringLiteral("MineDataID"), {rows.assumptions});
+  }
+  return found;
+}
+
 // Texts of the report records are cut to their lengths.
 QString cut(const Dataset& ds, const char* field, int length) {
   return text(ds, field).left(length);
@@ -104,7 +130,7 @@ QString cut(const Dataset& ds, const char* field, int length) {
 TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId, int taxId,
                                              double aveThickCoal, double aveThickParting,
                                              double coalDensity, double partingDensity, bool washed,
-                                             bool useAreaValues)
+                                             bool useAreaValues, TModelReads* batchReads)
     : HaulID(haulId),
       TaxID(taxId),
       AveThickCoal(aveThickCoal),
@@ -113,7 +139,8 @@ TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId,
       PartingDensity(partingDensity),
       Washed(washed),
       UseAreaValues(useAreaValues),
-      data_(&data) {
+      data_(&data),
+      modelReads_(batchReads) {
   in_.Washed = washed;
   try {
     if (data.MMT.active() && !data.MMT.isEmpty()) ModelName = text(data.MMT, "ModelName");
@@ -128,7 +155,9 @@ TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId,
       data.FindHaulCostTable(kNoneKey);
     }
     readTablesUsed();
-    openMemberQueries();
+    // A batch opens them only for crews it reads: crews kept from an earlier area need none, and
+    // an open query is reloaded with every move beneath the section cursor.
+    if (!modelReads_) openMemberQueries();
   } catch (const std::exception& e) {
     constructionFailed_ = true;
     AddError(errorText(e));
@@ -236,12 +265,29 @@ bool TMineModelCalculation::LoadSection(int s) {
 void TMineModelCalculation::pushAreaValues() {
   Dataset& mm = data_->MineDataMMT;
   Dataset& md = data_->MineDataTT;
+  // The cursors an earlier engine of the batch owes a return to its model's first section: where
+  // the moves below take them too, those moves settle it.
+  std::optional<TModelReads::Owed> owed = modelReads_ ? modelReads_->takeReturn() : std::nullopt;
+  if (owed && (mm.isEmpty() ||
+               mm.valueAt(0, fieldIndex(mm, "MineDataMMID")).toInt() != owed->rows.section)) {
+    TModelReads::returnNow(*owed);
+    owed.reset();
+  }
   // A model without a first section or without its assumptions has nothing to stand in for;
   // an edit there would insert a row.
   if (mm.isEmpty()) return;
   mm.first();
+  if (!md.isEmpty()) md.first();
+  if (owed && (md.isEmpty() || integer(md, "MineDataID") != owed->rows.assumptions)) {
+    TModelReads::returnNow(*owed);
+    mm.first();
+    if (!md.isEmpty()) md.first();
+  }
+  if (modelReads_) {
+    SqlConnection& conn = data_->database().connection();
+    onFirstRowsSince_ = {conn.anyChanges(), conn.dataVersion()};
+  }
   if (md.isEmpty()) return;
-  md.first();
   SavedAveInSeamC = num(md, "AveInSeamC");
   SavedAveInSeamP = num(md, "AveInSeamP");
   SavedCoalDensity = num(md, "CoalDensity");
@@ -251,6 +297,18 @@ void TMineModelCalculation::pushAreaValues() {
   areaAssumptionsId_ = integer(md, "MineDataID");
   // From here on the destructor puts the saved values back, whatever happens next.
   areaValuesPushed_ = true;
+  if (areaValuesCanStayInMemory()) {
+    areaValuesInMemory_ = true;
+    // Posting the area's values would share the first section's mine-wide values with a
+    // longwall model's other sections; the values put back are shared again. Reads of those
+    // sections take the area's thicknesses in memory; the rest is shared here, once a model.
+    if (readSectionType() == 6 &&
+        !modelReads_->sectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity)) {
+      data_->ShareMineWideValues();
+      densitiesToShare_ = true;
+    }
+    return;
+  }
   editRow(md, [&] {
     setNum(md, "AveInSeamC", AveThickCoal);
     setNum(md, "AveInSeamP", AveThickParting);
@@ -259,32 +317,63 @@ void TMineModelCalculation::pushAreaValues() {
   });
 }
 
+// Inside a batch run the area's values need not be written where the posts of the first
+// section's assumptions change nothing else that the run reads or leaves: a model whose first
+// section's type has no stripping-ratio rule and shares nothing (or is a longwall whose other
+// sections have no rules of their own), and values that read back from the database as they
+// were written (numbers, the saved ones not null: putting them back writes 0 for a null).
+bool TMineModelCalculation::areaValuesCanStayInMemory() const {
+  if (!modelReads_) return false;
+  Dataset& mm = data_->MineDataMMT;
+  const Dataset& md = data_->MineDataTT;
+  for (const char* field : {"AveInSeamC", "AveInSeamP", "CoalDensity", "PartDensity"})
+    if (md.fieldByName(QLatin1String(field)).value().typeId() != QMetaType::Double) return false;
+  for (const double v : {AveThickCoal, AveThickParting, CoalDensity, PartingDensity})
+    if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
+  const int typeColumn = fieldIndex(mm, "MineTypeID");
+  const auto typeAt = [&](int row) { return mm.valueAt(row, typeColumn).toInt(); };
+  const int first = typeAt(0);
+  if (first == 4 || first == 9 || first == 10) return false;
+  if (first == 6)
+    for (int row = 1; row < mm.recordCount(); ++row)
+      if (const int t = typeAt(row); t == 4 || t == 6 || t == 9 || t == 10) return false;
+  return true;
+}
+
+// What the section's assumptions row would have held with the area's values posted: the first
+// section's row holds them all; a longwall model's other sections its thicknesses (shared).
+void TMineModelCalculation::useAreaValuesRead(TMineSectionInputs& section) const {
+  const Dataset& mm = data_->MineDataMMT;
+  const Dataset& md = data_->MineDataTT;
+  if (mm.isEmpty() || md.isEmpty()) return;
+  auto& a = section.Assumptions;
+  if (integer(mm, "MineDataMMID") == areaSectionId_) {
+    if (integer(md, "MineDataID") != areaAssumptionsId_) return;
+    a[SI::AveInSeamC] = AveThickCoal;
+    a[SI::AveInSeamP] = AveThickParting;
+    a[SI::CoalDensity] = CoalDensity;
+    a[SI::PartDensity] = PartingDensity;
+  } else if (in_.FirstSectionType == 6) {
+    a[SI::AveInSeamC] = AveThickCoal;
+    a[SI::AveInSeamP] = AveThickParting;
+  }
+}
+
 void TMineModelCalculation::restoreAreaValues() {
   if (!areaValuesPushed_) return;
   areaValuesPushed_ = false;
+  const TModelReads::AreaRows rows{areaModelId_, areaSectionId_, areaAssumptionsId_};
+  if (areaValuesInMemory_ && modelReads_->running()) {
+    modelReads_->oweReturn(*data_, rows, ModelName);
+    return;
+  }
   try {
-    // Back to the very row that received the area's values, even if a caller moved the model.
-    Dataset& mmt = data_->MMT;
-    Dataset& mm = data_->MineDataMMT;
-    Dataset& md = data_->MineDataTT;
-    bool found = !mmt.isEmpty() && integer(mmt, "MMID") == areaModelId_;
-    if (!found) found = data_->FindMineModel(areaModelId_);
-    if (found) {
-      mm.first();
-      found = !mm.isEmpty() && integer(mm, "MineDataMMID") == areaSectionId_;
-      if (!found) found = mm.locate(QStringLiteral("MineDataMMID"), {areaSectionId_});
-    }
-    if (found) {
-      md.first();
-      found = !md.isEmpty() && integer(md, "MineDataID") == areaAssumptionsId_;
-      if (!found) found = md.locate(QStringLiteral("MineDataID"), {areaAssumptionsId_});
-    }
-    if (!found) {
-      AddError(
-          QStringLiteral("Could not put back the first section's own thicknesses and "
-                         "densities: its row was not found."));
+    if (!returnToAreaRows(*data_, rows)) {
+      AddError(kNotPutBack + QStringLiteral(": its row was not found."));
       return;
     }
+    if (areaValuesInMemory_) return;  // the cursors are back; the row was never written
+    Dataset& md = data_->MineDataTT;
     editRow(md, [&] {
       setNum(md, "AveInSeamC", SavedAveInSeamC);
       setNum(md, "AveInSeamP", SavedAveInSeamP);
@@ -292,9 +381,7 @@ void TMineModelCalculation::restoreAreaValues() {
       setNum(md, "PartDensity", SavedPartDensity);
     });
   } catch (const std::exception& e) {
-    AddError(QStringLiteral("Could not put back the first section's own thicknesses and "
-                            "densities: ") +
-             errorText(e));
+    AddError(kNotPutBack + QStringLiteral(": ") + errorText(e));
   } catch (...) {
   }
 }
@@ -329,6 +416,20 @@ void TMineModelCalculation::moveToFirstSection() {
   if (!data_->MineDataTT.isEmpty()) data_->MineDataTT.first();
 }
 
+// Inside a batch the engine's own move to the first rows (pushAreaValues) holds until readModel
+// when no cursor moved and nothing was written since: moving there again would keep every row
+// and position beneath and only redo the work.
+bool TMineModelCalculation::stillOnFirstRows() {
+  const auto since = std::exchange(onFirstRowsSince_, std::nullopt);
+  if (!since) return false;
+  SqlConnection& conn = data_->database().connection();
+  if (since->first != conn.anyChanges() || since->second != conn.dataVersion()) return false;
+  const Dataset& mm = data_->MineDataMMT;
+  const Dataset& md = data_->MineDataTT;
+  return !mm.isEmpty() && mm.recNo() == 1 && mm.bof() && !mm.eof() &&
+         (md.isEmpty() || (md.recNo() == 1 && md.bof()));
+}
+
 // From the last section this stays on the last one.
 void TMineModelCalculation::moveToNextSection() {
   if (!data_) return;
@@ -360,12 +461,15 @@ void TMineModelCalculation::readModel() {
   Dataset& md = data_->MineDataTT;
   // Every section of a longwall or truck-shovel-and-dragline model mines at the first section's
   // densities.
-  moveToFirstSection();
+  if (!stillOnFirstRows()) moveToFirstSection();
   const int firstType = readSectionType();
-  if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
-    const double coalDensity = num(md, "CoalDensity");
-    const double partDensity = num(md, "PartDensity");
-    for (mm.first(); !mm.isEmpty() && !mm.eof(); mm.next()) {
+  bool walked = false;
+  // The densities written into the assumptions of every section, or of every one after the
+  // first.
+  const auto giveDensities = [&](bool fromSecond, double coalDensity, double partDensity) {
+    mm.first();
+    if (fromSecond) mm.next();
+    for (; !mm.isEmpty() && !mm.eof(); mm.next()) {
       if (md.isEmpty()) continue;
       md.first();
       editRow(md, [&] {
@@ -373,9 +477,23 @@ void TMineModelCalculation::readModel() {
         setNum(md, "PartDensity", partDensity);
       });
     }
+    walked = true;
+  };
+  if (areaValuesInMemory_) {
+    // The first section keeps its own densities; the others receive the area's, unless they
+    // hold them from an earlier area of the batch.
+    if (densitiesToShare_ && firstType == 6 && !md.isEmpty()) {
+      giveDensities(true, CoalDensity, PartingDensity);
+      modelReads_->keepSectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity);
+    }
+  } else if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
+    giveDensities(false, num(md, "CoalDensity"), num(md, "PartDensity"));
   }
-  moveToFirstSection();
+  // Moving to the first section again where the cursors already stand would only reload what
+  // hangs below it.
+  if (walked) moveToFirstSection();
   in_.FirstSectionType = readSectionType();
+  atFirstSection_ = true;
 }
 
 void TMineModelCalculation::readModelRecords() {
@@ -385,7 +503,8 @@ void TMineModelCalculation::readModelRecords() {
                              &in_.HourlyLineCount, &in_.SalariedGroupCount, &in_.SalariedLineCount})
     c->fill(0);
 
-  moveToFirstSection();
+  // The run counts right after readModel left the cursors on the first section.
+  if (!std::exchange(atFirstSection_, false)) moveToFirstSection();
   in_.FirstSectionType = readSectionType();
   const int modelId = data_->MMT.isEmpty() ? 0 : integer(data_->MMT, "MMID");
   const auto take = [&](const TModelReads::Counts& c) {
@@ -400,8 +519,11 @@ void TMineModelCalculation::readModelRecords() {
     if (const auto* kept = modelReads_->counts(*data_, modelId)) {
       take(*kept);
       // Where the walk leaves the cursor: a one-section model reads the section it ends on; a
-      // model of several sections goes back to its first before it reads any.
-      if (!mm.isEmpty() && sectionClassOf(in_.FirstSectionType) == 0) mm.last();
+      // model of several sections goes back to its first before it reads any. A model with one
+      // row of sections stands on it already, and goes back to its start with the area's rows.
+      if (!mm.isEmpty() && (mm.recordCount() > 1 || !areaValuesPushed_) &&
+          sectionClassOf(in_.FirstSectionType) == 0)
+        mm.last();
       return;
     }
   }
@@ -471,6 +593,45 @@ void TModelReads::keepCounts(TQuarnelDataForm& data, int modelId, const Counts& 
   counts_[modelId] = {stampOf(data), counts};
 }
 
+TModelReads::SectionsStamp TModelReads::sectionsStampOf(TQuarnelDataForm& data) {
+  SqlConnection& conn = data.database().connection();
+  return {conn.tableChanges(QStringLiteral("MineDataMM")),
+          conn.tableChanges(QStringLiteral("MineData")), conn.dataVersion()};
+}
+
+bool TModelReads::sectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
+                                 double partingDensity) {
+  const auto found = shared_.find(modelId);
+  if (found == shared_.end()) return false;
+  const SharedKept& k = found->second;
+  if (k.stamp == sectionsStampOf(data) &&
+      std::bit_cast<quint64>(k.coalDensity) == std::bit_cast<quint64>(coalDensity) &&
+      std::bit_cast<quint64>(k.partingDensity) == std::bit_cast<quint64>(partingDensity))
+    return true;
+  shared_.erase(found);
+  return false;
+}
+
+TModelReads::CostsStamp TModelReads::costsStampOf(TQuarnelDataForm& data) {
+  SqlConnection& conn = data.database().connection();
+  return {conn.tableChanges(QStringLiteral("MineData")),
+          conn.tableChanges(QStringLiteral("CalculatedCCI")), conn.dataVersion()};
+}
+
+bool TModelReads::costsIndexed(TQuarnelDataForm& data, int assumptionsId) {
+  const auto found = costs_.find(assumptionsId);
+  return found != costs_.end() && found->second == costsStampOf(data);
+}
+
+void TModelReads::keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId) {
+  costs_[assumptionsId] = costsStampOf(data);
+}
+
+void TModelReads::keepSectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
+                                     double partingDensity) {
+  shared_[modelId] = {sectionsStampOf(data), coalDensity, partingDensity};
+}
+
 const TModelReads::Crews* TModelReads::crews(TQuarnelDataForm& data, int sectionId, double dwyp,
                                              double dwya) {
   const auto found = crews_.find(sectionId);
@@ -491,9 +652,51 @@ void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, 
   crews_[sectionId] = {stampOf(data), dwyp, dwya, std::move(crews)};
 }
 
+void TModelReads::startRun() {
+  clear();
+  running_ = true;
+}
+
+void TModelReads::endRun() {
+  if (const std::optional<Owed> owed = takeReturn()) returnNow(*owed);
+  clear();
+  running_ = false;
+}
+
+void TModelReads::oweReturn(TQuarnelDataForm& data, const AreaRows& rows,
+                            const QString& modelName) {
+  owed_ = Owed{&data, rows, modelName};
+}
+
+std::optional<TModelReads::Owed> TModelReads::takeReturn() {
+  const std::optional<Owed> owed = std::exchange(owed_, std::nullopt);
+  if (!owed) return std::nullopt;
+  // Moving to another model moved every cursor beneath it: the return would be undone.
+  const Dataset& mmt = owed->data->MMT;
+  if (!mmt.active() || mmt.isEmpty() || integer(mmt, "MMID") != owed->rows.model)
+    return std::nullopt;
+  return owed;
+}
+
+void TModelReads::returnNow(const Owed& owed) {
+  const auto problem = [&](const QString& text) {
+    calcErrors().add(owed.modelName + QStringLiteral(": ") + kNotPutBack + text);
+  };
+  try {
+    if (!returnToAreaRows(*owed.data, owed.rows))
+      problem(QStringLiteral(": its row was not found."));
+  } catch (const std::exception& e) {
+    problem(QStringLiteral(": ") + errorText(e));
+  } catch (...) {
+  }
+}
+
 void TModelReads::clear() {
+  owed_.reset();
   counts_.clear();
   crews_.clear();
+  shared_.clear();
+  costs_.clear();
 }
 
 // The current section, in the order the data modules have always seen it: its cost-indexed
@@ -508,12 +711,19 @@ void TMineModelCalculation::readSection(int s) {
   TMineSectionInputs& section = in_.Sections[static_cast<size_t>(s)];
   section = TMineSectionInputs{};
 
-  UpdateCISCosts(*data_);
+  // Cost-indexed columns found current before stay so while their rows and the indexes do.
+  const int assumptionsId = md.isEmpty() ? 0 : integer(md, "MineDataID");
+  const bool keepsCosts = modelReads_ && !md.isEmpty() && md.state() == DatasetState::Browse;
+  if (!(keepsCosts && modelReads_->costsIndexed(*data_, assumptionsId))) {
+    UpdateCISCosts(*data_);
+    if (keepsCosts) modelReads_->keepCostsIndexed(*data_, assumptionsId);
+  }
   section.MineTypeID = readSectionType();
   sectionType_ = section.MineTypeID;
 
   auto& a = section.Assumptions;
   for (const auto& [row, field] : kFieldsBeforeStripRatio) a[row] = num(md, field);
+  if (areaValuesInMemory_) useAreaValuesRead(section);
   if (overburdenType(section.MineTypeID) && !md.isEmpty()) {
     const double ratio =
         UpdateStripRatio(a[SI::StripRatio], a[SI::PSpreadShift], a[SI::OSpreadShift]);
@@ -538,6 +748,7 @@ void TMineModelCalculation::readSection(int s) {
     section.HourlyGroups = kept->HourlyGroups;
     section.EquipmentGroups = kept->EquipmentGroups;
   } else {
+    openMemberQueries();
     readCrews(section);
     if (modelReads_ && !data_->MineDataMMT.isEmpty())
       modelReads_->keepCrews(

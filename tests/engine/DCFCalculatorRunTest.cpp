@@ -8,12 +8,14 @@
 #include <functional>
 #include <vector>
 
+#include "data/CalcErrorList.h"
 #include "data/Messages.h"
 #include "engine/DCFCalculation.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/Database.h"
 #include "platform/Errors.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 
 namespace quarnel {
@@ -593,6 +595,50 @@ TEST_F(DCFCalculatorRunTest, RunStateIsSetOnlyWhileAButtonRuns) {
   EXPECT_TRUE(generalLogSaw);
   EXPECT_FALSE(run->RunInProgress());
   EXPECT_FALSE(generalLog.runInProgress());
+}
+
+// The member queries a run's engines open to read crews are closed again by each engine (crews
+// kept from an earlier area need none); those open before (the equipment lines always) stay open.
+TEST_F(DCFCalculatorRunTest, MemberQueriesARunOpensAreClosedWhenItEnds) {
+  const int areaIds[] = {addArea(cmArea("North", 1.5)), addArea(longwallArea("Middle", 150e6)),
+                         addArea(cmArea("South", 2.5))};
+  open();
+  for (const bool salariedOpen : {false, true}) {
+    SCOPED_TRACE(salariedOpen);
+    if (salariedOpen) mineData.SEmLOGrpQ.open();
+    int runs = 0, openBetween = 0;
+    run->onModelProgress = [&](int position) {
+      if (position != 0) return;
+      ++runs;
+      if (mineData.PEmLOGrpQ.active()) ++openBetween;
+    };
+    run->CalculateAllAreas();
+    EXPECT_EQ(runs, 3 + 1);  // the last call clears the bar after the run
+    EXPECT_EQ(openBetween, 0);
+    for (const int id : areaIds) EXPECT_GT(number(id, "ThresholdPrice"), 0) << id;
+    EXPECT_FALSE(mineData.PEmLOGrpQ.active());
+    EXPECT_EQ(mineData.SEmLOGrpQ.active(), salariedOpen);
+    EXPECT_TRUE(mineData.EquipLOQ.active());
+  }
+}
+
+// After a run the model's cursors stand where every mine-model run leaves them: on the first
+// section of the last area's model and its assumptions, whatever the sections walked.
+TEST_F(DCFCalculatorRunTest, ARunEndsOnTheFirstSectionOfTheLastModel) {
+  addArea(longwallArea("North", 150e6));
+  addArea(cmArea("Middle", 1.5));
+  addArea(longwallArea("South", 160e6));
+  open();
+  run->CalculateAllAreas();
+  const Dataset& sections = mineData.MineDataMMT;
+  EXPECT_EQ(integer(mineData.MMT, "MMID"), models.longwall);
+  EXPECT_EQ(sections.recordCount(), 2);
+  EXPECT_EQ(sections.recNo(), 1);
+  EXPECT_TRUE(sections.bof());
+  EXPECT_FALSE(sections.eof());
+  EXPECT_EQ(integer(mineData.MineDataTT, "MineDataMMID"), integer(sections, "MineDataMMID"));
+  EXPECT_EQ(mineData.MineDataTT.recNo(), 1);
+  EXPECT_TRUE(calcErrors().lines().isEmpty());
 }
 
 }  // namespace

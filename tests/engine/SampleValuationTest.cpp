@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -30,8 +32,12 @@
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
 #include "engine/GeneratedSamples.h"
+#include "engine/MineModelCalculation.h"
+#include "engine/MineModelFixture.h"
+#include "engine/SameMineModelResults.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 #include "support/GlobalsScope.h"
@@ -275,6 +281,207 @@ TEST_P(SampleValuationTest, StoresExactlyTheExpectedValues) {
     ASSERT_EQ(a, e) << "line " << i + 1 << " of " << qPrintable(file.fileName()) << ", "
                     << qPrintable(table);
   }
+}
+
+// --- the area's values kept in memory by a batch run ---------------------------------------
+
+// Models beside the sample's: one without sections, one whose section has no assumptions, one
+// that fails (no equipment), and a longwall whose second section has no assumptions (and no
+// equipment either). Added in the same order to every copy, so their keys agree.
+std::vector<int> addUnusualModels(const QString& folder) {
+  Database db(QStringLiteral("unusual"));
+  db.setFolder(folder);
+  db.open();
+  test::MineModelBuilder build(db);
+  SqlConnection& c = db.connection();
+  QStringList columns;
+  {
+    SqlStatement st(c, QStringLiteral("PRAGMA table_info(MineData)"));
+    while (st.step())
+      if (const QString name = st.column(1).toString();
+          name != QLatin1String("MineDataID") && name != QLatin1String("MineDataMMID"))
+        columns << name;
+  }
+  const auto bareSection = [&](int model, int type) {
+    return test::insertRow(db, QStringLiteral("MineDataMM"),
+                           {{"MMID", model}, {"MineTypeID", type}, {"RegionID", 1}});
+  };
+  // A sample model's first assumptions, given to a new section.
+  const auto copyAssumptions = [&](int fromModel, int toSection) {
+    c.execute(QStringLiteral("INSERT INTO MineData (MineDataMMID, %1) SELECT ?, %1 FROM MineData "
+                             "WHERE MineDataMMID = (SELECT min(MineDataMMID) FROM MineDataMM "
+                             "WHERE MMID = ?) ORDER BY rowid LIMIT 1")
+                  .arg(columns.join(QStringLiteral(", "))),
+              {toSection, fromModel});
+  };
+  std::vector<int> models;
+  models.push_back(build.model(QStringLiteral("No sections")));
+  models.push_back(build.model(QStringLiteral("No assumptions")));
+  bareSection(models.back(), 5);
+  models.push_back(build.model(QStringLiteral("No equipment")));
+  copyAssumptions(5, bareSection(models.back(), 5));
+  models.push_back(build.model(QStringLiteral("Longwall, second section bare")));
+  copyAssumptions(7, bareSection(models.back(), 6));
+  bareSection(models.back(), 8);
+  db.close();
+  return models;
+}
+
+// The first assumptions row of a model's first section: thicknesses and densities.
+std::array<double, 4> ownAreaValues(Database& db, int model) {
+  SqlStatement st(db.connection(),
+                  QStringLiteral("SELECT AveInSeamC, AveInSeamP, CoalDensity, PartDensity FROM "
+                                 "MineData WHERE MineDataMMID = (SELECT min(MineDataMMID) FROM "
+                                 "MineDataMM WHERE MMID = ?) ORDER BY rowid LIMIT 1"));
+  st.bind(1, model);
+  std::array<double, 4> v{};
+  if (st.step())
+    for (int i = 0; i < 4; ++i) v[static_cast<size_t>(i)] = st.column(i).toDouble();
+  return v;
+}
+
+struct AreaValues {
+  int model = 0;
+  std::array<double, 4> values{};  // coal and parting inches, coal and parting densities
+  int tax = 1;
+  QString change = {};  // a statement run on the database before the area
+};
+
+// Each model of the sample and the unusual ones in turn, twice in a row, with its own values and
+// others; a missing tax table; the densities changed half-way.
+std::vector<AreaValues> areasOfEveryModel(Database& db, const std::vector<int>& unusual) {
+  std::vector<int> models;
+  {
+    SqlStatement st(db.connection(), QStringLiteral("SELECT MMID FROM MineModel ORDER BY MMID"));
+    while (st.step()) models.push_back(st.column(0).toInt());
+  }
+  EXPECT_EQ(models.size(), 11 + unusual.size());
+  std::vector<AreaValues> areas;
+  for (int round = 0; round < 3; ++round) {
+    const double coalDensity = round < 2 ? 1800 : 1825.5, partingDensity = round < 2 ? 2400 : 2390;
+    for (size_t k = 0; k < models.size(); ++k) {
+      const int m = models[k];
+      const double coal =
+          30 + static_cast<double>((k * 7 + static_cast<size_t>(round)) % 11) * 4.75;
+      areas.push_back({m, {coal, round * 1.5, coalDensity, partingDensity}});
+      areas.push_back({m, {coal + 6.25, 3.0, coalDensity, partingDensity}, round == 1 ? 99999 : 1});
+      if (round == 0) areas.push_back({m, ownAreaValues(db, m)});
+    }
+  }
+  return areas;
+}
+
+// The mine-model runs of a batch (the area's values in memory, the models' reads kept) give what
+// runs writing the area's values into the first section give: the same results and errors
+// after every area, the cursors on the same rows, and every stored table the same at the end.
+// As a batch run (asRun), an engine's cursors go back to its first section when the next one
+// moves them or when the run ends: they are compared then.
+void expectSameBothWays(
+    const QString& sample, bool asRun,
+    const std::function<std::vector<AreaValues>(Database&, const std::vector<int>&)>& areasOf) {
+  QTemporaryDir tmp;
+  const QString written = test::copyOfGeneratedSample(sample, tmp);
+  ASSERT_FALSE(written.isEmpty());
+  const QString inMemory = tmp.filePath(QStringLiteral("memory"));
+  ASSERT_TRUE(copyDatabaseFolder(written, inMemory).ok);
+  const std::vector<int> unusual = addUnusualModels(written);
+  ASSERT_EQ(addUnusualModels(inMemory), unusual);
+
+  std::vector<AreaValues> areas;
+  {
+    SampleRun reference(written, tmp.filePath(QStringLiteral("logs/")));
+    SampleRun batch(inMemory, tmp.filePath(QStringLiteral("logs2/")));
+    areas = areasOf(reference.db, unusual);
+    TModelReads batchReads;
+    if (asRun) batchReads.startRun();
+    const auto at = [](TQuarnelDataForm& m) {
+      const auto key = [](const Dataset& d, const char* field) {
+        return d.isEmpty() ? -1 : integer(d, field);
+      };
+      return std::array<int, 5>{key(m.MMT, "MMID"), key(m.MineDataMMT, "MineDataMMID"),
+                                m.MineDataMMT.bof(), m.MineDataMMT.eof(),
+                                key(m.MineDataTT, "MineDataID")};
+    };
+    int failed = 0;
+    for (size_t i = 0; i < areas.size(); ++i) {
+      const AreaValues& a = areas[i];
+      SCOPED_TRACE(QStringLiteral("area %1, model %2").arg(i).arg(a.model).toStdString());
+      const auto [coal, parting, coalDensity, partingDensity] = a.values;
+      if (!a.change.isEmpty()) {
+        for (SampleRun* r : {&reference, &batch}) {
+          r->db.connection().execute(a.change);
+          r->mineData.CalculatedCCIT.refresh();  // the cost indexes are read from it
+        }
+      }
+      calcErrors().clear();
+      ASSERT_TRUE(reference.mineData.FindMineModel(a.model));
+      auto before = std::make_unique<TMineModelCalculation>(
+          reference.mineData, 1, a.tax, coal, parting, coalDensity, partingDensity, true, true);
+      before->Calculate();
+      const QStringList referenceErrors = calcErrors().lines();
+      calcErrors().clear();
+      ASSERT_TRUE(batch.mineData.FindMineModel(a.model));
+      auto now = std::make_unique<TMineModelCalculation>(batch.mineData, 1, a.tax, coal, parting,
+                                                         coalDensity, partingDensity, true, true,
+                                                         &batchReads);
+      now->Calculate();
+      test::expectSameResults(*before, *now);
+      if (before->CalcError) ++failed;
+      before.reset();
+      now.reset();
+      EXPECT_EQ(calcErrors().lines(), referenceErrors);
+      if (!asRun) {
+        EXPECT_EQ(at(batch.mineData), at(reference.mineData));
+      }
+    }
+    if (asRun) {
+      calcErrors().clear();
+      batchReads.endRun();
+      EXPECT_TRUE(calcErrors().lines().isEmpty());
+      EXPECT_EQ(at(batch.mineData), at(reference.mineData));
+    }
+    if (areas.size() > 10) {
+      EXPECT_GT(failed, 0) << "no run failed";
+    }
+    closeDatabaseTables(reference.db, reference.mineData, reference.projectData);
+    closeDatabaseTables(batch.db, batch.mineData, batch.projectData);
+  }
+  const std::map<QString, QString> expected = tableTexts(written);
+  const std::map<QString, QString> actual = tableTexts(inMemory);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (const auto& [name, text] : expected) EXPECT_EQ(actual.at(name), text) << qPrintable(name);
+}
+
+TEST_P(SampleValuationTest, AreaValuesInMemoryGiveWhatWritingThemGives) {
+  for (const bool asRun : {false, true}) {
+    SCOPED_TRACE(asRun ? "as a batch run" : "engine by engine");
+    expectSameBothWays(QString::fromLatin1(GetParam()), asRun, areasOfEveryModel);
+  }
+}
+
+// A change between two areas of a longwall model to what its sections share or to what their
+// cost-indexed columns come from is seen by the next area: its other section's density, its
+// first section's mine-wide values, a base cost, a cost index.
+TEST_P(SampleValuationTest, AChangeToTheModelBetweenAreasIsSeenInMemory) {
+  expectSameBothWays(QString::fromLatin1(GetParam()), true, [](Database&, const std::vector<int>&) {
+    const std::array<double, 4> area{52.5, 4.5, 1800, 2400};
+    const QString ofSection = QStringLiteral(" WHERE MineDataMMID = %1");
+    return std::vector<AreaValues>{
+        {7, area},
+        {7, area, 1, QStringLiteral("UPDATE MineData SET CoalDensity = 1700") + ofSection.arg(8)},
+        {7, area},
+        {7, area, 1,
+         QStringLiteral("UPDATE MineData SET PropInsurance = PropInsurance + 5000, "
+                        "CoalRecoverWash = 81.5") +
+             ofSection.arg(7)},
+        {7, area},
+        {7, area, 1,
+         QStringLiteral("UPDATE MineData SET OpSupplies = OpSupplies * 2") + ofSection.arg(8)},
+        {7, area},
+        {7, area, 1, QStringLiteral("UPDATE CalculatedCCI SET CalculatedPPI = CalculatedPPI + 7")},
+        {7, area},
+    };
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SampleValuationTest, ::testing::Values("DodaruziRI", "RevivAR"),
