@@ -160,42 +160,56 @@ SqlStatement::~SqlStatement() {
     sqlite3_finalize(stmt_);
 }
 
+void SqlStatement::bind(int pos, double value) {
+  if (sqlite3_bind_double(stmt_, pos, value) != SQLITE_OK)
+    conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));
+}
+
+void SqlStatement::bind(int pos, qint64 value) {
+  if (sqlite3_bind_int64(stmt_, pos, value) != SQLITE_OK)
+    conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));
+}
+
 void SqlStatement::bind(int pos, const QVariant& value) {
+  if (value.isNull()) {  // an invalid variant is null too
+    if (sqlite3_bind_null(stmt_, pos) != SQLITE_OK)
+      conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));
+    return;
+  }
+  // The common types read in place, without a conversion call.
+  switch (value.typeId()) {
+    case QMetaType::Double: bind(pos, *static_cast<const double*>(value.constData())); return;
+    case QMetaType::LongLong: bind(pos, *static_cast<const qint64*>(value.constData())); return;
+    case QMetaType::Int: bind(pos, *static_cast<const int*>(value.constData())); return;
+    default: break;
+  }
   int rc = SQLITE_OK;
-  if (!value.isValid() || value.isNull()) {
-    rc = sqlite3_bind_null(stmt_, pos);
-  } else {
-    switch (value.typeId()) {
-      case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, pos, value.toBool() ? 1 : 0); break;
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::LongLong:
-      case QMetaType::ULongLong:
-      case QMetaType::Long:
-      case QMetaType::Short: rc = sqlite3_bind_int64(stmt_, pos, value.toLongLong()); break;
-      case QMetaType::Double:
-      case QMetaType::Float: rc = sqlite3_bind_double(stmt_, pos, value.toDouble()); break;
-      case QMetaType::QByteArray: {
-        const QByteArray b = value.toByteArray();
-        rc = sqlite3_bind_blob64(stmt_, pos, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                                 SQLITE_TRANSIENT);
-        break;
-      }
-      case QMetaType::QDate:
-        rc =
-            sqlite3_bind_text(stmt_, pos, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
-                              -1, SQLITE_TRANSIENT);
-        break;
-      case QMetaType::QDateTime:
-        rc = sqlite3_bind_text(stmt_, pos,
-                               value.toDateTime().toString(Qt::ISODateWithMs).toUtf8().constData(),
-                               -1, SQLITE_TRANSIENT);
-        break;
-      default: {
-        const QByteArray t = value.toString().toUtf8();
-        rc = sqlite3_bind_text(stmt_, pos, t.constData(), static_cast<int>(t.size()),
+  switch (value.typeId()) {
+    case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, pos, value.toBool() ? 1 : 0); break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short: rc = sqlite3_bind_int64(stmt_, pos, value.toLongLong()); break;
+    case QMetaType::Float: rc = sqlite3_bind_double(stmt_, pos, value.toDouble()); break;
+    case QMetaType::QByteArray: {
+      const QByteArray b = value.toByteArray();
+      rc = sqlite3_bind_blob64(stmt_, pos, b.constData(), static_cast<sqlite3_uint64>(b.size()),
                                SQLITE_TRANSIENT);
-      }
+      break;
+    }
+    case QMetaType::QDate:
+      rc = sqlite3_bind_text(stmt_, pos, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
+                             -1, SQLITE_TRANSIENT);
+      break;
+    case QMetaType::QDateTime:
+      rc = sqlite3_bind_text(stmt_, pos,
+                             value.toDateTime().toString(Qt::ISODateWithMs).toUtf8().constData(),
+                             -1, SQLITE_TRANSIENT);
+      break;
+    default: {
+      const QByteArray t = value.toString().toUtf8();
+      rc = sqlite3_bind_text(stmt_, pos, t.constData(), static_cast<int>(t.size()),
+                             SQLITE_TRANSIENT);
     }
   }
   if (rc != SQLITE_OK) conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));

@@ -28,6 +28,10 @@ class SqlStatement {
 
   // 1-based positions as in SQLite; a null or invalid QVariant binds NULL.
   void bind(int pos, const QVariant& value);
+  // Numbers bound as they are, without a variant: bulk writes bind them by the thousand.
+  void bind(int pos, double value);
+  void bind(int pos, qint64 value);
+  void bind(int pos, int value) { bind(pos, static_cast<qint64>(value)); }
   void bindAll(const QVariantList& values);
   int parameterCount() const;
   QString parameterName(int pos) const;  // with its prefix (":Name"), empty for "?"
