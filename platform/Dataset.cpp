@@ -252,6 +252,7 @@ void Dataset::open() {
     same = d.name == stored[i].name && d.type == stored[i].type && d.size == stored[i].size;
   }
   if (!same) {
+    ++layoutVersion_;
     fields_.clear();
     stored_.clear();
     int slot = 0;
