@@ -337,6 +337,13 @@ Dataset::RowPtr Dataset::newRow() const {
   return r;
 }
 
+Dataset::RowPtr Dataset::rowToFill() const {
+  auto r = std::make_shared<Row>();
+  r->values.reserve(stored_.size());
+  r->calc.resize(static_cast<size_t>(calcCount_));
+  return r;
+}
+
 Dataset::Row* Dataset::activeRow() const {
   if (calcRow_) return calcRow_;
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return editRow_.get();

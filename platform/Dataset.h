@@ -320,6 +320,8 @@ class Dataset {
   // the view is built again from them, as after a load.
   void reloadRows(bool keepPosition, bool keepRows = false);
   RowPtr newRow() const;
+  // A row whose stored values are still to be appended, in slot order (room made for them).
+  RowPtr rowToFill() const;
   std::vector<std::unique_ptr<Field>>& fieldList() { return fields_; }
   const std::vector<int>& storedFieldIndexes() const { return stored_; }
   // Moves whenever the fields are made anew (a first open, a changed table structure): what a
@@ -455,8 +457,9 @@ class Table : public Dataset {
     QString table, quotedTable;
     QString select;  // "rowid" and the stored fields, quoted
     QString insert, row, rows;
-    QStringList rowsLink;         // the link fields rows was built for
-    std::vector<QString> quoted;  // the stored fields' names quoted, by slot
+    QStringList rowsLink;          // the link fields rows was built for
+    std::vector<QString> quoted;   // the stored fields' names quoted, by slot
+    std::vector<FieldType> types;  // the stored fields' types, by slot
     // UPDATE texts by the slots they set (an edit changes the same few fields over and over).
     std::map<std::vector<size_t>, QString> updates;
   };

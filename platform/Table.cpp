@@ -164,6 +164,7 @@ Table::Statements& Table::statements() {
     QStringList cols{QStringLiteral("rowid")};
     for (int i : storedFieldIndexes()) {
       sql_.quoted.push_back(quoteIdent(field(i).fieldName()));
+      sql_.types.push_back(field(i).dataType());
       cols << sql_.quoted.back();
     }
     sql_.select = cols.join(QStringLiteral(", "));
@@ -172,38 +173,39 @@ Table::Statements& Table::statements() {
 }
 
 Dataset::RowPtr Table::readRow(SqlStatement& st) {
-  RowPtr r = newRow();
+  RowPtr r = rowToFill();
   sqlite3_stmt* h = st.handle();
   r->rowid = sqlite3_column_int64(h, 0);
-  const auto& stored = storedFieldIndexes();
-  for (size_t i = 0; i < stored.size(); ++i) {
+  const std::vector<FieldType>& types = statements().types;
+  std::vector<QVariant>& values = r->values;
+  for (size_t i = 0; i < types.size(); ++i) {
     const int col = static_cast<int>(i) + 1;
-    const FieldType type = field(stored[i]).dataType();
+    const FieldType type = types[i];
     // Numbers that fit their field, as fromStorage would give them, read without going through
     // a variant first: every load of rows passes here, value by value.
     const bool whole = type == FieldType::Integer || type == FieldType::AutoInc;
     const bool fraction = type == FieldType::Float || type == FieldType::Currency;
     switch (sqlite3_column_type(h, col)) {
-      case SQLITE_NULL: continue;  // a new row's values are null
+      case SQLITE_NULL: values.emplace_back(); continue;
       case SQLITE_INTEGER:
         if (whole) {
-          r->values[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(h, col)));
+          values.emplace_back(static_cast<qint64>(sqlite3_column_int64(h, col)));
           continue;
         }
         if (fraction) {
-          r->values[i] = QVariant(static_cast<double>(sqlite3_column_int64(h, col)));
+          values.emplace_back(static_cast<double>(sqlite3_column_int64(h, col)));
           continue;
         }
         break;
       case SQLITE_FLOAT:
         if (fraction) {
-          r->values[i] = QVariant(sqlite3_column_double(h, col));
+          values.emplace_back(sqlite3_column_double(h, col));
           continue;
         }
         break;
       default: break;
     }
-    r->values[i] = fromStorage(type, st.column(col));
+    values.push_back(fromStorage(type, st.column(col)));
   }
   return r;
 }
