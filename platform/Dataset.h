@@ -339,7 +339,14 @@ class Dataset {
   void writeValue(Field& f, const QVariant& v);
   // "Table Area, field MMID, AreaID 12": a value of the current row, for messages.
   QString describeValue(const Field& f) const;
-  bool passesFilter(Row* row);
+  // The master's key values and the slots of the detail fields they match, read at the first row
+  // a pass over the rows checks.
+  struct MasterLink {
+    bool read = false;
+    QVariantList values;
+    std::vector<int> slotOf;
+  };
+  bool passesFilter(Row* row, MasterLink* link = nullptr);
   void checkFilter(const FilterExpression& e) const;
   void rebuildView(qint64 keepRowId, int fallbackIndex);
   void sortRows(std::vector<RowPtr>& rows) const;
