@@ -73,10 +73,19 @@ quint64 SqlConnection::tableChanges(const QString& table) {
 }
 
 qint64 SqlConnection::dataVersion() {
-  return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+  // Asked at every master move of a detail: its own statement, kept prepared.
+  if (!dataVersion_ &&
+      sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK)
+    fail(QStringLiteral("Cannot prepare \"PRAGMA data_version\""));
+  const int rc = sqlite3_step(dataVersion_);
+  const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
+  sqlite3_reset(dataVersion_);
+  if (rc != SQLITE_ROW) fail(QStringLiteral("PRAGMA data_version"));
+  return version;
 }
 
 SqlConnection::~SqlConnection() {
+  sqlite3_finalize(dataVersion_);
   for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
   if (db_) sqlite3_close_v2(db_);
 }
@@ -87,11 +96,16 @@ void SqlConnection::giveBack(const QString& sql, sqlite3_stmt* stmt) {
   constexpr int kMaxCached = 128;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (cache_.contains(sql) || cache_.size() >= kMaxCached) {
+  if (cache_.size() >= kMaxCached) {
     sqlite3_finalize(stmt);
     return;
   }
-  cache_.insert(sql, stmt);
+  // One look-up of the text: an empty slot takes the statement, a taken one keeps its own.
+  sqlite3_stmt*& kept = cache_[sql];
+  if (kept)
+    sqlite3_finalize(stmt);
+  else
+    kept = stmt;
 }
 
 void SqlConnection::fail(const QString& what) const {

@@ -103,6 +103,7 @@ class SqlConnection {
   sqlite3* db_ = nullptr;
   QString file_;
   QHash<QString, sqlite3_stmt*> cache_;                    // statements not in use
+  sqlite3_stmt* dataVersion_ = nullptr;                    // PRAGMA data_version
   std::unordered_map<std::string, quint64> tableChanges_;  // by lower-case table name
   quint64 hookedRows_ = 0;                                 // rows the update hook saw
   quint64 untracked_ = 0;                                  // changes counted for every table
