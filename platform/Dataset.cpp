@@ -41,6 +41,17 @@ int typeRank(const QVariant& v) {
 int compareValues(const QVariant& a, const QVariant& b) {
   const bool an = isNull(a), bn = isNull(b);
   if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+  // Two whole numbers or two fractions, compared as below without a conversion call.
+  const int ta = a.typeId();
+  if (ta == b.typeId() && (ta == QMetaType::LongLong || ta == QMetaType::Double)) {
+    const double x = ta == QMetaType::Double
+                         ? *static_cast<const double*>(a.constData())
+                         : static_cast<double>(*static_cast<const qint64*>(a.constData()));
+    const double y = ta == QMetaType::Double
+                         ? *static_cast<const double*>(b.constData())
+                         : static_cast<double>(*static_cast<const qint64*>(b.constData()));
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
   const int ra = typeRank(a), rb = typeRank(b);
   if (ra != rb) {
     if (ra == 1 || rb == 1) {
@@ -252,6 +263,7 @@ void Dataset::open() {
     same = d.name == stored[i].name && d.type == stored[i].type && d.size == stored[i].size;
   }
   if (!same) {
+    ++layoutVersion_;
     fields_.clear();
     stored_.clear();
     int slot = 0;
@@ -336,6 +348,13 @@ Dataset::RowPtr Dataset::newRow() const {
   return r;
 }
 
+Dataset::RowPtr Dataset::rowToFill() const {
+  auto r = std::make_shared<Row>();
+  r->values.reserve(stored_.size());
+  r->calc.resize(static_cast<size_t>(calcCount_));
+  return r;
+}
+
 Dataset::Row* Dataset::activeRow() const {
   if (calcRow_) return calcRow_;
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return editRow_.get();
@@ -412,14 +431,24 @@ QString Dataset::describeValue(const Field& f) const {
   return key.isEmpty() ? where : where + QStringLiteral(", ") + key.join(QStringLiteral(", "));
 }
 
-bool Dataset::passesFilter(Row* row) {
+bool Dataset::passesFilter(Row* row, MasterLink* link) {
   if (master_ && !masterFields_.isEmpty()) {
-    const QVariantList mv = masterValues();
-    if (mv.isEmpty()) return false;
-    for (int i = 0; i < detailFields_.size(); ++i) {
-      Field* f = findField(detailFields_[i]);
-      if (!f || f->isCalculated()) continue;
-      if (compareValues(row->values[static_cast<size_t>(f->slot())], mv[i]) != 0) return false;
+    MasterLink own;
+    if (!link) link = &own;
+    if (!link->read) {
+      link->read = true;
+      link->values = masterValues();
+      for (const QString& name : std::as_const(detailFields_)) {
+        const Field* f = findField(name);
+        link->slotOf.push_back(f && !f->isCalculated() ? f->slot() : -1);
+      }
+    }
+    if (link->values.isEmpty()) return false;
+    for (size_t i = 0; i < link->slotOf.size(); ++i) {
+      if (link->slotOf[i] < 0) continue;
+      if (compareValues(row->values[static_cast<size_t>(link->slotOf[i])],
+                        link->values[static_cast<qsizetype>(i)]) != 0)
+        return false;
     }
   }
   if (!filtered_ || (filterExpr_.isEmpty() && !onFilterRecord)) return true;
@@ -453,6 +482,9 @@ std::vector<size_t> Dataset::sortSlots() const {
 
 void Dataset::sortRows(std::vector<RowPtr>& rows) const {
   const std::vector<size_t> keys = sortSlots();
+  // Rows mostly come in order already (loaded by rowid, shown in key order).
+  const auto before = [&keys](const RowPtr& a, const RowPtr& b) { return rowBefore(*a, *b, keys); };
+  if (std::is_sorted(rows.begin(), rows.end(), before)) return;
   std::stable_sort(rows.begin(), rows.end(),
                    [&keys](const RowPtr& a, const RowPtr& b) { return rowBefore(*a, *b, keys); });
 }
@@ -462,8 +494,9 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
   ++gCalcGeneration;
   // Built aside: a filter that fails on some row leaves the rows shown as they were.
   std::vector<RowPtr> view;
+  MasterLink link;  // the master stays where it is while the rows are checked
   for (const RowPtr& r : all_)
-    if (passesFilter(r.get())) view.push_back(r);
+    if (passesFilter(r.get(), &link)) view.push_back(r);
   sortRows(view);
   view_ = std::move(view);
   viewChanged();

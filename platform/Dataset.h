@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -321,8 +322,13 @@ class Dataset {
   // the view is built again from them, as after a load.
   void reloadRows(bool keepPosition, bool keepRows = false);
   RowPtr newRow() const;
+  // A row whose stored values are still to be appended, in slot order (room made for them).
+  RowPtr rowToFill() const;
   std::vector<std::unique_ptr<Field>>& fieldList() { return fields_; }
   const std::vector<int>& storedFieldIndexes() const { return stored_; }
+  // Moves whenever the fields are made anew (a first open, a changed table structure): what a
+  // subclass built from the stored fields holds while it stays.
+  quint64 layoutVersion() const { return layoutVersion_; }
   QVariantList masterValues() const;
   QStringList detailLinkFields() const { return detailFields_; }
 
@@ -335,7 +341,14 @@ class Dataset {
   void writeValue(Field& f, const QVariant& v);
   // "Table Area, field MMID, AreaID 12": a value of the current row, for messages.
   QString describeValue(const Field& f) const;
-  bool passesFilter(Row* row);
+  // The master's key values and the slots of the detail fields they match, read at the first row
+  // a pass over the rows checks.
+  struct MasterLink {
+    bool read = false;
+    QVariantList values;
+    std::vector<int> slotOf;
+  };
+  bool passesFilter(Row* row, MasterLink* link = nullptr);
   void checkFilter(const FilterExpression& e) const;
   void rebuildView(qint64 keepRowId, int fallbackIndex);
   void sortRows(std::vector<RowPtr>& rows) const;
@@ -372,6 +385,7 @@ class Dataset {
   // The fields by case-folded name, the first of equal names kept: every read by name looks here.
   QHash<QString, Field*> fieldsByName_;
   std::vector<int> stored_;  // field indexes of stored fields, by slot
+  quint64 layoutVersion_ = 0;
   int calcCount_ = 0;
 
   std::vector<RowPtr> all_;   // rows loaded (a detail: those of the current master)
@@ -445,16 +459,23 @@ class Table : public Dataset {
   qint64 othersVersion() override;
 
  private:
-  const QString& selectList() const;  // "rowid" and the stored fields, quoted
+  // The statements' texts, built from the stored fields and the table's name once per layout:
+  // bulk runs, master moves and every open repeat them.
+  struct Statements {
+    quint64 layout = 0;
+    QString table, quotedTable;
+    QString select;  // "rowid" and the stored fields, quoted
+    QString insert, row, rows;
+    QStringList rowsLink;          // the link fields rows was built for
+    std::vector<QString> quoted;   // the stored fields' names quoted, by slot
+    std::vector<FieldType> types;  // the stored fields' types, by slot
+    // UPDATE texts by the slots they set (an edit changes the same few fields over and over).
+    std::map<std::vector<size_t>, QString> updates;
+  };
+  Statements& statements();
   RowPtr readRow(class SqlStatement& st);
   QString table_;
   QStringList keyFields_;
-  mutable QString selectList_;
-  // Statements of the open layout, built once: bulk runs and master moves repeat them.
-  struct Statements {
-    QString insert, row, rows;
-    QStringList rowsLink;  // the link fields rows was built for
-  };
   Statements sql_;
 };
 

@@ -124,12 +124,20 @@ qint64 SqlConnection::dataVersion() {
   // earlier in the same write transaction still holds (cursors ask at every move).
   const bool writing = sqlite3_txn_state(db_, "main") == SQLITE_TXN_WRITE;
   if (writing && writeTxnVersion_) return *writeTxnVersion_;
-  const qint64 version = scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+  // Otherwise through its own statement, kept prepared.
+  if (!dataVersion_ &&
+      sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK)
+    fail(QStringLiteral("Cannot prepare \"PRAGMA data_version\""));
+  const int rc = sqlite3_step(dataVersion_);
+  const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
+  sqlite3_reset(dataVersion_);
+  if (rc != SQLITE_ROW) fail(QStringLiteral("PRAGMA data_version"));
   if (writing) writeTxnVersion_ = version;
   return version;
 }
 
 SqlConnection::~SqlConnection() {
+  sqlite3_finalize(dataVersion_);
   for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
   if (db_) sqlite3_close_v2(db_);
 }
@@ -140,11 +148,16 @@ void SqlConnection::giveBack(const QString& sql, sqlite3_stmt* stmt) {
   constexpr int kMaxCached = 128;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (cache_.contains(sql) || cache_.size() >= kMaxCached) {
+  if (cache_.size() >= kMaxCached) {
     sqlite3_finalize(stmt);
     return;
   }
-  cache_.insert(sql, stmt);
+  // One look-up of the text: an empty slot takes the statement, a taken one keeps its own.
+  sqlite3_stmt*& kept = cache_[sql];
+  if (kept)
+    sqlite3_finalize(stmt);
+  else
+    kept = stmt;
 }
 
 void SqlConnection::fail(const QString& what) const {
@@ -213,42 +226,56 @@ SqlStatement::~SqlStatement() {
     sqlite3_finalize(stmt_);
 }
 
+void SqlStatement::bind(int pos, double value) {
+  if (sqlite3_bind_double(stmt_, pos, value) != SQLITE_OK)
+    conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));
+}
+
+void SqlStatement::bind(int pos, qint64 value) {
+  if (sqlite3_bind_int64(stmt_, pos, value) != SQLITE_OK)
+    conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));
+}
+
 void SqlStatement::bind(int pos, const QVariant& value) {
+  if (value.isNull()) {  // an invalid variant is null too
+    if (sqlite3_bind_null(stmt_, pos) != SQLITE_OK)
+      conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));
+    return;
+  }
+  // The common types read in place, without a conversion call.
+  switch (value.typeId()) {
+    case QMetaType::Double: bind(pos, *static_cast<const double*>(value.constData())); return;
+    case QMetaType::LongLong: bind(pos, *static_cast<const qint64*>(value.constData())); return;
+    case QMetaType::Int: bind(pos, *static_cast<const int*>(value.constData())); return;
+    default: break;
+  }
   int rc = SQLITE_OK;
-  if (!value.isValid() || value.isNull()) {
-    rc = sqlite3_bind_null(stmt_, pos);
-  } else {
-    switch (value.typeId()) {
-      case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, pos, value.toBool() ? 1 : 0); break;
-      case QMetaType::Int:
-      case QMetaType::UInt:
-      case QMetaType::LongLong:
-      case QMetaType::ULongLong:
-      case QMetaType::Long:
-      case QMetaType::Short: rc = sqlite3_bind_int64(stmt_, pos, value.toLongLong()); break;
-      case QMetaType::Double:
-      case QMetaType::Float: rc = sqlite3_bind_double(stmt_, pos, value.toDouble()); break;
-      case QMetaType::QByteArray: {
-        const QByteArray b = value.toByteArray();
-        rc = sqlite3_bind_blob64(stmt_, pos, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                                 SQLITE_TRANSIENT);
-        break;
-      }
-      case QMetaType::QDate:
-        rc =
-            sqlite3_bind_text(stmt_, pos, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
-                              -1, SQLITE_TRANSIENT);
-        break;
-      case QMetaType::QDateTime:
-        rc = sqlite3_bind_text(stmt_, pos,
-                               value.toDateTime().toString(Qt::ISODateWithMs).toUtf8().constData(),
-                               -1, SQLITE_TRANSIENT);
-        break;
-      default: {
-        const QByteArray t = value.toString().toUtf8();
-        rc = sqlite3_bind_text(stmt_, pos, t.constData(), static_cast<int>(t.size()),
+  switch (value.typeId()) {
+    case QMetaType::Bool: rc = sqlite3_bind_int(stmt_, pos, value.toBool() ? 1 : 0); break;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short: rc = sqlite3_bind_int64(stmt_, pos, value.toLongLong()); break;
+    case QMetaType::Float: rc = sqlite3_bind_double(stmt_, pos, value.toDouble()); break;
+    case QMetaType::QByteArray: {
+      const QByteArray b = value.toByteArray();
+      rc = sqlite3_bind_blob64(stmt_, pos, b.constData(), static_cast<sqlite3_uint64>(b.size()),
                                SQLITE_TRANSIENT);
-      }
+      break;
+    }
+    case QMetaType::QDate:
+      rc = sqlite3_bind_text(stmt_, pos, value.toDate().toString(Qt::ISODate).toUtf8().constData(),
+                             -1, SQLITE_TRANSIENT);
+      break;
+    case QMetaType::QDateTime:
+      rc = sqlite3_bind_text(stmt_, pos,
+                             value.toDateTime().toString(Qt::ISODateWithMs).toUtf8().constData(),
+                             -1, SQLITE_TRANSIENT);
+      break;
+    default: {
+      const QByteArray t = value.toString().toUtf8();
+      rc = sqlite3_bind_text(stmt_, pos, t.constData(), static_cast<int>(t.size()),
+                             SQLITE_TRANSIENT);
     }
   }
   if (rc != SQLITE_OK) conn_.fail(QStringLiteral("Cannot bind parameter %1").arg(pos));

@@ -30,6 +30,10 @@ class SqlStatement {
 
   // 1-based positions as in SQLite; a null or invalid QVariant binds NULL.
   void bind(int pos, const QVariant& value);
+  // Numbers bound as they are, without a variant: bulk writes bind them by the thousand.
+  void bind(int pos, double value);
+  void bind(int pos, qint64 value);
+  void bind(int pos, int value) { bind(pos, static_cast<qint64>(value)); }
   void bindAll(const QVariantList& values);
   int parameterCount() const;
   QString parameterName(int pos) const;  // with its prefix (":Name"), empty for "?"
@@ -108,6 +112,7 @@ class SqlConnection {
   sqlite3* db_ = nullptr;
   QString file_;
   QHash<QString, sqlite3_stmt*> cache_;                    // statements not in use
+  sqlite3_stmt* dataVersion_ = nullptr;                    // PRAGMA data_version
   std::unordered_map<std::string, quint64> tableChanges_;  // by lower-case table name
   quint64 hookedRows_ = 0;                                 // rows the update hook saw
   quint64 untracked_ = 0;                                  // changes counted for every table

@@ -150,55 +150,62 @@ std::vector<FieldDef> Table::loadFieldDefs() {
   Database& db = requireDb(database(), name());
   if (table_.isEmpty()) throw DatasetError(QStringLiteral("%1: No table name").arg(name()));
   const TableStructure& s = db.tableStructure(table_);
-  selectList_.clear();
-  sql_ = {};
   table_ = s.name;
   keyFields_ = s.primaryKey;
   return std::vector<FieldDef>(s.fields.begin(), s.fields.end());
 }
 
-const QString& Table::selectList() const {
-  if (selectList_.isEmpty()) {
+Table::Statements& Table::statements() {
+  if (sql_.layout != layoutVersion() || sql_.table != table_) {
+    sql_ = {};
+    sql_.layout = layoutVersion();
+    sql_.table = table_;
+    sql_.quotedTable = quoteIdent(table_);
     QStringList cols{QStringLiteral("rowid")};
-    for (int i : storedFieldIndexes()) cols << quoteIdent(field(i).fieldName());
-    selectList_ = cols.join(QStringLiteral(", "));
+    for (int i : storedFieldIndexes()) {
+      sql_.quoted.push_back(quoteIdent(field(i).fieldName()));
+      sql_.types.push_back(field(i).dataType());
+      cols << sql_.quoted.back();
+    }
+    sql_.select = cols.join(QStringLiteral(", "));
   }
-  return selectList_;
+  return sql_;
 }
 
 Dataset::RowPtr Table::readRow(SqlStatement& st) {
-  RowPtr r = newRow();
+  RowPtr r = rowToFill();
   sqlite3_stmt* h = st.handle();
   r->rowid = sqlite3_column_int64(h, 0);
-  const auto& stored = storedFieldIndexes();
-  for (size_t i = 0; i < stored.size(); ++i) {
+  const std::vector<FieldType>& types = statements().types;
+  std::vector<QVariant>& values = r->values;
+  for (size_t i = 0; i < types.size(); ++i) {
     const int col = static_cast<int>(i) + 1;
-    const FieldType type = field(stored[i]).dataType();
+    const FieldType type = types[i];
     // Numbers that fit their field, as fromStorage would give them, read without going through
     // a variant first: every load of rows passes here, value by value.
     const bool whole = type == FieldType::Integer || type == FieldType::AutoInc;
     const bool fraction = type == FieldType::Float || type == FieldType::Currency;
     switch (sqlite3_column_type(h, col)) {
-      case SQLITE_NULL: continue;  // a new row's values are null
+      case SQLITE_NULL: values.emplace_back(); continue;
       case SQLITE_INTEGER:
         if (whole) {
-          r->values[i] = QVariant(static_cast<qint64>(sqlite3_column_int64(h, col)));
+          values.emplace_back(static_cast<qint64>(sqlite3_column_int64(h, col)));
           continue;
         }
         if (fraction) {
-          r->values[i] = QVariant(static_cast<double>(sqlite3_column_int64(h, col)));
+          values.emplace_back(static_cast<double>(sqlite3_column_int64(h, col)));
           continue;
         }
         break;
       case SQLITE_FLOAT:
         if (fraction) {
-          r->values[i] = QVariant(sqlite3_column_double(h, col));
+          values.emplace_back(sqlite3_column_double(h, col));
           continue;
         }
         break;
       default: break;
     }
-    r->values[i] = fromStorage(type, st.column(col));
+    values.push_back(fromStorage(type, st.column(col)));
   }
   return r;
 }
@@ -208,17 +215,18 @@ std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
   Database& db = requireDb(database(), name());
   for (int i = 0; i < linkFields.size(); ++i)
     if (i >= linkValues.size() || !linkValues[i].isValid() || linkValues[i].isNull()) return {};
-  if (sql_.rows.isEmpty() || sql_.rowsLink != linkFields) {
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(), quoteIdent(table_));
+  Statements& sql = statements();
+  if (sql.rows.isEmpty() || sql.rowsLink != linkFields) {
+    QString text = QStringLiteral("SELECT %1 FROM %2").arg(sql.select, quoteIdent(table_));
     if (!linkFields.isEmpty()) {
       QStringList conds;
       for (const QString& f : linkFields) conds << quoteIdent(f) + QStringLiteral(" = ?");
-      sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+      text += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
     }
-    sql_.rows = sql + QStringLiteral(" ORDER BY rowid");
-    sql_.rowsLink = linkFields;
+    sql.rows = text + QStringLiteral(" ORDER BY rowid");
+    sql.rowsLink = linkFields;
   }
-  SqlStatement st(db.connection(), sql_.rows);
+  SqlStatement st(db.connection(), sql.rows);
   for (int i = 0; i < linkFields.size(); ++i) st.bind(i + 1, linkValues[i]);
   std::vector<RowPtr> rows;
   while (st.step()) rows.push_back(readRow(st));
@@ -227,10 +235,11 @@ std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
 
 Dataset::RowPtr Table::loadRow(qint64 rowid) {
   Database& db = requireDb(database(), name());
-  if (sql_.row.isEmpty())
-    sql_.row =
-        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(selectList(), quoteIdent(table_));
-  SqlStatement st(db.connection(), sql_.row);
+  Statements& sql = statements();
+  if (sql.row.isEmpty())
+    sql.row =
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(sql.select, quoteIdent(table_));
+  SqlStatement st(db.connection(), sql.row);
   st.bind(1, rowid);
   if (!st.step()) return nullptr;
   return readRow(st);
@@ -241,21 +250,22 @@ qint64 Table::storeInsert(const Row& row) {
   if (db.readOnly())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
   const auto& stored = storedFieldIndexes();
-  if (sql_.insert.isEmpty()) {
+  Statements& sql = statements();
+  if (sql.insert.isEmpty()) {
     QStringList cols, marks;
-    for (int i : stored) {
-      if (field(i).dataType() == FieldType::AutoInc) continue;
-      cols << quoteIdent(field(i).fieldName());
+    for (size_t i = 0; i < stored.size(); ++i) {
+      if (field(stored[i]).dataType() == FieldType::AutoInc) continue;
+      cols << sql.quoted[i];
       marks << QStringLiteral("?");
     }
-    sql_.insert = cols.isEmpty()
-                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_))
-                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoteIdent(table_), cols.join(", "), marks.join(", "));
+    sql.insert = cols.isEmpty()
+                     ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_))
+                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(quoteIdent(table_), cols.join(", "), marks.join(", "));
   }
   SqlConnection& c = db.connection();
   {
-    SqlStatement st(c, sql_.insert);
+    SqlStatement st(c, sql.insert);
     int pos = 0;
     for (size_t i = 0; i < stored.size(); ++i)
       if (field(stored[i]).dataType() != FieldType::AutoInc) st.bind(++pos, row.values[i]);
@@ -267,22 +277,35 @@ qint64 Table::storeInsert(const Row& row) {
 
 void Table::storeUpdate(const Row& before, const Row& after) {
   Database& db = requireDb(database(), name());
-  QStringList sets;
-  QVariantList vals;
-  const auto& stored = storedFieldIndexes();
-  for (size_t i = 0; i < stored.size(); ++i) {
-    if (sameValue(before.values[i], after.values[i])) continue;
-    sets << quoteIdent(field(stored[i]).fieldName()) + QStringLiteral(" = ?");
-    vals << after.values[i];
-  }
-  if (sets.isEmpty()) return;
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < storedFieldIndexes().size(); ++i)
+    if (!sameValue(before.values[i], after.values[i])) changed.push_back(i);
+  if (changed.empty()) return;
   if (db.readOnly())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
-  vals << before.rowid;
-  const int n = db.connection().execute(
-      QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdent(table_), sets.join(", ")),
-      vals);
-  if (n != 1)
+  Statements& sql = statements();
+  auto text = sql.updates.find(changed);
+  if (text == sql.updates.end()) {
+    constexpr size_t kMaxUpdateTexts = 64;
+    if (sql.updates.size() >= kMaxUpdateTexts) sql.updates.clear();
+    QString t = QStringLiteral("UPDATE ") + sql.quotedTable + QStringLiteral(" SET ");
+    for (size_t k = 0; k < changed.size(); ++k) {
+      if (k) t += QStringLiteral(", ");
+      t += sql.quoted[changed[k]] + QStringLiteral(" = ?");
+    }
+    t += QStringLiteral(" WHERE rowid = ?");
+    text = sql.updates.emplace(changed, std::move(t)).first;
+  }
+  SqlConnection& c = db.connection();
+  {
+    SqlStatement st(c, text->second);
+    int pos = 0;
+    for (size_t i : changed) st.bind(++pos, after.values[i]);
+    st.bind(++pos, before.rowid);
+    while (st.step()) {
+    }
+  }
+  if (c.changes() != 1)
     throw DatasetError(
         QStringLiteral("%1: Record not found or changed by another user").arg(name()));
 }

@@ -978,6 +978,89 @@ TEST_F(DatasetTest, TwoCursorsOnOneTableAreIndependent) {
   b.cancel();
 }
 
+// A post writes the fields its edit changed, to the columns of the table open now: the texts of
+// the writes are kept per layout and per set of changed fields.
+TEST_F(DatasetTest, PostsWriteTheChangedFieldsToTheTableAsItIsNow) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b"}, t);
+  const QString stored = "SELECT SeamName, Density, Price, Notes FROM %1 ORDER BY SeamID";
+  struct Edit {
+    const char* what;
+    std::function<void()> change;
+    QStringList rows;  // of the table the dataset shows
+  };
+  const std::vector<Edit> edits = {
+      {"one field",
+       [&] { t["Density"].setAsFloat(5); },
+       {"a|5|<null>|<null>", "b|2|<null>|<null>"}},
+      {"another field",
+       [&] { t["SeamName"].setAsString("a2"); },
+       {"a2|5|<null>|<null>", "b|2|<null>|<null>"}},
+      {"both and a third",
+       [&] {
+         t["SeamName"].setAsString("a3");
+         t["Density"].setAsFloat(6);
+         t["Price"].setAsFloat(1.25);
+       },
+       {"a3|6|1.25|<null>", "b|2|<null>|<null>"}},
+      {"the first again",
+       [&] { t["Density"].setAsFloat(7); },
+       {"a3|7|1.25|<null>", "b|2|<null>|<null>"}},
+      {"a value set to null",
+       [&] { t["Price"].clear(); },
+       {"a3|7|<null>|<null>", "b|2|<null>|<null>"}},
+      {"after close and open",
+       [&] {
+         t.cancel();
+         t.close();
+         t.open();
+         t.edit();
+         t["Density"].setAsFloat(8);
+       },
+       {"a3|8|<null>|<null>", "b|2|<null>|<null>"}},
+      {"after a column before the field was dropped",
+       [&] {
+         t.cancel();
+         t.close();
+         db.connection().exec("ALTER TABLE Seam DROP COLUMN Updated");
+         t.open();
+         t.edit();
+         t["Notes"].setAsString("n");
+         t["Density"].setAsFloat(9);
+       },
+       {"a3|9|<null>|n", "b|2|<null>|<null>"}},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.what);
+    t.first();
+    t.edit();
+    e.change();
+    t.post();
+    EXPECT_EQ(test::rows(folder, stored.arg("Seam")), e.rows);
+  }
+  // Another table of the same layout: the fields stay as they were, the writes go to it.
+  t.close();
+  {
+    TableStructure same = masterTable();
+    same.name = "Seam2";
+    same.fields.removeIf([](const FieldDef& f) { return f.name == "Updated"; });
+    db.connection().exec(createTableSql(same));
+  }
+  db.connection().exec("INSERT INTO Seam2 SELECT * FROM Seam");
+  t.setTableName("Seam2");
+  t.open();
+  t.first();
+  t.edit();
+  t["Notes"].setAsString("n2");
+  t["Density"].setAsFloat(10);
+  t.post();
+  EXPECT_EQ(test::rows(folder, stored.arg("Seam2")),
+            QStringList({"a3|10|<null>|n2", "b|2|<null>|<null>"}));
+  EXPECT_EQ(test::rows(folder, stored.arg("Seam")),
+            QStringList({"a3|9|<null>|n", "b|2|<null>|<null>"}));
+}
+
 TEST_F(DatasetTest, IndexOrderFindKeyFindNearestAndLocate) {
   Table t("SeamT", &db, "Seam");
   t.open();

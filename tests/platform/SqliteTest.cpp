@@ -1,0 +1,92 @@
+// Values bound to SQLite statements, typed and as variants.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "platform/Sqlite.h"
+
+using namespace quarnel;
+
+namespace {
+
+// What SQLite holds for a bound value: its storage class and the value read back.
+struct Held {
+  QString type;
+  QVariant value;
+};
+
+Held boundAs(SqlConnection& c, const std::function<void(SqlStatement&)>& bind) {
+  SqlStatement st(c, QStringLiteral("SELECT typeof(?1), ?1"));
+  bind(st);
+  EXPECT_TRUE(st.step());
+  return {st.column(0).toString(), st.column(1)};
+}
+
+}  // namespace
+
+TEST(SqliteTest, EveryKindOfValueBindsAsItsStorageClass) {
+  QTemporaryDir dir;
+  SqlConnection c(dir.path() + "/t.sqlite", SqlConnection::Mode::ReadWriteCreate);
+  constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+  constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+  const double kThird = 1.0 / 3.0;
+  struct Case {
+    const char* what;
+    std::function<void(SqlStatement&)> bind;
+    const char* type;
+    QVariant value;
+  };
+  const std::vector<Case> cases = {
+      {"invalid variant", [](SqlStatement& s) { s.bind(1, QVariant()); }, "null", {}},
+      {"null number variant",
+       [](SqlStatement& s) { s.bind(1, QVariant(QMetaType::fromType<double>())); },
+       "null",
+       {}},
+      {"null text variant",
+       [](SqlStatement& s) { s.bind(1, QVariant(QMetaType::fromType<QString>())); },
+       "null",
+       {}},
+      {"double variant", [&](SqlStatement& s) { s.bind(1, QVariant(kThird)); }, "real",
+       QVariant(kThird)},
+      {"double", [&](SqlStatement& s) { s.bind(1, kThird); }, "real", QVariant(kThird)},
+      {"negative zero", [](SqlStatement& s) { s.bind(1, -0.0); }, "real", QVariant(-0.0)},
+      {"not a number", [](SqlStatement& s) { s.bind(1, std::nan("")); }, "null", {}},
+      {"float variant", [](SqlStatement& s) { s.bind(1, QVariant(0.5F)); }, "real", QVariant(0.5)},
+      {"largest integer variant", [&](SqlStatement& s) { s.bind(1, QVariant(kMax)); }, "integer",
+       QVariant(kMax)},
+      {"largest integer", [&](SqlStatement& s) { s.bind(1, kMax); }, "integer", QVariant(kMax)},
+      {"smallest integer", [&](SqlStatement& s) { s.bind(1, kMin); }, "integer", QVariant(kMin)},
+      {"int", [](SqlStatement& s) { s.bind(1, -7); }, "integer", QVariant(qint64(-7))},
+      {"int variant", [](SqlStatement& s) { s.bind(1, QVariant(-7)); }, "integer",
+       QVariant(qint64(-7))},
+      {"unsigned variant",
+       [](SqlStatement& s) { s.bind(1, QVariant(std::numeric_limits<uint>::max())); }, "integer",
+       QVariant(qint64(std::numeric_limits<uint>::max()))},
+      {"bool variant", [](SqlStatement& s) { s.bind(1, QVariant(true)); }, "integer",
+       QVariant(qint64(1))},
+      {"bool", [](SqlStatement& s) { s.bind(1, false); }, "integer", QVariant(qint64(0))},
+      {"text variant", [](SqlStatement& s) { s.bind(1, QVariant(QStringLiteral("a'é"))); }, "text",
+       QVariant(QStringLiteral("a'é"))},
+      {"empty text variant", [](SqlStatement& s) { s.bind(1, QVariant(QStringLiteral(""))); },
+       "text", QVariant(QStringLiteral(""))},
+      {"bytes variant", [](SqlStatement& s) { s.bind(1, QVariant(QByteArray("\x01\x00", 2))); },
+       "blob", QVariant(QByteArray("\x01\x00", 2))},
+      {"date variant", [](SqlStatement& s) { s.bind(1, QVariant(QDate(2024, 2, 29))); }, "text",
+       QVariant(QStringLiteral("2024-02-29"))},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Held held = boundAs(c, k.bind);
+    EXPECT_EQ(held.type, QString::fromLatin1(k.type));
+    EXPECT_EQ(held.value.typeId(), k.value.typeId());
+    EXPECT_EQ(held.value, k.value);
+    if (k.value.typeId() == QMetaType::Double) {
+      EXPECT_EQ(std::signbit(held.value.toDouble()), std::signbit(k.value.toDouble()));
+    }
+  }
+}
