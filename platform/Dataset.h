@@ -422,6 +422,11 @@ class Dataset {
 
   Dataset* master_ = nullptr;
   QStringList masterFields_;
+  struct MasterFields {
+    quint64 layout = 0;  // of the master when they were found
+    std::vector<Field*> fields;
+  };
+  mutable MasterFields masterFieldsFound_;
   QStringList detailFields_;
   std::vector<Dataset*> details_;
 

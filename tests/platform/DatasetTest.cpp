@@ -1144,6 +1144,28 @@ TEST_F(DatasetTest, ATableOpensWithItsStructureAfterEveryChangeOfTheSchema) {
   EXPECT_NE(seams.findField("Length"), nullptr);
 }
 
+// A detail follows its master's key through a change of the master's layout: the master's
+// fields are made anew, and the detail finds them again.
+TEST_F(DatasetTest, ADetailFollowsItsMasterAcrossAChangeOfTheMastersLayout) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  for (int seam : {1, 2, 2})
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  Table areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  areas.open();
+  seams.first();
+  EXPECT_EQ(areas.recordCount(), 1);
+  seams.close();
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Depth FLOAT");
+  seams.open();
+  seams.last();
+  EXPECT_EQ(areas.recordCount(), 2);
+  seams.first();
+  EXPECT_EQ(areas.recordCount(), 1);
+}
+
 // A stored field's label set on the dataset holds across closing and opening, also when the
 // table's layout changed and the fields are made again; a label a window set on the field
 // stands while the field lives.
