@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -524,6 +525,15 @@ class Query : public Dataset {
   Dataset* paramSource_ = nullptr;
   QHash<QString, QVariant> params_;  // keys lower-case
   std::vector<FieldDef> columns_;
+  // The result's columns as the statement described them at the last run (raw names and
+  // declared types), and the fields made of them before any row was read.
+  struct Described {
+    std::vector<std::string> names, types;
+    std::vector<bool> declared;
+    std::vector<FieldDef> cols;
+    std::vector<bool> typed;
+  };
+  Described described_;
   std::vector<RowPtr> result_;
   bool ran_ = false;
 };
