@@ -1213,6 +1213,7 @@ void Dataset::setMaster(Dataset* master, const QString& masterFields, const QStr
   if (master_) master_->removeDetail(this);
   master_ = master;
   masterFields_ = splitNames(masterFields);
+  masterFieldsFound_ = {};
   detailFields_ = splitNames(detailFields);
   if (masterFields_.size() != detailFields_.size())
     throw DatasetError(QStringLiteral("%1: Master and detail fields differ in number").arg(name_));
@@ -1237,7 +1238,15 @@ QVariantList Dataset::masterValues() const {
   if (!master_ || masterFields_.isEmpty()) return out;
   if (!master_->active()) return out;
   if (master_->state() == DatasetState::Browse && master_->isEmpty()) return out;
-  for (const QString& f : masterFields_) out << master_->fieldByName(f).value();
+  // The master's fields found by name once while its layout stays.
+  if (masterFieldsFound_.layout != master_->layoutVersion() || masterFieldsFound_.fields.empty()) {
+    masterFieldsFound_.fields.clear();
+    for (const QString& f : masterFields_)
+      masterFieldsFound_.fields.push_back(&master_->fieldByName(f));
+    masterFieldsFound_.layout = master_->layoutVersion();
+  }
+  out.reserve(masterFields_.size());
+  for (const Field* f : masterFieldsFound_.fields) out << f->value();
   return out;
 }
 

@@ -424,6 +424,11 @@ class Dataset {
 
   Dataset* master_ = nullptr;
   QStringList masterFields_;
+  struct MasterFields {
+    quint64 layout = 0;  // of the master when they were found
+    std::vector<Field*> fields;
+  };
+  mutable MasterFields masterFieldsFound_;
   QStringList detailFields_;
   std::vector<Dataset*> details_;
 
@@ -526,6 +531,15 @@ class Query : public Dataset {
   Dataset* paramSource_ = nullptr;
   QHash<QString, QVariant> params_;  // keys lower-case
   std::vector<FieldDef> columns_;
+  // The result's columns as the statement described them at the last run (raw names and
+  // declared types), and the fields made of them before any row was read.
+  struct Described {
+    std::vector<std::string> names, types;
+    std::vector<bool> declared;
+    std::vector<FieldDef> cols;
+    std::vector<bool> typed;
+  };
+  Described described_;
   std::vector<RowPtr> result_;
   bool ran_ = false;
 };

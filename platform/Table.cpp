@@ -421,22 +421,44 @@ void Query::run() {
     last.values << v;
   }
   const int n = st.columnCount();
-  std::vector<FieldDef> cols(static_cast<size_t>(n));
-  std::vector<bool> typed(static_cast<size_t>(n), false);
-  QSet<QString> seen;
-  for (int c = 0; c < n; ++c) {
-    FieldDef& d = cols[static_cast<size_t>(c)];
-    QString base = st.columnName(c);
-    QString nm = base;
-    QString key = lowered(nm);
-    for (int k = 1; seen.contains(key); ++k) {
-      nm = base + QStringLiteral("_%1").arg(k);
-      key = lowered(nm);
-    }
-    seen.insert(key);
-    d.name = nm;
-    typed[static_cast<size_t>(c)] = parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
+  // The columns' fields follow from their names and declared types alone: while the statement
+  // gives the same ones as at the last run, they are taken as made then.
+  bool sameColumns = described_.names.size() == static_cast<size_t>(n);
+  for (int c = 0; sameColumns && c < n; ++c) {
+    const char* name = sqlite3_column_name(st.handle(), c);
+    const char* decl = sqlite3_column_decltype(st.handle(), c);
+    const auto i = static_cast<size_t>(c);
+    sameColumns =
+        name && described_.names[i] == name &&
+        (decl ? described_.declared[i] && described_.types[i] == decl : !described_.declared[i]);
   }
+  if (!sameColumns) {
+    described_ = {};
+    described_.cols.resize(static_cast<size_t>(n));
+    described_.typed.resize(static_cast<size_t>(n), false);
+    QSet<QString> seen;
+    for (int c = 0; c < n; ++c) {
+      FieldDef& d = described_.cols[static_cast<size_t>(c)];
+      QString base = st.columnName(c);
+      QString nm = base;
+      QString key = lowered(nm);
+      for (int k = 1; seen.contains(key); ++k) {
+        nm = base + QStringLiteral("_%1").arg(k);
+        key = lowered(nm);
+      }
+      seen.insert(key);
+      d.name = nm;
+      described_.typed[static_cast<size_t>(c)] =
+          parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
+      const char* name = sqlite3_column_name(st.handle(), c);
+      const char* decl = sqlite3_column_decltype(st.handle(), c);
+      described_.names.emplace_back(name ? name : "");
+      described_.types.emplace_back(decl ? decl : "");
+      described_.declared.push_back(decl != nullptr);
+    }
+  }
+  std::vector<FieldDef> cols = described_.cols;
+  std::vector<bool> typed = described_.typed;
   std::vector<std::vector<QVariant>> raw;
   std::vector<bool> guessed(static_cast<size_t>(n), false);
   while (st.step()) {

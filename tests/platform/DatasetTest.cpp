@@ -1192,6 +1192,28 @@ TEST_F(DatasetTest, ATableOpensWithItsStructureAfterEveryChangeOfTheSchema) {
   EXPECT_NE(seams.findField("Length"), nullptr);
 }
 
+// A detail follows its master's key through a change of the master's layout: the master's
+// fields are made anew, and the detail finds them again.
+TEST_F(DatasetTest, ADetailFollowsItsMasterAcrossAChangeOfTheMastersLayout) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  for (int seam : {1, 2, 2})
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  Table areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  areas.open();
+  seams.first();
+  EXPECT_EQ(areas.recordCount(), 1);
+  seams.close();
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Depth FLOAT");
+  seams.open();
+  seams.last();
+  EXPECT_EQ(areas.recordCount(), 2);
+  seams.first();
+  EXPECT_EQ(areas.recordCount(), 1);
+}
+
 // A stored field's label set on the dataset holds across closing and opening, also when the
 // table's layout changed and the fields are made again; a label a window set on the field
 // stands while the field lives.
@@ -1298,6 +1320,46 @@ TEST_F(DatasetTest, CalculatedAndLookupFields) {
   // Calculated fields also serve filters.
   seams.setFilter("TwiceDensity > 3");
   EXPECT_EQ(seams.recordCount(), 1);
+}
+
+// A query's fields follow the columns of each run: the same names with other declared types,
+// repeated names and expressions.
+TEST_F(DatasetTest, AQueryMakesItsFieldsFromTheColumnsOfEachRun) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1"}, seams);
+  Query q("SeamQ", &db);
+  const auto fields = [&](const QString& sql) {
+    q.setSql(sql);
+    q.open();
+    QStringList out;
+    for (int i = 0; i < q.fieldCount(); ++i)
+      out << q.field(i).fieldName() + ":" +
+                 QString::number(static_cast<int>(q.field(i).dataType()));
+    return out.join(' ');
+  };
+  const auto typed = [](const char* name, FieldType t) {
+    return QString::fromLatin1(name) + ":" + QString::number(static_cast<int>(t));
+  };
+  struct Case {
+    const char* sql;
+    QStringList expected;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT Density AS X FROM Seam", {typed("X", FieldType::Float)}},
+      {"SELECT SeamName AS X FROM Seam", {typed("X", FieldType::String)}},
+      {"SELECT SeamName AS X FROM Seam", {typed("X", FieldType::String)}},
+      {"SELECT 1 AS X FROM Seam", {typed("X", FieldType::Integer)}},
+      {"SELECT 1.5 AS X FROM Seam", {typed("X", FieldType::Float)}},
+      {"SELECT SeamName, SeamName FROM Seam",
+       {typed("SeamName", FieldType::String), typed("SeamName_1", FieldType::String)}},
+      {"SELECT SeamName, Density FROM Seam",
+       {typed("SeamName", FieldType::String), typed("Density", FieldType::Float)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(fields(c.sql), c.expected.join(' '));
+  }
 }
 
 TEST_F(DatasetTest, QueryWithParametersFromAnotherDataset) {
