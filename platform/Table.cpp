@@ -420,6 +420,9 @@ void Query::run() {
     last.names << pn;
     last.values << v;
   }
+  // A statement kept prepared from before a change of the schema is prepared again at its first
+  // step: its columns are read after it.
+  const bool firstRow = st.step();
   const int n = st.columnCount();
   // The columns' fields follow from their names and declared types alone: while the statement
   // gives the same ones as at the last run, they are taken as made then.
@@ -461,7 +464,7 @@ void Query::run() {
   std::vector<bool> typed = described_.typed;
   std::vector<std::vector<QVariant>> raw;
   std::vector<bool> guessed(static_cast<size_t>(n), false);
-  while (st.step()) {
+  for (bool row = firstRow; row; row = st.step()) {
     std::vector<QVariant> r(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
       r[static_cast<size_t>(c)] = st.column(c);

@@ -899,6 +899,24 @@ TEST_F(DatasetTest, AnotherHandlesCommitIsSeenOnceThisHandlesWriteTransactionEnd
   }
 }
 
+TEST_F(DatasetTest, AQueryShowsTheColumnsOfTheSchemaAsItIsWhenItRuns) {
+  Query q("DCFQ", &db);
+  q.setSql("SELECT * FROM DCF");
+  for (const bool withRow : {false, true}) {
+    SCOPED_TRACE(withRow ? "a row" : "no row");
+    q.open();
+    const int before = q.fieldCount();
+    q.close();
+    // The statement stays prepared in the connection's cache across the change.
+    db.connection().exec(QStringLiteral("ALTER TABLE DCF ADD COLUMN Extra%1 INTEGER").arg(before));
+    if (withRow) db.connection().execute("INSERT INTO DCF (SeamID) VALUES (1)");
+    q.open();
+    EXPECT_EQ(q.fieldCount(), before + 1);
+    EXPECT_EQ(q.recordCount(), withRow ? 1 : 0);
+    q.close();
+  }
+}
+
 TEST_F(DatasetTest, TheTablesAStatementReadsAreKnownBeforeItRuns) {
   SqlConnection& c = db.connection();
   using Names = std::vector<std::string>;
