@@ -35,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -349,8 +350,10 @@ class TModelReads {
   void clear();
 
  private:
+  // The connection's change count over the tables a kept read came from, and the other
+  // handles' commits: while both stay, the read would give the same.
   struct Stamp {
-    std::array<quint64, 14> changes{};
+    quint64 changes = 0;
     qint64 othersVersion = 0;
     bool operator==(const Stamp&) const = default;
   };
@@ -359,28 +362,19 @@ class TModelReads {
     double dwyp = 0, dwya = 0;
     Crews crews;
   };
-  // The change counts of the sections and their assumptions, and the other handles' commits.
-  struct SectionsStamp {
-    quint64 sections = 0, assumptions = 0;
-    qint64 othersVersion = 0;
-    bool operator==(const SectionsStamp&) const = default;
-  };
   struct SharedKept {
-    SectionsStamp stamp;
+    Stamp stamp;
     double coalDensity = 0, partingDensity = 0;
   };
-  static Stamp stampOf(TQuarnelDataForm& data);
-  struct CostsStamp {
-    quint64 assumptions = 0, indexes = 0;
-    qint64 othersVersion = 0;
-    bool operator==(const CostsStamp&) const = default;
-  };
-  static SectionsStamp sectionsStampOf(TQuarnelDataForm& data);
-  static CostsStamp costsStampOf(TQuarnelDataForm& data);
+  // Table names in lower case, as SqlConnection::tablesChanges takes them.
+  static Stamp stampOf(TQuarnelDataForm& data, const std::vector<std::string>& tables);
+  static Stamp modelRowsStamp(TQuarnelDataForm& data);
+  static Stamp sectionsStamp(TQuarnelDataForm& data);
+  static Stamp costsStamp(TQuarnelDataForm& data);
   std::map<int, std::pair<Stamp, Counts>> counts_;
   std::map<int, CrewsKept> crews_;
   std::map<int, SharedKept> shared_;
-  std::map<int, CostsStamp> costs_;
+  std::map<int, Stamp> costs_;
   bool running_ = false;
   std::optional<Owed> owed_;
 };

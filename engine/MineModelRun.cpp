@@ -564,25 +564,37 @@ void TMineModelCalculation::readModelRecords() {
 
 // --- counts kept across a batch run -------------------------------------------------------------
 
-TModelReads::Stamp TModelReads::stampOf(TQuarnelDataForm& data) {
+TModelReads::Stamp TModelReads::stampOf(TQuarnelDataForm& data,
+                                        const std::vector<std::string>& tables) {
   SqlConnection& conn = data.database().connection();
+  return {conn.tablesChanges(tables), conn.dataVersion()};
+}
+
+TModelReads::Stamp TModelReads::modelRowsStamp(TQuarnelDataForm& data) {
   // The model's sections, groups and lines, and the lists their lookups read.
-  static const char* const kRead[] = {
-      "MineDataMM", "EquipGLO",     "EquipmentLO",   "SEmployLO",    "SEmployLOGrp",
-      "PEmployLO",  "PEmployLOGrp", "ProductionEmp", "Wages",        "SalariedEmp",
-      "Equipment",  "EquipType",    "EquipUse",      "CalculatedCCI"};
-  static_assert(std::size(kRead) == std::tuple_size_v<decltype(Stamp::changes)>);
-  Stamp stamp;
-  for (size_t k = 0; k < std::size(kRead); ++k)
-    stamp.changes[k] = conn.tableChanges(QLatin1String(kRead[k]));
-  stamp.othersVersion = conn.dataVersion();
-  return stamp;
+  static const std::vector<std::string> kRead = {
+      "minedatamm", "equipglo",     "equipmentlo",   "semploylo",    "semploylogrp",
+      "pemploylo",  "pemploylogrp", "productionemp", "wages",        "salariedemp",
+      "equipment",  "equiptype",    "equipuse",      "calculatedcci"};
+  return stampOf(data, kRead);
+}
+
+TModelReads::Stamp TModelReads::sectionsStamp(TQuarnelDataForm& data) {
+  // The sections and their assumptions.
+  static const std::vector<std::string> kRead = {"minedata", "minedatamm"};
+  return stampOf(data, kRead);
+}
+
+TModelReads::Stamp TModelReads::costsStamp(TQuarnelDataForm& data) {
+  // The assumptions and the cost indexes.
+  static const std::vector<std::string> kRead = {"calculatedcci", "minedata"};
+  return stampOf(data, kRead);
 }
 
 const TModelReads::Counts* TModelReads::counts(TQuarnelDataForm& data, int modelId) {
   const auto found = counts_.find(modelId);
   if (found == counts_.end()) return nullptr;
-  if (!(found->second.first == stampOf(data))) {
+  if (!(found->second.first == modelRowsStamp(data))) {
     counts_.erase(found);
     return nullptr;
   }
@@ -590,13 +602,7 @@ const TModelReads::Counts* TModelReads::counts(TQuarnelDataForm& data, int model
 }
 
 void TModelReads::keepCounts(TQuarnelDataForm& data, int modelId, const Counts& counts) {
-  counts_[modelId] = {stampOf(data), counts};
-}
-
-TModelReads::SectionsStamp TModelReads::sectionsStampOf(TQuarnelDataForm& data) {
-  SqlConnection& conn = data.database().connection();
-  return {conn.tableChanges(QStringLiteral("MineDataMM")),
-          conn.tableChanges(QStringLiteral("MineData")), conn.dataVersion()};
+  counts_[modelId] = {modelRowsStamp(data), counts};
 }
 
 bool TModelReads::sectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
@@ -604,7 +610,7 @@ bool TModelReads::sectionsShared(TQuarnelDataForm& data, int modelId, double coa
   const auto found = shared_.find(modelId);
   if (found == shared_.end()) return false;
   const SharedKept& k = found->second;
-  if (k.stamp == sectionsStampOf(data) &&
+  if (k.stamp == sectionsStamp(data) &&
       std::bit_cast<quint64>(k.coalDensity) == std::bit_cast<quint64>(coalDensity) &&
       std::bit_cast<quint64>(k.partingDensity) == std::bit_cast<quint64>(partingDensity))
     return true;
@@ -612,24 +618,18 @@ bool TModelReads::sectionsShared(TQuarnelDataForm& data, int modelId, double coa
   return false;
 }
 
-TModelReads::CostsStamp TModelReads::costsStampOf(TQuarnelDataForm& data) {
-  SqlConnection& conn = data.database().connection();
-  return {conn.tableChanges(QStringLiteral("MineData")),
-          conn.tableChanges(QStringLiteral("CalculatedCCI")), conn.dataVersion()};
-}
-
 bool TModelReads::costsIndexed(TQuarnelDataForm& data, int assumptionsId) {
   const auto found = costs_.find(assumptionsId);
-  return found != costs_.end() && found->second == costsStampOf(data);
+  return found != costs_.end() && found->second == costsStamp(data);
 }
 
 void TModelReads::keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId) {
-  costs_[assumptionsId] = costsStampOf(data);
+  costs_[assumptionsId] = costsStamp(data);
 }
 
 void TModelReads::keepSectionsShared(TQuarnelDataForm& data, int modelId, double coalDensity,
                                      double partingDensity) {
-  shared_[modelId] = {sectionsStampOf(data), coalDensity, partingDensity};
+  shared_[modelId] = {sectionsStamp(data), coalDensity, partingDensity};
 }
 
 const TModelReads::Crews* TModelReads::crews(TQuarnelDataForm& data, int sectionId, double dwyp,
@@ -638,7 +638,7 @@ const TModelReads::Crews* TModelReads::crews(TQuarnelDataForm& data, int section
   if (found == crews_.end()) return nullptr;
   const CrewsKept& k = found->second;
   // The days compared bit for bit: the equipment's figures were computed from them.
-  if (!(k.stamp == stampOf(data)) ||
+  if (!(k.stamp == modelRowsStamp(data)) ||
       std::bit_cast<quint64>(k.dwyp) != std::bit_cast<quint64>(dwyp) ||
       std::bit_cast<quint64>(k.dwya) != std::bit_cast<quint64>(dwya)) {
     crews_.erase(found);
@@ -649,7 +649,7 @@ const TModelReads::Crews* TModelReads::crews(TQuarnelDataForm& data, int section
 
 void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, double dwya,
                             Crews crews) {
-  crews_[sectionId] = {stampOf(data), dwyp, dwya, std::move(crews)};
+  crews_[sectionId] = {modelRowsStamp(data), dwyp, dwya, std::move(crews)};
 }
 
 void TModelReads::startRun() {
