@@ -1,7 +1,6 @@
 #include "platform/DatabaseFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -161,9 +160,15 @@ bool DatabaseFolder::isDatabase() const { return !folder_.isEmpty() && QFileInfo
 
 bool DatabaseFolder::isSqliteFile(const QString& path) {
   static const QByteArray kHeader("SQLite format 3", 16);  // with its closing zero byte
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(kHeader.size()) == kHeader;
+  QByteArray head;
+  readFileThroughSqlite(
+      path,
+      [&](const QByteArray& piece) {
+        head = piece;
+        return false;
+      },
+      static_cast<int>(kHeader.size()));
+  return head == kHeader;
 }
 
 QString DatabaseFolder::readOnlyName(const QString& path, bool settled) {

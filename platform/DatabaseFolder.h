@@ -48,7 +48,8 @@ class DatabaseFolder {
   static bool isDatabase(const QString& folder) { return DatabaseFolder(folder).isDatabase(); }
   // True when the file begins with an SQLite database header; read without opening the file
   // as a database, so a file that is none is never touched (SQLite would take an empty file
-  // for a new database and write to it).
+  // for a new database and write to it), and through SQLite's file layer, so that asking about
+  // a file the process holds open leaves its connections' locks in place.
   static bool isSqliteFile(const QString& path);
   // PRAGMA quick_check of a database file, opened read-only: empty when the file is sound,
   // otherwise what the check (or the failed open) reports, first problems first. A settled

@@ -1,6 +1,7 @@
 #include "platform/Sqlite.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -14,6 +15,39 @@ QString quoteIdent(const QString& name) {
   QString q = name;
   q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
   return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+bool readFileThroughSqlite(const QString& path, const std::function<bool(const QByteArray&)>& piece,
+                           int pieceSize) {
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs || pieceSize <= 0) return false;
+  QByteArray full(vfs->mxPathname + 1, '\0');
+  if (vfs->xFullPathname(vfs, path.toUtf8().constData(), static_cast<int>(full.size()),
+                         full.data()) != SQLITE_OK)
+    return false;
+  // Named as SQLite names a database file, and kept while the file is open.
+  const std::unique_ptr<const char, void (*)(sqlite3_filename)> name(
+      sqlite3_create_filename(full.constData(), "", "", 0, nullptr), &sqlite3_free_filename);
+  const std::unique_ptr<sqlite3_file, void (*)(void*)> file(
+      static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile)), &sqlite3_free);
+  if (!name || !file) return false;
+  std::memset(file.get(), 0, static_cast<size_t>(vfs->szOsFile));
+  int outFlags = 0;
+  const int rc = vfs->xOpen(vfs, name.get(), file.get(), SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB,
+                            &outFlags);
+  // A file whose methods are set is closed even when the open failed.
+  const sqlite3_io_methods* io = file->pMethods;
+  bool ok = rc == SQLITE_OK;
+  sqlite3_int64 size = 0;
+  if (ok) ok = io->xFileSize(file.get(), &size) == SQLITE_OK;
+  QByteArray buffer;
+  for (sqlite3_int64 at = 0; ok && at < size; at += buffer.size()) {
+    buffer.resize(static_cast<qsizetype>(std::min<sqlite3_int64>(pieceSize, size - at)));
+    ok = io->xRead(file.get(), buffer.data(), static_cast<int>(buffer.size()), at) == SQLITE_OK;
+    if (ok && !piece(buffer)) break;
+  }
+  if (io) io->xClose(file.get());
+  return ok;
 }
 
 SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {

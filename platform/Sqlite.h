@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,15 @@ class SqlConnection {
   // dataVersion() as read inside the write transaction now open; cleared when it ends.
   std::optional<qint64> writeTxnVersion_;
 };
+
+// Reads a file through SQLite's own file layer, handing it on in pieces of at most pieceSize bytes
+// until `piece` returns false or the file ends; false when the file cannot be opened or read.
+// Closing any descriptor of a file drops every POSIX lock the process holds on it, those of its
+// open connections too: another program may then take itself for the last user of a database
+// and remove its write-ahead log. SQLite's layer keeps its descriptor open until those
+// connections let go of their locks, so a database file that may be open is read only here.
+bool readFileThroughSqlite(const QString& path, const std::function<bool(const QByteArray&)>& piece,
+                           int pieceSize = 1 << 20);
 
 // Inserts one row given by field name; every identifier quoted, every value bound. Returns the
 // new rowid.
