@@ -1,7 +1,6 @@
 #include "data/DatabaseSearch.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <filesystem>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "data/Globals.h"
 #include "data/SessionDataMod.h"
 #include "platform/DatabaseFolder.h"
+#include "platform/Sqlite.h"
 
 namespace quarnel {
 
@@ -96,9 +96,14 @@ bool DatabaseSearch::skipped(const QString& folder) const {
 
 bool DatabaseSearch::passesTextFilter(const QString& file) const {
   if (textFilter.isEmpty()) return true;
-  QFile f(file);
-  const bool contains =
-      f.open(QIODevice::ReadOnly) && f.readAll().toLower().contains(textFilter.toLower().toUtf8());
+  // Read through SQLite: the file may be one this program has open (the catalogue, the
+  // current database).
+  QByteArray content;
+  readFileThroughSqlite(file, [&](const QByteArray& piece) {
+    content += piece;
+    return true;
+  });
+  const bool contains = content.toLower().contains(textFilter.toLower().toUtf8());
   return contains == withText;
 }
 

@@ -5,6 +5,7 @@
 #include "data/DatabaseFiles.h"
 #include "data/DatabaseSearch.h"
 #include "data/MaintenanceFixture.h"
+#include "support/FileLocks.h"
 
 using namespace quarnel;
 using quarnel::test::MaintenanceTest;
@@ -124,6 +125,24 @@ TEST_F(SearchTest, TheHiddenOptionsFilterAndKeepTheList) {
   s.rootFolder = root + "/master/Databases/a/db1";
   s.StartSearch();
   EXPECT_EQ(s.found, QStringList{db1});
+}
+
+TEST_F(SearchTest, TheTextFilterLeavesTheOpenDatabasesLocked) {
+  const QString db1 = root + "/master/Databases/a/db1";
+  session->SetCurrentDatabaseFolder(db1);
+  // Read once, as any working database is: its connection keeps its shared lock from then on.
+  session->nxQuarnelData.connection().scalar("SELECT count(*) FROM Project");
+  const QStringList open = {file(db1), file(appFolders().UserCatalogFolder)};
+  for (const QString& f : open) ASSERT_TRUE(test::holdsSharedLock(f)) << f.toStdString();
+
+  // The search reads the catalogue's file and the current database's among the others.
+  DatabaseSearch s(*session, appFolders().TemplateDbFolder);
+  s.rootFolder = root;
+  s.textFilter = "PROJECTNAME";
+  s.withText = true;
+  s.StartSearch();
+  EXPECT_TRUE(s.found.contains(file(db1)));
+  for (const QString& f : open) EXPECT_TRUE(test::holdsSharedLock(f)) << f.toStdString();
 }
 
 TEST_F(SearchTest, ARootThatIsNoFolderFindsNothing) {
