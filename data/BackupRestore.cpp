@@ -171,7 +171,8 @@ bool DatabaseBackup::keepOlderBackup(const QString& folder) {
   const QString held = DatabaseFolder(folder).file();
   if (!sameFolder(backupOwner(folder), databaseFolder_) || !QFileInfo(held).isFile()) return true;
   const int heldVersion = databaseFileVersion(held);
-  const int version = databaseFileVersion(DatabaseFolder(databaseFolder_).file());
+  // The database may still be open, its last changes in its write-ahead log.
+  const int version = databaseFileVersion(DatabaseFolder(databaseFolder_).file(), false);
   if (heldVersion < 0 || heldVersion >= version) return true;
   // A back-up of an older structure may be the only copy from before a conversion: it moves
   // beside the folder, whole and with its marker, never into it (a restore copies every file).

@@ -341,9 +341,9 @@ QString databaseFileProblem(const QString& file) {
   return {};
 }
 
-int databaseFileVersion(const QString& file) {
+int databaseFileVersion(const QString& file, bool settled) {
   try {
-    SqlConnection conn(DatabaseFolder::readOnlyName(file, true), SqlConnection::Mode::ReadOnly);
+    SqlConnection conn(DatabaseFolder::readOnlyName(file, settled), SqlConnection::Mode::ReadOnly);
     const QVariant v =
         conn.scalar(QStringLiteral("SELECT DataBaseVersion FROM QuarnelDBVersion LIMIT 1"));
     bool ok = false;

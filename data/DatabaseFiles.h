@@ -70,8 +70,10 @@ void setCopyStepHookForTesting(std::function<void(const QString& step)> hook);
 // (PRAGMA quick_check), or without its structure version (the version table and its row).
 // Empty when it can. The file is read as it stands and nothing is written beside it.
 QString databaseFileProblem(const QString& file);
-// The structure version a database file holds, -1 when it cannot be read. Read-only.
-int databaseFileVersion(const QString& file);
+// The structure version a database file holds, -1 when it cannot be read. Read-only; a
+// settled file (a back-up, a copy) is read as it stands, one that may be open is read with
+// its write-ahead log.
+int databaseFileVersion(const QString& file, bool settled = true);
 
 // Marker files: one value per line, each line ended by CR LF. Written whole or not at all.
 bool writeMarkerFile(const QString& path, const QStringList& lines);

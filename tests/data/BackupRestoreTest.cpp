@@ -311,34 +311,47 @@ TEST_F(BackupTest, RestoreRefusesADamagedBackUpAndKeepsTheDatabase) {
 }
 
 TEST_F(BackupTest, ABackUpOfAnOlderVersionIsKeptBesideTheFolderNotReplaced) {
-  const QString folder = database("North");
-  const QString into = root + "/backups/North";
-  const auto setVersion = [&](int v) {
-    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
-    conn.execute("UPDATE QuarnelDBVersion SET DataBaseVersion = ?", {v});
-  };
-  setVersion(12);
-  ASSERT_TRUE(backUp(folder, "North", into));
-  const QByteArray older = bytes(file(into));
-  const QString olderMarker = marker(into, kRestoreToMarker);
-  setVersion(14);  // converted since
+  // Converted with the database closed, or in the open database, where the new version may
+  // still be in its write-ahead log when the back-up starts.
+  for (const bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    const QString name = open ? "South" : "North";
+    const QString folder = database(name);
+    const QString into = root + "/backups/" + name;
+    const auto setVersion = [&](int v) {
+      SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+      conn.execute("UPDATE QuarnelDBVersion SET DataBaseVersion = ?", {v});
+    };
+    setVersion(12);
+    ASSERT_TRUE(backUp(folder, name, into));
+    const QByteArray older = bytes(file(into));
+    const QString olderMarker = marker(into, kRestoreToMarker);
+    if (open) {
+      session->SetCurrentDatabaseFolder(folder);
+      session->nxQuarnelData.connection().execute("UPDATE QuarnelDBVersion SET DataBaseVersion = ?",
+                                                  {14});
+      ASSERT_TRUE(QFileInfo(file(folder) + "-wal").size() > 0);
+    } else {
+      setVersion(14);  // converted since
+    }
 
-  const QString aside = root + "/backups/North (version 12)";
-  prompt->expect(PromptKind::Information, "It was kept in\r" + aside);
-  prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
-                 PromptAnswer::Yes);
-  ASSERT_TRUE(backUp(folder, "North", into));
-  EXPECT_EQ(bytes(file(aside)), older);
-  EXPECT_EQ(marker(aside, kRestoreToMarker), olderMarker);
-  EXPECT_EQ(databaseFileVersion(file(into)), 14);
-  // Beside the folder, not in it: a restore copies every file of the back-up folder.
-  EXPECT_EQ(QDir(into).entryList(QDir::Files), (QStringList{kRestoreToMarker, "Quarnel.sqlite"}));
+    const QString aside = into + " (version 12)";
+    prompt->expect(PromptKind::Information, "It was kept in\r" + aside);
+    prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
+                   PromptAnswer::Yes);
+    ASSERT_TRUE(backUp(folder, name, into));
+    EXPECT_EQ(bytes(file(aside)), older);
+    EXPECT_EQ(marker(aside, kRestoreToMarker), olderMarker);
+    EXPECT_EQ(databaseFileVersion(file(into)), 14);
+    // Beside the folder, not in it: a restore copies every file of the back-up folder.
+    EXPECT_EQ(QDir(into).entryList(QDir::Files), (QStringList{kRestoreToMarker, "Quarnel.sqlite"}));
 
-  // A back-up of the same version is replaced as before, after the question.
-  prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
-                 PromptAnswer::Yes);
-  ASSERT_TRUE(backUp(folder, "North", into));
-  EXPECT_FALSE(QFileInfo::exists(root + "/backups/North (version 14)"));
+    // A back-up of the same version is replaced as before, after the question.
+    prompt->expect(PromptKind::Warning, "Replace the earlier back-up of this database",
+                   PromptAnswer::Yes);
+    ASSERT_TRUE(backUp(folder, name, into));
+    EXPECT_FALSE(QFileInfo::exists(into + " (version 14)"));
+  }
 }
 
 // A back-up killed (kill -9) at each of its steps: the child process below runs it.
