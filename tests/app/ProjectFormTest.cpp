@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 
 #include "app/AppInstances.h"
 #include "app/MineDataForm.h"
@@ -115,6 +116,39 @@ TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   EXPECT_EQ(form.NumColumnsEdit->text(), QStringLiteral("1"));
   projects.SeamT.first();  // a scroll shows the project and seam
   EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap \\ Taggart"));
+}
+
+// The seam notes and status panel 1 show the current project's own seam at every step: while a
+// project is inserted and after it is posted (no seam yet), after a seam is posted, and back on
+// an earlier project.
+TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
+  addProject(QStringLiteral("Stockton Project"));
+  projects.SeamT.append();
+  setText(projects.SeamT, "SeamName", QStringLiteral("Stockton"));
+  setText(projects.SeamT, "SeamMemo", QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+  projects.SeamT.post();
+  const auto seamNotes = [this] { return form.SeamNotes->toPlainText(); };
+  EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+
+  projects.ProjectT.append();
+  EXPECT_EQ(seamNotes(), QString());
+  EXPECT_EQ(panel("1"), QStringLiteral(" \\ "));
+  setText(projects.ProjectT, "ProjectName", QStringLiteral("Audit Project"));
+  projects.ProjectT.post();
+  EXPECT_EQ(seamNotes(), QString());
+  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ "));
+
+  projects.SeamT.append();
+  setText(projects.SeamT, "SeamName", QStringLiteral("Lower Kittanning"));
+  setText(projects.SeamT, "SeamMemo", QStringLiteral("Lower Kittanning: 2 ft"));
+  projects.SeamT.post();
+  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ Lower Kittanning"));
+  EXPECT_EQ(seamNotes(), QStringLiteral("Lower Kittanning: 2 ft"));
+
+  projects.ProjectT.first();
+  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+  EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
 }
 
 TEST_F(ProjectFormTest, ActivationPurgesOrphanedSeamsAndAreas) {
