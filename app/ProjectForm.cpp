@@ -46,6 +46,7 @@
 #include "engine/AreaCostRecalculation.h"
 #include "engine/MineModelCost.h"
 #include "platform/FieldValues.h"
+#include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
@@ -188,6 +189,25 @@ QString seamText(TProjectDataForm& p, const char* field) {
   return value;
 }
 
+// "Hurdle Rate:" shows its percent as "##.##%" while the user is not at it (0 as "0%", which
+// the picture alone would show as a bare sign); a percent sign typed after the figure is
+// dropped.
+class PercentEdit : public DbNumberEdit {
+ public:
+  using DbNumberEdit::DbNumberEdit;
+
+ protected:
+  QString fieldText(const Field& f) const override {
+    if (focused() || f.isNull()) return DbNumberEdit::fieldText(f);
+    return formatFloat(QStringLiteral("##.##%;-##.##%;0%"), f.asFloat());
+  }
+  void writeField(Field& f) override {
+    QString typed = text().trimmed();
+    if (typed.endsWith(QLatin1Char('%'))) typed.chop(1);
+    f.setAsString(typed.trimmed());
+  }
+};
+
 // Calls back on every change of the datasets watched: a detail reloaded for another master
 // row fires no event of its own.
 class DatasetWatch : public DatasetObserver {
@@ -302,7 +322,7 @@ void TProjectForm::buildSeamsPage() {
   SeamNameEdit->setMaxLength(35);
   form->addWidget(SeamNameEdit, 0, 1);
   form->addWidget(new QLabel(QStringLiteral("Hurdle Rate:"), SeamsPage), 1, 0);
-  HurdleRateEdit = new DbNumberEdit(SeamsPage);
+  HurdleRateEdit = new PercentEdit(SeamsPage);
   HurdleRateEdit->setToolTip(QStringLiteral("Hurdle Rate not used for IRR Method."));
   form->addWidget(HurdleRateEdit, 1, 1);
   left->addLayout(form);

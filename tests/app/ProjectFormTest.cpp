@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include "app/AppInstances.h"
@@ -34,6 +35,7 @@
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/DbFields.h"
 #include "widgets/FieldSearchDialog.h"
 #include "widgets/PageControl.h"
 #include "widgets/PropertySheet.h"
@@ -149,6 +151,29 @@ TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
   projects.ProjectT.first();
   EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+}
+
+// "Hurdle Rate:" shows the percent as "##.##%" and takes a typed figure with or without the sign.
+TEST_F(ProjectFormTest, HurdleRateShowsAsAPercent) {
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  const struct {
+    double stored;
+    const char* shown;
+  } cases[] = {{12, "12%"}, {12.5, "12.5%"}, {8.125, "8.13%"}, {-2, "-2%"}, {0, "0%"}};
+  for (const auto& c : cases) {
+    projects.SeamT.edit();
+    setNum(projects.SeamT, "HurdleRate", c.stored);
+    projects.SeamT.post();
+    EXPECT_EQ(form.HurdleRateEdit->text(), QLatin1String(c.shown)) << c.stored;
+  }
+  for (const auto& [typed, stored] : {std::pair{"14.25%", "14.25"}, std::pair{"9.5 ", "9.5"}}) {
+    form.HurdleRateEdit->selectAll();
+    QTest::keyClicks(form.HurdleRateEdit, QLatin1String(typed));
+    QTest::keyClick(form.HurdleRateEdit, Qt::Key_Return);
+    projects.SeamT.post();
+    EXPECT_EQ(rows(QStringLiteral("SELECT HurdleRate FROM Seam")), QStringList{stored}) << typed;
+  }
 }
 
 TEST_F(ProjectFormTest, ActivationPurgesOrphanedSeamsAndAreas) {
