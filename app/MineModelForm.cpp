@@ -142,7 +142,6 @@ constexpr AssumptionField kAssumptionFields[] = {
     {"ReclamationPro", nullptr},
     {"PartingRecoverWash", nullptr},
     {"CoalRecoverWash", nullptr},
-    {"PrivateRoyalityRate", "Private Royalty Rate"},
 };
 
 QString key(const QString& field) { return field.toLower(); }

@@ -207,6 +207,11 @@ TEST_F(MineModelFormTest, AssumptionFieldsPerMineTypeAndCostView) {
     EXPECT_FALSE(shown(hidden)) << hidden;
   EXPECT_FALSE(form->AssumptionControl(QStringLiteral("TaxID"))->isEnabled());
 
+  // A stored flag no calculation reads has no place on the page.
+  EXPECT_EQ(form->AssumptionControl(QStringLiteral("PrivateRoyalityRate")), nullptr);
+  for (const QLabel* label : form->findChildren<QLabel*>())
+    EXPECT_FALSE(label->text().contains(QStringLiteral("Royalty"))) << label->text().toStdString();
+
   mineData.MineDataMMT.first();
   form->CISCostsRadio->setChecked(true);
   form->RadioGroup1Click();
