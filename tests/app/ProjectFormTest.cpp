@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -240,6 +242,53 @@ TEST_F(ProjectFormTest, AreaSheetShowsRecordsSideBySideAndEditsTheCurrentOne) {
   form.NumColDownClick();
   EXPECT_EQ(sheet.currentColumn(), 1);
   EXPECT_EQ(sheet.shownText(QStringLiteral("AreaName")), QStringLiteral("South"));
+}
+
+// At the window's size the area sheet shows every caption, record name and value whole: five
+// records that need more than the width scroll sideways rather than being cut, and one record
+// takes the whole width.
+TEST_F(ProjectFormTest, AreaSheetColumnsShowTheirTextsWhole) {
+  addProject(QStringLiteral("Dodaruzi Ridge Reserve"));
+  addSeam(QStringLiteral("Stockton"));
+  for (int i = 1; i <= 5; ++i) {
+    projects.AreaT.append();
+    setText(projects.AreaT, "AreaName", QStringLiteral("STK-0%1 Laurel Fork of Spruce Run").arg(i));
+    setText(projects.AreaT, "Geo_Location", QStringLiteral("West Virginia - Boone County"));
+    projects.AreaT.post();
+  }
+  projects.AreaT.first();
+  form.show();
+  form.OuterPC->setCurrentIndex(1);
+  form.InnerPC->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  PropertySheet& sheet = *form.AreaSheet;
+  ASSERT_EQ(sheet.recordColumns(), 5);
+  QHeaderView* header = sheet.header();
+  // What the texts of a column need (public on the base view).
+  const auto needed = [&](int c) {
+    return static_cast<QAbstractItemView&>(sheet).sizeHintForColumn(c);
+  };
+  EXPECT_GE(header->sectionSize(0), needed(0));
+  for (int c = 1; c <= 5; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
+    EXPECT_GE(header->sectionSize(c), needed(c));
+  }
+  EXPECT_GT(sheet.horizontalScrollBar()->maximum(), 0);
+  // The current record, scrolled to, is in view.
+  projects.AreaT.last();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(sheet.currentColumn(), 5);
+  EXPECT_LE(header->sectionViewportPosition(5) + header->sectionSize(5), sheet.viewport()->width());
+  EXPECT_GE(header->sectionViewportPosition(5), 0);
+
+  form.NumColUpClick();  // the box said 1 while the page showed five records
+  form.NumColDownClick();
+  ASSERT_EQ(sheet.recordColumns(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), sheet.viewport()->width());
+  EXPECT_EQ(sheet.horizontalScrollBar()->maximum(), 0);
+  form.hide();
 }
 
 TEST_F(ProjectFormTest, SortedViewsAreReadOnlyAndTheEditableViewComesBack) {
