@@ -147,7 +147,13 @@ TMineModelCalErrorForm::TMineModelCalErrorForm(QWidget* parent) : QDialog(parent
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("MMCErrorListLB"));
   list_->setMinimumSize(520, 300);
+  // A line is read whole: a long one wraps at the list's width, never scrolled sideways.
+  list_->setWordWrap(true);
+  list_->setTextElideMode(Qt::ElideNone);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setResizeMode(QListView::Adjust);
   layout->addWidget(list_, 1);
+  resize(900, 480);
 
   connect(closeBtn_, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
   connect(clearBtn_, &QPushButton::clicked, this, [this] { ClearListBtnClick(); });

@@ -6,8 +6,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 #include <memory>
 
 #include "app/AppInstances.h"
@@ -16,6 +18,8 @@
 #include "app/OptionsForms.h"
 #include "data/CostIndices.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/FieldValues.h"
+#include "platform/NumberFormat.h"
 #include "reports/RegistryPlacement.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
@@ -42,6 +46,26 @@ Nav* navigator(QWidget* parent, const char* name, Nav::Buttons buttons) {
   n->setVisibleButtons(buttons);
   return n;
 }
+
+// The window's own column titles, set on its views before their columns are fitted.
+void setTitles(DataGrid* grid, std::initializer_list<std::pair<const char*, const char*>> titles) {
+  for (const auto& [field, title] : titles)
+    grid->datasetModel()->setFieldTitle(QString::fromLatin1(field), QString::fromLatin1(title));
+}
+
+// The calculated percent changes are shown rounded to hundredths; what is stored keeps every
+// digit, for the cost-indexed fields.
+class RoundedPercentColumn : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    bool number = false;
+    const double v = value.toString().toDouble(&number);
+    return number ? formatFloat(QStringLiteral("0.00"), v)
+                  : QStyledItemDelegate::displayText(value, locale);
+  }
+};
 
 const Nav::Buttons kMoveOnly = Nav::Buttons(Nav::First) | Nav::PriorPage | Nav::Prior | Nav::Next |
                                Nav::NextPage | Nav::Last | Nav::Refresh;
@@ -137,11 +161,16 @@ void TCostIndexingSystemForm::BindData() {
   TQuarnelDataForm* m = data();
   if (bound_ || !m) return;
   bound_ = true;
+  // Titles first: the columns are fitted to them.
   CategoryGrid->setDataset(&m->CalculatedCCIT);
+  setTitles(CategoryGrid, {{"CCIName", "CCI Name"}});
   CategoryGrid->setShownFields({QStringLiteral("CCIName")});
   CategoryGrid->setKeepColumnsFitted(true);
   CategoryNavigator->setDataset(&m->CalculatedCCIT);
   PpiGrid->setDataset(&m->PpiT);
+  setTitles(PpiGrid, {{"BeginValue", "Beginning Value"},
+                      {"EndValue", "Ending Value"},
+                      {"PPIWeighting", "PPI Weighting"}});
   PpiGrid->setShownFields({QStringLiteral("CCIID"), QStringLiteral("PPIName"),
                            QStringLiteral("BeginYear"), QStringLiteral("BeginValue"),
                            QStringLiteral("EndYear"), QStringLiteral("EndValue"),
@@ -149,18 +178,24 @@ void TCostIndexingSystemForm::BindData() {
   PpiGrid->setKeepColumnsFitted(true);
   PpiNavigator->setDataset(&m->PpiT);
   CalculatedGrid->setDataset(&m->CalculatedCCIT);
+  setTitles(CalculatedGrid, {{"CCIName", "CCI Name"}, {"CalculatedPPI", "Calculated PPI %"}});
+  // The rounded column follows the field wherever the model places it.
+  auto* rounded = new RoundedPercentColumn(CalculatedGrid);
+  const auto placeRounded = [grid = CalculatedGrid, rounded, m] {
+    for (int c = 0; c < grid->datasetModel()->columnCount(); ++c)
+      grid->setItemDelegateForColumn(c, nullptr);
+    const Field* f = m->CalculatedCCIT.active()
+                         ? m->CalculatedCCIT.findField(QStringLiteral("CalculatedPPI"))
+                         : nullptr;
+    const int c = f ? grid->datasetModel()->columnOf(fieldIndex(m->CalculatedCCIT, *f)) : -1;
+    if (c >= 0) grid->setItemDelegateForColumn(c, rounded);
+  };
+  connect(CalculatedGrid->datasetModel(), &QAbstractItemModel::modelReset, CalculatedGrid,
+          placeRounded);
+  placeRounded();
   CalculatedGrid->setShownFields({QStringLiteral("CCIName"), QStringLiteral("CalculatedPPI")});
   CalculatedGrid->setKeepColumnsFitted(true);
   CalculatedNavigator->setDataset(&m->CalculatedCCIT);
-  // Headings the grids show; other views of these tables read the same captions.
-  if (m->PpiT.active()) {
-    const std::pair<const char*, const char*> captions[] = {{"BeginValue", "Beginning Value"},
-                                                            {"EndValue", "Ending Value"},
-                                                            {"PPIWeighting", "PPI Weighting"}};
-    for (const auto& [field, caption] : captions)
-      if (Field* f = m->PpiT.findField(QString::fromLatin1(field)))
-        f->setDisplayLabel(QString::fromLatin1(caption));
-  }
   auto mark = std::make_shared<Bookmark>();
   connect(BookmarkBtn, &QToolButton::clicked, this, [m, mark] {
     if (m->PpiT.active() && !m->PpiT.isEmpty()) *mark = m->PpiT.bookmark();

@@ -142,7 +142,6 @@ constexpr AssumptionField kAssumptionFields[] = {
     {"ReclamationPro", nullptr},
     {"PartingRecoverWash", nullptr},
     {"CoalRecoverWash", nullptr},
-    {"PrivateRoyalityRate", "Private Royalty Rate"},
 };
 
 QString key(const QString& field) { return field.toLower(); }
@@ -422,20 +421,28 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   const char* const names[3] = {"NotebookSE", "NotebookPE", "OvcNotebook4"};
   notebook->setObjectName(QString::fromLatin1(names[kind]));
 
-  // Page 0: the section's groups.
+  // Page 0: the section's groups; an employee kind's in the box "Production Employee Layout
+  // Grouping:".
   auto* groupPage = new QWidget;
-  auto* gl = new QVBoxLayout(groupPage);
-  gl->addWidget(new QLabel(QString::fromLatin1(groupTitles[kind]), groupPage));
-  GroupGrids[kind] = makeGrid(*groups[kind], groupPage);
+  auto* pl = new QVBoxLayout(groupPage);
+  pl->addWidget(new QLabel(QString::fromLatin1(groupTitles[kind]), groupPage));
+  QWidget* groupBox = groupPage;
+  QVBoxLayout* gl = pl;
+  if (kind < 2) {
+    groupBox = new QGroupBox(QStringLiteral("Production Employee Layout Grouping:"), groupPage);
+    gl = new QVBoxLayout(groupBox);
+    pl->addWidget(groupBox, 1);
+  }
+  GroupGrids[kind] = makeGrid(*groups[kind], groupBox);
   gl->addWidget(GroupGrids[kind], 3);
-  gl->addWidget(makeNavigator(*groups[kind], groupPage));
-  auto* memo = new DbMemo(groupPage);
+  gl->addWidget(makeNavigator(*groups[kind], groupBox));
+  auto* memo = new DbMemo(groupBox);
   memo->setDataField(groups[kind], QStringLiteral("Memo"));
   gl->addWidget(memo, 1);
   if (kind < 2) {
     auto* box = new DbCheckBox(kind == 0 ? QStringLiteral("This is an Overhead Group")
                                          : QStringLiteral("Production Employee Group"),
-                               groupPage);
+                               groupBox);
     box->setDataField(groups[kind], kind == 0 ? QStringLiteral("OverHeadGrp")
                                               : QStringLiteral("ProductionEmployee"));
     gl->addWidget(box);

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -455,6 +456,10 @@ TChangeMMForm::TChangeMMForm(TQuarnelDataForm& mineData, TProjectDataForm& proje
   auto* all = new QGroupBox(QStringLiteral("List of Mine all Mine Models Select One:"), this);
   auto* al = new QVBoxLayout(all);
   ModelGrid = new DataGrid(all);
+  // One line a model, its name whole.
+  ModelGrid->setWordWrap(false);
+  ModelGrid->verticalHeader()->setDefaultSectionSize(ModelGrid->fontMetrics().height() + 6);
+  ModelGrid->setKeepColumnsFitted(true);
   al->addWidget(ModelGrid);
   ModelNav = new DatasetNavigator(all);
   ModelNav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::Refresh);
@@ -495,7 +500,7 @@ void TChangeMMForm::SetNames(const QString& project, const QString& seam) {
 void TChangeMMForm::FillUsedMineModelList() {
   if (!ModelGrid->dataset()) {
     ModelGrid->setDataset(&mineData_.MMT);
-    showGridColumns(ModelGrid, {{QStringLiteral("ModelName"), QString()}});
+    ModelGrid->setShownFields({QStringLiteral("ModelName")});
     ModelNav->setDataset(&mineData_.MMT);
     modelScrolled_ = mineData_.MMT.afterScroll.attach([this](Dataset&) { ShowNewModel(); });
   }

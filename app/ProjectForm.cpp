@@ -22,6 +22,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app/AppInstances.h"
 #include "app/ArrangeESPForm.h"
@@ -45,6 +46,7 @@
 #include "engine/AreaCostRecalculation.h"
 #include "engine/MineModelCost.h"
 #include "platform/FieldValues.h"
+#include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
@@ -175,6 +177,57 @@ QString currentText(Dataset& ds, const char* field) {
   return ds.active() && !ds.isEmpty() ? text(ds, field) : QString();
 }
 
+// A field of the current seam, empty while the seam cursor holds no seam of the current
+// project: the seams of a project being inserted follow only once it is posted.
+QString seamText(TProjectDataForm& p, const char* field) {
+  Dataset& project = p.ProjectT;
+  Dataset& seam = p.SeamT;
+  const QString value = currentText(seam, field);
+  if (value.isEmpty() || currentText(project, "ProjectID").isEmpty() ||
+      text(seam, "ProjectID") != text(project, "ProjectID"))
+    return {};
+  return value;
+}
+
+// "Hurdle Rate:" shows its percent as "##.##%" while the user is not at it (0 as "0%", which
+// the picture alone would show as a bare sign); a percent sign typed after the figure is
+// dropped.
+class PercentEdit : public DbNumberEdit {
+ public:
+  using DbNumberEdit::DbNumberEdit;
+
+ protected:
+  QString fieldText(const Field& f) const override {
+    if (focused() || f.isNull()) return DbNumberEdit::fieldText(f);
+    return formatFloat(QStringLiteral("##.##%;-##.##%;0%"), f.asFloat());
+  }
+  void writeField(Field& f) override {
+    QString typed = text().trimmed();
+    if (typed.endsWith(QLatin1Char('%'))) typed.chop(1);
+    f.setAsString(typed.trimmed());
+  }
+};
+
+// Calls back on every change of the datasets watched: a detail reloaded for another master
+// row fires no event of its own.
+class DatasetWatch : public DatasetObserver {
+ public:
+  DatasetWatch(std::vector<Dataset*> datasets, std::function<void()> changed)
+      : datasets_(std::move(datasets)), changed_(std::move(changed)) {
+    for (Dataset* ds : datasets_) ds->addObserver(this);
+  }
+  ~DatasetWatch() override {
+    for (Dataset* ds : datasets_) ds->removeObserver(this);
+  }
+  DatasetWatch(const DatasetWatch&) = delete;
+  DatasetWatch& operator=(const DatasetWatch&) = delete;
+  void datasetChanged(Dataset&, DatasetChange) override { changed_(); }
+
+ private:
+  std::vector<Dataset*> datasets_;
+  std::function<void()> changed_;
+};
+
 QLabel* caption(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
@@ -269,7 +322,7 @@ void TProjectForm::buildSeamsPage() {
   SeamNameEdit->setMaxLength(35);
   form->addWidget(SeamNameEdit, 0, 1);
   form->addWidget(new QLabel(QStringLiteral("Hurdle Rate:"), SeamsPage), 1, 0);
-  HurdleRateEdit = new DbNumberEdit(SeamsPage);
+  HurdleRateEdit = new PercentEdit(SeamsPage);
   HurdleRateEdit->setToolTip(QStringLiteral("Hurdle Rate not used for IRR Method."));
   form->addWidget(HurdleRateEdit, 1, 1);
   left->addLayout(form);
@@ -535,18 +588,17 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
 
   attached_.push_back(
       projects.notices.ShowProjectSeamInStatus.attach([this] { ShowProjectSeamInStatus(); }));
-  for (Dataset* ds :
-       {static_cast<Dataset*>(&projects.ProjectT), static_cast<Dataset*>(&projects.SeamT)})
-    attached_.push_back(ds->afterScroll.attach([this](Dataset&) { showNotes(); }));
-  for (Dataset* ds :
-       {static_cast<Dataset*>(&projects.ProjectT), static_cast<Dataset*>(&projects.SeamT)}) {
-    attached_.push_back(ds->afterOpen.attach([this](Dataset&) { showNotes(); }));
-    attached_.push_back(ds->afterPost.attach([this](Dataset&) { showNotes(); }));
-  }
+  // The notes and the status follow every change of the current project and seam.
+  currentRowsWatch_ = std::make_unique<DatasetWatch>(
+      std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, [this] {
+        showNotes();
+        StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
+      });
 }
 
 void TProjectForm::DetachData() {
   attached_.clear();
+  currentRowsWatch_.reset();
   if (!projects_) return;
   for (DataGrid* g : {ProjectGrid, SeamList, AreaList}) g->setDataset(nullptr);
   for (DatasetNavigator* n : {ProjectNav, SeamNav, AreaNav, AreaSortNav}) n->setDataset(nullptr);
@@ -562,15 +614,14 @@ void TProjectForm::DetachData() {
 
 void TProjectForm::showNotes() {
   if (!projects_) return;
-  const auto show = [](QTextBrowser* b, Dataset& ds, const char* field) {
-    const QString notes = ds.active() && !ds.isEmpty() ? text(ds, field) : QString();
+  const auto show = [](QTextBrowser* b, const QString& notes) {
     if (Qt::mightBeRichText(notes))
       b->setHtml(notes);
     else
       b->setPlainText(notes);
   };
-  show(ProjectNotes, projects_->ProjectT, "ProjectMemo");
-  show(SeamNotes, projects_->SeamT, "SeamMemo");
+  show(ProjectNotes, currentText(projects_->ProjectT, "ProjectMemo"));
+  show(SeamNotes, seamText(*projects_, "SeamMemo"));
 }
 
 void TProjectForm::editNotes(Dataset& ds, const char* field) {
@@ -604,11 +655,15 @@ void TProjectForm::editNotes(Dataset& ds, const char* field) {
 
 // --- status, posting, activation --------------------------------------------------------
 
+QString TProjectForm::projectSeamText(const QString& separator) const {
+  if (!projects_) return {};
+  return currentText(projects_->ProjectT, "ProjectName") + separator +
+         seamText(*projects_, "SeamName");
+}
+
 void TProjectForm::ShowProjectSeamInStatus() {
   if (!projects_) return;
-  StatusBar1->setText(kPanelProject, currentText(projects_->ProjectT, "ProjectName") +
-                                         QStringLiteral(" \\ ") +
-                                         currentText(projects_->SeamT, "SeamName"));
+  StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
   StatusBar1->repaint();
 }
 
@@ -699,11 +754,7 @@ bool TProjectForm::canLeaveInner(int, int to) {
 }
 
 void TProjectForm::outerChanged(int page) {
-  if (projects_) {
-    StatusBar1->setText(kPanelProject, currentText(projects_->ProjectT, "ProjectName") +
-                                           QStringLiteral("/") +
-                                           currentText(projects_->SeamT, "SeamName"));
-  }
+  if (projects_) StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral("/")));
   if (page == 0) {
     StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
   } else {

@@ -32,6 +32,7 @@ class DataGrid;
 class Database;
 class Dataset;
 class DatasetNavigator;
+class DatasetObserver;
 class DbCheckBox;
 class DbEdit;
 class DbNumberEdit;
@@ -172,6 +173,8 @@ class TProjectForm : public TForm2 {
   void setAreaColumns(int n);
   void setNumberOfColumns(int n);
   void showNotes();
+  // The current project's name, the separator and the current seam's name.
+  QString projectSeamText(const QString& separator) const;
   void editNotes(Dataset& ds, const char* field);
   void showLookupPicker(int which);
   void editLookupTable(int mineDataPage);
@@ -183,6 +186,7 @@ class TProjectForm : public TForm2 {
   TQuarnelDataForm* mineData_ = nullptr;
   TProjectDataForm* projects_ = nullptr;
   std::vector<Attachment> attached_;
+  std::unique_ptr<DatasetObserver> currentRowsWatch_;
   std::unique_ptr<TMineModelCost> ownModelCost_;
   int sortIndex_ = 0;
 };

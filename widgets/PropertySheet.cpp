@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
@@ -318,15 +319,14 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   model_->onError = [](const QString& m) { prompts().error(m); };
   model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
   connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
-  // The captions keep their width; the records share the rest. A reset closes every group:
-  // they open again, so that every value shows.
+  // A reset closes every group: they open again, so that every value shows.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     expandAll();
-    header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    setColumnWidth(0, 190);
-    for (int c = 1; c <= model_->columns(); ++c)
-      header()->setSectionResizeMode(c, QHeaderView::Stretch);
+    fitColumnsLater();
   });
+  // Other records or values shown: the widths follow once, when the change is through.
+  connect(model_, &QAbstractItemModel::dataChanged, this, &PropertySheet::fitColumnsLater);
+  connect(model_, &QAbstractItemModel::headerDataChanged, this, &PropertySheet::fitColumnsLater);
 }
 
 PropertySheet::~PropertySheet() { model_->setDataset(nullptr); }
@@ -392,5 +392,52 @@ bool PropertySheet::commitPending() {
 }
 
 void PropertySheet::discardPending() { delegate_->drop(); }
+
+// --- column widths -------------------------------------------------------------------------
+
+void PropertySheet::fitColumns() {
+  fitPending_ = false;
+  QHeaderView* h = header();
+  const int records = model_->columns();
+  // The captions are read whole.
+  const int captions = std::max(kMinCaptionWidth, sizeHintForColumn(0));
+  h->setSectionResizeMode(0, QHeaderView::Interactive);
+  setColumnWidth(0, captions);
+  // Each record as wide as its header and values, up to a limit; what the records leave of
+  // the width is shared among them. When they need more than there is, the sheet scrolls
+  // sideways rather than cutting them.
+  const int room = viewport()->width() - captions;
+  const int limit = std::max(kMaxRecordWidth, room / records);
+  // Beside a value: a picker's button, or the mark that a summary has further lines.
+  const int beside = fontMetrics().height() + 8;
+  std::vector<int> widths;
+  int needed = 0;
+  for (int c = 1; c <= records; ++c) {
+    const int w = std::min(std::max(h->sectionSizeHint(c), sizeHintForColumn(c) + beside), limit);
+    widths.push_back(w);
+    needed += w;
+  }
+  const int spare = std::max(0, room - needed);
+  for (int c = 1; c <= records; ++c) {
+    h->setSectionResizeMode(c, QHeaderView::Interactive);
+    const int share = spare / records + (c == records ? spare % records : 0);
+    setColumnWidth(c, widths[static_cast<size_t>(c - 1)] + share);
+  }
+  // Scrolled sideways, the sheet keeps the current record in view.
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  const int current = model_->columnOfCurrent();
+  if (top.isValid() && current >= 1) scrollTo(top.siblingAtColumn(current), EnsureVisible);
+}
+
+void PropertySheet::fitColumnsLater() {
+  if (fitPending_) return;
+  fitPending_ = true;
+  QMetaObject::invokeMethod(this, &PropertySheet::fitColumns, Qt::QueuedConnection);
+}
+
+void PropertySheet::resizeEvent(QResizeEvent* e) {
+  QTreeView::resizeEvent(e);
+  fitColumns();
+}
 
 }  // namespace quarnel

@@ -58,16 +58,28 @@ class PropertySheet : public QTreeView, public PendingEdit {
   bool commitPending() override;
   void discardPending() override;
 
+  // Sizes the columns: captions whole, each record as wide as its header and values (up to
+  // a limit), the rest of the width shared; when the records need more, the sheet scrolls
+  // sideways. Done again after every change of what is shown and of the sheet's width.
+  void fitColumns();
+
  signals:
   // The ellipsis of a row was clicked; the record is the current one.
   void ellipsisClicked(const QString& field);
   // A value was written to a field of the current record.
   void fieldEdited(const QString& field);
 
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
  private:
   class Model;
   class Delegate;
+  static constexpr int kMinCaptionWidth = 150;
+  static constexpr int kMaxRecordWidth = 320;
   void onClicked(const QModelIndex& index);
+  void fitColumnsLater();
+  bool fitPending_ = false;
   Model* model_;
   Delegate* delegate_;
 };

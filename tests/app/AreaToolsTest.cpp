@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "support/Rows.h"
+#include "widgets/DataGrid.h"
 
 namespace quarnel {
 namespace {
@@ -112,6 +115,29 @@ TEST_F(AreaToolsTest, BulkChangeChangesEveryAreaOfTheOldModel) {
   EXPECT_TRUE(areaValue(lw, "MMID").toInt() == models.longwall);
   // The same model for old and new changes nothing.
   EXPECT_EQ(ChangeAreasMineModel(projectData.AreaT, models.longwall, models.longwall), 0);
+}
+
+// The list of all models shows each name whole on one line.
+TEST_F(AreaToolsTest, BulkChangeListsEveryModelNameWhole) {
+  tdb.db.connection().execute(
+      QStringLiteral(
+          "UPDATE MineModel SET ModelName = 'CS-2 Contour Strip, 2 spreads' WHERE MMID = ?"),
+      {models.longwall});
+  addArea(longwallArea("LW", 1e6));
+  open();
+  TChangeMMForm dialog(mineData, projectData);
+  dialog.FillUsedMineModelList();
+  dialog.show();
+  QCoreApplication::processEvents();
+  DataGrid* grid = dialog.ModelGrid;
+  const int name = grid->datasetModel()->columnOf(fieldIndex(mineData.MMT, "ModelName"));
+  ASSERT_GE(name, 0);
+  EXPECT_GE(grid->columnWidth(name),
+            static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(name));
+  EXPECT_GE(grid->columnWidth(name), grid->horizontalHeader()->sectionSizeHint(name));
+  for (int row = 0; row < grid->model()->rowCount(); ++row)
+    EXPECT_LT(grid->rowHeight(row), 2 * grid->fontMetrics().lineSpacing()) << row;
+  dialog.reject();
 }
 
 TEST_F(AreaToolsTest, DeleteAllAreasRemovesTheSeamsAreasWithTheirResults) {

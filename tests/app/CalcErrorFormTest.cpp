@@ -2,9 +2,11 @@
 // to it.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <memory>
 
 #include "app/CalcErrorForm.h"
@@ -73,6 +75,36 @@ TEST_F(CalcErrorFormTest, TheListShowsEveryLineInOrderWithDuplicates) {
   form->ClearListBtnClick();
   EXPECT_TRUE(form->shownLines().isEmpty());
   EXPECT_TRUE(calcErrors().isEmpty());
+}
+
+// A line longer than the window is wide wraps, so it is read whole without scrolling sideways;
+// a line holding line breaks shows each part on a line of its own.
+TEST_F(CalcErrorFormTest, LongLinesWrapWithinTheWindow) {
+  const QString longLine = QStringLiteral(
+      "Error in Area data for: Seam: Stockton  |Area ID: 12  |Area: STK-01 Laurel "
+      "Fork North of the Spruce Fork, Boone County, West Virginia Mine Model Could "
+      "Not be Calculated!");
+  calcErrors().add(longLine);
+  calcErrors().add(
+      QStringLiteral("Seam: Stockton Area: STK-01 -- Either the coal density on the "
+                     "seam page is zero or\rthe area of an area is zero (on the area "
+                     "page).  !!"));
+  form->resize(640, 400);
+  form->show();
+  QListWidget* list = form->MMCErrorListLB();
+  QCoreApplication::processEvents();
+  const int width = list->viewport()->width();
+  for (int i = 0; i < list->count(); ++i) {
+    SCOPED_TRACE(i);
+    const QRect shown = list->visualItemRect(list->item(i));
+    EXPECT_LE(shown.right(), width);
+    const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, shown.width(), 100000),
+                                                          Qt::TextWordWrap, list->item(i)->text());
+    EXPECT_GE(shown.height(), needed.height());
+    EXPECT_GT(needed.height(), list->fontMetrics().lineSpacing());  // more than one line
+  }
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+  form->hide();
 }
 
 TEST_F(CalcErrorFormTest, ARunTurnsItsOwnWindowsIndicatorRedOnlyWhenItWroteLines) {

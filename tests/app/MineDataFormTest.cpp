@@ -2,6 +2,7 @@
 // project database.
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolBox>
 
@@ -27,6 +29,7 @@
 #include "platform/Sqlite.h"
 #include "reportkit/ReportRender.h"
 #include "support/TempDatabase.h"
+#include "widgets/DataGrid.h"
 #include "widgets/PageControl.h"
 
 using namespace quarnel;
@@ -363,6 +366,50 @@ TEST_F(MineDataFormTest, CostIndexesAreComputedBeforeTheSecondPageAndOnClose) {
   prompt.expect(PromptKind::Error, "Begin values can not be zero!");
   w.accept();
   EXPECT_EQ(value("SELECT CalculatedPPI FROM CalculatedCCI WHERE CCIID = 2").toDouble(), 0.0);
+}
+
+// Both pages head their columns with the window's own titles, each column at least as wide as
+// its title from the first show, and page 2 rounds the percent changes it shows.
+TEST_F(MineDataFormTest, CostIndexGridsTitleTheirColumnsAndRoundThePercents) {
+  insert("Ppi", {{"CCIID", 1}, {"BeginValue", 100}, {"EndValue", 110}, {"PPIWeighting", 1}});
+  insert("Ppi", {{"CCIID", 1}, {"BeginValue", 100}, {"EndValue", 120}, {"PPIWeighting", 3}});
+  insert("Ppi",
+         {{"CCIID", 2}, {"BeginValue", 100}, {"EndValue", 109.3358999037536}, {"PPIWeighting", 1}});
+  mine->open();
+  TCostIndexingSystemForm w;
+  w.show();
+  const auto headings = [](DataGrid* grid) {
+    QStringList titles;
+    QHeaderView* header = grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+      const int c = header->logicalIndex(v);
+      if (grid->isColumnHidden(c)) continue;
+      titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+      EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << titles.back().toStdString();
+    }
+    return titles;
+  };
+  EXPECT_EQ(headings(w.CategoryGrid), QStringList{"CCI Name"});
+  EXPECT_EQ(headings(w.PpiGrid),
+            (QStringList{"CCIID", "PPI Name", "Beginning Year", "Beginning Value", "Ending Year",
+                         "Ending Value", "PPI Weighting"}));
+
+  w.Pages->setCurrentIndex(1);
+  EXPECT_EQ(headings(w.CalculatedGrid), (QStringList{"CCI Name", "Calculated PPI %"}));
+  DatasetModel* model = w.CalculatedGrid->datasetModel();
+  const int percent = model->columnOf(fieldIndex(mine->CalculatedCCIT, "CalculatedPPI"));
+  const auto shown = [&](int row) {
+    const QModelIndex at = model->index(row, percent);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(w.CalculatedGrid->itemDelegateForIndex(at));
+    return delegate ? delegate->displayText(at.data(), QLocale()) : QString();
+  };
+  EXPECT_EQ(shown(0), QStringLiteral("17.50"));
+  EXPECT_EQ(shown(1), QStringLiteral("9.34"));
+  EXPECT_EQ(shown(2), QStringLiteral("0.00"));
+  // What is stored keeps every digit.
+  EXPECT_NEAR(value("SELECT CalculatedPPI FROM CalculatedCCI WHERE CCIID = 2").toDouble(),
+              9.3358999037536, 1e-9);
+  w.accept();
 }
 
 }  // namespace

@@ -207,6 +207,11 @@ TEST_F(MineModelFormTest, AssumptionFieldsPerMineTypeAndCostView) {
     EXPECT_FALSE(shown(hidden)) << hidden;
   EXPECT_FALSE(form->AssumptionControl(QStringLiteral("TaxID"))->isEnabled());
 
+  // A stored flag no calculation reads has no place on the page.
+  EXPECT_EQ(form->AssumptionControl(QStringLiteral("PrivateRoyalityRate")), nullptr);
+  for (const QLabel* label : form->findChildren<QLabel*>())
+    EXPECT_FALSE(label->text().contains(QStringLiteral("Royalty"))) << label->text().toStdString();
+
   mineData.MineDataMMT.first();
   form->CISCostsRadio->setChecked(true);
   form->RadioGroup1Click();
@@ -419,6 +424,25 @@ std::string columnTitles(DataGrid* grid) {
       titles << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
   }
   return titles.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The salaried and hourly group pages hold their groups in the box "Production Employee
+// Layout Grouping:"; the equipment groups have no such box.
+TEST_F(MineModelFormTest, EmployeeGroupPagesBoxTheirGroups) {
+  createForm();
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    QWidget* page = form->GroupNotebooks[kind]->widget(0);
+    const QList<QGroupBox*> boxes = page->findChildren<QGroupBox*>();
+    if (kind == 2) {
+      EXPECT_TRUE(boxes.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->title(), QStringLiteral("Production Employee Layout Grouping:"));
+    EXPECT_TRUE(boxes[0]->isAncestorOf(form->GroupGrids[kind]));
+    EXPECT_TRUE(boxes[0]->isAncestorOf(page->findChild<QCheckBox*>()));
+  }
 }
 
 // The salaried and hourly member pages: each grid shows only its own columns (the sorted ones

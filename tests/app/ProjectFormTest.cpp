@@ -5,11 +5,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
 
 #include "app/AppInstances.h"
 #include "app/MineDataForm.h"
@@ -33,6 +37,7 @@
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/DbFields.h"
 #include "widgets/FieldSearchDialog.h"
 #include "widgets/PageControl.h"
 #include "widgets/PropertySheet.h"
@@ -117,6 +122,62 @@ TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap \\ Taggart"));
 }
 
+// The seam notes and status panel 1 show the current project's own seam at every step: while a
+// project is inserted and after it is posted (no seam yet), after a seam is posted, and back on
+// an earlier project.
+TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
+  addProject(QStringLiteral("Stockton Project"));
+  projects.SeamT.append();
+  setText(projects.SeamT, "SeamName", QStringLiteral("Stockton"));
+  setText(projects.SeamT, "SeamMemo", QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+  projects.SeamT.post();
+  const auto seamNotes = [this] { return form.SeamNotes->toPlainText(); };
+  EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+
+  projects.ProjectT.append();
+  EXPECT_EQ(seamNotes(), QString());
+  EXPECT_EQ(panel("1"), QStringLiteral(" \\ "));
+  setText(projects.ProjectT, "ProjectName", QStringLiteral("Audit Project"));
+  projects.ProjectT.post();
+  EXPECT_EQ(seamNotes(), QString());
+  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ "));
+
+  projects.SeamT.append();
+  setText(projects.SeamT, "SeamName", QStringLiteral("Lower Kittanning"));
+  setText(projects.SeamT, "SeamMemo", QStringLiteral("Lower Kittanning: 2 ft"));
+  projects.SeamT.post();
+  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ Lower Kittanning"));
+  EXPECT_EQ(seamNotes(), QStringLiteral("Lower Kittanning: 2 ft"));
+
+  projects.ProjectT.first();
+  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+  EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+}
+
+// "Hurdle Rate:" shows the percent as "##.##%" and takes a typed figure with or without the sign.
+TEST_F(ProjectFormTest, HurdleRateShowsAsAPercent) {
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  const struct {
+    double stored;
+    const char* shown;
+  } cases[] = {{12, "12%"}, {12.5, "12.5%"}, {8.125, "8.13%"}, {-2, "-2%"}, {0, "0%"}};
+  for (const auto& c : cases) {
+    projects.SeamT.edit();
+    setNum(projects.SeamT, "HurdleRate", c.stored);
+    projects.SeamT.post();
+    EXPECT_EQ(form.HurdleRateEdit->text(), QLatin1String(c.shown)) << c.stored;
+  }
+  for (const auto& [typed, stored] : {std::pair{"14.25%", "14.25"}, std::pair{"9.5 ", "9.5"}}) {
+    form.HurdleRateEdit->selectAll();
+    QTest::keyClicks(form.HurdleRateEdit, QLatin1String(typed));
+    QTest::keyClick(form.HurdleRateEdit, Qt::Key_Return);
+    projects.SeamT.post();
+    EXPECT_EQ(rows(QStringLiteral("SELECT HurdleRate FROM Seam")), QStringList{stored}) << typed;
+  }
+}
+
 TEST_F(ProjectFormTest, ActivationPurgesOrphanedSeamsAndAreas) {
   addProject(QStringLiteral("P"));
   addSeam(QStringLiteral("Kept"));
@@ -181,6 +242,53 @@ TEST_F(ProjectFormTest, AreaSheetShowsRecordsSideBySideAndEditsTheCurrentOne) {
   form.NumColDownClick();
   EXPECT_EQ(sheet.currentColumn(), 1);
   EXPECT_EQ(sheet.shownText(QStringLiteral("AreaName")), QStringLiteral("South"));
+}
+
+// At the window's size the area sheet shows every caption, record name and value whole: five
+// records that need more than the width scroll sideways rather than being cut, and one record
+// takes the whole width.
+TEST_F(ProjectFormTest, AreaSheetColumnsShowTheirTextsWhole) {
+  addProject(QStringLiteral("Dodaruzi Ridge Reserve"));
+  addSeam(QStringLiteral("Stockton"));
+  for (int i = 1; i <= 5; ++i) {
+    projects.AreaT.append();
+    setText(projects.AreaT, "AreaName", QStringLiteral("STK-0%1 Laurel Fork of Spruce Run").arg(i));
+    setText(projects.AreaT, "Geo_Location", QStringLiteral("West Virginia - Boone County"));
+    projects.AreaT.post();
+  }
+  projects.AreaT.first();
+  form.show();
+  form.OuterPC->setCurrentIndex(1);
+  form.InnerPC->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  PropertySheet& sheet = *form.AreaSheet;
+  ASSERT_EQ(sheet.recordColumns(), 5);
+  QHeaderView* header = sheet.header();
+  // What the texts of a column need (public on the base view).
+  const auto needed = [&](int c) {
+    return static_cast<QAbstractItemView&>(sheet).sizeHintForColumn(c);
+  };
+  EXPECT_GE(header->sectionSize(0), needed(0));
+  for (int c = 1; c <= 5; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
+    EXPECT_GE(header->sectionSize(c), needed(c));
+  }
+  EXPECT_GT(sheet.horizontalScrollBar()->maximum(), 0);
+  // The current record, scrolled to, is in view.
+  projects.AreaT.last();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(sheet.currentColumn(), 5);
+  EXPECT_LE(header->sectionViewportPosition(5) + header->sectionSize(5), sheet.viewport()->width());
+  EXPECT_GE(header->sectionViewportPosition(5), 0);
+
+  form.NumColUpClick();  // the box said 1 while the page showed five records
+  form.NumColDownClick();
+  ASSERT_EQ(sheet.recordColumns(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1), sheet.viewport()->width());
+  EXPECT_EQ(sheet.horizontalScrollBar()->maximum(), 0);
+  form.hide();
 }
 
 TEST_F(ProjectFormTest, SortedViewsAreReadOnlyAndTheEditableViewComesBack) {
