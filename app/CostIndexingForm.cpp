@@ -163,7 +163,6 @@ void TCostIndexingSystemForm::BindData() {
   bound_ = true;
   // Titles first: the columns are fitted to them.
   CategoryGrid->setDataset(&m->CalculatedCCIT);
-  setTitles(CategoryGrid, {{"CCIName", "CCI Name"}});
   CategoryGrid->setShownFields({QStringLiteral("CCIName")});
   CategoryGrid->setKeepColumnsFitted(true);
   CategoryNavigator->setDataset(&m->CalculatedCCIT);
@@ -178,7 +177,6 @@ void TCostIndexingSystemForm::BindData() {
   PpiGrid->setKeepColumnsFitted(true);
   PpiNavigator->setDataset(&m->PpiT);
   CalculatedGrid->setDataset(&m->CalculatedCCIT);
-  setTitles(CalculatedGrid, {{"CCIName", "CCI Name"}, {"CalculatedPPI", "Calculated PPI %"}});
   // The rounded column follows the field wherever the model places it.
   auto* rounded = new RoundedPercentColumn(CalculatedGrid);
   const auto placeRounded = [grid = CalculatedGrid, rounded, m] {

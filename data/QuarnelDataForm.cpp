@@ -191,6 +191,7 @@ void TQuarnelDataForm::declareFields() {
       {&WagesT, "Wages"},
       {&WagesDB, "Wages"},
       {&PpiT, "Ppi"},
+      {&CalculatedCCIT, "CalculatedCCI"},
       {&MMT, "MineModel"},
       {&MineDataMMT, "MineDataMM"},
       {&MineDataMMTT, "MineDataMM"},
