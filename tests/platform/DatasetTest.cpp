@@ -76,6 +76,17 @@ class DatasetTest : public ::testing::Test {
     }
   }
 
+  // Seams s1 and s2, their areas and each area's DCF rows, linked as the data modules link them,
+  // open.
+  void link(Table& seams, Table& areas, Table& dcf) {
+    seams.open();
+    addSeams({"s1", "s2"}, seams);
+    areas.setMaster(&seams, "SeamID", "SeamID");
+    dcf.setMaster(&areas, "SeamID;AreaID", "SeamID;ResID");
+    areas.open();
+    dcf.open();
+  }
+
   int countRows(const QString& table) {
     return db.connection().scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
   }
@@ -663,12 +674,7 @@ TEST_F(DatasetTest, TwoFieldLinkFollowsTheMasterAndFillsNewRows) {
   Table seams("SeamT", &db, "Seam");
   Table areas("AreaT", &db, "Area");
   Table dcf("DCFCal1T", &db, "DCF");
-  seams.open();
-  addSeams({"s1", "s2"}, seams);
-  areas.setMaster(&seams, "SeamID", "SeamID");
-  dcf.setMaster(&areas, "SeamID;AreaID", "SeamID;ResID");
-  areas.open();
-  dcf.open();
+  link(seams, areas, dcf);
 
   seams.first();
   EXPECT_TRUE(areas.isEmpty());
@@ -831,12 +837,7 @@ TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhen
   Table seams("SeamT", &db, "Seam");
   Table areas("AreaT", &db, "Area");
   Table dcf("DCFCal1T", &db, "DCF");
-  seams.open();
-  addSeams({"s1", "s2"}, seams);
-  areas.setMaster(&seams, "SeamID", "SeamID");
-  dcf.setMaster(&areas, "SeamID;AreaID", "SeamID;ResID");
-  areas.open();
-  dcf.open();
+  link(seams, areas, dcf);
   seams.first();
   for (const char* n : {"a", "b"}) {
     areas.append();
