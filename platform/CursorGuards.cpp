@@ -2,6 +2,13 @@
 
 namespace quarnel {
 
+BulkAppend::~BulkAppend() {
+  try {
+    ds_.endBulkAppend();
+  } catch (...) {
+  }
+}
+
 CursorRestore::CursorRestore(Dataset& ds, unsigned parts)
     : ds_(ds),
       parts_(parts),

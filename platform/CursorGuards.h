@@ -1,11 +1,15 @@
 #pragma once
-// The two guards for borrowing a dataset that others (windows, rules) may be using. One guard
-// per purpose: a task that needs both declares ControlsOff first, so that the views are told
+// The guards for borrowing a dataset that others (windows, rules) may be using. One guard per
+// purpose: a task that needs several declares ControlsOff first, so that the views are told
 // once, after the cursor is back.
 //
 //   ControlsOff quiet(ds);                              // views quiet during a walk
 //   CursorRestore keep(ds, CursorRestore::Position);    // the current row comes back
 //   for (ds.first(); !ds.eof(); ds.next()) ...
+//
+//   ControlsOff quiet(ds);
+//   BulkAppend stream(ds);                              // rows written, not held
+//   for (...) { ds.append(); ...; ds.post(); }
 #include <QString>
 
 #include "platform/Dataset.h"
@@ -21,6 +25,23 @@ class ControlsOff {
   ~ControlsOff() { ds_.enableControls(); }
   ControlsOff(const ControlsOff&) = delete;
   ControlsOff& operator=(const ControlsOff&) = delete;
+
+ private:
+  Dataset& ds_;
+};
+
+// Appends many rows through a dataset's events and rules without the cursor holding them
+// while the scope lives (beginBulkAppend and endBulkAppend, which nest): memory stays flat in
+// the rows written. At its end the details follow the last row posted; the other rows are read
+// again when something needs them, so a view told of every row would read them all each time:
+// declare ControlsOff first. A failure of the details at the end is dropped, since the scope
+// may be ending by an exception.
+class BulkAppend {
+ public:
+  explicit BulkAppend(Dataset& ds) : ds_(ds) { ds_.beginBulkAppend(); }
+  ~BulkAppend();
+  BulkAppend(const BulkAppend&) = delete;
+  BulkAppend& operator=(const BulkAppend&) = delete;
 
  private:
   Dataset& ds_;

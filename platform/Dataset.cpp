@@ -330,6 +330,7 @@ void Dataset::close() {
   all_.clear();
   loadedFor_ = {};
   view_.clear();
+  rowsReleased_ = false;
   viewChanged();
   cur_ = -1;
   bof_ = eof_ = true;
@@ -516,7 +517,8 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
 void Dataset::reloadRows(bool keepPosition, bool keepRows) {
   const qint64 keep = keepPosition ? currentRowId() : 0;
   const int fallback = keepPosition ? cur_ : 0;
-  if (!keepRows) {
+  if (!keepRows || rowsReleased_) {
+    rowsReleased_ = false;
     const QVariantList mv = masterValues();
     const std::optional<quint64> changes = sourceChanges();
     loadedFor_ = {};
@@ -573,7 +575,44 @@ void Dataset::reloadAfterRollback() {
 
 void Dataset::invalidateCalculatedFields() { ++gCalcGeneration; }
 
+void Dataset::endBulkAppend() {
+  if (bulkAppends_ == 0 || --bulkAppends_ > 0 || !detailsBehind_) return;
+  detailsBehind_ = false;
+  detailsFollow();
+}
+
+void Dataset::readReleasedRows() {
+  // The current row keeps its object (an edit's original is compared by it); a row being
+  // inserted, stored nowhere yet, goes back where an append puts it.
+  const RowPtr inserting = state_ == DatasetState::Insert ? editRow_ : nullptr;
+  RowPtr current = state_ == DatasetState::Edit ? editOriginal_ : nullptr;
+  if (!current && !inserting && cur_ >= 0 && cur_ < static_cast<int>(view_.size()))
+    current = view_[static_cast<size_t>(cur_)];
+  const QVariantList mv = masterValues();
+  const std::optional<quint64> changes = sourceChanges();
+  std::vector<RowPtr> rows;
+  if (!master_ || masterFields_.isEmpty() || !mv.isEmpty()) rows = loadRows(detailFields_, mv);
+  if (current)
+    for (RowPtr& r : rows)
+      if (r->rowid == current->rowid) r = current;
+  all_ = std::move(rows);
+  rowsReleased_ = false;
+  rowsLoaded(mv, changes);
+  ++gCalcGeneration;
+  const bool bof = bof_, eof = eof_;
+  rebuildView(current ? current->rowid : 0, 0);
+  if (inserting) {
+    view_.push_back(inserting);
+    cur_ = static_cast<int>(view_.size()) - 1;
+  }
+  if (!view_.empty()) {
+    bof_ = bof;
+    eof_ = eof;
+  }
+}
+
 QVariant Dataset::valueAt(int row, int fieldIndex) {
+  rowsNeeded();
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
   Row* r = view_[static_cast<size_t>(row)].get();
   if (row == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
@@ -584,6 +623,7 @@ QVariant Dataset::valueAt(int row, int fieldIndex) {
 
 void Dataset::forEachRow(const std::function<void()>& visit) {
   checkActive();
+  rowsNeeded();
   const std::vector<RowPtr> rows = view_;  // visit may read other rows of this dataset
   for (size_t i = 0; i < rows.size(); ++i) {
     Row* r = rows[i].get();
@@ -595,6 +635,7 @@ void Dataset::forEachRow(const std::function<void()>& visit) {
 }
 
 QString Dataset::displayTextAt(int row, int fieldIndex) {
+  rowsNeeded();
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
   Row* r = view_[static_cast<size_t>(row)].get();
   if (row == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
@@ -604,16 +645,26 @@ QString Dataset::displayTextAt(int row, int fieldIndex) {
 
 // --- navigation ------------------------------------------------------------------------------
 
-bool Dataset::isEmpty() const { return recordCount() == 0; }
+bool Dataset::isEmpty() const {
+  // Rows let go need not be read again to tell: a stored row is held (the current one).
+  if (rowsReleased_ && active() &&
+      std::any_of(view_.begin(), view_.end(), [](const RowPtr& r) { return !r->inserted; }))
+    return false;
+  return recordCount() == 0;
+}
 
 int Dataset::recordCount() const {
   if (!active()) return 0;
+  rowsNeeded();
   int n = static_cast<int>(view_.size());
   if (state_ == DatasetState::Insert) --n;  // the row being inserted is not stored yet
   return n;
 }
 
-int Dataset::recNo() const { return cur_ + 1; }
+int Dataset::recNo() const {
+  rowsNeeded();
+  return cur_ + 1;
+}
 
 qint64 Dataset::currentRowId() const {
   if (cur_ < 0 || cur_ >= static_cast<int>(view_.size())) return 0;
@@ -630,6 +681,7 @@ void Dataset::scrolled(int oldIndex) {
 void Dataset::moveTo(int index) {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   if (view_.empty()) return;
   index = std::clamp(index, 0, static_cast<int>(view_.size()) - 1);
   if (beforeScroll) beforeScroll(*this);
@@ -644,6 +696,7 @@ void Dataset::setRecNo(int recNo) { moveTo(recNo - 1); }
 void Dataset::first() {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   if (beforeScroll) beforeScroll(*this);
   const int old = cur_;
   cur_ = view_.empty() ? -1 : 0;
@@ -655,6 +708,7 @@ void Dataset::first() {
 void Dataset::last() {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   if (beforeScroll) beforeScroll(*this);
   const int old = cur_;
   cur_ = static_cast<int>(view_.size()) - 1;
@@ -666,6 +720,7 @@ void Dataset::last() {
 int Dataset::moveBy(int distance) {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   if (beforeScroll) beforeScroll(*this);
   const int n = static_cast<int>(view_.size());
   if (n == 0) {
@@ -697,6 +752,7 @@ Bookmark Dataset::bookmark() const {
 
 bool Dataset::bookmarkValid(const Bookmark& b) const {
   if (!b.valid) return false;
+  rowsNeeded();
   return std::any_of(view_.begin(), view_.end(),
                      [&](const RowPtr& r) { return r->rowid == b.rowid; });
 }
@@ -704,6 +760,7 @@ bool Dataset::bookmarkValid(const Bookmark& b) const {
 void Dataset::gotoBookmark(const Bookmark& b) {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   for (size_t i = 0; i < view_.size(); ++i) {
     if (view_[i]->rowid == b.rowid && b.valid) {
       moveTo(static_cast<int>(i));
@@ -797,10 +854,11 @@ void Dataset::post() {
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
   RowPtr fresh;
   const std::optional<quint64> changesBefore = sourceChanges();
+  const bool bulk = state_ == DatasetState::Insert && bulkAppends_ > 0;
   if (state_ == DatasetState::Insert) {
     const qint64 id = storeInsert(*editRow_);
     ownRowsWritten(changesBefore);
-    fresh = loadRow(id);
+    fresh = bulk ? writtenRow(id) : loadRow(id);
     if (!fresh) {
       fresh = std::make_shared<Row>(*editRow_);
       fresh->rowid = id;
@@ -834,7 +892,18 @@ void Dataset::post() {
   // keeps its place; a new row the filter hides leaves the view as it was; a new row that sorts
   // after every row shown (a key that counts up, in key order) goes to the end.
   bool placed = false;
-  if (original) {
+  if (bulk) {
+    // The row written stays current (unless the filter hides it); the rows before it are let go.
+    placed = true;
+    const bool shown = passesFilter(fresh.get());
+    all_.assign(1, fresh);
+    view_.clear();
+    if (shown) view_.push_back(fresh);
+    viewChanged();
+    cur_ = shown ? 0 : -1;
+    bof_ = eof_ = !shown;
+    rowsReleased_ = true;
+  } else if (original) {
     if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
         view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
       placed = true;
@@ -863,7 +932,21 @@ void Dataset::post() {
   if (!placed) rebuildView(fresh->rowid, fallback);
   notify(DatasetChange::Layout);
   if (afterPost) afterPost(*this);
-  detailsFollow();
+  if (bulk)
+    detailsBehind_ = !details_.empty();
+  else
+    detailsFollow();
+}
+
+Dataset::RowPtr Dataset::writtenRow(qint64 id) {
+  // The key the database gave is the row's id: an AutoInc field is the table's rowid.
+  RowPtr row = editRow_;
+  row->rowid = id;
+  for (size_t slot = 0; slot < stored_.size(); ++slot)
+    if (fields_[static_cast<size_t>(stored_[slot])]->dataType() == FieldType::AutoInc)
+      row->values[slot] = QVariant(id);
+  row->calcGeneration = 0;
+  return row;
 }
 
 void Dataset::cancel() {
@@ -890,6 +973,7 @@ void Dataset::remove() {
     cancel();
     return;
   }
+  rowsNeeded();
   if (view_.empty())
     throw DatasetError(
         QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(name_));
@@ -974,7 +1058,10 @@ void Dataset::checkFilter(const FilterExpression& e) const {
 void Dataset::setFilter(const QString& text) {
   FilterExpression e = FilterExpression::parse(text);
   checkFilter(e);
-  if (active() && filtered_) checkBrowseMode();
+  if (active() && filtered_) {
+    checkBrowseMode();
+    rowsNeeded();
+  }
   const QString oldText = filterText_;
   const FilterExpression oldExpr = filterExpr_;
   filterText_ = text;
@@ -995,7 +1082,10 @@ void Dataset::setFilter(const QString& text) {
 void Dataset::setFiltered(bool on) {
   if (on == filtered_) return;
   if (on) checkFilter(filterExpr_);
-  if (active()) checkBrowseMode();
+  if (active()) {
+    checkBrowseMode();
+    rowsNeeded();
+  }
   filtered_ = on;
   if (active()) {
     try {
@@ -1013,6 +1103,7 @@ void Dataset::setFilterOptions(const FilterOptions& o) {
   filterOptions_ = o;
   if (active() && filtered_) {
     checkBrowseMode();
+    rowsNeeded();
     rebuildView(currentRowId(), 0);
     notify(DatasetChange::Layout);
     detailsFollow();
@@ -1022,6 +1113,7 @@ void Dataset::setFilterOptions(const FilterOptions& o) {
 void Dataset::setIndexFieldNames(const QString& fields) {
   if (active()) {
     checkBrowseMode();
+    rowsNeeded();
     indexCols_ = fieldIndexes(fields);
   }
   indexFields_ = fields;
@@ -1034,6 +1126,7 @@ void Dataset::setIndexFieldNames(const QString& fields) {
 bool Dataset::findKey(const QVariantList& values) {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   std::vector<Field*> keys;
   if (!indexCols_.empty()) {
     for (int i : indexCols_) keys.push_back(fields_[static_cast<size_t>(i)].get());
@@ -1069,6 +1162,7 @@ bool Dataset::findKey(const QVariantList& values) {
 void Dataset::findNearest(const QVariantList& values) {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   if (view_.empty()) return;
   std::vector<Field*> keys;
   if (!indexCols_.empty()) {
@@ -1102,6 +1196,7 @@ void Dataset::findNearest(const QVariantList& values) {
 bool Dataset::locate(const QString& fields, const QVariantList& values, const LocateOptions& o) {
   checkActive();
   checkBrowseMode();
+  rowsNeeded();
   const std::vector<int> idx = fieldIndexes(fields);
   if (idx.size() != static_cast<size_t>(values.size()))
     throw DatasetError(QStringLiteral("%1: Locate needs one value per field").arg(name_));
@@ -1170,6 +1265,7 @@ int Dataset::indexedRow(size_t slot, const QVariant& want) {
 QVariant Dataset::lookup(const QString& keyFields, const QVariantList& values,
                          const QString& resultField) {
   if (!active()) return {};
+  rowsNeeded();
   const std::vector<int> idx = fieldIndexes(keyFields);
   if (idx.size() != static_cast<size_t>(values.size())) return {};
   const Field& result = fieldByName(resultField);

@@ -225,6 +225,15 @@ class Dataset {
   void cancel();
   void remove();  // Delete
   void refresh();
+  // Bulk appending (an import of many rows; through the guard BulkAppend, nesting): a row
+  // posted from an insertion is written through the events and rules as always and stays the
+  // current row, taken as written with its key rather than read back, while the rows before
+  // it are let go, so that memory does not grow with the rows written; details follow once,
+  // when bulk appending ends. Whatever needs the rows let go (a move, a search, the record
+  // count, a view reading rows, a filter or an order) reads them again first, the current row
+  // staying current.
+  void beginBulkAppend() { ++bulkAppends_; }
+  void endBulkAppend();
   bool modified() const { return modified_; }
   // Posts a pending edit when something changed, cancels it otherwise.
   void checkBrowseMode();
@@ -373,6 +382,13 @@ class Dataset {
   void ownRowsWritten(std::optional<quint64> before);
   // Every change of the rows shown drops the indexes.
   void viewChanged() { keyIndexes_.clear(); }
+  // Reads the rows a bulk append let go again; readers that need every row call it first.
+  void rowsNeeded() const {
+    if (rowsReleased_) const_cast<Dataset*>(this)->readReleasedRows();
+  }
+  void readReleasedRows();
+  // The row being inserted as a bulk append wrote it, with the key the database gave.
+  RowPtr writtenRow(qint64 id);
 
   QString name_;
   Database* db_ = nullptr;
@@ -390,6 +406,11 @@ class Dataset {
 
   std::vector<RowPtr> all_;   // rows loaded (a detail: those of the current master)
   std::vector<RowPtr> view_;  // rows that pass the filter, in index order
+  // A bulk append let go of the rows but the one it posted last (and one being inserted): the
+  // view is partial until rowsNeeded() reads them again.
+  bool rowsReleased_ = false;
+  int bulkAppends_ = 0;
+  bool detailsBehind_ = false;  // a bulk append posted rows the details did not follow
   // Whole-number values of a stored field to the first row of view_ showing each: locate,
   // findKey and lookup by a key field without a scan. usable is false when some row's value is
   // not a whole number (text kept as stored, a fraction), where only a scan compares alike.

@@ -267,8 +267,13 @@ qint64 Table::storeInsert(const Row& row) {
   {
     SqlStatement st(c, sql.insert);
     int pos = 0;
-    for (size_t i = 0; i < stored.size(); ++i)
-      if (field(stored[i]).dataType() != FieldType::AutoInc) st.bind(++pos, row.values[i]);
+    // A parameter not bound is null (a statement comes back from the cache with none bound):
+    // a new row leaves most fields empty.
+    for (size_t i = 0; i < stored.size(); ++i) {
+      if (field(stored[i]).dataType() == FieldType::AutoInc) continue;
+      ++pos;
+      if (!row.values[i].isNull()) st.bind(pos, row.values[i]);
+    }
     while (st.step()) {
     }
   }

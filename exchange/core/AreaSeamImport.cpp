@@ -60,6 +60,8 @@ bool TAreaSeamImport::run() {
   if (!prompts().yesNo(question + QLatin1Char('?'))) return false;
 
   const ControlsOff areasQuiet(pd_.AreaT), seamsQuiet(pd_.SeamT);
+  // The rows are written, not held: the views read them when they are told, at the end.
+  const BulkAppend areasStreamed(pd_.AreaT), seamsStreamed(pd_.SeamT);
   importsupport::BatchCommit batch(*pd_.AreaT.database());
   try {
     while (source_.next()) {

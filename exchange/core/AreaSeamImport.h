@@ -8,7 +8,9 @@
 // schema lines (indexes 4 to 6), the advanced rules and the checked constants. Rows posted
 // before an import ends early stay; the row being filled at that moment is cancelled, never
 // stored half-filled. Rows are committed in batches, so a long import holds no transaction
-// open for its whole length and memory stays flat in the source file's size.
+// open for its whole length, and the area and seam cursors append them without holding them
+// (BulkAppend): memory stays flat in the source file's size. The views read the rows when
+// they are told, at the end.
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -67,8 +67,7 @@ class CsvReader : public SourceReader {
   }
 
   double progress() const override {
-    const qint64 size = device_->size();
-    return size <= 0 ? 1.0 : static_cast<double>(consumed_) / static_cast<double>(size);
+    return size_ <= 0 ? 1.0 : static_cast<double>(consumed_) / static_cast<double>(size_);
   }
 
  private:
@@ -82,6 +81,8 @@ class CsvReader : public SourceReader {
     failure_.clear();
     consumed_ = 0;
     completed_ = 0;
+    // Asked once: a file's size is a system call, and progress is asked after every record.
+    size_ = device_->size();
     if (!device_->seek(0)) throw SourceError(problem(QStringLiteral("cannot be read")));
     // A byte-order mark is not part of the first column's name.
     if (device_->peek(3) == QByteArrayLiteral("\xEF\xBB\xBF")) {
@@ -185,6 +186,7 @@ class CsvReader : public SourceReader {
   bool ended_ = false;
   QString failure_;
   qint64 consumed_ = 0;
+  qint64 size_ = 0;  // of the file, read at the start
   qint64 completed_ = 0;
   std::optional<QStringDecoder> fallback_;  // made when first needed
 };

@@ -44,7 +44,10 @@ SAOffset hookSeek(SAFile f, SAOffset offset, int whence) {
   // Reads beyond the end come back short, which shapelib reports; the size is not asked for
   // each record (a file's size is a system call).
   const qint64 target = base + static_cast<long>(offset);
-  if (target < 0 || !d->seek(target)) return static_cast<SAOffset>(-1);
+  if (target < 0) return static_cast<SAOffset>(-1);
+  // Records are read in file order: a seek to where the device already is would drop its
+  // buffer and cost two system calls per record.
+  if (target != d->pos() && !d->seek(target)) return static_cast<SAOffset>(-1);
   return 0;
 }
 

@@ -12,10 +12,13 @@ inline QString text(const char* s) { return QString::fromUtf8(s); }
 
 // Commits every so many rows, and what was written when it ends, also by an exception: rows
 // stored before an import ends early stay. A long import neither syncs the disk per row nor
-// grows the write-ahead log without bound.
+// grows the write-ahead log without bound; its commits are synced once, at its end, as a batch
+// run's are.
 class BatchCommit {
  public:
-  explicit BatchCommit(Database& db, int rows = 2000) : db_(db), rows_(rows) { tr_.emplace(db_); }
+  explicit BatchCommit(Database& db, int rows = 2000) : db_(db), rows_(rows), relaxed_(db) {
+    tr_.emplace(db_);
+  }
   ~BatchCommit() {
     try {
       finish();
@@ -41,6 +44,7 @@ class BatchCommit {
   Database& db_;
   int rows_;
   int done_ = 0;
+  const BatchCommits relaxed_;  // outlives the last transaction
   std::optional<Transaction> tr_;
 };
 

@@ -201,6 +201,10 @@ TEST_F(AreaSeamImportTest, KeysComeFromLinesThenRulesThenConstants) {
   EXPECT_TRUE(import(SourceKind::Csv, path, nullptr, constants));
   EXPECT_EQ(areas(QStringLiteral("MMID || ',' || TaxID || ',' || HaulID"), seam).mid(3),
             QStringList({"50,40,31", "50,40,32", "50,40,32"}));
+  // The area view shows the areas it had and those imported, on the last one imported.
+  EXPECT_EQ(pd.AreaT.recordCount(), 6);
+  EXPECT_EQ(pd.AreaT.recNo(), 6);
+  EXPECT_EQ(pd.AreaT[QStringLiteral("MMID")].asInteger(), 50);
 }
 
 TEST_F(AreaSeamImportTest, ARuleNamingAMissingColumnEndsTheImport) {

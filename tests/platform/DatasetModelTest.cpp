@@ -9,6 +9,7 @@
 #include <memory>
 #include <tuple>
 
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/DatabaseFolder.h"
 #include "support/FieldDefs.h"
@@ -433,6 +434,28 @@ TEST_F(DatasetModelTest, FilterAndIndexChangesResetTheModel) {
   (*table_)["Label"].setVisible(false);
   table_->refresh();
   EXPECT_EQ(model_->columnCount(), 3);
+}
+
+// After an import's bulk append the view shows every row, on the last one written, though the
+// cursor held none of them meanwhile.
+TEST_F(DatasetModelTest, AViewShowsTheRowsOfABulkAppendWhenItEnds) {
+  makeModel();
+  QSignalSpy resets(model_.get(), &QAbstractItemModel::modelReset);
+  {
+    const ControlsOff quiet(*table_);
+    const BulkAppend stream(*table_);
+    for (const char* name : {"Delta", "Echo", "Foxtrot"}) {
+      table_->append();
+      (*table_)["Name"].setAsString(name);
+      table_->post();
+    }
+    EXPECT_EQ(resets.count(), 0);
+  }
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(shownNames(), (QStringList{"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot"}));
+  EXPECT_EQ(text(5, kLabel), "Foxtrot!");
+  EXPECT_EQ(model_->currentRow(), 5);
+  EXPECT_EQ(selection_->currentIndex().row(), 5);
 }
 
 TEST_F(DatasetModelTest, ChangesMadeThroughTheDatasetReachTheView) {

@@ -76,6 +76,17 @@ class DatasetTest : public ::testing::Test {
     }
   }
 
+  // Seams s1 and s2, their areas and each area's DCF rows, linked as the data modules link them,
+  // open.
+  void link(Table& seams, Table& areas, Table& dcf) {
+    seams.open();
+    addSeams({"s1", "s2"}, seams);
+    areas.setMaster(&seams, "SeamID", "SeamID");
+    dcf.setMaster(&areas, "SeamID;AreaID", "SeamID;ResID");
+    areas.open();
+    dcf.open();
+  }
+
   int countRows(const QString& table) {
     return db.connection().scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt();
   }
@@ -663,12 +674,7 @@ TEST_F(DatasetTest, TwoFieldLinkFollowsTheMasterAndFillsNewRows) {
   Table seams("SeamT", &db, "Seam");
   Table areas("AreaT", &db, "Area");
   Table dcf("DCFCal1T", &db, "DCF");
-  seams.open();
-  addSeams({"s1", "s2"}, seams);
-  areas.setMaster(&seams, "SeamID", "SeamID");
-  dcf.setMaster(&areas, "SeamID;AreaID", "SeamID;ResID");
-  areas.open();
-  dcf.open();
+  link(seams, areas, dcf);
 
   seams.first();
   EXPECT_TRUE(areas.isEmpty());
@@ -700,25 +706,36 @@ TEST_F(DatasetTest, TwoFieldLinkFollowsTheMasterAndFillsNewRows) {
   EXPECT_TRUE(areas.isEmpty());
 }
 
-// Counts the statements a connection runs whose text holds a piece, through SQLite's trace.
+// Counts the statements a connection runs whose text holds a piece, through SQLite's trace. A
+// connection has one trace, so one counter counts several pieces, each apart.
 class StatementCounter {
  public:
-  StatementCounter(Database& db, const char* piece)
-      : conn_(db.connection().handle()), piece_(piece) {
+  StatementCounter(Database& db, std::vector<const char*> pieces)
+      : conn_(db.connection().handle()), pieces_(std::move(pieces)), counts_(pieces_.size()) {
     sqlite3_trace_v2(conn_, SQLITE_TRACE_STMT, &StatementCounter::traced, this);
   }
+  StatementCounter(Database& db, const char* piece)
+      : StatementCounter(db, std::vector<const char*>{piece}) {}
   ~StatementCounter() { sqlite3_trace_v2(conn_, 0, nullptr, nullptr); }
-  int count = 0;
+  int count(size_t piece = 0) const { return counts_[piece]; }
 
  private:
   static int traced(unsigned, void* self, void* stmt, void*) {
     auto* c = static_cast<StatementCounter*>(self);
     const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (sql && std::strstr(sql, c->piece_)) ++c->count;
+    for (size_t i = 0; sql && i < c->pieces_.size(); ++i)
+      if (std::strstr(sql, c->pieces_[i])) ++c->counts_[i];
     return 0;
   }
   sqlite3* conn_;
-  const char* piece_;
+  std::vector<const char*> pieces_;
+  std::vector<int> counts_;
+};
+
+class Recorder : public DatasetObserver {
+ public:
+  void datasetChanged(Dataset&, DatasetChange c) override { changes.push_back(c); }
+  std::vector<DatasetChange> changes;
 };
 
 TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableChanged) {
@@ -799,7 +816,7 @@ TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableC
     seams.edit();
     seams["Density"].setAsFloat(seams["Density"].asFloat() + 1);
     seams.post();
-    EXPECT_EQ(loads.count, c.reloads ? 1 : 0);
+    EXPECT_EQ(loads.count(), c.reloads ? 1 : 0);
     QStringList shown;
     areas.forEachRow([&] { shown << areas["AreaName"].asString(); });
     const QStringList stored =
@@ -809,8 +826,96 @@ TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableC
     seams.next();
     EXPECT_TRUE(areas.isEmpty());
     seams.first();
-    EXPECT_EQ(loads.count, c.reloads ? 3 : 2);
+    EXPECT_EQ(loads.count(), c.reloads ? 3 : 2);
   }
+}
+
+// An import's bulk append: each row is written through the rules and stays current, taken as
+// written; the rows before it are let go and read again, as stored, by whatever needs them; the
+// details follow once, at the end, and the views hear once.
+TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhenNeeded) {
+  Table seams("SeamT", &db, "Seam");
+  Table areas("AreaT", &db, "Area");
+  Table dcf("DCFCal1T", &db, "DCF");
+  link(seams, areas, dcf);
+  seams.first();
+  for (const char* n : {"a", "b"}) {
+    areas.append();
+    areas["AreaName"].setAsString(n);
+    areas.post();
+  }
+  // The result the details show once the last row of the bulk (AreaID 7) is current.
+  db.connection().execute("INSERT INTO DCF (SeamID, ResID, Result) VALUES (1, 7, 'last')");
+  areas.beforePost = [](Dataset& d) { d["Tons"].setAsFloat(d["Tons"].asFloat() + 1); };
+  QStringList posted;
+  const Attachment afterPost = areas.afterPost.attach(
+      [&](Dataset& d) { posted << d["AreaName"].asString() + d["AreaID"].asString(); });
+  Recorder views;
+  areas.addObserver(&views);
+  views.changes.clear();
+
+  // Rows read back after a post, rows read again, details loaded.
+  enum { ReadBack, ReadAgain, DetailLoads };
+  const StatementCounter counted(
+      db, {"FROM \"Area\" WHERE rowid = ?", "FROM \"Area\" WHERE \"SeamID\" = ?", "FROM \"DCF\""});
+  {
+    const ControlsOff quiet(areas);
+    const BulkAppend stream(areas);
+    for (int i = 1; i <= 5; ++i) {
+      areas.append();
+      areas["AreaName"].setAsString(QStringLiteral("bulk %1").arg(i));
+      areas.post();
+      EXPECT_EQ(areas["AreaID"].asInteger(), 2 + i);
+      EXPECT_EQ(areas["Tons"].asFloat(), 1);
+      EXPECT_EQ(areas["SeamID"].asInteger(), 1);
+      EXPECT_FALSE(areas.isEmpty());  // told without reading the rows again
+      if (i == 3) {
+        // Needed meanwhile: read again with the current row kept, then let go at the next post.
+        EXPECT_EQ(areas.recordCount(), 5);
+        EXPECT_EQ(areas.recNo(), 5);
+        db.connection().execute("UPDATE Area SET AreaName = 'changed' WHERE AreaName = 'bulk 2'");
+      }
+    }
+    EXPECT_EQ(counted.count(ReadBack), 0);
+    EXPECT_EQ(counted.count(ReadAgain), 1);
+    EXPECT_EQ(counted.count(DetailLoads), 0);
+    EXPECT_TRUE(views.changes.empty());
+  }
+  EXPECT_EQ(counted.count(DetailLoads), 1);
+  EXPECT_EQ(dcf["Result"].asString(), "last");
+  EXPECT_EQ(views.changes, std::vector<DatasetChange>{DatasetChange::Layout});
+  areas.removeObserver(&views);
+  EXPECT_EQ(posted, QStringList({"bulk 13", "bulk 24", "bulk 35", "bulk 46", "bulk 57"}));
+  EXPECT_EQ(areas["AreaName"].asString(), "bulk 5");
+  EXPECT_EQ(areas.recNo(), 7);
+  {
+    // An insertion and an edit go on across a reading of the rows.
+    const BulkAppend stream(areas);
+    const auto add = [&](const char* name) {
+      areas.append();
+      areas["AreaName"].setAsString(name);
+    };
+    add("bulk 6");
+    areas.post();
+    add("cancelled");
+    EXPECT_EQ(areas.recordCount(), 8);
+    EXPECT_EQ(areas.recNo(), 9);  // shown last, where an append puts it
+    areas.cancel();
+    add("bulk 7");
+    areas.post();
+    areas.edit();
+    areas["Tons"].setAsFloat(5);
+    EXPECT_EQ(areas.recordCount(), 9);
+    areas.post();
+  }
+  QStringList shown;
+  areas.forEachRow([&] { shown << areas["AreaName"].asString() + areas["Tons"].asString(); });
+  EXPECT_EQ(shown, QStringList({"a", "b", "bulk 11", "changed1", "bulk 31", "bulk 41", "bulk 51",
+                                "bulk 61", "bulk 76"}));
+  EXPECT_EQ(test::rows(folder, "SELECT count(*) FROM Area"), QStringList({"9"}));
+  EXPECT_EQ(areas["AreaName"].asString(), "bulk 7");
+  areas.first();
+  EXPECT_EQ(areas["AreaName"].asString(), "a");
 }
 
 TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads) {
@@ -867,7 +972,7 @@ TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads)
     c.make();
     StatementCounter runs(db, "WHERE SeamID = :SeamID");
     seams.first();  // the source moved onto the row it was on
-    EXPECT_EQ(runs.count, c.runs ? 1 : 0);
+    EXPECT_EQ(runs.count(), c.runs ? 1 : 0);
     QStringList shown;
     areas.forEachRow([&] { shown << areas["AreaID"].asString(); });
     EXPECT_EQ(shown, test::rows(folder, QStringLiteral("SELECT AreaID FROM Area WHERE SeamID = 1 "
@@ -1500,12 +1605,6 @@ TEST_F(DatasetTest, SecondHandleSeesCommittedRowsAndStopEngineClosesBoth) {
   EXPECT_FALSE(a.active());
   EXPECT_FALSE(QFileInfo::exists(folder + "/Quarnel.sqlite-wal"));  // safe to copy now
 }
-
-class Recorder : public DatasetObserver {
- public:
-  void datasetChanged(Dataset&, DatasetChange c) override { changes.push_back(c); }
-  std::vector<DatasetChange> changes;
-};
 
 TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
   Table t("SeamT", &db, "Seam");

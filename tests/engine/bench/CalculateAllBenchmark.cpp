@@ -3,15 +3,16 @@
 // search, the result records and, for areas below one LPU, the fractional rerun.
 //
 // The run is set against its floor, measured in the same process so that the ratio holds on a
-// busy machine: the threshold searches of the run on in-memory numbers (each DCF run's yearly
-// inputs, caught while it writes) plus SQLite writing the same final rows (every Area row,
-// DCFCal1 and DCFYears) in one transaction into a new database. Counters: seconds per area,
-// floor_s (search_floor_s + write_floor_s), x_floor (the run's time over the floor) and
-// x_floor_cpu (the same of processor time), and the growth of the resident set during the run
-// (current RSS after the run less before it), which must not depend on the number of areas. The
-// peak includes the inputs caught for the floor; run each size in its own process for it:
-// --benchmark_filter=BM_CalculateAllAreas/250 and /1000. The time per area must not grow with
-// the seam: compare s_per_area of /250 with /16000.
+// busy machine: the threshold searches of the run on in-memory numbers (the yearly inputs of
+// each DCF run that searched, caught while it writes) plus SQLite writing the same final rows
+// (every Area row, DCFCal1 and DCFYears) in one transaction into a new database. Counters: seconds
+// per area, floor_s (search_floor_s + write_floor_s), x_floor (the run's time over the floor) and
+// x_floor_cpu (the same of processor time), and the memory the run takes: rss_growth_MB (the
+// resident set after the run less before it) and peak_growth_MB (its high-water mark during the
+// run over the same), neither of which may depend on the number of areas. The room for the
+// inputs caught is made before the run, so it counts in neither; peak_rss_MB (of the whole
+// process) does count it. The time per area must not grow with the seam: compare s_per_area of
+// /250 with /16000.
 //
 // BM_CalculateAllSeams/<seams>/<areas a seam> values every seam of a project in turn, as a
 // database of many seams is valued: wall time, time per area and peak resident set. The full
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -54,6 +58,28 @@ double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The high-water mark of the resident set since the last resetPeak().
+double highWaterMegabytes() {
+  long kb = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+    std::fclose(f);
+  }
+  return static_cast<double>(kb) / 1024.0;
+}
+
+// Gives freed heap back and sets the high-water mark to the resident set now, so that what a
+// run takes shows whatever ran before it.
+void resetPeak() {
+  malloc_trim(0);
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
 }
 
 // Seconds on the clock and of the process's own processor time: on a busy machine the second
@@ -112,7 +138,7 @@ struct CaughtSearch {
 };
 
 // The threshold searches of the run again, on the inputs caught: the arithmetic alone.
-Seconds searchFloorSeconds(const std::vector<CaughtSearch>& searches) {
+Seconds searchFloorSeconds(std::span<const CaughtSearch> searches) {
   return secondsOf([&] {
     for (const CaughtSearch& c : searches) {
       TSalvageByClass salvage{};
@@ -210,17 +236,28 @@ void BM_CalculateAllAreas(benchmark::State& state) {
     tx.commit();
   }
   f.open();
-  std::vector<CaughtSearch> searches;
-  searches.reserve(static_cast<size_t>(n) * 2);
+  // An area searches once: its own run, or its fractional rerun when it holds less than one
+  // LPU (whose first run finds no unit to value and does not search). The room is made, and
+  // written, before the run, so that catching adds nothing to what the run is seen to take.
+  std::vector<CaughtSearch> searches(static_cast<size_t>(n));
+  size_t caught = 0;
   // Each DCF run posts its area's DCFCal1 record once, while the run logic holds the engine.
   const Attachment catching = f.projectData.DCFCal1T.afterPost.attach([&](Dataset&) {
-    if (const TDCFCalculation* dcf = f.run->DCFEngine(); dcf && dcf->YearlyInputs().ThresholdMode)
-      searches.push_back({dcf->YearlyInputs(), dcf->HurdleRate() / 100});
+    const TDCFCalculation* dcf = f.run->DCFEngine();
+    if (!dcf || !dcf->YearlyInputs().ThresholdMode || dcf->LMUCount() == 0) return;
+    const CaughtSearch c{dcf->YearlyInputs(), dcf->HurdleRate() / 100};
+    if (caught < searches.size())
+      searches[caught] = c;
+    else
+      searches.push_back(c);
+    ++caught;
   });
+  resetPeak();
   const double rssBefore = residentMegabytes();
   Seconds runSeconds;
   for (auto _ : state) runSeconds = secondsOf([&] { f.run->CalculateAllAreas(); });
   const double rssAfter = residentMegabytes();
+  const double peakAfter = highWaterMegabytes();
   // QUARNEL_BENCH_KEEP=<folder> keeps a copy of the valued database (<areas>.sqlite), for
   // comparing the stored results of two builds.
   if (const QByteArray keep = qgetenv("QUARNEL_BENCH_KEEP"); !keep.isEmpty())
@@ -228,13 +265,14 @@ void BM_CalculateAllAreas(benchmark::State& state) {
         QStringLiteral("VACUUM INTO ?"),
         {QString::fromLocal8Bit(keep) + QStringLiteral("/%1.sqlite").arg(n)});
 
-  const Seconds searchFloor = searchFloorSeconds(searches);
+  const Seconds searchFloor =
+      searchFloorSeconds(std::span<const CaughtSearch>(searches.data(), caught));
   const Seconds writeFloor = writeFloorSeconds(f.tdb.db, before.db);
   const int calculated =
       f.rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated AND ThresholdPrice > 0"));
   state.counters["areas"] = n;
   state.counters["valued"] = calculated;
-  state.counters["searches"] = static_cast<double>(searches.size());
+  state.counters["searches"] = static_cast<double>(caught);
   state.counters["log_lines"] = static_cast<double>(f.reportLog.lines().size()) - 4;
   state.counters["s_per_area"] = benchmark::Counter(
       n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -244,6 +282,7 @@ void BM_CalculateAllAreas(benchmark::State& state) {
   state.counters["x_floor"] = runSeconds.wall / (searchFloor.wall + writeFloor.wall);
   state.counters["x_floor_cpu"] = runSeconds.cpu / (searchFloor.cpu + writeFloor.cpu);
   state.counters["rss_growth_MB"] = rssAfter - rssBefore;
+  state.counters["peak_growth_MB"] = peakAfter - rssBefore;
   state.counters["peak_rss_MB"] = peakMegabytes();
 }
 BENCHMARK(BM_CalculateAllAreas)
