@@ -409,6 +409,16 @@ ExchangeInfo checkExchangeDatabase(const QString& file) {
     if (models != 1)
       throw ExchangeError(
           QStringLiteral("The exchange file holds %1 mine models, not one").arg(models));
+    // A section re-links to the model only through the model's old key; one of another model
+    // would arrive belonging to none.
+    const qint64 strays =
+        conn->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL OR %2 IS NOT "
+                                    "(SELECT %3 FROM %4)")
+                         .arg(q("MineDataMM"), q("MMID"), q("OldMMID"), q("MineModel")))
+            .toLongLong();
+    if (strays != 0)
+      throw ExchangeError(
+          QStringLiteral("The exchange file holds %1 sections of no mine model in it").arg(strays));
     return out;
   } catch (const ExchangeError&) {
     throw;

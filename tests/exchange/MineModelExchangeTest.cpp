@@ -391,6 +391,9 @@ TEST_F(MineModelExchangeTest, FilesThatAreNotSoundExchangeFilesAreRefused) {
       {notDb, "IE8."},
       {crafted("INSERT INTO MineModel (ModelName) VALUES ('second')"), "IE8."},
       {crafted("DELETE FROM MineModel"), "IE8."},
+      // Sections of no model of the file, or of none at all.
+      {crafted("UPDATE MineDataMM SET MMID = MMID + 100 WHERE rowid = 2"), "IE8."},
+      {crafted("UPDATE MineDataMM SET MMID = NULL WHERE rowid = 1"), "IE8."},
       {crafted("CREATE VIEW v AS SELECT 1"), "IE8."},
       {crafted("CREATE TRIGGER t AFTER INSERT ON Wages BEGIN DELETE FROM Taxes; END"), "IE8."},
       {crafted("UPDATE ExchangeInfo SET FormatVersion = 2"), "IE8."},
