@@ -50,11 +50,14 @@
 // A run that fails (calculation errors, or an area the calculator cannot value) has no valid
 // results: then only the first two headings and "# Calculation errors" with its lines are
 // printed. Boxes and report-log lines the run would show are written to standard error.
+// An area's run writes its general log into a folder of its own in the temporary folder
+// ("quarnel_statement-" and six letters and digits); the next run removes those that killed
+// runs left behind.
 // Exit code 0 when the statement was printed, 1 when the database, model or area cannot be
 // found or the run fails, 2 for bad arguments.
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -74,6 +77,7 @@
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "platform/WorkFolder.h"
 #include "tools/ToolSupport.h"
 
 using namespace quarnel;
@@ -233,7 +237,8 @@ int areaRun(ToolDatabase& tool, int areaId) {
           .arg(field(text(area, "ModelName").trimmed())));
 
   TDCFReportLog reportLog(projectData.AreaSmall1T);
-  QTemporaryDir logs;
+  WorkFolder logs(QDir::tempPath(), QStringLiteral("quarnel_statement"));
+  if (!logs.isValid()) return fail(logs.errorString());
   TGeneralLog generalLog(logs.path());
   TDCFCalculatorRun run(tool.mineData, projectData, reportLog, generalLog);
   CountedBoxes boxes;

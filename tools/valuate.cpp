@@ -22,11 +22,13 @@
 // data (names, error lines) have backslashes, tabs and line breaks written as \\, \t, \r and
 // \n. Boxes the run would show are written to standard error.
 //
-// The general log goes to a temporary folder. Exit code 0 when every seam was valued, 1 when the
-// database or a seam or project cannot be found or a run fails, 2 for bad arguments.
+// The general log goes to a folder of the run's own in the temporary folder, named
+// "quarnel_valuate-" and six letters and digits; such folders that killed runs left behind are
+// removed at the next run (platform/WorkFolder.h). Exit code 0 when every seam was valued, 1 when
+// the database or a seam or project cannot be found or a run fails, 2 for bad arguments.
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <utility>
@@ -41,6 +43,7 @@
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
 #include "platform/FieldValues.h"
+#include "platform/WorkFolder.h"
 #include "tools/ToolSupport.h"
 
 using namespace quarnel;
@@ -67,7 +70,11 @@ int main(int argc, char** argv) {
     TQuarnelDataForm& mineData = tool.mineData;
     TProjectDataForm& projectData = tool.projectData;
     TDCFReportLog reportLog(projectData.AreaSmall1T);
-    QTemporaryDir logs;
+    WorkFolder logs(QDir::tempPath(), QStringLiteral("quarnel_valuate"));
+    if (!logs.isValid()) {
+      std::fprintf(stderr, "quarnel_valuate: %s\n", logs.errorString().toLocal8Bit().constData());
+      return 1;
+    }
     TGeneralLog generalLog(logs.path());
     TDCFCalculatorRun run(mineData, projectData, reportLog, generalLog);
 

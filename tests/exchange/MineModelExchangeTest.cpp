@@ -14,6 +14,7 @@
 #include "exchange/core/Cabinet.h"
 #include "exchange/core/ExchangeError.h"
 #include "platform/Sqlite.h"
+#include "support/KilledRun.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel {
@@ -349,6 +350,24 @@ TEST_F(MineModelExchangeTest, AFailedExportWritesNoFileAndLeavesNoMarks) {
   EXPECT_TRUE(QDir(exchangeFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
   EXPECT_THROW(ex.Export(999, file), ExchangeError);  // no such model
+}
+
+TEST_F(MineModelExchangeTest, AKilledImportLeavesItsFolderToTheNextImport) {
+  exportModel();
+  test::runKilledPartWay([&] {
+    MineModelImport im(target.db, exchangeFolder);
+    im.progress = [](int v) {
+      if (v == 40) test::killNow();  // the exchange database is extracted
+    };
+    im.Import(file);
+  });
+  const QStringList left = QDir(exchangeFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(QDir(exchangeFolder).filePath(left[0] + u'/' + kExchangeMember)));
+
+  MineModelImport im(target.db, exchangeFolder);
+  im.Import(file);
+  EXPECT_TRUE(QDir(exchangeFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(MineModelExchangeTest, AMissingLookupIsListedAndImportsAsMinusOne) {
