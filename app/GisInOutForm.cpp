@@ -685,8 +685,11 @@ bool TGisInOutForm::OpenSourceFile(const QString& path) {
   } catch (const std::exception& e) {
     source_->close();
     AcceptRelationshipBtn->setEnabled(false);
+    // The reader refuses a bad heading with the refusal text itself; other failures name the
+    // file and the fault, which follow the refusal.
+    const QString refusal = txt(csv ? kCsvCannotOpen : kDbfCannotOpen);
     const QString detail = QString::fromUtf8(e.what());
-    prompts().error(txt(csv ? kCsvCannotOpen : kDbfCannotOpen) + QLatin1Char('\r') + detail);
+    prompts().error(detail == refusal ? refusal : refusal + QLatin1Char('\r') + detail);
     return false;
   }
   sourceOpened_ = true;

@@ -1,6 +1,7 @@
 #include "app/UpdateForm.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -68,6 +69,20 @@ qint64 wholeNumber(const QString& value) {
     throw std::runtime_error(
         QStringLiteral("'%1' is not a valid integer value").arg(value).toStdString());
   return n;
+}
+
+// A write to a version or instruction file that failed ends the check with this message,
+// never with a key silently missing: a value the file cannot hold (a line break from the
+// server), a file that cannot be read or replaced.
+std::runtime_error writeError(const IniFile& file, const QString& what) {
+  return std::runtime_error(QStringLiteral("Error -- Can NOT write %1 into\r%2")
+                                .arg(what, QDir::toNativeSeparators(file.fileName()))
+                                .toStdString());
+}
+
+void writeKey(IniFile& file, const QString& section, const QString& key, const QString& value) {
+  if (!file.writeString(section, key, value))
+    throw writeError(file, QStringLiteral("[%1] %2").arg(section, key));
 }
 
 // Waits for a reply to finish, without letting the user start anything else meanwhile.
@@ -320,6 +335,11 @@ bool TUpdateForm::DownloadFile(const QString& location, const QString& file) {
 // --- Commands --------------------------------------------------------------------------------
 
 void TUpdateForm::UpdateCheckBtnClick() {
+  // Only a check that ends with every instruction written offers the update; each check
+  // lists afresh.
+  UpdateBtn->setEnabled(false);
+  VersionsAvailableList->clear();
+  UpdatesNeededList->clear();
   QString text;
   if (!CheckServerStatus(FilePath, &text)) {
     connectionFailed(text);
@@ -345,7 +365,6 @@ void TUpdateForm::UpdateCheckBtnClick() {
   for (int i = 0; i < 5; ++i)
     paths[i] = server.readString(QString::fromLatin1(kParts[i].section), QStringLiteral("Path"),
                                  QStringLiteral("Error"));
-  local.writeString(kFilePathSection, kFilePathKey, nextFilePath);
 
   const QString serverProgram =
       server.readString(QStringLiteral("Program"), QStringLiteral("program"), zero);
@@ -359,6 +378,7 @@ void TUpdateForm::UpdateCheckBtnClick() {
 
   IniFile instructions(instructionFile());
   try {
+    writeKey(local, kFilePathSection, kFilePathKey, nextFilePath);
     for (int i = 0; i < 5; ++i) {
       const QString section = QString::fromLatin1(kParts[i].section);
       const QString key = QString::fromLatin1(kParts[i].key);
@@ -374,17 +394,18 @@ void TUpdateForm::UpdateCheckBtnClick() {
         return;
       }
       if (needed) UpdatesNeededList->addItem(QString::fromLatin1(kParts[i].needed));
-      instructions.eraseSection(section);
-      instructions.writeString(section, QStringLiteral("path"), needed ? paths[i] : kNone);
-      if (i == 0 && needed)
-        instructions.writeString(section, QStringLiteral("localpath"), folder());
-      instructions.writeString(section, QStringLiteral("NeedUpdate"),
-                               needed ? QStringLiteral("YES") : QStringLiteral("NO"));
-      instructions.writeString(section, QStringLiteral("Title"),
-                               QString::fromLatin1(kParts[i].title));
-      instructions.writeString(section, QStringLiteral("Version"), serverVersion);
+      if (!instructions.eraseSection(section))
+        throw writeError(instructions, QLatin1Char('[') + section + QLatin1Char(']'));
+      writeKey(instructions, section, QStringLiteral("path"), needed ? paths[i] : kNone);
+      if (i == 0 && needed) writeKey(instructions, section, QStringLiteral("localpath"), folder());
+      writeKey(instructions, section, QStringLiteral("NeedUpdate"),
+               needed ? QStringLiteral("YES") : QStringLiteral("NO"));
+      writeKey(instructions, section, QStringLiteral("Title"),
+               QString::fromLatin1(kParts[i].title));
+      writeKey(instructions, section, QStringLiteral("Version"), serverVersion);
     }
   } catch (const std::exception& e) {
+    UpdatesNeededList->clear();
     prompts().error(QString::fromStdString(e.what()));
     return;
   }

@@ -87,8 +87,10 @@ long double Exp10(long double exponent);
 // rate is a fraction (0.1 is ten percent); an empty row gives 0.
 long double NpvOfValues(long double rate, std::span<const double> values);
 
-// Rate (a fraction) at which NpvOfValues is zero; guess 0 means start at 0.1. Throws
-// EStFinError kStFinNoConvergence when no root is found.
+// Rate (a fraction) at which NpvOfValues is zero; guess 0 means start at 0.1. The classic
+// Newton iteration from the guess gives it where that ends on a root; where it does not, the
+// rate above -100% nearest the guess. Throws EStFinError kStFinNoConvergence when the values
+// have no rate above -100%.
 long double IrrOfValues(std::span<const double> values, long double guess = 0);
 
 // value rounded to places decimals (negative places round to tens, hundreds, ...). Normal mode

@@ -73,6 +73,14 @@ bool fitsType(FieldType type, const QVariant& v) {
   }
 }
 
+// A text as a floating-point number. QString::toDouble also reads "inf", "-inf" and "nan",
+// which no number field holds: they are refused as any other text that is no number.
+bool textToFloat(const QString& text, double* value) {
+  bool ok = false;
+  *value = text.trimmed().toDouble(&ok);
+  return ok && std::isfinite(*value);
+}
+
 const char* typeWord(FieldType type) {
   switch (type) {
     case FieldType::AutoInc:
@@ -139,9 +147,8 @@ QVariant Field::convert(const QVariant& in) const {
       if (in.typeId() == QMetaType::QDate)
         return QVariant(dateToNumber(QDateTime(in.toDate(), QTime(0, 0))));
       if (in.typeId() == QMetaType::QDateTime) return QVariant(dateToNumber(in.toDateTime()));
-      bool ok = false;
-      const double d = in.toString().trimmed().toDouble(&ok);
-      if (!ok) throw bad("floating point");
+      double d = 0;
+      if (!textToFloat(in.toString(), &d)) throw bad("floating point");
       return QVariant(d);
     }
     case FieldType::Boolean: {
@@ -237,9 +244,8 @@ double Field::asFloat() const {
     case FieldType::DateTime: return dateToNumber(v.toDateTime());
     case FieldType::String:
     case FieldType::Memo: {
-      bool ok = false;
-      const double d = v.toString().trimmed().toDouble(&ok);
-      if (!ok)
+      double d = 0;
+      if (!textToFloat(v.toString(), &d))
         refuseValue(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
       return d;
     }

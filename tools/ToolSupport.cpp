@@ -82,6 +82,21 @@ QString ToolCommandLine::settingsText() {
 
 void out(const QString& line) { std::printf("%s\n", line.toLocal8Bit().constData()); }
 
+QString field(const QString& text) {
+  QString escaped;
+  escaped.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case '\\': escaped += QLatin1String("\\\\"); break;
+      case '\t': escaped += QLatin1String("\\t"); break;
+      case '\r': escaped += QLatin1String("\\r"); break;
+      case '\n': escaped += QLatin1String("\\n"); break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
 ToolDatabase::ToolDatabase(const QString& folder) {
   appState().firstActivationDone = true;  // crew and equipment group costs are computed
   db.setFolder(folder);

@@ -59,6 +59,11 @@ class ToolCommandLine {
 // Writes a line to standard output.
 void out(const QString& line);
 
+// A text of the data (a name, a message) as one field of a tab-separated line: backslash, tab,
+// carriage return (the program's line break in messages) and line feed written as \\, \t, \r
+// and \n.
+QString field(const QString& text);
+
 // A database folder opened for the tools as the program opens it (openDatabaseTables), with the
 // two data modules on it. Crew and equipment costs are computed, as after the program's first
 // activation. Opening failures raise the dataset layer's errors.

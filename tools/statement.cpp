@@ -45,14 +45,19 @@
 //   # Man-hours                 four lines <name> <number>: ProductionManHours,
 //                               AuxiliaryManHours, SalariedManHours (annual), TonsPerManHour
 //   # Calculation errors        the lines of the calculation-error list
+// Texts of the data (names, error lines) have their backslashes, tabs and line breaks written
+// as \\, \t, \r and \n (tools/ToolSupport.h), so each stays one field of one line.
 // A run that fails (calculation errors, or an area the calculator cannot value) has no valid
 // results: then only the first two headings and "# Calculation errors" with its lines are
 // printed. Boxes and report-log lines the run would show are written to standard error.
+// An area's run writes its general log into a folder of its own in the temporary folder
+// ("quarnel_statement-" and six letters and digits); the next run removes those that killed
+// runs left behind.
 // Exit code 0 when the statement was printed, 1 when the database, model or area cannot be
 // found or the run fails, 2 for bad arguments.
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -72,6 +77,7 @@
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "platform/WorkFolder.h"
 #include "tools/ToolSupport.h"
 
 using namespace quarnel;
@@ -91,6 +97,28 @@ QString number(double value) {
 
 QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLiteral("no"); }
 
+// Counts the boxes shown while it lives; they still go where they went before.
+class CountedBoxes : public PromptService {
+ public:
+  CountedBoxes() : next_(prompts()) { setPromptService(this); }
+  ~CountedBoxes() override { setPromptService(&next_); }
+  CountedBoxes(const CountedBoxes&) = delete;
+  CountedBoxes& operator=(const CountedBoxes&) = delete;
+
+  PromptAnswer ask(PromptKind kind, PromptButtons buttons, const QString& text,
+                   const QString& caption) override {
+    ++shown;
+    return next_.ask(kind, buttons, text, caption);
+  }
+  bool input(const QString& caption, const QString& label, QString* value) override {
+    return next_.input(caption, label, value);
+  }
+  int shown = 0;
+
+ private:
+  PromptService& next_;
+};
+
 // A name and its numbers, tab-separated.
 void row(const QString& name, std::initializer_list<double> values) {
   QString line = name;
@@ -100,7 +128,7 @@ void row(const QString& name, std::initializer_list<double> values) {
 
 void printErrors() {
   out(QStringLiteral("# Calculation errors"));
-  for (const QString& line : calcErrors().lines()) out(line);
+  for (const QString& line : calcErrors().lines()) out(field(line));
 }
 
 void printStatement(const TMineModelCalculation& m) {
@@ -175,7 +203,7 @@ int modelAlone(TQuarnelDataForm& mineData, int modelId) {
     return fail(QStringLiteral("no mine model with id %1").arg(modelId));
   out(QStringLiteral("# Mine model %1 %2: the model alone")
           .arg(modelId)
-          .arg(text(mineData.MMT, "ModelName").trimmed()));
+          .arg(field(text(mineData.MMT, "ModelName").trimmed())));
   if (mineData.MineDataMMT.isEmpty()) {
     prompts().error(QString::fromLatin1(kNoMineData));
     return report(nullptr);
@@ -202,22 +230,26 @@ int areaRun(ToolDatabase& tool, int areaId) {
     return fail(QStringLiteral("no area with id %1").arg(areaId));
   out(QStringLiteral("# Area %1 %2 of seam %3 %4: mine model %5 %6")
           .arg(areaId)
-          .arg(text(area, "AreaName").trimmed())
+          .arg(field(text(area, "AreaName").trimmed()))
           .arg(seamId.toInt())
-          .arg(text(projectData.SeamT, "SeamName").trimmed())
+          .arg(field(text(projectData.SeamT, "SeamName").trimmed()))
           .arg(integer(area, "MMID"))
-          .arg(text(area, "ModelName").trimmed()));
+          .arg(field(text(area, "ModelName").trimmed())));
 
   TDCFReportLog reportLog(projectData.AreaSmall1T);
-  QTemporaryDir logs;
+  WorkFolder logs(QDir::tempPath(), QStringLiteral("quarnel_statement"));
+  if (!logs.isValid()) return fail(logs.errorString());
   TGeneralLog generalLog(logs.path());
   TDCFCalculatorRun run(tool.mineData, projectData, reportLog, generalLog);
+  CountedBoxes boxes;
   const bool ran = run.CalAreaMineModel();
   for (const TDCFReportLogLine& line : reportLog.lines())
     std::fprintf(stderr, "quarnel_statement: %s %s\n",
-                 line.AreaName.trimmed().toLocal8Bit().constData(),
-                 line.Message.toLocal8Bit().constData());
-  if (!ran && calcErrors().isEmpty())
+                 field(line.AreaName.trimmed()).toLocal8Bit().constData(),
+                 field(line.Message).toLocal8Bit().constData());
+  // The hint is for a run that failed without saying why (the calculator's own check of the
+  // area's references and figures); a box or a calculation error has said it already.
+  if (!ran && calcErrors().isEmpty() && boxes.shown == 0)
     std::fprintf(stderr,
                  "quarnel_statement: the area needs its mine model, tax and haul tables, an area, "
                  "tons of coal and a coal thickness above 0\n");

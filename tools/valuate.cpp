@@ -18,13 +18,17 @@
 //   <AreaID> <AreaName> <MineTypeID> <threshold price or IRR, 2 decimals> <yes|no calculated>
 // then "# Report log" with the report-log lines of every seam (AreaID, AreaName, Message,
 // LMU's, Tons of Coal), "# Calculation errors" with the mine-model engine's lines, and a
-// summary. Boxes the run would show are written to standard error.
+// summary. Report-log messages have their line breaks written as blanks; other texts of the
+// data (names, error lines) have backslashes, tabs and line breaks written as \\, \t, \r and
+// \n. Boxes the run would show are written to standard error.
 //
-// The general log goes to a temporary folder. Exit code 0 when every seam was valued, 1 when the
-// database or a seam or project cannot be found or a run fails, 2 for bad arguments.
+// The general log goes to a folder of the run's own in the temporary folder, named
+// "quarnel_valuate-" and six letters and digits; such folders that killed runs left behind are
+// removed at the next run (platform/WorkFolder.h). Exit code 0 when every seam was valued, 1 when
+// the database or a seam or project cannot be found or a run fails, 2 for bad arguments.
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <utility>
@@ -39,6 +43,7 @@
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
 #include "platform/FieldValues.h"
+#include "platform/WorkFolder.h"
 #include "tools/ToolSupport.h"
 
 using namespace quarnel;
@@ -65,7 +70,11 @@ int main(int argc, char** argv) {
     TQuarnelDataForm& mineData = tool.mineData;
     TProjectDataForm& projectData = tool.projectData;
     TDCFReportLog reportLog(projectData.AreaSmall1T);
-    QTemporaryDir logs;
+    WorkFolder logs(QDir::tempPath(), QStringLiteral("quarnel_valuate"));
+    if (!logs.isValid()) {
+      std::fprintf(stderr, "quarnel_valuate: %s\n", logs.errorString().toLocal8Bit().constData());
+      return 1;
+    }
     TGeneralLog generalLog(logs.path());
     TDCFCalculatorRun run(mineData, projectData, reportLog, generalLog);
 
@@ -99,9 +108,9 @@ int main(int argc, char** argv) {
       const bool threshold = seamTable.fieldByName(QStringLiteral("NPVNotIRR")).asBoolean();
       out(QStringLiteral("# Project %1 %2 / Seam %3 %4: %5")
               .arg(project)
-              .arg(text(projects, "ProjectName").trimmed())
+              .arg(field(text(projects, "ProjectName").trimmed()))
               .arg(seam)
-              .arg(text(seamTable, "SeamName").trimmed())
+              .arg(field(text(seamTable, "SeamName").trimmed()))
               .arg(threshold
                        ? QStringLiteral("threshold price at %1% hurdle rate")
                              .arg(seamTable.fieldByName(QStringLiteral("HurdleRate")).asFloat(), 0,
@@ -116,7 +125,7 @@ int main(int argc, char** argv) {
                 .asFloat();
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5")
                 .arg(integer(areas, "AreaID"))
-                .arg(text(areas, "AreaName").trimmed())
+                .arg(field(text(areas, "AreaName").trimmed()))
                 .arg(integer(areas, "MineTypeID"))
                 .arg(value, 0, 'f', 2)
                 .arg(calculated ? QStringLiteral("yes") : QStringLiteral("no")));
@@ -135,10 +144,11 @@ int main(int argc, char** argv) {
       message.replace(QLatin1Char('\r'), QLatin1Char(' '));
       out(QStringLiteral("%1\t%2\t%3\t%4\t%5")
               .arg(l.AreaID)
-              .arg(l.AreaName.trimmed(), message, l.LMUText.trimmed(), l.TonsText.trimmed()));
+              .arg(field(l.AreaName.trimmed()), field(message), field(l.LMUText.trimmed()),
+                   field(l.TonsText.trimmed())));
     }
     out(QStringLiteral("# Calculation errors"));
-    for (const QString& line : calcErrors().lines()) out(line);
+    for (const QString& line : calcErrors().lines()) out(field(line));
     out(QStringLiteral("# %1 areas in %2 seams, %3 calculated, %4 report-log lines about areas, "
                        "%5 calculation errors")
             .arg(totals.areas)

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <array>
 
 #include "data/CopyDataForm.h"
@@ -15,6 +14,7 @@
 #include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
 #include "platform/Sqlite.h"
+#include "platform/WorkFolder.h"
 
 namespace quarnel {
 
@@ -163,12 +163,13 @@ TableStructure infoStructure() {
   return s;
 }
 
-// A new folder of its own below the exchange folder.
-std::unique_ptr<QTemporaryDir> workFolder(const QString& exchangeFolder, const char* kind) {
+// A new folder of its own below the exchange folder. Folders that killed runs left there go
+// first.
+std::unique_ptr<WorkFolder> workFolder(const QString& exchangeFolder, const char* kind) {
   if (!QDir().mkpath(exchangeFolder))
     throw ExchangeError(QLatin1String(kIE5) + QLatin1Char('\r') + QLatin1String(kIE2) +
                         exchangeFolder);
-  auto dir = std::make_unique<QTemporaryDir>(QDir(exchangeFolder).filePath(QLatin1String(kind)));
+  auto dir = std::make_unique<WorkFolder>(exchangeFolder, QLatin1String(kind));
   if (!dir->isValid())
     throw ExchangeError(QLatin1String(kIE5) + QLatin1Char('\r') + QLatin1String(kIE3) + u' ' +
                         dir->errorString());
@@ -312,7 +313,7 @@ void MineModelExport::MarkModelForExport(qint64 mmid) {
 
 void MineModelExport::BuildExchangeDatabase(const QString& file, qint64 mmid) {
   SqlConnection& source = db_.connection();
-  const auto work = workFolder(exchangeFolder_, "export-XXXXXX");
+  const auto work = workFolder(exchangeFolder_, "export");
   const QString exchangeFile = QDir(work->path()).filePath(QLatin1String(kExchangeMember));
   {
     SqlConnection templ(DatabaseFolder(templateFolder_).file(), SqlConnection::Mode::ReadOnly);
@@ -409,6 +410,16 @@ ExchangeInfo checkExchangeDatabase(const QString& file) {
     if (models != 1)
       throw ExchangeError(
           QStringLiteral("The exchange file holds %1 mine models, not one").arg(models));
+    // A section re-links to the model only through the model's old key; one of another model
+    // would arrive belonging to none.
+    const qint64 strays =
+        conn->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL OR %2 IS NOT "
+                                    "(SELECT %3 FROM %4)")
+                         .arg(q("MineDataMM"), q("MMID"), q("OldMMID"), q("MineModel")))
+            .toLongLong();
+    if (strays != 0)
+      throw ExchangeError(
+          QStringLiteral("The exchange file holds %1 sections of no mine model in it").arg(strays));
     return out;
   } catch (const ExchangeError&) {
     throw;
@@ -429,7 +440,7 @@ qint64 MineModelImport::Import(const QString& file) {
   rowsImported.clear();
   bar(0);
   if (!QFileInfo(file).isFile()) throw ExchangeError(QLatin1String(kIE6));
-  const auto work = workFolder(exchangeFolder_, "import-XXXXXX");
+  const auto work = workFolder(exchangeFolder_, "import");
   bar(20);
 
   // Only the expected member, written under a name of our own inside the new folder.

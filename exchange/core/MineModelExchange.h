@@ -120,8 +120,8 @@ class MineModelImport {
 };
 
 // Reads and checks an extracted exchange database: a sound SQLite file without views or
-// triggers, the info table of this format and structure version, the fifteen tables and
-// exactly one mine model. Throws ExchangeError saying what is wrong.
+// triggers, the info table of this format and structure version, the fifteen tables, exactly
+// one mine model and no section of another. Throws ExchangeError saying what is wrong.
 ExchangeInfo checkExchangeDatabase(const QString& file);
 
 }  // namespace quarnel

@@ -17,6 +17,7 @@
 #include "exchange/DbfBytes.h"
 #include "exchange/ExchangeTestSupport.h"
 #include "exchange/core/ImportSourceTable.h"
+#include "exchange/core/ImportTexts.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/StatusPanels.h"
 
@@ -157,16 +158,40 @@ TEST_F(GisInOutFormTest, TheAdvancedPageAddsRulesFromThePickListAndRenamesThroug
 }
 
 TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {
-  const QString csv = write(QStringLiteral("bad.csv"), "Coal,Parting,,Ratio\r\n1,2,3,4\r\n");
+  const QString refusal = QString::fromUtf8(kCsvCannotOpen);
+  // A bad heading gets the five lines once; a file that cannot be read at all gets them with
+  // the reason after.
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool withReason;
+  } cases[] = {
+      {"empty.csv", "Coal,Parting,,Ratio\r\n1,2,3,4\r\n", false},
+      {"trailing.csv", "Coal,Parting,Ratio,\r\n1,2,3\r\n", false},
+      {"repeated.csv", "Coal,Parting,coal\r\n1,2,3\r\n", false},
+      {"open.csv", "Coal,\"Parting\r\n1,2\r\n", true},
+  };
   TGisInOutForm form;
   form.Open(0, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
-  chosen = {csv};
-  prompt.expect(PromptKind::Error, QStringLiteral("Could not Open CSV File."));
-  form.OpenSourceBtnClick();
-  EXPECT_FALSE(form.SourceTable().active());
-  EXPECT_FALSE(form.ImAVBtn->isEnabled());
-  EXPECT_FALSE(form.AcceptRelationshipBtn->isEnabled());
-  ASSERT_EQ(dialogs.size(), 1u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chosen = {write(QString::fromLatin1(c.name), c.bytes)};
+    prompt.expect(PromptKind::Error, QStringLiteral("Could not Open CSV File."));
+    form.OpenSourceBtnClick();
+    ASSERT_FALSE(prompt.shown().isEmpty());
+    const QString box = prompt.shown().last();
+    EXPECT_EQ(box.count(QStringLiteral("Could not Open CSV File.")), 1) << box.toStdString();
+    if (c.withReason) {
+      EXPECT_TRUE(box.startsWith(refusal + QLatin1Char('\r')) && box.size() > refusal.size() + 1)
+          << box.toStdString();
+    } else {
+      EXPECT_EQ(box, refusal);
+    }
+    EXPECT_FALSE(form.SourceTable().active());
+    EXPECT_FALSE(form.ImAVBtn->isEnabled());
+    EXPECT_FALSE(form.AcceptRelationshipBtn->isEnabled());
+  }
+  ASSERT_EQ(dialogs.size(), std::size(cases));
   EXPECT_EQ(dialogs[0].defaultSuffix, QStringLiteral("CSV"));
   EXPECT_EQ(dialogs[0].start, appFolders().ImportExportDBFolder);
 }

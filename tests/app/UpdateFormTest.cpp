@@ -248,6 +248,37 @@ TEST_F(UpdateFormTest, APlainHttpLocationFromTheServerIsRefused) {
   EXPECT_FALSE(form->UpdateBtn->isEnabled());
 }
 
+TEST_F(UpdateFormTest, AnInstructionThatCannotBeWrittenEndsTheCheckWithAnError) {
+  const QString location = server.url("/versionws.ini");
+  writeLocal(versionFile(location, {14, 3, 2, 5, 1}));
+  // A secure path with a lone carriage return: no ini file can hold it.
+  server.answers["/versionws.ini"] = {
+      200, versionFile(location, {15, 3, 2, 5, 1}, true)
+               .replace("Path=https://updates.example.org/Program.cab",
+                        "Path=https://updates.example.org/Pro\rgram.cab")};
+  form->FormShow();
+  prompt.expect(PromptKind::Error, "Error -- Can NOT write [Program] path into\r");
+  form->UpdateCheckBtnClick();
+  ASSERT_FALSE(prompt.shown().isEmpty());
+  EXPECT_TRUE(prompt.shown().last().endsWith(QDir::toNativeSeparators(form->instructionFile())));
+  EXPECT_FALSE(form->UpdateBtn->isEnabled());
+  EXPECT_EQ(form->UpdatesNeededList->count(), 0);
+
+  // A check that offered the update and then cannot write takes the offer back.
+  server.answers["/versionws.ini"] = {200, versionFile(location, {15, 3, 2, 5, 1}, true)};
+  form->UpdateCheckBtnClick();
+  ASSERT_TRUE(form->UpdateBtn->isEnabled());
+  // Each check lists afresh.
+  EXPECT_EQ(form->UpdatesNeededList->count(), 1);
+  EXPECT_EQ(form->VersionsAvailableList->count(), 5);
+  QFile::remove(form->instructionFile());
+  ASSERT_TRUE(QDir().mkpath(form->instructionFile()));  // a folder where the file would go
+  prompt.expect(PromptKind::Error, "Error -- Can NOT write [Program]");
+  form->UpdateCheckBtnClick();
+  EXPECT_FALSE(form->UpdateBtn->isEnabled());
+  EXPECT_EQ(form->UpdatesNeededList->count(), 0);
+}
+
 TEST_F(UpdateFormTest, MissingVersionFileOrLocation) {
   prompt.expect(PromptKind::Error, "Error -- Can NOT find Version file");
   form->FormShow();

@@ -544,17 +544,29 @@ TEST_F(DCFEngineTest, ErrorInsideTheRunMarksTheAreaAndReachesTheCaller) {
   EXPECT_TRUE(log.lines()[0].Message.startsWith(QStringLiteral("Error in calculating the DCF")));
 }
 
-TEST_F(DCFEngineTest, CashFlowWithoutSignChangeFailsTheRate) {
+TEST_F(DCFEngineTest, ALosingCashFlowHasARateOnlyThroughItsSalvage) {
   setRamp(5, 1, 50);
   taxes.edit();
   taxes[QStringLiteral("MarketTon")].setAsFloat(0);
   taxes.post();
-  ScriptedPrompt prompt;
-  prompt.expect(PromptKind::Error, QStringLiteral("Error in Calculating IRR"));
-  run();
-  EXPECT_EQ(areaF("IRR"), kDCFFailure);
-  EXPECT_FALSE(areaB("Calculated"));
-  EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+  // Coal sold for nothing loses money every year; the equipment's salvage after the last year
+  // is the one income, so that flow still has a rate (the Newton iteration alone finds none).
+  // Without equipment capital there is no salvage and no rate.
+  const struct {
+    bool equipment;
+    double irr;
+  } cases[] = {{true, -77.4058}, {false, kDCFFailure}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.equipment ? "salvage at the end" : "no salvage");
+    if (!c.equipment)
+      for (int k = 0; k < 6; ++k) mm.CapitalByLife[0][static_cast<size_t>(k)] = 0;
+    ScriptedPrompt prompt;
+    if (!c.equipment) prompt.expect(PromptKind::Error, QStringLiteral("Error in Calculating IRR"));
+    run();
+    EXPECT_NEAR(areaF("IRR"), c.irr, 1e-4);
+    EXPECT_EQ(areaB("Calculated"), c.equipment);
+    EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
+  }
 }
 
 TEST_F(DCFEngineTest, FewerUnitsLeaveNoStaleResultFields) {

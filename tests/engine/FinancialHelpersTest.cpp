@@ -147,12 +147,73 @@ TEST(FinancialHelpersTest, RateOfReturn) {
   }
 }
 
+// A row of the DCF's shape: all 100 entries, those after the mine's last year 0.
+std::vector<double> dcfRow(std::vector<double> years) {
+  years.resize(100, 0.0);
+  return years;
+}
+
+// Where the Newton iteration ends on a root (the net present value changes sign within its
+// tolerance of the rate), its rate is kept to the last bit; where it finds none, every rate
+// above -100% is bracketed and the one nearest the guess returned.
+TEST(FinancialHelpersTest, RateOfReturnKeepsTheIterationsRootsAndBracketsTheRest) {
+  struct IrrCase {
+    const char* what;
+    std::vector<double> values;
+    long double expected;
+    bool kept;  // the iteration's own result, bit for bit
+  };
+  const IrrCase cases[] = {
+      {"one sign change", {-100, 110}, 0xc.ccccccccccccccdp-7L, true},
+      {"two years", {-100, 60, 60}, 0x8.5cc5c507d58d7fbp-6L, true},
+      {"three years", {-1000, 300, 400, 500}, 0xb.63270b62ef61daep-7L, true},
+      {"a mine with a replacement year",
+       dcfRow({-48500000, -1250000, 6100000, 7400000, 7900000, 8100000, 8050000, -3500000, 8200000,
+               8300000, 8150000, 7900000, 4200000}),
+       0xe.06e2fabf4499a36p-8L, true},
+      // Two rates, -36.936 % and -98.76074 %: the iteration falls below -100 %, goes on from
+      // -0.999 and ends on the second. The value there is millions, the rounding of terms of
+      // 7e12, and it changes sign 1e-8 away.
+      {"two rates, the iteration's near -100 %",
+       {-29017047, 7993948, 6631236, -83351},
+       -0xf.cd3d5d603e4e02ap-4L,
+       true},
+      // The iteration finds no rate (the first runs off towards infinity).
+      {"one rate the iteration misses",
+       {-62349545, 2149024, 12064176, -580360, 2239358},
+       -0.441978693759789765L,
+       false},
+      {"a losing mine",
+       dcfRow({-2487000, -910000, 41000, 58000, 62000, 60000, 51000, 54000, 42000, 167000}),
+       -0.242112128089772727L, false},
+      {"two rates the iteration misses, -41.95 % nearer the guess than -57.81 %",
+       dcfRow({-113737000, 4110000, 3736000, 3348000, 4070000, 2935000, 4374000, -2582000}),
+       -0.419537030509401609L, false},
+  };
+  for (const IrrCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long double rate = IrrOfValues(c.values, 0);
+    if (c.kept) {
+      EXPECT_EQ(rate, c.expected) << static_cast<double>(rate);
+    } else {
+      EXPECT_NEAR(static_cast<double>(rate), static_cast<double>(c.expected), 1e-15);
+    }
+    // A root in any case: the value changes sign across it.
+    const long double reach = 1e-8L;
+    EXPECT_LT(NpvOfValues(rate - reach, c.values) * NpvOfValues(rate + reach, c.values), 0);
+  }
+}
+
 TEST(FinancialHelpersTest, RateOfReturnWithoutRootRaisesNoConvergence) {
   const std::vector<std::vector<double>> rows = {
       {100, 110},    // no sign change
       {-100, -110},  // no sign change
       {},            // flat: no slope
       {0, 0, 0},     // flat: no slope
+      // Two sign changes and still no rate: -100 + 50 x - 100 x^2 < 0 for every x = 1/(1+r).
+      {-100, 50, -100},
+      // -100 + 230 x - 133 x^2 peaks at -0.56 (x = 0.865, a rate of 15.6 %).
+      dcfRow({-100, 230, -133}),
   };
   for (const std::vector<double>& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/Messages.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/MineModelCalculation.h"
 #include "engine/ToolProcess.h"
@@ -69,10 +70,16 @@ TEST_F(StatementToolTest, BadArgumentsAndMissingDataEndWithAnError) {
     a.tax = 999;
     return f.addArea(a);
   }();
+  const int unfinished = [&] {
+    test::CalculatorArea a = f.cmArea(QStringLiteral("Unfinished"), 2);
+    a.mmid = f.models.noSections;
+    return f.addArea(a);
+  }();
   struct Case {
     QStringList args;
     int exitCode;
-    const char* error;  // a part of standard error
+    const char* error;             // a part of standard error
+    const char* absent = nullptr;  // a text standard error must not hold
   };
   const Case cases[] = {
       {{}, 2, "no database folder"},
@@ -94,12 +101,20 @@ TEST_F(StatementToolTest, BadArgumentsAndMissingDataEndWithAnError) {
        ""},
       {model(f.models.noSections), 1, "No Mine Data entered!"},
       {{folder, QStringLiteral("--area"), QString::number(noTax)}, 1, "tax and haul tables"},
+      // The box says what is missing; the hint about the area's tables would mislead.
+      {{folder, QStringLiteral("--area"), QString::number(unfinished)},
+       1,
+       "No Mine Data entered!",
+       "tax and haul tables"},
   };
   for (const Case& c : cases) {
     const ToolRun r = statement(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString();
     EXPECT_TRUE(r.errors.contains(QString::fromLatin1(c.error)) && !r.errors.isEmpty())
         << c.args.join(' ').toStdString() << ": " << r.errors.toStdString();
+    if (c.absent) {
+      EXPECT_FALSE(r.errors.contains(QString::fromLatin1(c.absent))) << r.errors.toStdString();
+    }
     // A failed run prints no statement.
     EXPECT_FALSE(r.lines.contains(QStringLiteral("# Cost statement")));
   }
@@ -181,6 +196,28 @@ TEST_F(StatementToolTest, SeveralSectionsFillTheCombinedMine) {
   EXPECT_EQ(section(failed.lines, QStringLiteral("# Calculation errors")).value(0),
             QStringLiteral("Longwall: Can NOT find the tax table you wanted to use. Using the "
                            "default tax table NONE"));
+}
+
+TEST_F(StatementToolTest, TextsOfTheDataStayOneFieldOfOneLine) {
+  // A model name with a tab and a backslash, and a run whose error holds the program's line
+  // break: no coal is left after washing.
+  const int cm = f.models.continuousMiner;
+  SqlConnection& conn = f.tdb.db.connection();
+  conn.execute(QStringLiteral("UPDATE MineModel SET ModelName = ? WHERE MMID = ?"),
+               {QStringLiteral("CM\\2\tnorth"), cm});
+  conn.execute(QStringLiteral("UPDATE MineData SET CoalRecoverWash = 0, PartingRecoverWash = 0 "
+                              "WHERE MineDataMMID IN (SELECT MineDataMMID FROM MineDataMM WHERE "
+                              "MMID = ?)"),
+               {cm});
+  const ToolRun r = statement(model(cm));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.lines.value(1),
+            QStringLiteral("# Mine model %1 CM\\\\2\\tnorth: the model alone").arg(cm));
+  QString mm34 = QString::fromLatin1(kMM34);
+  ASSERT_TRUE(mm34.contains(QLatin1Char('\r')));
+  mm34.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+  EXPECT_EQ(section(r.lines, QStringLiteral("# Calculation errors")),
+            QStringList{QStringLiteral("CM\\\\2\\tnorth: ") + mm34});
 }
 
 TEST_F(StatementToolTest, AreaRunUsesTheRoundedThicknessAndLeavesTheDatabaseAsItWas) {

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the command-line tools of the build and splits their output, for the tools' tests.
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +20,11 @@ struct ToolRun {
   QString errors;     // standard error
 };
 
-inline ToolRun runBuiltTool(const QString& program, const QStringList& args) {
+inline ToolRun runBuiltTool(
+    const QString& program, const QStringList& args,
+    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.start(program, args);
   ToolRun r;
   if (!p.waitForFinished(120000)) return r;

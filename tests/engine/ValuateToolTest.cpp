@@ -1,10 +1,14 @@
 // The command-line valuation tool on a fixture database.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/ToolProcess.h"
+#include "platform/WorkFolder.h"
+#include "support/KilledRun.h"
 
 namespace quarnel {
 namespace {
@@ -104,6 +108,38 @@ TEST(ValuateToolTest, PrintsEveryAreaAndTheReportLog) {
   ASSERT_EQ(r.exitCode, 0);
   EXPECT_TRUE(section(r.lines, taggart).isEmpty());
   EXPECT_EQ(r.lines.last().left(22), QStringLiteral("# 1 areas in 1 seams, "));
+}
+
+TEST(ValuateToolTest, LogFoldersThatKilledRunsLeftGoAtTheNextRun) {
+  test::CalculatorFixture f;
+  const int area = f.addArea(f.cmArea(QStringLiteral("North"), 2.5));
+  const struct {
+    const char* prefix;
+    QString program;
+    QStringList args;
+  } cases[] = {
+      {"quarnel_valuate", QStringLiteral(QUARNEL_VALUATE_PATH), {f.tdb.folder}},
+      {"quarnel_statement",
+       QStringLiteral(QUARNEL_STATEMENT_PATH),
+       {f.tdb.folder, QStringLiteral("--area"), QString::number(area)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    QTemporaryDir temp;
+    const auto left = [&] {
+      return QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+    test::runKilledPartWay([&] {
+      WorkFolder killed(temp.path(), QLatin1String(c.prefix));
+      test::killNow();
+    });
+    ASSERT_EQ(left().size(), 2);  // the folder and its lock
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    const ToolRun r = test::runBuiltTool(c.program, c.args, env);
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(left(), QStringList{});
+  }
 }
 
 TEST(ValuateToolTest, SettingsOptionsReachTheEngine) {

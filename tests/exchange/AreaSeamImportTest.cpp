@@ -134,7 +134,9 @@ TEST_F(AreaSeamImportTest, TheFirstLineDecidesBetweenSeamsAndAreas) {
 }
 
 TEST_F(AreaSeamImportTest, AlphaTextInANumberColumnIsRefusedAndTheAreaStillStored) {
-  const QString path = write(QStringLiteral("A.csv"), "Name,Acres,Life\nA,12a,20\nB,5,x\nC,6,7\n");
+  // Texts a number parser takes for infinity or "not a number" are no values of a field.
+  const QString path = write(QStringLiteral("A.csv"),
+                             "Name,Acres,Life\nA,12a,20\nB,5,x\nC,6,7\nD,inf,-INF\nE,nan,8\n");
   makeSchema(QStringLiteral("A"), {QStringLiteral("Areas -- \"Area Name\" = [Name]{0}"),
                                    QStringLiteral("Areas -- \"Area Acres\" = [Acres]{1}"),
                                    QStringLiteral("Areas -- \"Mine Life\" = [Life]{9}")});
@@ -146,11 +148,17 @@ TEST_F(AreaSeamImportTest, AlphaTextInANumberColumnIsRefusedAndTheAreaStillStore
             QStringList({"Error Record#: 1 Field Name: Acres  Value: \"12a\"",
                          "Field with alpha characters can NOT be used!",
                          "Error Record#: 2 Field Name: Life  Value: \"x\"",
+                         "Field with alpha characters can NOT be used!",
+                         "Error Record#: 4 Field Name: Acres  Value: \"inf\"",
+                         "Field with alpha characters can NOT be used!",
+                         "Error Record#: 4 Field Name: Life  Value: \"-INF\"",
+                         "Field with alpha characters can NOT be used!",
+                         "Error Record#: 5 Field Name: Acres  Value: \"nan\"",
                          "Field with alpha characters can NOT be used!", "Import Finished"}));
   EXPECT_EQ(areas(QStringLiteral("AreaName || '|' || ifnull(Area, '-') || '|' || "
                                  "ifnull(MineLife, '-')"),
                   seam),
-            QStringList({"A|-|20.0", "B|5.0|-", "C|6.0|7.0"}));
+            QStringList({"A|-|20.0", "B|5.0|-", "C|6.0|7.0", "D|-|-", "E|-|8.0"}));
 }
 
 TEST_F(AreaSeamImportTest, TextColumnsOfADbfTableAreRefusedForNumbers) {

@@ -14,6 +14,7 @@
 #include "exchange/core/Cabinet.h"
 #include "exchange/core/ExchangeError.h"
 #include "platform/Sqlite.h"
+#include "support/KilledRun.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel {
@@ -351,6 +352,24 @@ TEST_F(MineModelExchangeTest, AFailedExportWritesNoFileAndLeavesNoMarks) {
   EXPECT_THROW(ex.Export(999, file), ExchangeError);  // no such model
 }
 
+TEST_F(MineModelExchangeTest, AKilledImportLeavesItsFolderToTheNextImport) {
+  exportModel();
+  test::runKilledPartWay([&] {
+    MineModelImport im(target.db, exchangeFolder);
+    im.progress = [](int v) {
+      if (v == 40) test::killNow();  // the exchange database is extracted
+    };
+    im.Import(file);
+  });
+  const QStringList left = QDir(exchangeFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(QDir(exchangeFolder).filePath(left[0] + u'/' + kExchangeMember)));
+
+  MineModelImport im(target.db, exchangeFolder);
+  im.Import(file);
+  EXPECT_TRUE(QDir(exchangeFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
 TEST_F(MineModelExchangeTest, AMissingLookupIsListedAndImportsAsMinusOne) {
   source.db.connection().exec("UPDATE MineData SET TaxID = 999 WHERE MineDataID = 1");
   exportModel();
@@ -391,6 +410,9 @@ TEST_F(MineModelExchangeTest, FilesThatAreNotSoundExchangeFilesAreRefused) {
       {notDb, "IE8."},
       {crafted("INSERT INTO MineModel (ModelName) VALUES ('second')"), "IE8."},
       {crafted("DELETE FROM MineModel"), "IE8."},
+      // Sections of no model of the file, or of none at all.
+      {crafted("UPDATE MineDataMM SET MMID = MMID + 100 WHERE rowid = 2"), "IE8."},
+      {crafted("UPDATE MineDataMM SET MMID = NULL WHERE rowid = 1"), "IE8."},
       {crafted("CREATE VIEW v AS SELECT 1"), "IE8."},
       {crafted("CREATE TRIGGER t AFTER INSERT ON Wages BEGIN DELETE FROM Taxes; END"), "IE8."},
       {crafted("UPDATE ExchangeInfo SET FormatVersion = 2"), "IE8."},

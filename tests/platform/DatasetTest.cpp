@@ -124,7 +124,9 @@ TEST_F(DatasetTest, FieldsAreFoundWithoutRegardToCaseAndConvert) {
   t["Active"].setAsString("True");
   t["Price"].setAsFloat(12.5);
   t["Updated"].setAsString("2024-05-01");
-  EXPECT_THROW(t["Density"].setAsString("abc"), ConvertError);
+  // Texts that read as infinity or "not a number" are no numbers of a field.
+  for (const char* text : {"abc", "inf", "-inf", "+INF", "nan", "NaN", "1e999"})
+    EXPECT_THROW(t["Density"].setAsString(text), ConvertError) << text;
   EXPECT_THROW(t["Active"].setAsString("maybe"), ConvertError);
   t["Notes"].setAsString("");
   EXPECT_TRUE(t["Notes"].isNull());
