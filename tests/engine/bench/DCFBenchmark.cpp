@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <time.h>
+
 #include <chrono>
 #include <utility>
 #include <vector>
@@ -33,14 +35,22 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Counters: tables (built by one run), floor_ms (the same search on in-memory numbers, measured
-// in the same run) and x_floor (a run's time over it: what reading the inputs and writing the
-// results add).
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Counters: tables (built by one run) and stepwise_tables (the stepwise search's); floor_ms (the
+// same search on in-memory numbers, measured in the same run), x_floor (a run's time over it:
+// what reading the inputs and writing the results add, disk waits included) and x_floor_cpu
+// (the same of processor time).
 void BM_ThresholdPriceOfOneArea(benchmark::State& state) {
   Area a;
   int tables = 0;
   test::CaughtSearch caught;
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuNow();
   for (auto _ : state) {
     TDCFCalculation calc(a.tables(), a.mm, a.log, 1, a.taxId, 5);
     calc.CalculateDCF();
@@ -48,17 +58,19 @@ void BM_ThresholdPriceOfOneArea(benchmark::State& state) {
     caught = {calc.YearlyInputs(), calc.HurdleRate() / 100};
     benchmark::DoNotOptimize(calc.TrialPrice());
   }
-  const double run = secondsSince(start) / static_cast<double>(state.iterations());
+  const double run = secondsSince(start), runCpu = cpuNow() - cpuStart;
   const auto floorStart = std::chrono::steady_clock::now();
+  const double floorCpuStart = cpuNow();
   for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
     benchmark::DoNotOptimize(test::replaySearch(caught).search.price);
-  const double floor = secondsSince(floorStart) / static_cast<double>(state.iterations());
+  const double floor = secondsSince(floorStart), floorCpu = cpuNow() - floorCpuStart;
   state.counters["tables"] = tables;
   state.counters["stepwise_tables"] = test::replayStepwiseSearch(caught).tables;
   state.counters["years"] = a.years.recordCount();
   state.counters["price"] = a.area[QStringLiteral("ThresholdPrice")].asFloat();
-  state.counters["floor_ms"] = floor * 1e3;
+  state.counters["floor_ms"] = floor * 1e3 / static_cast<double>(state.iterations());
   state.counters["x_floor"] = run / floor;
+  state.counters["x_floor_cpu"] = runCpu / floorCpu;
 }
 BENCHMARK(BM_ThresholdPriceOfOneArea)->Unit(benchmark::kMillisecond);
 
