@@ -9,9 +9,29 @@
 
 #include "platform/Rounding.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUARNEL_CLEARS_UPPER_VECTOR_HALVES 1
+#endif
+
 namespace quarnel {
 
 namespace {
+
+#ifdef QUARNEL_CLEARS_UPPER_VECTOR_HALVES
+__attribute__((target("avx"))) void zeroUpperHalves() { _mm256_zeroupper(); }
+#endif
+
+// Qt 6.4's string hash, on processors with VAES and AVX-512, returns with the upper halves of the
+// vector registers in use, and every field looked up by name hashes its name. Until something
+// clears them, each SSE instruction of a table's arithmetic has to keep the upper half of its
+// register and waits for it: a table built after a field look-up takes twice its time.
+void clearUpperVectorHalves() {
+#ifdef QUARNEL_CLEARS_UPPER_VECTOR_HALVES
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) zeroUpperHalves();
+#endif
+}
 
 // Yearly depreciation factors of the classes 3 to 30 years, as the program has always used
 // them (users compare results with earlier runs): not exact fractions, and the 30-year class
@@ -771,6 +791,7 @@ void incomeAndCashFlow(TableBuild& b, YearCarry& c, TDCFYear& r, int y, double c
 
 TDCFYearlyTable BuildYearlyTable(const TDCFYearlyInputs& in, double salesPrice, double carryRate,
                                  TSalvageByClass& salvage) {
+  clearUpperVectorHalves();
   TDCFYearlyTable out;
   out.Years.resize(static_cast<size_t>(std::max(in.NumYears, 0)));
   TableBuild b{in, in.MineModel, in.Tax, in.UnitCode + 1, salesPrice, out, {}};

@@ -4,6 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QHash>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include <time.h>
 
@@ -73,6 +78,44 @@ void BM_ThresholdPriceOfOneArea(benchmark::State& state) {
   state.counters["x_floor_cpu"] = runCpu / floorCpu;
 }
 BENCHMARK(BM_ThresholdPriceOfOneArea)->Unit(benchmark::kMillisecond);
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperHalves() { _mm256_zeroupper(); }
+void clearUpperHalves() {
+  if (__builtin_cpu_supports("avx")) zeroUpperHalves();
+}
+#else
+void clearUpperHalves() {}
+#endif
+
+// Tables built each right after a field looked up by name (a string hash with the program's
+// seed) against the same with the upper halves of the vector registers cleared between the two,
+// in the same run. On processors with VAES and AVX-512, Qt 6.4's seeded hash leaves those halves
+// in use, which doubled the cost of the table's SSE arithmetic until the table cleared them
+// first. Counter x_after_lookup: the first time over the second (about 1 since).
+void BM_TableAfterAFieldLookup(benchmark::State& state) {
+  Area a;
+  TDCFCalculation calc(a.tables(), a.mm, a.log, 1, a.taxId, 5);
+  calc.CalculateDCF();
+  const test::CaughtSearch caught{calc.YearlyInputs(), calc.HurdleRate() / 100};
+  const QString name = QStringLiteral("Area");
+  const size_t seed = QHashSeed::globalSeed();
+  double afterLookup = 0, afterClear = 0;
+  for (auto _ : state) {
+    for (const bool clear : {false, true}) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 100; ++i) {
+        benchmark::DoNotOptimize(qHash(name, seed));
+        if (clear) clearUpperHalves();
+        benchmark::DoNotOptimize(test::replayNpv(caught, 40.0 + i * 0.01));
+      }
+      (clear ? afterClear : afterLookup) += secondsSince(start);
+    }
+  }
+  state.counters["x_after_lookup"] = afterLookup / afterClear;
+  state.counters["seeded"] = seed != 0;
+}
+BENCHMARK(BM_TableAfterAFieldLookup)->Unit(benchmark::kMillisecond);
 
 // The threshold searches of "Calculate All Areas" over a generated seam (the searches caught from
 // one run), replayed on in-memory numbers with the engine's search. Counters: tables (built by
