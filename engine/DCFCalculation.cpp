@@ -227,17 +227,22 @@ bool TDCFCalculation::FillYearlyTable(double salesPrice, double carryRate) {
     Report(text, text + QStringLiteral(" for this area"), false);
     return false;
   }
+  BuildTable(salesPrice, carryRate);
+  return true;
+}
+
+void TDCFCalculation::BuildTable(double salesPrice, double carryRate) {
   table_ = BuildYearlyTable(yearly_, salesPrice, carryRate, salvage_);
   tableBuilt_ = true;
+  tablePrice_ = salesPrice;
   ++trials_;
   // A value too large for a double is an arithmetic error of the run, never a stored result.
   for (const TDCFYear& y : table_.Years)
     if (!std::isfinite(y.AfterTaxIncome)) throw EOverflow();
   if (!std::isfinite(SalvageTotal(salvage_))) throw EOverflow();
-  return true;
 }
 
-double TDCFCalculation::CalculateNPV() {
+std::optional<double> TDCFCalculation::NpvOfTable() {
   cashFlow_ = CashFlowOf(table_, SalvageTotal(salvage_));
   try {
     // The entries after the salvage are 0 and add exactly 0, so the search discounts only the
@@ -250,14 +255,36 @@ double TDCFCalculation::CalculateNPV() {
     return static_cast<double>(
         NpvOfValues(hurdleRate_ / 100, std::span<const double>(cashFlow_.data(), used)));
   } catch (const std::exception&) {
-    // The search may try many prices; one message per run is enough.
-    if (!npvErrorReported_) {
-      npvErrorReported_ = true;
-      Report(QStringLiteral("Error in Calculating NPV"), QStringLiteral("Error in Calculating NPV"),
-             true);
-    }
-    return kDCFFailure;
+    return std::nullopt;
   }
+}
+
+double TDCFCalculation::CalculateNPV() {
+  if (const std::optional<double> npv = NpvOfTable()) return *npv;
+  // The search may try many prices; one message per run is enough.
+  if (!npvErrorReported_) {
+    npvErrorReported_ = true;
+    Report(QStringLiteral("Error in Calculating NPV"), QStringLiteral("Error in Calculating NPV"),
+           true);
+  }
+  return kDCFFailure;
+}
+
+std::optional<double> TDCFCalculation::QuietTrial(double price, double carryRate) {
+  // Without a mine life every table logs; 100 years or more stop the run.
+  if (tons_.MineLifeLPU == 0) return std::nullopt;
+  if (!schedulesRead_) {
+    SetNumDataBaseRecords();
+    schedulesRead_ = true;
+  }
+  if (yearly_.NumYears >= 100) return std::nullopt;
+  trialPrice_ = price;
+  try {
+    BuildTable(price, carryRate);
+  } catch (const EOverflow&) {
+    return std::nullopt;
+  }
+  return NpvOfTable();
 }
 
 double TDCFCalculation::CalculateIRR() {
@@ -505,14 +532,21 @@ void TDCFCalculation::CalculateDCF() {
       const double carry = hurdleRate_ / 100;
       TThresholdSearch search;
       try {
-        search = SearchThresholdPrice([&](double price) {
-          trialPrice_ = price;
-          if (!FillYearlyTable(price, carry)) throw TooManyYears{};
-          return CalculateNPV();
-        });
+        search = SearchThresholdPrice([&](double price) { return QuietTrial(price, carry); },
+                                      [&](double price) {
+                                        trialPrice_ = price;
+                                        if (!FillYearlyTable(price, carry)) throw TooManyYears{};
+                                        return CalculateNPV();
+                                      });
       } catch (const TooManyYears&) {
         Write(Failed(true), false, false);
         return;
+      }
+      // The stored table is the one of the stepwise search's last trial, built without error
+      // before; the search may have built others after it.
+      if (tablePrice_ != search.lastTrial) {
+        BuildTable(search.lastTrial, carry);
+        cashFlow_ = CashFlowOf(table_, SalvageTotal(salvage_));
       }
       trialPrice_ = search.price;
       if (search.outcome == TThresholdSearch::Outcome::TrialLimit) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "engine/DCFCore.h"
 
@@ -98,7 +99,15 @@ class TDCFCalculation {
   void SetNumDataBaseRecords();
   // Builds the yearly table for a price; false when it would need 100 years or more.
   bool FillYearlyTable(double salesPrice, double carryRate);
+  // The table alone, without FillYearlyTable's messages; raises EOverflow for a value out of
+  // range.
+  void BuildTable(double salesPrice, double carryRate);
   double CalculateNPV();
+  // The NPV of the table built, or nothing when the routine fails.
+  std::optional<double> NpvOfTable();
+  // A trial of the threshold search that leaves no message: nothing where FillYearlyTable or
+  // CalculateNPV would leave one or the table raises an error.
+  std::optional<double> QuietTrial(double price, double carryRate);
   double CalculateIRR();
   void AddExtraYearLineToYearlyReport();
   void ReadInputs();
@@ -141,6 +150,7 @@ class TDCFCalculation {
   TDCFYearlyTable table_;
   bool schedulesRead_ = false;
   bool tableBuilt_ = false;
+  double tablePrice_ = 0;  // the sales price of table_
   bool extraYear_ = false;
   TSalvageByClass salvage_{};
   std::array<double, 100> cashFlow_{};

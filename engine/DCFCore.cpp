@@ -2,12 +2,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/Rounding.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUARNEL_CLEARS_UPPER_VECTOR_HALVES 1
+#endif
 
 namespace quarnel {
 
 namespace {
+
+#ifdef QUARNEL_CLEARS_UPPER_VECTOR_HALVES
+__attribute__((target("avx"))) void zeroUpperHalves() { _mm256_zeroupper(); }
+#endif
+
+// Qt 6.4's string hash, on processors with VAES and AVX-512, returns with the upper halves of the
+// vector registers in use, and every field looked up by name hashes its name. Until something
+// clears them, each SSE instruction of a table's arithmetic has to keep the upper half of its
+// register and waits for it: a table built after a field look-up takes twice its time.
+void clearUpperVectorHalves() {
+#ifdef QUARNEL_CLEARS_UPPER_VECTOR_HALVES
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) zeroUpperHalves();
+#endif
+}
 
 // Yearly depreciation factors of the classes 3 to 30 years, as the program has always used
 // them (users compare results with earlier runs): not exact fractions, and the 30-year class
@@ -767,6 +791,7 @@ void incomeAndCashFlow(TableBuild& b, YearCarry& c, TDCFYear& r, int y, double c
 
 TDCFYearlyTable BuildYearlyTable(const TDCFYearlyInputs& in, double salesPrice, double carryRate,
                                  TSalvageByClass& salvage) {
+  clearUpperVectorHalves();
   TDCFYearlyTable out;
   out.Years.resize(static_cast<size_t>(std::max(in.NumYears, 0)));
   TableBuild b{in, in.MineModel, in.Tax, in.UnitCode + 1, salesPrice, out, {}};
@@ -802,12 +827,64 @@ std::array<double, 100> CashFlowOf(const TDCFYearlyTable& table, double salvage)
 
 // --- threshold search --------------------------------------------------------------------------
 
-TThresholdSearch SearchThresholdPrice(const std::function<double(double)>& npvAt, int trialLimit) {
+namespace {
+
+double stepFrom(double price, long double step, bool down) {
+  // Stepped in extended precision and kept as a double, like the stored price.
+  return static_cast<double>(down ? price - step : price + step);
+}
+
+// Raised inside the bracketing search when it must give way to the stepwise one.
+struct GoStepwise {};
+
+// The NPVs of the prices tried so far, in price order.
+class KnownNpvs {
+ public:
+  const double* find(double price) const {
+    const auto it = lowerBound(price);
+    return it != v_.end() && it->first == price ? &it->second : nullptr;
+  }
+  // Adds a price's NPV; false when the NPVs no longer rise with the price.
+  bool add(double price, double npv) {
+    const auto it = v_.insert(lowerBound(price), {price, npv});
+    if (std::isnan(npv)) return false;
+    if (it != v_.begin() && !(std::prev(it)->second < npv)) return false;
+    return std::next(it) == v_.end() || npv < std::next(it)->second;
+  }
+  // Of the prices known, the one nearest the crossing that has not crossed and the one nearest
+  // it that has: a phase going down crosses below 0, a phase going up above 0.
+  std::pair<std::optional<double>, std::optional<double>> bounds(bool down) const {
+    const auto first = std::find_if(v_.begin(), v_.end(), [down](const auto& e) {
+      return down ? e.second >= 0 : e.second > 0;
+    });
+    std::optional<double> above, below;
+    if (first != v_.end()) above = first->first;
+    if (first != v_.begin()) below = std::prev(first)->first;
+    return down ? std::pair{above, below} : std::pair{below, above};
+  }
+
+ private:
+  std::vector<std::pair<double, double>>::const_iterator lowerBound(double price) const {
+    return std::lower_bound(v_.begin(), v_.end(), price,
+                            [](const auto& e, double p) { return e.first < p; });
+  }
+  std::vector<std::pair<double, double>> v_;
+};
+
+}  // namespace
+
+TThresholdSearch SearchThresholdPriceStepwise(const std::function<double(double)>& npvAt,
+                                              int trialLimit) {
   TThresholdSearch s;
+  s.stepwise = true;
+  auto trialAt = [&](double price) {
+    s.lastTrial = price;
+    ++s.trials;
+    return npvAt(price);
+  };
   double trial = kFirstTrialPrice;
   double lastPrice = kFirstTrialPrice;
-  double npv = npvAt(trial);
-  s.trials = 1;
+  double npv = trialAt(trial);
   double prevNpv = npv;
   s.price = trial;
   if (npv >= -1 && npv <= 1) return s;
@@ -817,10 +894,8 @@ TThresholdSearch SearchThresholdPrice(const std::function<double(double)>& npvAt
     int count = 0;
     bool crossed = false;
     do {
-      // Stepped in extended precision and kept as a double, like the stored price.
-      trial = static_cast<double>(down ? trial - step : trial + step);
-      npv = npvAt(trial);
-      ++s.trials;
+      trial = stepFrom(trial, step, down);
+      npv = trialAt(trial);
       crossed = down ? npv < 0 : npv > 0;
       // The search has always stepped back to the price before the crossing when the
       // crossing NPV is the nearer one to 0; kept so that results match earlier runs.
@@ -837,6 +912,101 @@ TThresholdSearch SearchThresholdPrice(const std::function<double(double)>& npvAt
   s.outcome = TThresholdSearch::Outcome::Searched;
   s.price = trial;
   return s;
+}
+
+TThresholdSearch SearchThresholdPrice(const TQuietNpv& quietNpvAt,
+                                      const std::function<double(double)>& npvAt, int trialLimit) {
+  TThresholdSearch s;
+  KnownNpvs known;
+  auto npvOf = [&](double price) {
+    if (const double* v = known.find(price)) return *v;
+    ++s.trials;
+    const std::optional<double> v = quietNpvAt(price);
+    if (!v) throw GoStepwise{};
+    if (!known.add(price, *v)) throw GoStepwise{};
+    return *v;
+  };
+  try {
+    // The stepwise search's state, as it would be at the end of each phase.
+    double trial = kFirstTrialPrice;
+    double lastPrice = kFirstTrialPrice;
+    double npv = npvOf(trial);
+    s.price = s.lastTrial = trial;
+    if (npv >= -1 && npv <= 1) return s;
+
+    // Trial k of a phase (1, 2, ...) has crossed from some K on, the NPV rising with the price;
+    // trial `cap` ends a phase that has not crossed before it.
+    const int cap = std::max(trialLimit, 0) + 1;
+    std::vector<double> prices;
+    for (long double step : kSearchSteps) {
+      const bool down = npv > 0;
+      prices.assign(1, trial);
+      auto priceAt = [&](int k) {
+        while (static_cast<int>(prices.size()) <= k)
+          prices.push_back(stepFrom(prices.back(), step, down));
+        return prices[static_cast<size_t>(k)];
+      };
+      auto crossed = [down](double v) { return down ? v < 0 : v > 0; };
+      auto before = [down](double p, double q) { return down ? p > q : p < q; };
+      // lo has not crossed (0: none tried yet), hi has; hi = cap + 1 while none is known to.
+      int lo = 0, hi = cap + 1;
+      const auto [notCrossed, hasCrossed] = known.bounds(down);
+      if (hasCrossed)
+        for (int k = 1; k <= cap && hi > cap; ++k)
+          if (!before(priceAt(k), *hasCrossed)) hi = k;
+      if (notCrossed)
+        while (lo + 1 < hi && lo + 1 <= cap && !before(*notCrossed, priceAt(lo + 1))) ++lo;
+      if (hi > cap) {
+        // Gallop: 1, 2, 4, ... trials on from the last known not to cross, up to trial cap.
+        for (int g = 1;; g *= 2) {
+          const int k = std::min(lo + g, cap);
+          if (crossed(npvOf(priceAt(k)))) {
+            hi = k;
+            break;
+          }
+          lo = k;
+          if (k == cap) break;
+        }
+      }
+      while (hi <= cap && hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (crossed(npvOf(priceAt(mid))) ? hi : lo) = mid;
+      }
+      if (hi > cap) {
+        // Trial cap has not crossed either: it ends the search.
+        s.outcome = TThresholdSearch::Outcome::TrialLimit;
+        s.price = s.lastTrial = priceAt(cap);
+        return s;
+      }
+      // The stepwise search's trials hi - 1 and hi.
+      const double prevNpv = hi > 1 ? npvOf(priceAt(hi - 1)) : npv;
+      if (hi > 1) lastPrice = priceAt(hi - 1);
+      npv = npvOf(priceAt(hi));
+      if (!crossed(npv) || (hi > 1 && crossed(prevNpv))) throw GoStepwise{};
+      s.lastTrial = priceAt(hi);
+      trial = std::fabs(npv) < std::fabs(prevNpv) ? lastPrice : priceAt(hi);
+      if (hi == cap) {
+        s.outcome = TThresholdSearch::Outcome::TrialLimit;
+        s.price = trial;
+        return s;
+      }
+    }
+    s.outcome = TThresholdSearch::Outcome::Searched;
+    s.price = trial;
+    return s;
+  } catch (const GoStepwise&) {
+    // Over the same NPVs: the trials already made are not made again.
+    int more = 0;
+    TThresholdSearch stepwise = SearchThresholdPriceStepwise(
+        [&](double price) {
+          if (const double* v = known.find(price)) return *v;
+          ++more;
+          return npvAt(price);
+        },
+        trialLimit);
+    stepwise.trials = s.trials + more;
+    return stepwise;
+  }
 }
 
 }  // namespace quarnel

@@ -5,12 +5,13 @@
 //
 // ComputeAreaTons gives the area's tons and logical production units (LPU; tables and messages
 // say LMU); BuildYearlyTable the yearly cash flow for one sales price; SearchThresholdPrice the
-// stepwise search of the price whose net present value is zero. The threshold search builds each
-// trial's table in memory.
+// search of the price whose net present value is zero. The threshold search builds each trial's
+// table in memory.
 #include <QString>
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/TaxRates.h"
@@ -229,14 +230,31 @@ double SalvageTotal(const TSalvageByClass& salvage);
 struct TThresholdSearch {
   enum class Outcome { Accepted, Searched, TrialLimit };
   Outcome outcome = Outcome::Accepted;
-  double price = 0;  // TrialPrice at the end
-  int trials = 0;    // yearly tables built
+  double price = 0;       // TrialPrice at the end
+  double lastTrial = 0;   // the stepwise search's last trial: the table the run keeps
+  int trials = 0;         // NPVs computed (yearly tables built)
+  bool stepwise = false;  // the search went stepwise (see SearchThresholdPrice)
 };
 
-// Stepwise search from 12.0 with the steps 1, 0.1, 0.01, 0.001 and 0.0001. npvAt builds the
-// table for a price and returns its NPV (kDCFFailure counts as negative). Each phase may take
-// trialLimit trials; the next one ends the search with TrialLimit.
-TThresholdSearch SearchThresholdPrice(const std::function<double(double price)>& npvAt,
+// The stepwise search from 12.0 with the steps 1, 0.1, 0.01, 0.001 and 0.0001: its results are
+// the stored ones. npvAt builds the table for a price and returns its NPV (kDCFFailure counts as
+// negative). Each phase may take trialLimit trials; the next one ends the search with
+// TrialLimit.
+TThresholdSearch SearchThresholdPriceStepwise(const std::function<double(double price)>& npvAt,
+                                              int trialLimit = kThresholdTrialLimit);
+
+// A trial's NPV computed without a message, or nothing when the trial would leave a message or
+// raise an error.
+using TQuietNpv = std::function<std::optional<double>(double price)>;
+
+// The stepwise search's result, bit for bit, from a fraction of its trials: each phase gallops,
+// then bisects over the same stepped prices, which finds the same crossing while the NPV rises
+// with the price. Wherever an NPV seen does not rise with the price (or is not a number), or
+// quietNpvAt gives nothing, the stepwise search runs instead, over the NPVs already known and
+// npvAt for the others, so that its messages and errors come as they always have. A crossing
+// beyond the trial limit shows from the limit's own trial, so TrialLimit costs a dozen tables.
+TThresholdSearch SearchThresholdPrice(const TQuietNpv& quietNpvAt,
+                                      const std::function<double(double price)>& npvAt,
                                       int trialLimit = kThresholdTrialLimit);
 
 }  // namespace quarnel

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "data/AppState.h"
@@ -16,6 +23,7 @@
 #include "engine/DCFReportLog.h"
 #include "engine/FinancialHelpers.h"
 #include "engine/MineModelCalculation.h"
+#include "engine/ThresholdSearches.h"
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
 
@@ -261,14 +269,14 @@ TEST(DCFSearchTest, SearchRules) {
     };
   };
   // Within 1 of zero at 12.0: accepted at once.
-  TThresholdSearch s = SearchThresholdPrice(linear(0, 0.6));
+  TThresholdSearch s = SearchThresholdPriceStepwise(linear(0, 0.6));
   EXPECT_EQ(s.outcome, TThresholdSearch::Outcome::Accepted);
   EXPECT_EQ(s.price, 12.0);
   EXPECT_EQ(s.trials, 1);
 
   // +3 at 5.0, -2 at 4.0: the nearer crossing steps back to 5.0 and the next phase goes up.
   calls.clear();
-  s = SearchThresholdPrice(linear(5, -22));
+  s = SearchThresholdPriceStepwise(linear(5, -22));
   ASSERT_GT(calls.size(), 11u);
   EXPECT_DOUBLE_EQ(calls[8], 4.0);
   EXPECT_NEAR(calls[9], 5.1, 1e-12);
@@ -279,7 +287,7 @@ TEST(DCFSearchTest, SearchRules) {
 
   // An NPV of exactly 0 does not end a phase.
   calls.clear();
-  SearchThresholdPrice(linear(1, -10));
+  SearchThresholdPriceStepwise(linear(1, -10));
   EXPECT_DOUBLE_EQ(calls[2], 10.0);
   EXPECT_DOUBLE_EQ(calls[3], 9.0);
 }
@@ -287,7 +295,7 @@ TEST(DCFSearchTest, SearchRules) {
 TEST(DCFSearchTest, EveryPhaseHasTheTrialLimit) {
   // Never crossing in the first phase: the 1001st trial ends the search.
   int n = 0;
-  TThresholdSearch s = SearchThresholdPrice([&](double) {
+  TThresholdSearch s = SearchThresholdPriceStepwise([&](double) {
     ++n;
     return -5.0;
   });
@@ -296,9 +304,182 @@ TEST(DCFSearchTest, EveryPhaseHasTheTrialLimit) {
   // An NPV that turns positive once and then never negative again used to loop for ever in
   // the second phase.
   n = 0;
-  s = SearchThresholdPrice([&](double) { return ++n == 1 ? -5.0 : 5.0; }, 50);
+  s = SearchThresholdPriceStepwise([&](double) { return ++n == 1 ? -5.0 : 5.0; }, 50);
   EXPECT_EQ(s.outcome, TThresholdSearch::Outcome::TrialLimit);
   EXPECT_EQ(n, 1 + 1 + 51);
+}
+
+std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The bracketing search ends as the stepwise one: outcome, price and the last trial (whose table
+// the run keeps), over NPVs given as functions of the price, some of which it cannot bracket.
+TEST(DCFSearchTest, BracketingEndsAsTheStepwiseSearch) {
+  using Npv = std::function<double(double)>;
+  using enum TThresholdSearch::Outcome;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto line = [](double slope, double root) -> Npv {
+    return [=](double p) { return slope * (p - root); };
+  };
+  auto except = [](Npv f, double at, double v) -> Npv {
+    return [=](double p) { return p == at ? v : f(p); };
+  };
+  const struct Case {
+    const char* name;
+    Npv npv;
+    std::function<bool(double)> leavesMessage;  // a trial the quiet one cannot make
+    bool stepwise;                              // the search must go stepwise
+    TThresholdSearch::Outcome outcome;
+    int maxTrials;  // 0: as many as the stepwise search
+  } cases[] = {
+      {"accepted at 12.0", [](double) { return 0.6; }, {}, false, Accepted, 1},
+      {"root above 12.0", line(1e5, 36.2937), {}, false, Searched, 40},
+      {"root below 12.0, stepping back", line(5, 4.4), {}, false, Searched, 40},
+      {"NPV 0 on a stepped price", line(1, 10), {}, false, Searched, 40},
+      {"kinked",
+       [](double p) { return p < 40 ? p - 40 : 1e6 * (p - 40); },
+       {},
+       false,
+       Searched,
+       40},
+      {"crossing at trial 1000", line(1, 1011.5), {}, false, Searched, 45},
+      {"crossing at trial 1001, nearer 0", line(1, 1012.7), {}, false, TrialLimit, 22},
+      {"crossing at trial 1001, farther from 0", line(1, 1012.3), {}, false, TrialLimit, 22},
+      {"crossing beyond trial 1001", line(1, 5000), {}, false, TrialLimit, 12},
+      {"never crossing going down", line(1, -5000), {}, false, TrialLimit, 12},
+      {"NPV falling", line(-1, 30), {}, true, TrialLimit, 0},
+      {"NPV flat", [](double) { return -5.0; }, {}, true, TrialLimit, 0},
+      {"no number at 12.0", [nan](double) { return nan; }, {}, true, TrialLimit, 0},
+      {"no number next to the crossing", except(line(1, 36.5), 36, nan), {}, true, Searched, 0},
+      // Up from 12.0 the gallop tries 13, 15, 19, 27 and 43, the stepwise search every price
+      // up to 37.
+      {"a dip the gallop sees", except(line(1, 36.29), 43, -100), {}, true, Searched, 0},
+      {"the failure value on the way",
+       except(line(1, 36.29), 19, kDCFFailure),
+       {},
+       true,
+       Searched,
+       0},
+      {"a message on the gallop's way", line(1, 36.29), [](double p) { return p == 43; }, true,
+       Searched, 0},
+      {"a message at every trial", line(1, 36.29), [](double) { return true; }, true, Searched, 0},
+      {"a message at the crossing", line(1, 36.29), [](double p) { return p == 37; }, true,
+       Searched, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> stepwiseTrials, loudTrials;
+    const TThresholdSearch expected = SearchThresholdPriceStepwise([&](double p) {
+      stepwiseTrials.push_back(p);
+      return c.npv(p);
+    });
+    const TThresholdSearch s = SearchThresholdPrice(
+        [&](double p) -> std::optional<double> {
+          if (c.leavesMessage && c.leavesMessage(p)) return std::nullopt;
+          return c.npv(p);
+        },
+        [&](double p) {
+          loudTrials.push_back(p);
+          return c.npv(p);
+        });
+    EXPECT_EQ(expected.outcome, c.outcome);
+    EXPECT_EQ(s.outcome, expected.outcome);
+    EXPECT_EQ(bitsOf(s.price), bitsOf(expected.price)) << s.price << " " << expected.price;
+    EXPECT_EQ(bitsOf(s.lastTrial), bitsOf(stepwiseTrials.back()));
+    EXPECT_EQ(bitsOf(expected.lastTrial), bitsOf(stepwiseTrials.back()));
+    EXPECT_EQ(s.stepwise, c.stepwise);
+    if (c.maxTrials) {
+      EXPECT_LE(s.trials, c.maxTrials);
+    }
+    // A trial that leaves a message is made as the stepwise search makes it, in its order, and
+    // no trial it does not make.
+    size_t at = 0;
+    for (const double p : loudTrials) {
+      while (at < stepwiseTrials.size() && bitsOf(stepwiseTrials[at]) != bitsOf(p)) ++at;
+      ASSERT_LT(at++, stepwiseTrials.size()) << "a trial the stepwise search does not make: " << p;
+    }
+    if (c.leavesMessage) {
+      const auto loud = std::count_if(loudTrials.begin(), loudTrials.end(), c.leavesMessage);
+      EXPECT_EQ(loud, std::count_if(stepwiseTrials.begin(), stepwiseTrials.end(), c.leavesMessage));
+    }
+  }
+}
+
+// Yearly inputs of generated one-section areas, the test model's figures scaled and the tax
+// zone's rates varied; every eighth area pays a severance tax of 150% of the price, so its NPV
+// falls as the price rises.
+TEST(DCFSearchTest, GeneratedAreasEndAsWithTheStepwiseSearch) {
+  unsigned seed = 2024;
+  auto next = [&seed](double lo, double hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * static_cast<double>((seed >> 8) % 100000) / 100000.0;
+  };
+  int areas = 0, falling = 0, differ = 0;
+  long tables = 0, stepwiseTables = 0;  // of the areas whose NPV rises
+  for (int i = 0; i < 240; ++i) {
+    TDCFMineModelResult mm = test::oneSection();
+    mm.AnnualROMTons[0] = next(2e5, 3e6);
+    auto& cost = mm.AnnualCosts[0];
+    for (double* v : {&cost.FuelAndLubes, &cost.Explosives, &cost.OperatingSupplies,
+                      &cost.RepairParts, &cost.AllRentals, &cost.GeneralExpenses,
+                      &cost.DirectCostRaw, &cost.Overhead, &cost.PropertyInsurance})
+      *v *= next(0.2, 3);
+    for (double& v : mm.CapitalByLife[0]) v *= next(0.1, 5);
+    mm.SectionInputs[0].MineableRR = next(40, 95);
+    TDCFAreaInputs in;
+    in.MMID = 1;
+    in.MineLife = next(5, 40);
+    in.OrgTonsCoal = mm.AnnualROMTons[0] * in.MineLife * next(1.5, 5);
+    in.Area = in.OrgTonsCoal / next(6000, 12000);
+    in.Partings = in.OrgTonsCoal * next(0, 0.2);
+    const TDCFAreaTons tons = ComputeAreaTons(in, mm, nullptr);
+    test::CaughtSearch c;
+    TDCFYearlyInputs& y = c.inputs;
+    y.ThresholdMode = true;
+    y.MineModel = mm;
+    y.MineLifeLPU = tons.MineLifeLPU;
+    y.InPlacePerYear = tons.InPlacePerYear;
+    y.UnitTonsPerYear = tons.UnitTonsPerYear;
+    y.UnitOM = tons.StoredOM;
+    y.UnitSalesTaxItem = tons.StoredSalesTaxItem;
+    y.Tax.FedRoyalU = next(0, 10);
+    y.Tax.Acquistion = next(0.01, 1);
+    y.Tax.StateServance = i % 8 == 7 ? 150 : next(0, 8);
+    y.Tax.StateAdVel = next(0, 2);
+    y.Tax.BlackLungU = 4.4;
+    y.Tax.MaxBlackLungU = next(0.5, 2);
+    y.Tax.PropReal = 50;
+    y.Tax.PropRealPer100 = 2;
+    y.Tax.ValueIn2Years = next(0, 2);
+    y.Tax.DepletionCoal = next(0, 15);
+    y.Tax.StateIncome = next(0, 9);
+    y.Tax.FedTax = next(0, 35);
+    y.Schedules[0] = MakeUnitSchedule(std::floor(next(1, 3.99)), static_cast<int>(next(25, 100)),
+                                      tons.MineLifeLPU);
+    y.NumYears = y.Schedules[0].UnitYears;
+    c.carry = next(0, 0.25);
+    if (tons.LMUCount == 0 || y.NumYears >= 100) continue;
+    ++areas;
+    const test::ReplayedSearch fast = test::replaySearch(c);
+    const test::ReplayedSearch stepwise = test::replayStepwiseSearch(c);
+    if (!test::sameSearchResult(fast.search, stepwise.search)) {
+      ++differ;
+      ADD_FAILURE() << "area " << i << ": " << fast.search.price << " for "
+                    << stepwise.search.price;
+    }
+    if (i % 8 == 7) {
+      ++falling;
+      EXPECT_TRUE(fast.search.stepwise) << "area " << i;
+    } else {
+      tables += fast.tables;
+      stepwiseTables += stepwise.tables;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GE(areas, 200);
+  EXPECT_GE(falling, 25);
+  std::printf("%d generated areas, %d with NPV falling; the others %ld tables, stepwise %ld\n",
+              areas, falling, tables, stepwiseTables);
+  EXPECT_LT(tables * 4, stepwiseTables);
 }
 
 // --- area tons and the logical production unit ----------------------------------------------
@@ -526,6 +707,78 @@ TEST_F(DCFEngineTest, SearchThatNeverCrossesEndsWithREP27) {
   // One NPV message for the run, then REP27.
   EXPECT_EQ(logMessages(),
             QStringList({QStringLiteral("Error in Calculating NPV"), QString::fromLatin1(kREP27)}));
+}
+
+// What the engine stores after its search, against the stepwise search over the same inputs:
+// the threshold price or the REP27 failure, and the yearly records of the stepwise search's last
+// trial.
+TEST_F(DCFEngineTest, StoresWhatTheStepwiseSearchGives) {
+  setRamp(5, 1, 50);
+  setSeam("NPVNotIRR", true);
+  const struct Case {
+    const char* name;
+    const char* taxField;
+    double value;
+    TThresholdSearch::Outcome outcome;
+    bool builtAgain;  // the search builds another table after the last trial's
+  } cases[] = {
+      {"normal", "Acquistion", 0.05, TThresholdSearch::Outcome::Searched, false},
+      {"normal, the last trial's table built again", "Acquistion", 1.75,
+       TThresholdSearch::Outcome::Searched, true},
+      {"normal, higher severance tax", "StateServance", 9, TThresholdSearch::Outcome::Searched,
+       false},
+      {"crossing beyond the trial limit", "Acquistion", 5000, TThresholdSearch::Outcome::TrialLimit,
+       false},
+      {"NPV falling", "StateServance", 150, TThresholdSearch::Outcome::TrialLimit, false},
+  };
+  const QString moved[] = {QStringLiteral("Exploration"), QStringLiteral("AcqCost"),
+                           QStringLiteral("AcqCostPreDev"), QStringLiteral("DevelopCarried")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    taxes.edit();
+    taxes[QString::fromLatin1(c.taxField)].setAsFloat(c.value);
+    taxes.post();
+    log.StartLog();
+    TDCFCalculation calc(tables(), mm, log, 1, taxId, 5);
+    calc.CalculateDCF();
+    const test::CaughtSearch caught{calc.YearlyInputs(), calc.HurdleRate() / 100};
+    const test::ReplayedSearch stepwise = test::replayStepwiseSearch(caught);
+    ASSERT_EQ(stepwise.search.outcome, c.outcome);
+    EXPECT_EQ(test::replaySearch(caught).builtAgain, c.builtAgain);
+    const bool searched = c.outcome == TThresholdSearch::Outcome::Searched;
+    EXPECT_EQ(bitsOf(areaF("ThresholdPrice")),
+              bitsOf(searched ? stepwise.search.price : kDCFFailure));
+    EXPECT_EQ(areaB("Calculated"), searched);
+    EXPECT_EQ(logMessages(), searched ? QStringList() : QStringList({QString::fromLatin1(kREP27)}));
+    if (c.value != 150) {
+      EXPECT_LT(calc.Trials() * 2, stepwise.tables);
+    }
+
+    TSalvageByClass salvage{};
+    const TDCFYearlyTable last =
+        BuildYearlyTable(caught.inputs, stepwise.search.lastTrial, caught.carry, salvage);
+    // After a search the stored table has the extra first year.
+    const int extra = searched ? 1 : 0;
+    ASSERT_EQ(years.recordCount(), static_cast<int>(last.Years.size()) + extra);
+    QStringList differ;
+    years.first();
+    for (int i = 0; i < extra; ++i) years.next();
+    for (const TDCFYear& y : last.Years) {
+      for (const TDCFYearColumn& column : DCFYearColumns()) {
+        if (extra && y.Year == 1 &&
+            std::find(std::begin(moved), std::end(moved), column.name) != std::end(moved))
+          continue;
+        if (bitsOf(years[column.name].asFloat()) != bitsOf(column.value(y)))
+          differ << QStringLiteral("year %1 %2").arg(y.Year).arg(column.name);
+      }
+      years.next();
+    }
+    EXPECT_TRUE(differ.isEmpty()) << differ.size() << " values differ, first "
+                                  << differ.value(0).toStdString();
+    taxes.edit();
+    taxes[QString::fromLatin1(c.taxField)].setAsFloat(c.taxField[0] == 'A' ? 0.05 : 3.5);
+    taxes.post();
+  }
 }
 
 TEST_F(DCFEngineTest, ErrorInsideTheRunMarksTheAreaAndReachesTheCaller) {

@@ -35,6 +35,7 @@
 #include "engine/MineModelCalculation.h"
 #include "engine/MineModelFixture.h"
 #include "engine/SameMineModelResults.h"
+#include "engine/ThresholdSearches.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
@@ -169,8 +170,12 @@ struct SampleRun {
   std::unique_ptr<TDCFCalculatorRun> run;
 };
 
-void valueEverySeam(const QString& folder, const QString& logs) {
+// searches: when given, catches what each threshold search of the run searched over.
+void valueEverySeam(const QString& folder, const QString& logs,
+                    std::vector<test::CaughtSearch>* searches = nullptr) {
   SampleRun sample(folder, logs);
+  Attachment catching;
+  if (searches) catching = test::catchSearches(sample.projectData.DCFCal1T, *sample.run, *searches);
   Table& projects = sample.projectData.ProjectT;
   Table& seams = sample.projectData.SeamT;
   for (projects.first(); !projects.eof(); projects.next())
@@ -244,6 +249,28 @@ TEST_P(SampleValuationTest, EveryAreaGetsABelievableThresholdPrice) {
   EXPECT_GE(believable * 10, static_cast<std::ptrdiff_t>(results.size()) * 9)
       << believable << " of " << results.size() << " areas priced within $" << kLowPrice << " to $"
       << kHighPrice;
+}
+
+// Every threshold search of the run, replayed: the engine's search ends as the stepwise one,
+// outcome, price and kept table, from fewer tables.
+TEST_P(SampleValuationTest, EverySearchEndsAsTheStepwiseSearch) {
+  QTemporaryDir tmp;
+  const QString folder = test::copyOfGeneratedSample(QString::fromLatin1(GetParam()), tmp);
+  ASSERT_FALSE(folder.isEmpty());
+  std::vector<test::CaughtSearch> searches;
+  valueEverySeam(folder, tmp.filePath(QStringLiteral("logs/")), &searches);
+  ASSERT_GE(searches.size(), 50u);
+  long tables = 0, stepwiseTables = 0;
+  for (size_t i = 0; i < searches.size(); ++i) {
+    const test::ReplayedSearch fast = test::replaySearch(searches[i]);
+    const test::ReplayedSearch stepwise = test::replayStepwiseSearch(searches[i]);
+    EXPECT_TRUE(test::sameSearchResult(fast.search, stepwise.search))
+        << "search " << i << ": " << fast.search.price << " for " << stepwise.search.price;
+    tables += fast.tables;
+    stepwiseTables += stepwise.tables;
+  }
+  std::printf("%zu searches: %ld tables, stepwise %ld\n", searches.size(), tables, stepwiseTables);
+  EXPECT_LT(tables * 2, stepwiseTables);
 }
 
 TEST_P(SampleValuationTest, StoresExactlyTheExpectedValues) {

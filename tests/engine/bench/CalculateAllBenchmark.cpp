@@ -4,15 +4,18 @@
 //
 // The run is set against its floor, measured in the same process so that the ratio holds on a
 // busy machine: the threshold searches of the run on in-memory numbers (the yearly inputs of
-// each DCF run that searched, caught while it writes) plus SQLite writing the same final rows
-// (every Area row, DCFCal1 and DCFYears) in one transaction into a new database. Counters: seconds
-// per area, floor_s (search_floor_s + write_floor_s), x_floor (the run's time over the floor) and
-// x_floor_cpu (the same of processor time), and the memory the run takes: rss_growth_MB (the
-// resident set after the run less before it) and peak_growth_MB (its high-water mark during the
-// run over the same), neither of which may depend on the number of areas. The room for the
-// inputs caught is made before the run, so it counts in neither; peak_rss_MB (of the whole
-// process) does count it. The time per area must not grow with the seam: compare s_per_area of
-// /250 with /16000.
+// each DCF run that searched, caught while it writes, searched again with the engine's search)
+// plus SQLite writing the same final rows (every Area row, DCFCal1 and DCFYears) in one
+// transaction into a new database. Counters: seconds per area, floor_s (search_floor_s +
+// write_floor_s), x_floor (the run's time over the floor) and x_floor_cpu (the same of processor
+// time); tables (yearly tables the run built), floor_tables (the floor's: the same),
+// stepwise_tables (what the stepwise search builds for the same searches), x_fewer_tables and
+// replay_speedup (the stepwise searches' processor time over the floor's); and the memory the
+// run takes: rss_growth_MB (the resident set after the run less before it) and peak_growth_MB
+// (its high-water mark during the run over the same), neither of which may depend on the number
+// of areas. The room for the inputs caught is made before the run, so it counts in neither;
+// peak_rss_MB (of the whole process) does count it. The time per area must not grow with the
+// seam: compare s_per_area of /250 with /16000.
 //
 // BM_CalculateAllSeams/<seams>/<areas a seam> values every seam of a project in turn, as a
 // database of many seams is valued: wall time, time per area and peak resident set. The full
@@ -39,6 +42,7 @@
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFCore.h"
 #include "engine/FinancialHelpers.h"
+#include "engine/ThresholdSearches.h"
 #include "platform/Database.h"
 #include "platform/Sqlite.h"
 
@@ -103,54 +107,17 @@ Seconds secondsOf(Work work) {
           cpuNow() - cpuStart};
 }
 
-// A seam of n areas: mostly continuous-miner areas of 1.1 to 3 LPUs, every fifth a longwall
-// area, every tenth below one LPU (valued twice).
-void generateSeam(test::CalculatorFixture& f, int n, int seam = 0, unsigned seed = 12345) {
-  if (!seam) seam = f.seam;
-  Transaction tx(f.tdb.db);
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<double>((seed >> 8) % 10000) / 10000.0;
-  };
-  for (int i = 0; i < n; ++i) {
-    test::CalculatorArea a;
-    const QString name = QStringLiteral("Block %1").arg(i + 1, 4, 10, QLatin1Char('0'));
-    if (i % 5 == 4)
-      a = f.longwallArea(name, 100e6 + 80e6 * next());
-    else if (i % 10 == 3)
-      a = f.cmArea(name, 0.3 + 0.5 * next());
-    else
-      a = f.cmArea(name, 1.1 + 1.9 * next());
-    f.tdb.db.connection().execute(
-        "INSERT INTO Area (SeamID, ProjectID, AreaName, Area, OrgTonsCoal, Partings, MineLife, "
-        "MMID, TaxID, HaulID, Washed, GroupingsID, Geo_Location) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, -1, ?)",
-        {seam, f.project, name, a.acres, a.tons, a.partings, a.mineLife, a.mmid, f.models.tax,
-         f.models.haul, a.washed, a.geo});
-  }
-  tx.commit();
-}
-
-// What one DCF run searched over.
-struct CaughtSearch {
-  TDCFYearlyInputs inputs;
-  double carry = 0;
-};
-
-// The threshold searches of the run again, on the inputs caught: the arithmetic alone.
-Seconds searchFloorSeconds(std::span<const CaughtSearch> searches) {
+// The threshold searches of the run again, on the inputs caught: the arithmetic alone, with the
+// engine's search, and the tables they build. With stepwise set, the stepwise search instead.
+Seconds searchFloorSeconds(std::span<const test::CaughtSearch> searches, bool stepwise,
+                           long& tables) {
+  tables = 0;
   return secondsOf([&] {
-    for (const CaughtSearch& c : searches) {
-      TSalvageByClass salvage{};
-      const TThresholdSearch s = SearchThresholdPrice([&](double price) {
-        const TDCFYearlyTable t = BuildYearlyTable(c.inputs, price, c.carry, salvage);
-        const auto flow = CashFlowOf(t, SalvageTotal(salvage));
-        // As the engine discounts: the table's own years (the entries after them are 0).
-        const size_t used = std::min(t.Years.size(), flow.size());
-        return static_cast<double>(
-            NpvOfValues(c.carry, std::span<const double>(flow.data(), used)));
-      });
-      benchmark::DoNotOptimize(s.price);
+    for (const test::CaughtSearch& c : searches) {
+      const test::ReplayedSearch r =
+          stepwise ? test::replayStepwiseSearch(c) : test::replaySearch(c);
+      tables += r.tables;
+      benchmark::DoNotOptimize(r.search.price);
     }
   });
 }
@@ -226,7 +193,7 @@ Seconds writeFloorSeconds(Database& valued, Database& before) {
 void BM_CalculateAllAreas(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   test::CalculatorFixture f;
-  generateSeam(f, n);
+  test::generateSeam(f, n);
   // The areas before the run, for the write floor's database.
   test::TempProjectDatabase before;
   {
@@ -239,13 +206,16 @@ void BM_CalculateAllAreas(benchmark::State& state) {
   // An area searches once: its own run, or its fractional rerun when it holds less than one
   // LPU (whose first run finds no unit to value and does not search). The room is made, and
   // written, before the run, so that catching adds nothing to what the run is seen to take.
-  std::vector<CaughtSearch> searches(static_cast<size_t>(n));
+  std::vector<test::CaughtSearch> searches(static_cast<size_t>(n));
   size_t caught = 0;
+  long runTables = 0;
   // Each DCF run posts its area's DCFCal1 record once, while the run logic holds the engine.
   const Attachment catching = f.projectData.DCFCal1T.afterPost.attach([&](Dataset&) {
     const TDCFCalculation* dcf = f.run->DCFEngine();
-    if (!dcf || !dcf->YearlyInputs().ThresholdMode || dcf->LMUCount() == 0) return;
-    const CaughtSearch c{dcf->YearlyInputs(), dcf->HurdleRate() / 100};
+    if (!dcf) return;
+    runTables += dcf->Trials();
+    if (!dcf->YearlyInputs().ThresholdMode || dcf->LMUCount() == 0) return;
+    const test::CaughtSearch c{dcf->YearlyInputs(), dcf->HurdleRate() / 100};
     if (caught < searches.size())
       searches[caught] = c;
     else
@@ -265,8 +235,10 @@ void BM_CalculateAllAreas(benchmark::State& state) {
         QStringLiteral("VACUUM INTO ?"),
         {QString::fromLocal8Bit(keep) + QStringLiteral("/%1.sqlite").arg(n)});
 
-  const Seconds searchFloor =
-      searchFloorSeconds(std::span<const CaughtSearch>(searches.data(), caught));
+  const std::span<const test::CaughtSearch> replayed(searches.data(), caught);
+  long floorTables = 0, stepwiseTables = 0;
+  const Seconds searchFloor = searchFloorSeconds(replayed, false, floorTables);
+  const Seconds stepwiseFloor = searchFloorSeconds(replayed, true, stepwiseTables);
   const Seconds writeFloor = writeFloorSeconds(f.tdb.db, before.db);
   const int calculated =
       f.rows(QStringLiteral("SELECT COUNT(*) FROM Area WHERE Calculated AND ThresholdPrice > 0"));
@@ -276,6 +248,12 @@ void BM_CalculateAllAreas(benchmark::State& state) {
   state.counters["log_lines"] = static_cast<double>(f.reportLog.lines().size()) - 4;
   state.counters["s_per_area"] = benchmark::Counter(
       n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["tables"] = static_cast<double>(runTables);
+  state.counters["floor_tables"] = static_cast<double>(floorTables);
+  state.counters["stepwise_tables"] = static_cast<double>(stepwiseTables);
+  state.counters["x_fewer_tables"] =
+      static_cast<double>(stepwiseTables) / static_cast<double>(std::max(floorTables, 1L));
+  state.counters["replay_speedup"] = stepwiseFloor.cpu / searchFloor.cpu;
   state.counters["search_floor_s"] = searchFloor.wall;
   state.counters["write_floor_s"] = writeFloor.wall;
   state.counters["floor_s"] = searchFloor.wall + writeFloor.wall;
@@ -301,7 +279,7 @@ void BM_CalculateAllSeams(benchmark::State& state) {
   for (int s = 1; s < seamCount; ++s)
     seams.push_back(f.addSeam(QStringLiteral("Seam %1").arg(s + 1), true));
   for (size_t s = 0; s < seams.size(); ++s)
-    generateSeam(f, perSeam, seams[s], 12345u + static_cast<unsigned>(s));
+    test::generateSeam(f, perSeam, seams[s], 12345u + static_cast<unsigned>(s));
   f.open();
   const double rssBefore = residentMegabytes();
   Seconds runSeconds;
