@@ -196,15 +196,6 @@ void TSeamCalcu::CalculateSummary() {
   SumByCostClass();
 }
 
-// A tax list that cannot be searched (closed) finds nothing.
-bool TSeamCalcu::findTaxTable(int taxId) {
-  try {
-    return mineData_.FindTaxTable(taxId);
-  } catch (const DatasetError&) {
-    return false;
-  }
-}
-
 bool TSeamCalcu::UseGroupings() const {
   Dataset& seam = project_.SeamT;
   return seam.active() && !seam.isEmpty() && seam["UseGroupings"].asBoolean();
@@ -219,31 +210,48 @@ QString TSeamCalcu::MineTypeName(int mineTypeId) {
 }
 
 // A longwall or truck-shovel-and-dragline model leaves the type of its last section on the
-// area; the summary counts such areas under the model's first type, permanently.
+// area; the summary counts such areas under the model's first type, permanently. The areas are
+// read where they stand; only those whose type changes are posted, and the area query is read
+// again only then (or when it is closed).
 void TSeamCalcu::NormalizeAreaMineTypes() {
   Dataset& area = project_.AreaT;
+  bool changed = false;
   if (area.active() && !area.isEmpty()) {
     ControlsOff quiet(area);
-    CursorRestore keep(area, CursorRestore::Position);
-    // Marked first and changed after, so a filter on the type cannot make the walk skip rows.
-    std::vector<std::pair<Bookmark, int>> changes;
-    for (area.first(); !area.eof(); area.next()) {
+    DetailsOff still(area);
+    area.checkBrowseMode();  // as the first move of a walk would
+    // The rows (by place in the view) and their new types.
+    std::vector<std::pair<int, int>> changes;
+    int row = 0;
+    area.forEachRow([&] {
       const int type = area["MineTypeID"].asInteger();
-      if (type == 6 || type == 8)
-        changes.emplace_back(area.bookmark(), 6);
-      else if (type == 9 || type == 10 || type == 12)
-        changes.emplace_back(area.bookmark(), 9);
+      if (type == 8)
+        changes.emplace_back(row, 6);
+      else if (type == 10 || type == 12)
+        changes.emplace_back(row, 9);
+      ++row;
+    });
+    if (!changes.empty()) {
+      CursorRestore keep(area, CursorRestore::Position);
+      // Marked first and changed after, so a filter on the type cannot make the posts skip rows.
+      std::vector<std::pair<Bookmark, int>> marks;
+      for (const auto& [place, type] : changes) {
+        area.setRecNo(place + 1);
+        marks.emplace_back(area.bookmark(), type);
+      }
+      Transaction write(*area.database());
+      for (const auto& [mark, type] : marks) {
+        area.gotoBookmark(mark);
+        area.edit();
+        area["MineTypeID"].setAsInteger(type);
+        area.post();
+      }
+      write.commit();
+      changed = true;
     }
-    Transaction write(*area.database());
-    for (const auto& [mark, type] : changes) {
-      area.gotoBookmark(mark);
-      area.edit();
-      area["MineTypeID"].setAsInteger(type);
-      area.post();
-    }
-    write.commit();
   }
   Dataset& q = project_.AreaQ;
+  if (!changed && q.active()) return;
   q.close();
   q.open();
 }
@@ -277,6 +285,9 @@ void TSeamCalcu::SumAreas() {
   double areaSum = 0, dilutionInchSum = 0, marketSum = 0;
   int areaCount = 0;
   {
+    // The areas' references and the models' sections looked up in place: the lists the windows
+    // show move once, after the walk.
+    AreaReferenceScope references(project_);
     FlagScope calc(project_.AreaQCalcEnabled);
     Dataset& projectT = project_.ProjectT;
     LessThanHeading = projectT.active() && !projectT.isEmpty()
@@ -306,8 +317,11 @@ void TSeamCalcu::SumAreas() {
       line.CleanCost += q["CleanTonsCost"].asFloat();
 
       ++areaCount;
-      if (findTaxTable(q["TaxID"].asInteger()))
-        marketSum += mineData_.TaxesT["MarketTon"].asCurrency();
+      bool taxFound = false;
+      const QVariant market =
+          references.findTaxTable(q["TaxID"].asInteger(), QStringLiteral("MarketTon"), &taxFound);
+      if (taxFound)
+        marketSum += mineData_.TaxesT["MarketTon"].convert(market).toDouble();
       else
         prompts().error(QString::fromLatin1(kTaxTableNotFound));
 
@@ -333,6 +347,7 @@ void TSeamCalcu::SumAreas() {
         blockStart = static_cast<int>(gGroupLines.size());
       }
     }
+    references.finish();
   }
 
   averageMarketPrice_ = areaCount > 0 ? marketSum / areaCount : 0;
