@@ -65,17 +65,25 @@ struct AreaKey {
   int mmid = 0;
 };
 
-AreaKey readKey(const Dataset& q) { return {q["MineTypeID"].asInteger(), q["MMID"].asInteger()}; }
+// The key fields of the area query, found once for a walk: its rows are many, its fields fixed
+// while it stays open.
+struct KeyFields {
+  explicit KeyFields(const Dataset& q) : mineType(q["MineTypeID"]), mmid(q["MMID"]) {}
+  const Field& mineType;
+  const Field& mmid;
+};
+
+AreaKey readKey(const KeyFields& k) { return {k.mineType.asInteger(), k.mmid.asInteger()}; }
 
 // Moves to the next row and tells whether the group and the block of `current` end there.
 struct Ends {
   bool group = false;
   bool block = false;
 };
-Ends advance(Dataset& q, const AreaKey& current, bool useGroupings) {
+Ends advance(Dataset& q, const KeyFields& k, const AreaKey& current, bool useGroupings) {
   q.next();
   if (q.eof()) return {true, true};
-  const AreaKey next = readKey(q);
+  const AreaKey next = readKey(k);
   const bool block = next.mineType != current.mineType;
   return {block || (useGroupings && next.mmid != current.mmid), block};
 }
@@ -262,8 +270,9 @@ void TSeamCalcu::InitializeSummaryArrays() {
   int lines = 0;
   {
     ControlsOff quiet(q);
+    const KeyFields keys(q);
     for (q.first(); !q.eof();) {
-      const Ends ends = advance(q, readKey(q), groupings);
+      const Ends ends = advance(q, keys, readKey(keys), groupings);
       lines += (ends.group ? 1 : 0) + (ends.block ? 1 : 0);
     }
   }
@@ -300,28 +309,34 @@ void TSeamCalcu::SumAreas() {
     std::map<int, QString> typeNames;
 
     ControlsOff quiet(q);
+    const KeyFields keys(q);
+    const Field &acres = q["Area"], &dilutionInches = q["DilutionInchesAreaCal"],
+                &tonsCoal = q["TonsCoal"], &partings = q["Partings"], &dilTons = q["DilTons"],
+                &mineable = q["MineableTons"], &rom = q["ROM"], &cleanTons = q["CleanTons"],
+                &cleanCost = q["CleanTonsCost"], &taxId = q["TaxID"], &sulfur = q["Sulfur"],
+                &ash = q["Ash"], &btu = q["BTU"], &moisture = q["Moisture"];
+    const QString marketTon = QStringLiteral("MarketTon"), modelName = QStringLiteral("ModelName");
     for (q.first(); !q.eof();) {
-      const AreaKey key = readKey(q);
-      areaSum += q["Area"].asFloat();
-      dilutionInchSum += q["DilutionInchesAreaCal"].asFloat();
+      const AreaKey key = readKey(keys);
+      areaSum += acres.asFloat();
+      dilutionInchSum += dilutionInches.asFloat();
 
       const int row = MethodRow(key.mineType);
       if (row >= 0) {
-        ResourceTable[row][resource_col::Coal] += q["TonsCoal"].asFloat();
-        ResourceTable[row][resource_col::Parting] += q["Partings"].asFloat();
-        ResourceTable[row][resource_col::Dilution] += q["DilTons"].asFloat();
+        ResourceTable[row][resource_col::Coal] += tonsCoal.asFloat();
+        ResourceTable[row][resource_col::Parting] += partings.asFloat();
+        ResourceTable[row][resource_col::Dilution] += dilTons.asFloat();
       }
-      line.MineableTons += q["MineableTons"].asFloat();
-      line.ROMTons += q["ROM"].asFloat();
-      line.CleanTons += q["CleanTons"].asFloat();
-      line.CleanCost += q["CleanTonsCost"].asFloat();
+      line.MineableTons += mineable.asFloat();
+      line.ROMTons += rom.asFloat();
+      line.CleanTons += cleanTons.asFloat();
+      line.CleanCost += cleanCost.asFloat();
 
       ++areaCount;
       bool taxFound = false;
-      const QVariant market =
-          references.findTaxTable(q["TaxID"].asInteger(), QStringLiteral("MarketTon"), &taxFound);
+      const QVariant market = references.findTaxTable(taxId.asInteger(), marketTon, &taxFound);
       if (taxFound)
-        marketSum += mineData_.TaxesT["MarketTon"].convert(market).toDouble();
+        marketSum += mineData_.TaxesT[marketTon].convert(market).toDouble();
       else
         prompts().error(QString::fromLatin1(kTaxTableNotFound));
 
@@ -330,11 +345,10 @@ void TSeamCalcu::SumAreas() {
       if (name == typeNames.end())
         name = typeNames.emplace(key.mineType, MineTypeName(key.mineType)).first;
       blockTypeName = name->second;
-      groupName = groupings ? q["ModelName"].asString() : blockTypeName;
-      lastArea_ = {q["Sulfur"].asFloat(), q["Ash"].asFloat(), q["BTU"].asFloat(),
-                   q["Moisture"].asFloat()};
+      groupName = groupings ? q[modelName].asString() : blockTypeName;
+      lastArea_ = {sulfur.asFloat(), ash.asFloat(), btu.asFloat(), moisture.asFloat()};
 
-      const Ends ends = advance(q, key, groupings);
+      const Ends ends = advance(q, keys, key, groupings);
       if (ends.group) {
         CalculateGroupRates(line);
         line.GroupName = groupName.left(kGroupNameLength);
