@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -64,6 +65,35 @@ namespace {
 const QString kPanelFilter = QStringLiteral("0");
 const QString kPanelCount = QStringLiteral("1");
 const QString kPanelBusy = QStringLiteral("2");
+
+// The area a walk is at, painted at most every 100 ms: a paint at every area took longer than
+// the area's check. flush() shows the last area when the walk ends.
+class AreaProgressPainter {
+ public:
+  AreaProgressPainter(StatusPanels& bar, QString prefix) : bar_(bar), prefix_(std::move(prefix)) {}
+  void area(int count, const QString& id) {
+    count_ = count;
+    id_ = id;
+    pending_ = true;
+    if (!shown_.isValid() || shown_.elapsed() >= 100) flush();
+  }
+  void flush() {
+    if (!pending_) return;
+    pending_ = false;
+    bar_.setText(kPanelCount, QStringLiteral("Number of Records: %1").arg(count_));
+    bar_.setText(kPanelBusy, prefix_ + id_);
+    bar_.repaint();
+    shown_.start();
+  }
+
+ private:
+  StatusPanels& bar_;
+  QString prefix_;
+  QElapsedTimer shown_;
+  int count_ = 0;
+  QString id_;
+  bool pending_ = false;
+};
 const QString kPositionName = QStringLiteral("RaveReportForm");
 
 QLineEdit* titleEdit(QWidget* parent, const char* name) {
@@ -742,19 +772,17 @@ void TRaveReportForm::PrintProjectSeamReport() {
   progress.seam = [this](const QString& seam) {
     StatusBar1->setText(kPanelFilter, QStringLiteral("Seam: ") + seam);
   };
-  progress.area = [this](int count, const QString& id) {
-    StatusBar1->setText(kPanelCount, QStringLiteral("Number of Records: %1").arg(count));
-    StatusBar1->setText(kPanelBusy, QStringLiteral("Calculating Area: ") + id);
-    StatusBar1->repaint();
-  };
-  if (!ValidateReportAreas(*project_, seamReport, progress)) return;
-  progress.area = [this](int count, const QString& id) {
-    StatusBar1->setText(kPanelCount, QStringLiteral("Number of Records: %1").arg(count));
-    StatusBar1->setText(kPanelBusy, QStringLiteral("Calculating: ") + id);
-    StatusBar1->repaint();
-  };
-  if (!RecalculateReportAreas(*project_, seamReport, ReCalMMCB->isChecked(), RecalculateAreaCost,
-                              progress)) {
+  AreaProgressPainter checking(*StatusBar1, QStringLiteral("Calculating Area: "));
+  progress.area = [&checking](int count, const QString& id) { checking.area(count, id); };
+  const bool valid = ValidateReportAreas(*project_, seamReport, progress);
+  checking.flush();
+  if (!valid) return;
+  AreaProgressPainter calculating(*StatusBar1, QStringLiteral("Calculating: "));
+  progress.area = [&calculating](int count, const QString& id) { calculating.area(count, id); };
+  const bool calculated = RecalculateReportAreas(*project_, seamReport, ReCalMMCB->isChecked(),
+                                                 RecalculateAreaCost, progress);
+  calculating.flush();
+  if (!calculated) {
     calcErrorIndicators().setRed(ReportErrorBtn);
     return;
   }

@@ -1,6 +1,7 @@
 #include "data/DatabaseMaintenance.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 
 #include "data/AppState.h"
@@ -216,6 +217,20 @@ bool DatabaseCatalogue::restructureAfterBackup(const QString& folder) {
   return true;
 }
 
+QString DamageOnOpening(const QString& file, QSettings& settings) {
+  const QString key = QStringLiteral("SoundDatabaseFiles/") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
+  const QString before = DatabaseFolder::fileStamp(file);
+  if (!before.isEmpty() && settings.value(key).toString() == before) return {};
+  const QString damage = DatabaseFolder::quickCheck(file);
+  // Taken on both sides of the check: a file that changed meanwhile is checked again next time.
+  if (damage.isEmpty() && !before.isEmpty() && DatabaseFolder::fileStamp(file) == before)
+    settings.setValue(key, before);
+  else
+    settings.remove(key);
+  return damage;
+}
+
 bool DatabaseCatalogue::OpenSelectedDatabase() {
   if (catalogueEmpty()) {
     prompts().error(QString::fromLatin1(kNoDatabasesToOpen));
@@ -247,7 +262,7 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
     setPanel(0, kDatabaseClosed);
     return false;
   }
-  if (const QString damage = present ? DatabaseFolder::quickCheck(file) : QString();
+  if (const QString damage = present ? DamageOnOpening(file, userSettings()) : QString();
       !damage.isEmpty()) {
     offerRestore(folder, name, damage);
     setPanel(0, kDatabaseClosed);

@@ -5,6 +5,7 @@
 // here as plain state. The window shows that state, runs its dialogs and calls these commands;
 // every message goes through prompts(), and `hooks` reach the main window and the back-up
 // window.
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +19,13 @@ class SqlConnection;
 class TSessionDataMod;
 
 enum class StatusColour { Normal, Yellow, Aqua, Fuchsia, Red };
+
+// The damage check of a database file about to be opened (DatabaseFolder::quickCheck): empty
+// when the file is sound. The check reads every page, seconds for a large file, so a file found
+// sound is not read again while it stays as it was then (DatabaseFolder::fileStamp, kept per
+// file in the user's settings): anything that writes the file, this program or another, has it
+// checked at its next opening.
+QString DamageOnOpening(const QString& file, QSettings& settings);
 
 struct StatusPanel {
   QString text;

@@ -52,7 +52,8 @@ std::vector<OpenStep> databaseOpenSteps(TQuarnelDataForm& m, TProjectDataForm& p
       s("MineMethodT", &p.MineMethodT),
       s("GroupingsT", &p.GroupingsT),
       s("GroupingsLUT", &p.GroupingsLUT),
-      s("AreaLUT", &p.AreaLUT),
+      // AreaLUT (every area) is not opened here: only a grouping's delete refreshes it, and
+      // only when someone opened it.
       s(kDatabaseOpenStep, nullptr),
       s("ProjectPrefsT", &p.ProjectPrefsT),
       s("SummaryT", &p.SummaryT),

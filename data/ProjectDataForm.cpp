@@ -8,6 +8,10 @@
 #include "platform/Rounding.h"
 #include "platform/Sqlite.h"
 
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 namespace quarnel {
 
 namespace {
@@ -165,6 +169,118 @@ double parrBtu(double btu, double sulfur, double ash) {
   if (d == 0) return 0;
   return roundHalfEven((btu - 50 * sulfur) * 100 / d);
 }
+
+namespace {
+
+// A search as the mine-data module's find helpers make it (Dataset::locate), except that a list
+// already on the wanted row is not moved: moving it again would run its scroll rules and
+// invalidate every calculated field, so AreaQ would compute each row once per field read. A
+// list that cannot be searched counts as a row not found.
+bool findMoving(Table& ds, const QString& key, int value) {
+  if (ds.active() && ds.state() == DatasetState::Browse && !ds.isEmpty() && !ds[key].isNull() &&
+      ds[key].asInteger() == value)
+    return true;
+  try {
+    return ds.locate(key, {value});
+  } catch (const DatasetError&) {
+    return false;
+  }
+}
+
+const QString& mmidName() {
+  static const QString n = QStringLiteral("MMID");
+  return n;
+}
+const QString& haulIdName() {
+  static const QString n = QStringLiteral("HaulID");
+  return n;
+}
+const QString& taxIdName() {
+  static const QString n = QStringLiteral("TaxID");
+  return n;
+}
+
+int referenceCode(bool model, bool haul, bool tax) {
+  // Indexed by missing tax (1) + missing haul (2) + missing model (4).
+  static constexpr int kCodes[8] = {0, 1, 2, 4, 3, 5, 6, 7};
+  return kCodes[(tax ? 0 : 1) + (haul ? 0 : 2) + (model ? 0 : 4)];
+}
+
+// One list searched in place: where findMoving, area after area, would have left it. It is on
+// its first row (never moved) or on the first row of the last key it moved to.
+class ListInPlace {
+ public:
+  ListInPlace(Table& ds, const QString& key) : ds_(ds), key_(key) {
+    if (!ds.active()) {
+      mode_ = Closed;
+    } else if (ds.state() != DatasetState::Browse) {
+      mode_ = Moving;
+    } else {
+      mode_ = InPlace;
+      if (!ds.isEmpty() && !ds[key].isNull()) startKey_ = ds[key].asInteger();
+    }
+  }
+
+  // findMoving(value).
+  bool find(int value) {
+    switch (mode_) {
+      case Closed: return false;
+      case Moving: return findMoving(ds_, key_, value);
+      case InPlace: break;
+    }
+    if (moved_ ? movedTo_ == value : startKey_ == value) return true;
+    return locate(value);
+  }
+  // Dataset::locate(value), which moves also when the list is on such a row already.
+  bool locate(int value) {
+    switch (mode_) {
+      case Closed: return false;
+      case Moving: return ds_.locate(key_, {value});
+      case InPlace: break;
+    }
+    if (!exists(value)) return false;
+    moved_ = true;
+    movedTo_ = value;
+    return true;
+  }
+  // A field of the row the list would be on.
+  QVariant value(const QString& field) {
+    if (mode_ != InPlace || !moved_) return ds_[field].value();
+    return ds_.lookup(key_, {movedTo_}, field);
+  }
+  void finish() {
+    if (mode_ != InPlace || !moved_) return;
+    moved_ = false;
+    startKey_ = movedTo_;
+    ds_.locate(key_, {movedTo_});
+  }
+
+ private:
+  bool exists(int value) {
+    auto known = exists_.find(value);
+    if (known == exists_.end())
+      known = exists_.insert(value, !ds_.lookup(key_, {value}, key_).isNull());
+    return *known;
+  }
+
+  enum Mode { Closed, Moving, InPlace };
+  Table& ds_;
+  const QString& key_;
+  Mode mode_ = Closed;
+  std::optional<int> startKey_;
+  bool moved_ = false;
+  int movedTo_ = 0;
+  QHash<int, bool> exists_;
+};
+
+}  // namespace
+
+struct AreaReferenceScope::State {
+  explicit State(TQuarnelDataForm& m)
+      : models(m.MMT, mmidName()), hauls(m.HaulCostT, haulIdName()), taxes(m.TaxesT, taxIdName()) {}
+  ListInPlace models, hauls, taxes;
+  std::unordered_map<qint64, std::vector<SectionFigures>> sections;  // by MMID
+};
 
 TProjectDataForm::TProjectDataForm(Database& db, TQuarnelDataForm& mineData)
     : db_(db), mineData_(mineData) {
@@ -402,8 +518,20 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
   const bool washed = flag(ds, "Washed");
   const double costPerTon = washed ? num(ds, "WashedCostPerTon") : num(ds, "CostPerTon");
 
-  const std::vector<SectionFigures> sections =
-      sectionFigures(db_, ds[QStringLiteral("MMID")].value());
+  const QVariant mmid = ds[mmidName()].value();
+  std::vector<SectionFigures> read;
+  const std::vector<SectionFigures>* found = nullptr;
+  const bool wholeKey = mmid.typeId() == QMetaType::LongLong || mmid.typeId() == QMetaType::Int;
+  if (referenceScope_ && wholeKey) {
+    auto known = referenceScope_->sections.find(mmid.toLongLong());
+    if (known == referenceScope_->sections.end())
+      known = referenceScope_->sections.emplace(mmid.toLongLong(), sectionFigures(db_, mmid)).first;
+    found = &known->second;
+  } else {
+    read = sectionFigures(db_, mmid);
+    found = &read;
+  }
+  const std::vector<SectionFigures>& sections = *found;
   const SectionFigures first = sections.empty() ? SectionFigures{} : sections.front();
   double sumA = 0, sumAR = 0;
   for (const SectionFigures& s : sections) {
@@ -429,31 +557,57 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
   setNum(ds, "CleanTonsCost", cleanCoal * costPerTon + cleanParting * costPerTon);
 }
 
-int TProjectDataForm::CheckAreaReferences(Dataset& area) {
-  // A dataset already on the row needs no search: moving it again would run its scroll rules
-  // and invalidate every calculated field, so AreaQ would compute each row once per field read.
-  // A dataset the finder cannot search counts as a row not found.
-  const auto found = [](Table& ds, const QString& key, int value, auto&& find) {
-    if (ds.active() && ds.state() == DatasetState::Browse && !ds.isEmpty() && !ds[key].isNull() &&
-        ds[key].asInteger() == value)
-      return true;
+AreaReferenceScope::AreaReferenceScope(TProjectDataForm& project) : project_(project) {
+  if (project.referenceScope_) return;
+  state_ = std::make_unique<State>(project.mineData_);
+  project.referenceScope_ = state_.get();
+}
+
+AreaReferenceScope::~AreaReferenceScope() {
+  try {
+    finish();
+  } catch (...) {
+  }
+  if (state_) project_.referenceScope_ = nullptr;
+}
+
+void AreaReferenceScope::finish() {
+  if (!state_) return;
+  // In the order the checks search them.
+  state_->models.finish();
+  state_->hauls.finish();
+  state_->taxes.finish();
+}
+
+QVariant AreaReferenceScope::findTaxTable(int taxId, const QString& field, bool* found) {
+  TQuarnelDataForm& m = project_.mineData_;
+  if (!project_.referenceScope_) {
     try {
-      return static_cast<bool>(find(value));
+      *found = m.FindTaxTable(taxId);
     } catch (const DatasetError&) {
-      return false;
+      *found = false;
     }
-  };
-  const QString mmid = QStringLiteral("MMID"), haulId = QStringLiteral("HaulID"),
-                taxId = QStringLiteral("TaxID");
-  const bool model = found(mineData_.MMT, mmid, area[mmid].asInteger(),
-                           [this](int v) { return mineData_.FindMineModel(v); });
-  const bool haul = found(mineData_.HaulCostT, haulId, area[haulId].asInteger(),
-                          [this](int v) { return mineData_.FindHaulCostTable(v); });
-  const bool tax = found(mineData_.TaxesT, taxId, area[taxId].asInteger(),
-                         [this](int v) { return mineData_.FindTaxTable(v); });
-  // Indexed by missing tax (1) + missing haul (2) + missing model (4).
-  static constexpr int kCodes[8] = {0, 1, 2, 4, 3, 5, 6, 7};
-  return kCodes[(tax ? 0 : 1) + (haul ? 0 : 2) + (model ? 0 : 4)];
+    return *found ? m.TaxesT[field].value() : QVariant();
+  }
+  ListInPlace& taxes = project_.referenceScope_->taxes;
+  try {
+    *found = taxes.locate(taxId);
+  } catch (const DatasetError&) {
+    *found = false;
+  }
+  return *found ? taxes.value(field) : QVariant();
+}
+
+int TProjectDataForm::CheckAreaReferences(Dataset& area) {
+  const int mmid = area[mmidName()].asInteger();
+  const int haulId = area[haulIdName()].asInteger();
+  const int taxId = area[taxIdName()].asInteger();
+  if (AreaReferenceScope::State* s = referenceScope_)
+    return referenceCode(s->models.find(mmid), s->hauls.find(haulId), s->taxes.find(taxId));
+  const bool model = findMoving(mineData_.MMT, mmidName(), mmid);
+  const bool haul = findMoving(mineData_.HaulCostT, haulIdName(), haulId);
+  const bool tax = findMoving(mineData_.TaxesT, taxIdName(), taxId);
+  return referenceCode(model, haul, tax);
 }
 
 // --- summaries ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -25,6 +26,7 @@
 namespace quarnel {
 
 class TQuarnelDataForm;
+class TProjectDataForm;
 
 // A seam's moist, mineral-matter-free heat value (MAFBTU) by the Parr formula, to whole Btu
 // (halves to even); 0 when the divisor is 0.
@@ -35,6 +37,33 @@ struct ProjectDataNotices {
   Notification<> ShowProjectSeamInStatus;  // ProjectT or SeamT scrolled
   Notification<> ResetAreaInspectors;      // before an AreaT post
   Notification<> ShowAdvancedPickList;     // SchemaAdvancedT scrolled
+};
+
+// Checks the references of many areas in a row (a report's area checks, the seam summary)
+// without moving the mine-model, haul-cost and tax lists at every area: windows showing those
+// lists follow each move (the mine-model window refits its grids). While a scope lives,
+// CheckAreaReferences looks the rows up in place and the area tonnage reads each model's
+// sections once; finish(), or the end of the scope, moves each list once, to the row the checks
+// one by one would have left it on. A list in edit or insert state is checked as always (the
+// search posts it and moves); a scope inside another changes nothing. Nothing may write the
+// three lists, the models or their sections while a scope lives.
+class AreaReferenceScope {
+ public:
+  explicit AreaReferenceScope(TProjectDataForm& project);
+  ~AreaReferenceScope();  // finish(), failures dropped
+  AreaReferenceScope(const AreaReferenceScope&) = delete;
+  AreaReferenceScope& operator=(const AreaReferenceScope&) = delete;
+
+  // The tax table taxId as FindTaxTable finds it (it always searches): the value of one of its
+  // fields, and whether it exists. TaxesT ends on it when the scope finishes.
+  QVariant findTaxTable(int taxId, const QString& field, bool* found);
+  void finish();
+
+  struct State;
+
+ private:
+  TProjectDataForm& project_;
+  std::unique_ptr<State> state_;  // null: an outer scope is the one in force
 };
 
 class TProjectDataForm {
@@ -52,6 +81,7 @@ class TProjectDataForm {
   // 5 tax and model, 6 haul and model, 7 all three. A dataset already on the wanted row is not
   // moved. Never fails: a key that finds no row (also one hidden by a region filter) or a
   // closed dataset counts as missing.
+  // Inside an AreaReferenceScope the lists are left where they are until the scope finishes.
   int CheckAreaReferences(Dataset& area);
 
   // The dataset a report template addresses by pipeline name, or nullptr.
@@ -71,8 +101,10 @@ class TProjectDataForm {
   ProjectDataNotices notices;
 
  private:
+  friend class AreaReferenceScope;
   Database& db_;
   TQuarnelDataForm& mineData_;
+  AreaReferenceScope::State* referenceScope_ = nullptr;
 
  public:
   Table ProjectT{QStringLiteral("ProjectT"), &db_, QStringLiteral("Project")};

@@ -65,17 +65,25 @@ struct AreaKey {
   int mmid = 0;
 };
 
-AreaKey readKey(const Dataset& q) { return {q["MineTypeID"].asInteger(), q["MMID"].asInteger()}; }
+// The key fields of the area query, found once for a walk: its rows are many, its fields fixed
+// while it stays open.
+struct KeyFields {
+  explicit KeyFields(const Dataset& q) : mineType(q["MineTypeID"]), mmid(q["MMID"]) {}
+  const Field& mineType;
+  const Field& mmid;
+};
+
+AreaKey readKey(const KeyFields& k) { return {k.mineType.asInteger(), k.mmid.asInteger()}; }
 
 // Moves to the next row and tells whether the group and the block of `current` end there.
 struct Ends {
   bool group = false;
   bool block = false;
 };
-Ends advance(Dataset& q, const AreaKey& current, bool useGroupings) {
+Ends advance(Dataset& q, const KeyFields& k, const AreaKey& current, bool useGroupings) {
   q.next();
   if (q.eof()) return {true, true};
-  const AreaKey next = readKey(q);
+  const AreaKey next = readKey(k);
   const bool block = next.mineType != current.mineType;
   return {block || (useGroupings && next.mmid != current.mmid), block};
 }
@@ -196,15 +204,6 @@ void TSeamCalcu::CalculateSummary() {
   SumByCostClass();
 }
 
-// A tax list that cannot be searched (closed) finds nothing.
-bool TSeamCalcu::findTaxTable(int taxId) {
-  try {
-    return mineData_.FindTaxTable(taxId);
-  } catch (const DatasetError&) {
-    return false;
-  }
-}
-
 bool TSeamCalcu::UseGroupings() const {
   Dataset& seam = project_.SeamT;
   return seam.active() && !seam.isEmpty() && seam["UseGroupings"].asBoolean();
@@ -219,31 +218,48 @@ QString TSeamCalcu::MineTypeName(int mineTypeId) {
 }
 
 // A longwall or truck-shovel-and-dragline model leaves the type of its last section on the
-// area; the summary counts such areas under the model's first type, permanently.
+// area; the summary counts such areas under the model's first type, permanently. The areas are
+// read where they stand; only those whose type changes are posted, and the area query is read
+// again only then (or when it is closed).
 void TSeamCalcu::NormalizeAreaMineTypes() {
   Dataset& area = project_.AreaT;
+  bool changed = false;
   if (area.active() && !area.isEmpty()) {
     ControlsOff quiet(area);
-    CursorRestore keep(area, CursorRestore::Position);
-    // Marked first and changed after, so a filter on the type cannot make the walk skip rows.
-    std::vector<std::pair<Bookmark, int>> changes;
-    for (area.first(); !area.eof(); area.next()) {
+    DetailsOff still(area);
+    area.checkBrowseMode();  // as the first move of a walk would
+    // The rows (by place in the view) and their new types.
+    std::vector<std::pair<int, int>> changes;
+    int row = 0;
+    area.forEachRow([&] {
       const int type = area["MineTypeID"].asInteger();
-      if (type == 6 || type == 8)
-        changes.emplace_back(area.bookmark(), 6);
-      else if (type == 9 || type == 10 || type == 12)
-        changes.emplace_back(area.bookmark(), 9);
+      if (type == 8)
+        changes.emplace_back(row, 6);
+      else if (type == 10 || type == 12)
+        changes.emplace_back(row, 9);
+      ++row;
+    });
+    if (!changes.empty()) {
+      CursorRestore keep(area, CursorRestore::Position);
+      // Marked first and changed after, so a filter on the type cannot make the posts skip rows.
+      std::vector<std::pair<Bookmark, int>> marks;
+      for (const auto& [place, type] : changes) {
+        area.setRecNo(place + 1);
+        marks.emplace_back(area.bookmark(), type);
+      }
+      Transaction write(*area.database());
+      for (const auto& [mark, type] : marks) {
+        area.gotoBookmark(mark);
+        area.edit();
+        area["MineTypeID"].setAsInteger(type);
+        area.post();
+      }
+      write.commit();
+      changed = true;
     }
-    Transaction write(*area.database());
-    for (const auto& [mark, type] : changes) {
-      area.gotoBookmark(mark);
-      area.edit();
-      area["MineTypeID"].setAsInteger(type);
-      area.post();
-    }
-    write.commit();
   }
   Dataset& q = project_.AreaQ;
+  if (!changed && q.active()) return;
   q.close();
   q.open();
 }
@@ -254,8 +270,9 @@ void TSeamCalcu::InitializeSummaryArrays() {
   int lines = 0;
   {
     ControlsOff quiet(q);
+    const KeyFields keys(q);
     for (q.first(); !q.eof();) {
-      const Ends ends = advance(q, readKey(q), groupings);
+      const Ends ends = advance(q, keys, readKey(keys), groupings);
       lines += (ends.group ? 1 : 0) + (ends.block ? 1 : 0);
     }
   }
@@ -277,6 +294,9 @@ void TSeamCalcu::SumAreas() {
   double areaSum = 0, dilutionInchSum = 0, marketSum = 0;
   int areaCount = 0;
   {
+    // The areas' references and the models' sections looked up in place: the lists the windows
+    // show move once, after the walk.
+    AreaReferenceScope references(project_);
     FlagScope calc(project_.AreaQCalcEnabled);
     Dataset& projectT = project_.ProjectT;
     LessThanHeading = projectT.active() && !projectT.isEmpty()
@@ -289,25 +309,34 @@ void TSeamCalcu::SumAreas() {
     std::map<int, QString> typeNames;
 
     ControlsOff quiet(q);
+    const KeyFields keys(q);
+    const Field &acres = q["Area"], &dilutionInches = q["DilutionInchesAreaCal"],
+                &tonsCoal = q["TonsCoal"], &partings = q["Partings"], &dilTons = q["DilTons"],
+                &mineable = q["MineableTons"], &rom = q["ROM"], &cleanTons = q["CleanTons"],
+                &cleanCost = q["CleanTonsCost"], &taxId = q["TaxID"], &sulfur = q["Sulfur"],
+                &ash = q["Ash"], &btu = q["BTU"], &moisture = q["Moisture"];
+    const QString marketTon = QStringLiteral("MarketTon"), modelName = QStringLiteral("ModelName");
     for (q.first(); !q.eof();) {
-      const AreaKey key = readKey(q);
-      areaSum += q["Area"].asFloat();
-      dilutionInchSum += q["DilutionInchesAreaCal"].asFloat();
+      const AreaKey key = readKey(keys);
+      areaSum += acres.asFloat();
+      dilutionInchSum += dilutionInches.asFloat();
 
       const int row = MethodRow(key.mineType);
       if (row >= 0) {
-        ResourceTable[row][resource_col::Coal] += q["TonsCoal"].asFloat();
-        ResourceTable[row][resource_col::Parting] += q["Partings"].asFloat();
-        ResourceTable[row][resource_col::Dilution] += q["DilTons"].asFloat();
+        ResourceTable[row][resource_col::Coal] += tonsCoal.asFloat();
+        ResourceTable[row][resource_col::Parting] += partings.asFloat();
+        ResourceTable[row][resource_col::Dilution] += dilTons.asFloat();
       }
-      line.MineableTons += q["MineableTons"].asFloat();
-      line.ROMTons += q["ROM"].asFloat();
-      line.CleanTons += q["CleanTons"].asFloat();
-      line.CleanCost += q["CleanTonsCost"].asFloat();
+      line.MineableTons += mineable.asFloat();
+      line.ROMTons += rom.asFloat();
+      line.CleanTons += cleanTons.asFloat();
+      line.CleanCost += cleanCost.asFloat();
 
       ++areaCount;
-      if (findTaxTable(q["TaxID"].asInteger()))
-        marketSum += mineData_.TaxesT["MarketTon"].asCurrency();
+      bool taxFound = false;
+      const QVariant market = references.findTaxTable(taxId.asInteger(), marketTon, &taxFound);
+      if (taxFound)
+        marketSum += mineData_.TaxesT[marketTon].convert(market).toDouble();
       else
         prompts().error(QString::fromLatin1(kTaxTableNotFound));
 
@@ -316,11 +345,10 @@ void TSeamCalcu::SumAreas() {
       if (name == typeNames.end())
         name = typeNames.emplace(key.mineType, MineTypeName(key.mineType)).first;
       blockTypeName = name->second;
-      groupName = groupings ? q["ModelName"].asString() : blockTypeName;
-      lastArea_ = {q["Sulfur"].asFloat(), q["Ash"].asFloat(), q["BTU"].asFloat(),
-                   q["Moisture"].asFloat()};
+      groupName = groupings ? q[modelName].asString() : blockTypeName;
+      lastArea_ = {sulfur.asFloat(), ash.asFloat(), btu.asFloat(), moisture.asFloat()};
 
-      const Ends ends = advance(q, key, groupings);
+      const Ends ends = advance(q, keys, key, groupings);
       if (ends.group) {
         CalculateGroupRates(line);
         line.GroupName = groupName.left(kGroupNameLength);
@@ -333,6 +361,7 @@ void TSeamCalcu::SumAreas() {
         blockStart = static_cast<int>(gGroupLines.size());
       }
     }
+    references.finish();
   }
 
   averageMarketPrice_ = areaCount > 0 ? marketSum / areaCount : 0;

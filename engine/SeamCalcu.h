@@ -126,7 +126,6 @@ class TSeamCalcu {
   void ClearRunningTotals();
   void SumByCostClass();
   bool UseGroupings() const;
-  bool findTaxTable(int taxId);
   QString MineTypeName(int mineTypeId);
 
   TProjectDataForm& project_;

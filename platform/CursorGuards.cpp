@@ -9,6 +9,13 @@ BulkAppend::~BulkAppend() {
   }
 }
 
+DetailsOff::~DetailsOff() {
+  try {
+    ds_.releaseDetails();
+  } catch (...) {
+  }
+}
+
 CursorRestore::CursorRestore(Dataset& ds, unsigned parts)
     : ds_(ds),
       parts_(parts),

@@ -8,6 +8,11 @@
 //   for (ds.first(); !ds.eof(); ds.next()) ...
 //
 //   ControlsOff quiet(ds);
+//   DetailsOff still(ds);                               // details follow once, at the end
+//   CursorRestore keep(ds, CursorRestore::Position);
+//   for (ds.first(); !ds.eof(); ds.next()) ...
+//
+//   ControlsOff quiet(ds);
 //   BulkAppend stream(ds);                              // rows written, not held
 //   for (...) { ds.append(); ...; ds.post(); }
 #include <QString>
@@ -42,6 +47,22 @@ class BulkAppend {
   ~BulkAppend();
   BulkAppend(const BulkAppend&) = delete;
   BulkAppend& operator=(const BulkAppend&) = delete;
+
+ private:
+  Dataset& ds_;
+};
+
+// Keeps a dataset's details (master-detail links) where they are while the scope lives: a walk
+// over the master that reads nothing of them does not reload them at every row. They follow
+// once when the scope ends, if the master moved (holdDetails and releaseDetails, which nest).
+// Declare it before a CursorRestore of the same dataset, so that they follow the row restored.
+// A failure of the details at the end is dropped, since the scope may be ending by an exception.
+class DetailsOff {
+ public:
+  explicit DetailsOff(Dataset& ds) : ds_(ds) { ds_.holdDetails(); }
+  ~DetailsOff();
+  DetailsOff(const DetailsOff&) = delete;
+  DetailsOff& operator=(const DetailsOff&) = delete;
 
  private:
   Dataset& ds_;

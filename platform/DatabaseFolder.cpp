@@ -1,11 +1,16 @@
 #include "platform/DatabaseFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include "platform/Database.h"
 #include "platform/Errors.h"
@@ -192,6 +197,54 @@ QString DatabaseFolder::quickCheck(const QString& path, bool settled) {
     problems << QString::fromUtf8(e.what());
   }
   return problems.join(QLatin1Char('\n'));
+}
+
+QString DatabaseFolder::fileStamp(const QString& path) {
+  QStringList parts;
+  // The header bytes that move with the content: of the database, the change counter and page
+  // count (24..31) and the version-valid-for number (92..95); of a log, its whole 32-byte header
+  // (checkpoint sequence, salts, checksums).
+  const auto header = [](const QString& file, int size) {
+    QByteArray head;
+    readFileThroughSqlite(
+        file,
+        [&](const QByteArray& piece) {
+          head = piece;
+          return false;
+        },
+        size);
+    return head;
+  };
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    const QString file = path + QLatin1String(suffix);
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) {
+      if (errno != ENOENT) return {};
+      parts << QStringLiteral("none");
+      continue;
+    }
+    // An empty log or journal holds nothing: a reader may leave one behind.
+    if (*suffix != '\0' && st.st_size == 0) {
+      parts << QStringLiteral("none");
+      continue;
+    }
+    parts << QStringLiteral("%1:%2:%3:%4.%5:%6.%7")
+                 .arg(st.st_dev)
+                 .arg(st.st_ino)
+                 .arg(st.st_size)
+                 .arg(st.st_mtim.tv_sec)
+                 .arg(st.st_mtim.tv_nsec)
+                 .arg(st.st_ctim.tv_sec)
+                 .arg(st.st_ctim.tv_nsec);
+    if (*suffix == '\0') {
+      const QByteArray head = header(file, 100);
+      if (head.size() < 100) return {};
+      parts << QString::fromLatin1((head.mid(24, 8) + head.mid(92, 4)).toHex());
+    } else if (std::strcmp(suffix, "-wal") == 0 && st.st_size >= 32) {
+      parts << QString::fromLatin1(header(file, 32).toHex());
+    }
+  }
+  return parts.join(QLatin1Char(' '));
 }
 
 QString DatabaseFolder::canonical(const QString& folder) {

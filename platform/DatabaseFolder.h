@@ -56,6 +56,12 @@ class DatabaseFolder {
   // file (a back-up or a copy, which nothing writes) is read as it stands, without side files
   // and leaving none behind.
   static QString quickCheck(const QString& path, bool settled = false);
+  // What tells a database file's state apart, for knowing whether it changed since it was last
+  // found sound: of the file and of its write-ahead log and rollback journal, whether each is
+  // there and not empty, its device and inode, size, and times of change to the nanosecond (the
+  // status-change time moves with every write, also one that puts the modification time back),
+  // and the headers' change counters and salts. Empty when the file cannot be examined.
+  static QString fileStamp(const QString& path);
   // The name to open a database file read-only by, settled as above.
   static QString readOnlyName(const QString& path, bool settled);
 

@@ -576,7 +576,13 @@ void Dataset::reloadAfterRollback() {
 void Dataset::invalidateCalculatedFields() { ++gCalcGeneration; }
 
 void Dataset::endBulkAppend() {
-  if (bulkAppends_ == 0 || --bulkAppends_ > 0 || !detailsBehind_) return;
+  if (bulkAppends_ == 0 || --bulkAppends_ > 0 || detailHolds_ > 0 || !detailsBehind_) return;
+  detailsBehind_ = false;
+  detailsFollow();
+}
+
+void Dataset::releaseDetails() {
+  if (detailHolds_ == 0 || --detailHolds_ > 0 || bulkAppends_ > 0 || !detailsBehind_) return;
   detailsBehind_ = false;
   detailsFollow();
 }
@@ -1347,6 +1353,10 @@ QVariantList Dataset::masterValues() const {
 }
 
 void Dataset::detailsFollow() {
+  if (detailHolds_ > 0) {
+    detailsBehind_ = !details_.empty();
+    return;
+  }
   const std::vector<Dataset*> ds = details_;
   for (Dataset* d : ds) {
     if (!d->active()) continue;

@@ -234,6 +234,12 @@ class Dataset {
   // staying current.
   void beginBulkAppend() { ++bulkAppends_; }
   void endBulkAppend();
+  // Holding the details (through the guard DetailsOff, nesting): while held, the detail
+  // datasets stay on the rows they hold when this dataset moves or changes; they follow once,
+  // when the last hold ends, if anything moved meanwhile. For walks that read nothing of the
+  // details.
+  void holdDetails() { ++detailHolds_; }
+  void releaseDetails();
   bool modified() const { return modified_; }
   // Posts a pending edit when something changed, cancels it otherwise.
   void checkBrowseMode();
@@ -410,7 +416,9 @@ class Dataset {
   // view is partial until rowsNeeded() reads them again.
   bool rowsReleased_ = false;
   int bulkAppends_ = 0;
-  bool detailsBehind_ = false;  // a bulk append posted rows the details did not follow
+  // A bulk append posted rows, or a hold kept the details from following a move.
+  bool detailsBehind_ = false;
+  int detailHolds_ = 0;
   // Whole-number values of a stored field to the first row of view_ showing each: locate,
   // findKey and lookup by a key field without a scan. usable is false when some row's value is
   // not a whole number (text kept as stored, a fraction), where only a scan compares alike.

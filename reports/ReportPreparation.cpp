@@ -11,25 +11,39 @@ namespace quarnel {
 
 namespace {
 
-// Visits every area of the current seam (seamReport) or of each seam of the current project,
-// with AreaT current on it. AreaT's filter is lifted for the walk; the seam, the area and the
-// filter come back afterwards.
+// Visits every area of the current seam (seamReport) or of each seam of the current project.
+// AreaT's filter is lifted for the walk; the seam, the area and the filter come back afterwards.
+// A walk in place reads each area where it stands (Dataset::forEachRow): AreaT does not move,
+// so nothing that follows it (its DCF details, windows) runs at every area, and a seam report
+// that finds AreaT unfiltered moves and tells nothing at all. A moving walk makes each area
+// current in AreaT, its details held still until the walk ends.
+enum class Walk { InPlace, Moving };
+
 template <typename Visit>
-void walkReportAreas(TProjectDataForm& project, bool seamReport, const ReportAreaProgress& progress,
-                     Visit visit) {
+void walkReportAreas(TProjectDataForm& project, bool seamReport, Walk how,
+                     const ReportAreaProgress& progress, Visit visit) {
   Dataset& seams = project.SeamT;
   Dataset& areas = project.AreaT;
+  const bool moves = how == Walk::Moving || !seamReport || areas.filtered();
+  seams.checkBrowseMode();  // as putting the seam back would
   ControlsOff quietSeams(seams);
   ControlsOff quietAreas(areas);
-  CursorRestore keepArea(areas, CursorRestore::Filter | CursorRestore::Position);
-  CursorRestore keepSeam(seams, CursorRestore::Position);
+  DetailsOff stillDetails(areas);
+  CursorRestore keepArea(areas, CursorRestore::Filter | (moves ? CursorRestore::Position : 0u));
+  CursorRestore keepSeam(seams, seamReport ? 0u : CursorRestore::Position);
   areas.setFiltered(false);
   const auto walkSeam = [&] {
     if (progress.seam) progress.seam(text(seams, "SeamName"));
     const int count = areas.recordCount();
-    for (areas.first(); !areas.eof(); areas.next()) {
+    const auto area = [&] {
       if (progress.area) progress.area(count, QString::number(integer(areas, "AreaID")));
       visit();
+    };
+    if (how == Walk::Moving) {
+      for (areas.first(); !areas.eof(); areas.next()) area();
+    } else {
+      areas.checkBrowseMode();  // as a move would
+      areas.forEachRow(area);
     }
   };
   if (seamReport)
@@ -38,11 +52,23 @@ void walkReportAreas(TProjectDataForm& project, bool seamReport, const ReportAre
     for (seams.first(); !seams.eof(); seams.next()) walkSeam();
 }
 
-// The areas the walk would visit: none when there is nothing to report.
+// Whether the walk would visit any area: none means there is nothing to report.
 bool anyReportArea(TProjectDataForm& project, bool seamReport) {
-  bool any = false;
-  walkReportAreas(project, seamReport, {}, [&] { any = true; });
-  return any;
+  Dataset& seams = project.SeamT;
+  Dataset& areas = project.AreaT;
+  seams.checkBrowseMode();  // as the walk does
+  areas.checkBrowseMode();
+  if (seamReport && !areas.filtered()) return !areas.isEmpty();
+  ControlsOff quietSeams(seams);
+  ControlsOff quietAreas(areas);
+  DetailsOff stillDetails(areas);
+  CursorRestore keepArea(areas, CursorRestore::Filter | CursorRestore::Position);
+  CursorRestore keepSeam(seams, seamReport ? 0u : CursorRestore::Position);
+  areas.setFiltered(false);
+  if (seamReport) return !areas.isEmpty();
+  for (seams.first(); !seams.eof(); seams.next())
+    if (!areas.isEmpty()) return true;
+  return false;
 }
 
 bool refuse(const char* message) {
@@ -83,7 +109,8 @@ bool ValidateReportAreas(TProjectDataForm& project, bool seamReport,
 
   bool ok = true;
   Dataset& areas = project.AreaT;
-  walkReportAreas(project, seamReport, progress, [&] {
+  AreaReferenceScope inPlace(project);
+  walkReportAreas(project, seamReport, Walk::InPlace, progress, [&] {
     const QString line = AreaErrorLine(project.SeamT, areas);
     const auto add = [&](const QString& suffix) {
       calcErrors().add(line + suffix);
@@ -94,6 +121,7 @@ bool ValidateReportAreas(TProjectDataForm& project, bool seamReport,
       add(QStringLiteral(" -- Mine Tons Coal is equal to or less than 0.00"));
     if (const int code = project.CheckAreaReferences(areas)) add(ReferenceProblem(code));
   });
+  inPlace.finish();
   return ok;
 }
 
@@ -102,7 +130,7 @@ bool RecalculateReportAreas(TProjectDataForm& project, bool seamReport, bool rec
                             const ReportAreaProgress& progress) {
   if (!recalculate || !recalculateAreaCost) return true;
   bool ok = true;
-  walkReportAreas(project, seamReport, progress, [&] {
+  walkReportAreas(project, seamReport, Walk::Moving, progress, [&] {
     if (recalculateAreaCost()) {
       calcErrors().add(AreaErrorLine(project.SeamT, project.AreaT) +
                        QStringLiteral(" Mine Model Could Not be Calculated!"));

@@ -117,21 +117,26 @@ int main(int argc, char** argv) {
                                   'f', 2)
                        : QStringLiteral("rate of return at the market price")));
       run.CalculateAllAreas();
+      // Read where they stand: moving the cursor would reload each area's DCF rows.
       Table& areas = projectData.AreaT;
-      for (areas.first(); !areas.eof(); areas.next()) {
-        const bool calculated = areas.fieldByName(QStringLiteral("Calculated")).asBoolean();
-        const double value =
-            areas.fieldByName(threshold ? QStringLiteral("ThresholdPrice") : QStringLiteral("IRR"))
-                .asFloat();
+      areas.checkBrowseMode();
+      const Field& calculatedField = areas.fieldByName(QStringLiteral("Calculated"));
+      const Field& valueField =
+          areas.fieldByName(threshold ? QStringLiteral("ThresholdPrice") : QStringLiteral("IRR"));
+      const Field& idField = areas.fieldByName(QStringLiteral("AreaID"));
+      const Field& nameField = areas.fieldByName(QStringLiteral("AreaName"));
+      const Field& typeField = areas.fieldByName(QStringLiteral("MineTypeID"));
+      areas.forEachRow([&] {
+        const bool calculated = calculatedField.asBoolean();
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5")
-                .arg(integer(areas, "AreaID"))
-                .arg(field(text(areas, "AreaName").trimmed()))
-                .arg(integer(areas, "MineTypeID"))
-                .arg(value, 0, 'f', 2)
+                .arg(idField.asInteger())
+                .arg(field(nameField.asString().trimmed()))
+                .arg(typeField.asInteger())
+                .arg(valueField.asFloat(), 0, 'f', 2)
                 .arg(calculated ? QStringLiteral("yes") : QStringLiteral("no")));
         ++totals.areas;
         if (calculated) ++totals.calculated;
-      }
+      });
       for (const TDCFReportLogLine& line : reportLog.lines()) {
         logLines.push_back(line);
         if (line.AreaID != -1) ++totals.areaLines;

@@ -62,7 +62,6 @@ const Expected kList[] = {
     {"MineMethodT", "MineMethodT", "MineMethod"},
     {"GroupingsT", "GroupingsT", "Groupings"},
     {"GroupingsLUT", "GroupingsLUT", "Groupings"},
-    {"AreaLUT", "AreaLUT", "Area"},
     {"DatabaseOpen", nullptr, nullptr},
     {"ProjectPrefsT", "ProjectPrefsT", "ProjectPrefs"},
     {"SummaryT", "SummaryT", "Summary"},
@@ -163,8 +162,8 @@ TEST_F(DatabaseTablesTest, OpensTheListInItsOrderAndEnablesTheCommandsAfterTheGr
     SCOPED_TRACE(datasets[i].label);
     EXPECT_EQ(seen[i].label, QString::fromLatin1(datasets[i].label));
     EXPECT_EQ(seen[i].dataset, QString::fromLatin1(datasets[i].dataset));
-    // Open from dataset 41 on.
-    EXPECT_EQ(seen[i].open, i >= 40);
+    // Open from dataset 40 on.
+    EXPECT_EQ(seen[i].open, i >= 39);
   }
   for (const OpenStep& s : databaseOpenSteps(*mineData, *projects)) {
     if (!s.dataset) continue;

@@ -327,6 +327,58 @@ TEST_F(OpenTest, ADamagedDatabaseIsNotOpenedAndItsBackUpIsOffered) {
   EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
 }
 
+// The damage check reads every page; a file it found sound is not read again until something
+// changes it: a write through SQLite, a plain write, even one that puts the modification time
+// back. The check's verdict stands for the file as it was; a stamp matching a damaged file
+// (written here by hand) shows that an unchanged file is not read.
+TEST_F(OpenTest, AFileFoundSoundIsNotCheckedAgainUntilItChanges) {
+  const QString folder = newDatabase("North");
+  const QString f = file(folder);
+  const auto remembered = [&] { return settings->allKeys().filter("SoundDatabaseFiles/"); };
+  const auto damageIndex = [&] {
+    {
+      SqlConnection conn(f, SqlConnection::Mode::ReadWrite);
+      conn.exec("BEGIN; CREATE INDEX ProjectNameIndex ON Project (ProjectName)");
+      for (int i = 0; i < 400; ++i)
+        conn.execute("INSERT INTO Project (ProjectName) VALUES (?)", {QString(40, u'p')});
+      conn.exec("COMMIT");
+    }
+    SqlConnection conn(f, SqlConnection::Mode::ReadOnly);
+    const int page =
+        conn.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'ProjectNameIndex'").toInt();
+    const int size = conn.scalar("PRAGMA page_size").toInt();
+    QFile raw(f);
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(raw.seek(qint64(page - 1) * size + 8));
+    raw.write(QByteArray(64, '\x07'));
+  };
+
+  EXPECT_TRUE(DamageOnOpening(f, *settings).isEmpty());
+  ASSERT_EQ(remembered().size(), 1);
+  const QString key = remembered().first();
+  EXPECT_EQ(settings->value(key).toString(), DatabaseFolder::fileStamp(f));
+  {
+    SqlConnection other(f, SqlConnection::Mode::ReadWrite);  // another program's write
+    other.execute("INSERT INTO Project (ProjectName) VALUES ('x')");
+  }
+  EXPECT_NE(settings->value(key).toString(), DatabaseFolder::fileStamp(f));
+  damageIndex();
+  EXPECT_FALSE(DamageOnOpening(f, *settings).isEmpty());
+  EXPECT_TRUE(remembered().isEmpty());
+
+  // Taken for sound as it stands: not read.
+  settings->setValue(key, DatabaseFolder::fileStamp(f));
+  EXPECT_TRUE(DamageOnOpening(f, *settings).isEmpty());
+  // The same bytes and modification time, but touched: read again.
+  const QDateTime modified = QFileInfo(f).lastModified();
+  {
+    QFile raw(f);
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(raw.setFileTime(modified, QFileDevice::FileModificationTime));
+  }
+  EXPECT_FALSE(DamageOnOpening(f, *settings).isEmpty());
+}
+
 TEST_F(OpenTest, ANewerVersionOpensAndAMissingVersionIsConverted) {
   const QString newer = newDatabase("Newer");
   {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
@@ -40,6 +41,9 @@ class UpkeepTest : public ::testing::Test {
     f.DatabasesFolder = root + "/master/Databases/";
     Schema::builtIn().createDatabase("project", f.TemplateDbFolder);
     Schema::builtIn().createDatabase("catalogue", f.UserCatalogFolder);
+    // The user's settings (the files found sound) in the tree, not in the real user's.
+    settings = std::make_unique<QSettings>(root + "/user/settings.ini", QSettings::IniFormat);
+    setUserSettingsForTesting(settings.get());
     prompt = std::make_unique<ScriptedPrompt>();
     session = std::make_unique<TSessionDataMod>();
   }
@@ -51,6 +55,8 @@ class UpkeepTest : public ::testing::Test {
     const QStringList failures = prompt->failures();
     EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
     prompt.reset();
+    setUserSettingsForTesting(nullptr);
+    settings.reset();
   }
 
   // A new project database below the databases folder; its folder without a trailing "/".
@@ -79,6 +85,7 @@ class UpkeepTest : public ::testing::Test {
   GlobalsScope globals;  // first: the program-wide state is put back last
   QTemporaryDir dir;
   QString root;
+  std::unique_ptr<QSettings> settings;
   std::unique_ptr<ScriptedPrompt> prompt;
   std::unique_ptr<TSessionDataMod> session;
 };

@@ -33,8 +33,10 @@ TEST_F(OpenDatabaseTest, OpensTheHandleAndEveryStepThenClosesThemAll) {
   openDatabaseTables(tdb.db, mine, projects,
                      [&](const OpenStep& s) { reached << s.label.trimmed(); });
   EXPECT_TRUE(tdb.db.isOpen());
-  EXPECT_EQ(reached.size(), 48);
-  EXPECT_EQ(reached.indexOf(kDatabaseOpenStep), 40);
+  EXPECT_EQ(reached.size(), 47);
+  EXPECT_EQ(reached.indexOf(kDatabaseOpenStep), 39);
+  // Every area is read only where a grouping's delete needs them.
+  EXPECT_FALSE(projects.AreaLUT.active());
   for (const OpenStep& s : databaseOpenSteps(mine, projects)) {
     if (s.dataset) {
       EXPECT_TRUE(s.dataset->active()) << qPrintable(s.label);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "data/AppState.h"
 #include "data/QuarnelDataForm.h"
 #include "platform/Prompt.h"
@@ -106,6 +109,70 @@ TEST_F(ProjectDataFormTest, CheckAreaReferencesNeverFailsOnClosedMineData) {
   insert(QStringLiteral("Area"), {{"SeamID", seam}, {"TaxID", 1}, {"HaulID", 1}, {"MMID", 1}});
   pd.AreaLUT.open();
   EXPECT_EQ(pd.CheckAreaReferences(pd.AreaLUT), 7);
+}
+
+// Checks inside a scope give the codes the checks one by one give, move none of the three lists
+// while the scope lives, and leave each where the checks one by one leave it (moved once, or not
+// at all when it never had to move).
+TEST_F(ProjectDataFormTest, AreaChecksInAScopeLeaveTheListsWhereChecksOneByOneLeaveThem) {
+  const qint64 tax1 = insert(QStringLiteral("Taxes"), {{"TaxName", "T1"}});
+  const qint64 tax2 = insert(QStringLiteral("Taxes"), {{"TaxName", "T2"}});
+  const qint64 haul = insert(QStringLiteral("HaulCost"), {{"HaulName", "H1"}});
+  const qint64 m1 = insert(QStringLiteral("MineModel"), {{"ModelName", "M1"}});
+  const qint64 m2 = insert(QStringLiteral("MineModel"), {{"ModelName", "M2"}});
+  constexpr int kMissing = 999;
+  const qint64 seam = insert(QStringLiteral("Seam"), {{"ProjectID", 1}});
+  struct Case {
+    const char* what;
+    std::vector<std::array<qint64, 3>> areas;  // MMID, HaulID, TaxID
+  };
+  const Case cases[] = {
+      {"moves back and forth", {{m2, haul, tax2}, {m1, kMissing, tax1}, {m2, haul, tax2}}},
+      {"the last found decides", {{m1, haul, tax1}, {kMissing, kMissing, kMissing}}},
+      {"stays on the rows it starts on", {{m1, 1, tax1}, {m1, 1, tax1}}},
+      {"nothing found", {{kMissing, kMissing, kMissing}}},
+  };
+  for (Table* ds : {&mine.TaxesT, &mine.HaulCostT, &mine.MMT}) ds->open();
+  int scrolls = 0;
+  std::vector<Attachment> watch;
+  for (Table* ds : {&mine.TaxesT, &mine.HaulCostT, &mine.MMT})
+    watch.push_back(ds->afterScroll.attach([&scrolls](Dataset&) { ++scrolls; }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sql().exec(QStringLiteral("DELETE FROM Area"));
+    for (const auto& [mmid, haulId, taxId] : c.areas)
+      insert(QStringLiteral("Area"),
+             {{"SeamID", seam}, {"MMID", mmid}, {"HaulID", haulId}, {"TaxID", taxId}});
+    pd.AreaLUT.close();
+    pd.AreaLUT.open();
+    const auto start = [&] {
+      mine.MMT.first();
+      mine.HaulCostT.first();
+      mine.TaxesT.locate(QStringLiteral("TaxID"), {tax1});
+      scrolls = 0;
+    };
+    const auto where = [&] {
+      return std::vector<int>{mine.MMT.recNo(), mine.HaulCostT.recNo(), mine.TaxesT.recNo()};
+    };
+    start();
+    std::vector<int> codes;
+    pd.AreaLUT.forEachRow([&] { codes.push_back(pd.CheckAreaReferences(pd.AreaLUT)); });
+    const std::vector<int> oneByOne = where();
+    const bool moved = scrolls > 0;
+
+    start();
+    std::vector<int> scoped;
+    {
+      AreaReferenceScope scope(pd);
+      pd.AreaLUT.forEachRow([&] { scoped.push_back(pd.CheckAreaReferences(pd.AreaLUT)); });
+      EXPECT_EQ(scrolls, 0);
+      scope.finish();
+      EXPECT_EQ(scrolls > 0, moved);
+      EXPECT_LE(scrolls, 3);
+    }
+    EXPECT_EQ(scoped, codes);
+    EXPECT_EQ(where(), oneByOne);
+  }
 }
 
 // --- projects and their mining methods ---------------------------------------------------------

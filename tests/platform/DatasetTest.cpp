@@ -740,6 +740,44 @@ class Recorder : public DatasetObserver {
   std::vector<DatasetChange> changes;
 };
 
+// A walk over the areas with their DCF rows held still: the rows do not follow each area, and
+// once the hold ends they follow the area the walk ended on, once; nested holds end at the outer.
+TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
+  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
+  link(seams, areas, dcf);
+  for (const char* name : {"a1", "a2", "a3"}) {
+    areas.append();
+    areas["AreaName"].setAsString(name);
+    areas.post();
+    dcf.append();
+    dcf["Result"].setAsString(QStringLiteral("of ") + name);
+    dcf.post();
+  }
+  areas.first();
+  ASSERT_EQ(dcf["Result"].asString(), "of a1");
+  Recorder seen;
+  dcf.addObserver(&seen);
+  StatementCounter reads(db, "FROM \"DCF\"");
+  {
+    const DetailsOff still(areas);
+    {
+      const DetailsOff inner(areas);
+      for (areas.first(); !areas.eof(); areas.next()) EXPECT_EQ(dcf["Result"].asString(), "of a1");
+    }
+    EXPECT_EQ(dcf["Result"].asString(), "of a1");  // the outer hold still holds
+    areas.locate("AreaName", {"a2"});
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_TRUE(seen.changes.empty());
+  }
+  EXPECT_EQ(dcf["Result"].asString(), "of a2");
+  EXPECT_EQ(reads.count(), 1);
+  EXPECT_EQ(seen.changes.size(), 1u);
+  dcf.removeObserver(&seen);
+  // Without a move the end of a hold reloads nothing.
+  { const DetailsOff still(areas); }
+  EXPECT_EQ(reads.count(), 1);
+}
+
 TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableChanged) {
   Table seams("SeamT", &db, "Seam");
   seams.open();
