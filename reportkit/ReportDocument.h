@@ -16,6 +16,8 @@ namespace quarnel {
 
 enum class Align { Left, Center, Right };
 
+// A font as a report asks for it; "Arial" is drawn in the built-in Liberation Sans
+// (ReportFonts.h).
 struct FontSpec {
   QString family = QStringLiteral("Arial");
   double pointSize = 10;
