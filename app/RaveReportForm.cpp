@@ -806,10 +806,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
       in.seamName = text(project_->SeamT, "SeamName");
       in.seamMemo = text(project_->SeamT, "SeamMemo");
       report->SeamReport = seamReport;
-      runMinimised([&] {
-        report->Print(in, calc);
-        return true;
-      });
+      runMinimised([&] { return report->Print(in, calc); });
     }
   } catch (const std::exception& e) {
     query.setFiltered(false);
