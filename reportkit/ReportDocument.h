@@ -66,8 +66,17 @@ struct RectItem {
 
 using ReportItem = std::variant<TextItem, LineItem, RectItem>;
 
+// A band of a template report where it was placed on its page: its kind as templates name it
+// ("title", "groupheader", "detail", ...), its top and its height in inches.
+struct PlacedBand {
+  QString kind;
+  double top = 0;
+  double height = 0;
+};
+
 struct ReportPage {
   std::vector<ReportItem> items;  // in drawing order
+  std::vector<PlacedBand> bands;  // in the order placed; none in a report written in code
 };
 
 class ReportDocument {

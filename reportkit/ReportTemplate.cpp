@@ -29,6 +29,19 @@ struct Token {
 using Kind = TemplateBand::Kind;
 using ElementKind = TemplateElement::Kind;
 
+const std::pair<const char*, Kind> kBandKinds[] = {
+    {"title", Kind::Title},
+    {"pageheader", Kind::PageHeader},
+    {"pagefooter", Kind::PageFooter},
+    {"groupheader", Kind::GroupHeader},
+    {"groupfooter", Kind::GroupFooter},
+    {"detail", Kind::Detail},
+    {"subheader", Kind::SubHeader},
+    {"subdetail", Kind::SubDetail},
+    {"subfooter", Kind::SubFooter},
+    {"summary", Kind::Summary},
+};
+
 class Reader {
  public:
   Reader(const QString& file) : file_(file) {}
@@ -279,20 +292,8 @@ void Reader::bandStatement() {
   TemplateBand b;
   b.line = line_;
   const QString kind = word("the kind of band").toLower();
-  static const std::pair<const char*, Kind> kinds[] = {
-      {"title", Kind::Title},
-      {"pageheader", Kind::PageHeader},
-      {"pagefooter", Kind::PageFooter},
-      {"groupheader", Kind::GroupHeader},
-      {"groupfooter", Kind::GroupFooter},
-      {"detail", Kind::Detail},
-      {"subheader", Kind::SubHeader},
-      {"subdetail", Kind::SubDetail},
-      {"subfooter", Kind::SubFooter},
-      {"summary", Kind::Summary},
-  };
   bool known = false;
-  for (const auto& [name, k] : kinds)
+  for (const auto& [name, k] : kBandKinds)
     if (kind == QLatin1String(name)) {
       b.kind = k;
       known = true;
@@ -593,6 +594,12 @@ TemplateError::TemplateError(const QString& file, int line, const QString& messa
       file_(file),
       line_(line),
       reason_(message) {}
+
+QString bandKindName(TemplateBand::Kind kind) {
+  for (const auto& [name, k] : kBandKinds)
+    if (k == kind) return QString::fromLatin1(name);
+  return {};
+}
 
 const TemplateBand* ReportTemplate::band(TemplateBand::Kind kind) const {
   for (const TemplateBand& b : bands)
