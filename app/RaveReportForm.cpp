@@ -559,6 +559,22 @@ bool resourceTemplateThere() {
 
 }  // namespace
 
+TDCFReportsForm* TRaveReportForm::sharedRunner() {
+  TDCFReportsForm* runner = instances().DCFReportsForm;
+  if (!runner) return nullptr;
+  // Its templates print this window's titles and captions in the labels named after them.
+  const QPointer<TRaveReportForm> self(this);
+  const auto label = [&runner, &self](const char* name, QString (*read)(TRaveReportForm&)) {
+    runner->ppReport1.SetLabelHandler(QString::fromLatin1(name),
+                                      [self, read] { return self ? read(*self) : QString(); });
+  };
+  label("ppLabel2", [](TRaveReportForm& w) { return w.Edit3->text(); });
+  label("ppLabel3", [](TRaveReportForm& w) { return w.Edit4->text(); });
+  label("ppLabel4", [](TRaveReportForm& w) { return w.SummaryCaption; });
+  label("ppLabel5", [](TRaveReportForm& w) { return w.SummarySubCaption; });
+  return runner;
+}
+
 bool TRaveReportForm::haveAreas() {
   if (project_ && project_->AreaT.active() && !project_->AreaT.isEmpty()) return true;
   prompts().error(QString::fromLatin1(kREP25));
@@ -569,7 +585,7 @@ bool TRaveReportForm::haveAreas() {
 
 void TRaveReportForm::PrintTaxHaulClick() {
   if (!haveAreas()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = sharedRunner())
     runMinimised([runner] { return runner->PrintTaxHaulTables(); });
 }
 
@@ -611,7 +627,7 @@ void TRaveReportForm::PrintResourceDataClick() {
     return;
   }
   if (!resourceTemplateThere()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = sharedRunner())
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::CurrentArea);
     });
@@ -620,7 +636,7 @@ void TRaveReportForm::PrintResourceDataClick() {
 void TRaveReportForm::AllResourceAreaDataClick() {
   if (!haveAreas()) return;
   if (!resourceTemplateThere()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = sharedRunner())
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::LikeCurrentArea);
     });
@@ -648,7 +664,7 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
     prompts().error(QString::fromLatin1(kNotCalculatedOrBelowOneLPU));
     return false;
   }
-  TDCFReportsForm* runner = instances().DCFReportsForm;
+  TDCFReportsForm* runner = sharedRunner();
   if (!runner) return false;
   return runMinimised([runner] { return runner->PrintCashFlow(); });
 }

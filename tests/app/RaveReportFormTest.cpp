@@ -36,10 +36,13 @@ class RaveReportFormTest : public AppTest {
     AppTest::SetUp();
     templates = dir.filePath(QStringLiteral("templates")) + u'/';
     for (const char* name : {"CashFlow", "CashFlowLW", "CashFlowTSD"})
-      writeFile(templates + name + ".rtm",
-                QStringLiteral("report \"%1\"\nband title height 0.3\n  text \"%1\" at 0 0\nend\n")
-                    .arg(QLatin1String(name))
-                    .toUtf8());
+      writeFile(
+          templates + name + ".rtm",
+          QStringLiteral("report \"%1\"\nband title height 0.6\n  text \"%1\" at 0 0\n"
+                         "  label ppLabel2 \"\" at 0 0.15\n  label ppLabel3 \"\" at 0 0.3\n"
+                         "  label ppLabel4 \"\" at 3 0.15\n  label ppLabel5 \"\" at 3 0.3\nend\n")
+              .arg(QLatin1String(name))
+              .toUtf8());
     appFolders().ReportTemplatesFolder = templates;
     auto& conn = database.db.connection();
     const qint64 project = insertRow(conn, "Project", {{"ProjectName", "North"}});
@@ -125,6 +128,11 @@ TEST_F(RaveReportFormTest, YearlyFlowCopiesTheSeamQualityAndTakesTheTemplateOfTh
     const char* title;
   } cases[] = {{1, "CashFlow"},   {6, "CashFlow"},    {11, "CashFlow"},    {7, "CashFlowLW"},
                {8, "CashFlowLW"}, {9, "CashFlowTSD"}, {10, "CashFlowTSD"}, {12, "CashFlowTSD"}};
+  // The labels of the shared runner's templates carry this window's titles and captions.
+  window->Edit3->setText(QStringLiteral("Herrin reserve"));
+  window->Edit4->setText(QStringLiteral("Spring study"));
+  window->SummaryCaption = QStringLiteral("Caption");
+  window->SummarySubCaption = QStringLiteral("Sub-caption");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     setArea(c.type, true);
@@ -132,6 +140,8 @@ TEST_F(RaveReportFormTest, YearlyFlowCopiesTheSeamQualityAndTakesTheTemplateOfTh
     EXPECT_TRUE(window->PrintDCFYearlyFlowClick());
     ASSERT_EQ(previews.size(), 1u);
     EXPECT_TRUE(previews[0].findText(QString::fromLatin1(c.title)));
+    for (const char* label : {"Herrin reserve", "Spring study", "Caption", "Sub-caption"})
+      EXPECT_TRUE(previews[0].findText(QString::fromLatin1(label))) << label;
     expectUndone();
   }
 
