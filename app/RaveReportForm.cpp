@@ -755,9 +755,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
   if (RegionCheckB->isChecked()) RegionCheckB->setChecked(false);
   ApplyRegionFilter(false);
   ReportAreaProgress progress;
-  progress.seam = [this](const QString& seam) {
-    StatusBar1->setText(kPanelFilter, QStringLiteral("Seam: ") + seam);
-  };
+  progress.seam = [this](const QString& seam) { StatusBar1->setText(kPanelBusy, seam); };
   progress.area = [this](int count, const QString& id) {
     StatusBar1->setText(kPanelCount, QStringLiteral("Number of Records: %1").arg(count));
     StatusBar1->setText(kPanelBusy, QStringLiteral("Calculating Area: ") + id);
@@ -777,6 +775,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
   Query& query = project_->AreaQ;
   const QString filter = query.active() && query.filtered() ? query.filter() : QString();
   StatusBar1->setText(kPanelBusy, QStringLiteral("Calculating: Preparing Report"));
+  QString error;
   try {
     query.close();
     query.setParamSource(seamReport ? static_cast<Dataset*>(&project_->SeamT)
@@ -825,19 +824,16 @@ void TRaveReportForm::PrintProjectSeamReport() {
       runMinimised([&] { return report->Print(in, calc); });
     }
   } catch (const std::exception& e) {
-    query.setFiltered(false);
-    query.setFilter(QString());
-    StatusBar1->setText(kPanelFilter, QStringLiteral("Project/Seam Report Not Filtered"));
-    StatusBar1->setFiltered(kPanelFilter, false);
-    prompts().error(QString::fromUtf8(e.what()));
-    return;
+    error = QString::fromUtf8(e.what());
   }
+  // The end, also of a failed preparation; then its error.
   query.setFiltered(false);
   query.setFilter(QString());
   StatusBar1->setText(kPanelFilter, QStringLiteral("Project/Seam Report Not Filtered"));
   StatusBar1->setFiltered(kPanelFilter, false);
   StatusBar1->setText(kPanelCount,
                       QStringLiteral("Number of Records: %1").arg(project_->AreaT.recordCount()));
+  if (!error.isEmpty()) prompts().error(error);
 }
 
 // --- Menu ---------------------------------------------------------------------------------
