@@ -472,8 +472,15 @@ TEST_F(TemplateReportsTest, EveryInstalledTemplateAndSqlTextIsSound) {
   const QStringList files = templates.entryList({QStringLiteral("*.rtm")}, QDir::Files);
   EXPECT_GE(files.size(), 6);
   const PipelineResolver offered = DataModulePipelines(mine(), project());
+  // The template guide lists every installed template.
+  QFile guide(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/REPORT-TEMPLATES.md"));
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  const QString listed = QString::fromUtf8(guide.readAll());
   for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
+    EXPECT_TRUE(listed.contains(QStringLiteral("| `%1` |").arg(file)) ||
+                listed.contains(QStringLiteral("`%1`,").arg(file)) ||
+                listed.contains(QStringLiteral(", `%1` |").arg(file)));
     try {
       const ReportTemplate t = ReportTemplate::load(templates.filePath(file));
       EXPECT_FALSE(t.title.isEmpty());
