@@ -118,8 +118,17 @@ quint64 SqlConnection::anyChanges() {
 
 quint64 SqlConnection::tableChanges(const QString& table) {
   countUnhookedChanges();
-  const auto found = tableChanges_.find(loweredAscii(table.toUtf8().constData()));
-  return untracked_ + (found == tableChanges_.end() ? 0 : found->second);
+  // The same few names are asked for over and over (each post asks for its table's): each
+  // keeps where its count is. A count made here for a table not yet changed starts at 0, as
+  // the hook would start it.
+  const auto asked = std::find_if(countOf_.begin(), countOf_.end(),
+                                  [&](const auto& name) { return name.first == table; });
+  if (asked != countOf_.end()) return untracked_ + *asked->second;
+  constexpr size_t kMaxNames = 32;
+  if (countOf_.size() >= kMaxNames) countOf_.clear();
+  const quint64& count = tableChanges_[loweredAscii(table.toUtf8().constData())];
+  countOf_.emplace_back(table, &count);
+  return untracked_ + count;
 }
 
 std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString& sql) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -138,6 +139,9 @@ class SqlConnection {
   quint64 hookedSeen_ = 0;
   // dataVersion() as read inside the write transaction now open; cleared when it ends.
   std::optional<qint64> writeTxnVersion_;
+  // Counts of tableChanges_ by the names tableChanges() was asked for (elements of an
+  // unordered map stay where they are).
+  std::vector<std::pair<QString, const quint64*>> countOf_;
   struct Slot {
     QString sql;
     sqlite3_stmt* stmt = nullptr;  // not in use
