@@ -231,6 +231,37 @@ TEST(SourceReaderTest, CsvWithMarkQuotesAndLineBreaks) {
   EXPECT_EQ(table[QStringLiteral("Note")].asString(), QStringLiteral("said \"ok\""));
 }
 
+TEST(SourceReaderTest, CsvRecordsReadWholeAcrossTheBlocksOfTheFile) {
+  // Records of every length, quoted fields with separators, quotes and line breaks, and one
+  // field longer than the blocks the file is read in, so that records and fields are cut at
+  // every kind of place.
+  QByteArray bytes = "Name,Note,Tons\r\n";
+  QStringList expected;
+  for (int i = 0; i < 4000; ++i) {
+    const QByteArray name = "Area " + QByteArray::number(i) + QByteArray(i % 37, 'x');
+    QByteArray note;
+    QString noteText;
+    switch (i % 4) {
+      case 0: break;
+      case 1:
+        note = "\"a, \"\"b\"\"\r\nc\"";
+        noteText = QStringLiteral("a, \"b\"\r\nc");
+        break;
+      case 2:
+        note = "Caf\xc3\xa9";
+        noteText = QStringLiteral("Caf\u00e9");
+        break;
+      default:
+        note = QByteArray(i == 2003 ? 40000 : i % 101, 'n');
+        noteText = QString::fromLatin1(note);
+    }
+    bytes += name + ',' + note + ',' + QByteArray::number(i) + ".5" + (i % 2 ? "\n" : "\r\n");
+    expected << QString::fromLatin1(name) + '|' + noteText + '|' + QString::number(i) + ".5";
+  }
+  const auto r = fromBytes(SourceKind::Csv, bytes);
+  EXPECT_EQ(records(*r), expected);
+}
+
 TEST(SourceReaderTest, CsvHeaderMustNameEveryColumnOnce) {
   for (const char* header : {"Coal,Parting,,Ratio\n1,2,3,4\n", "Coal,Parting,Ratio,\n",
                              "Coal,coal\n", "Coal, \n", "", "\n\n"}) {
