@@ -151,6 +151,8 @@ TEST(SourceReaderTest, DbfTextFollowsTheLanguageDriver) {
       {0x03, "\x8a", QStringLiteral("\u0160")},                          // Windows ANSI
       {0x26, "\x8f\xe0\xa8", QStringLiteral("\u041f\u0440\u0438")},      // Russian DOS
       {0x02, "\x81", QStringLiteral("\u00fc")},                          // DOS multilingual
+      {0x01, "Caf\x82 #8", QStringLiteral("Caf\u00e9 #8")},              // US DOS
+      {0x57, "Pitt #8 ~", QStringLiteral("Pitt #8 ~")},                  // plain ASCII
       {0x00, "\xe9\x80", QStringLiteral("\u00e9\u0080")},                // none: Latin-1
       {0xF0, "\xe9", QStringLiteral("\u00e9")},                          // unknown: Latin-1
   };
