@@ -67,7 +67,8 @@ const QString kPanelCount = QStringLiteral("1");
 const QString kPanelBusy = QStringLiteral("2");
 
 // The area a walk is at, painted at most every 100 ms: a paint at every area took longer than
-// the area's check. flush() shows the last area when the walk ends.
+// the area's check. flush() shows the last area when the walk ends; a seam's name is shown
+// after the areas before it, so what stays is the walk's last step.
 class AreaProgressPainter {
  public:
   AreaProgressPainter(StatusPanels& bar, QString prefix) : bar_(bar), prefix_(std::move(prefix)) {}
@@ -76,6 +77,10 @@ class AreaProgressPainter {
     id_ = id;
     pending_ = true;
     if (!shown_.isValid() || shown_.elapsed() >= 100) flush();
+  }
+  void seam(const QString& name) {
+    flush();
+    bar_.setText(kPanelBusy, name);
   }
   void flush() {
     if (!pending_) return;
@@ -785,13 +790,14 @@ void TRaveReportForm::PrintProjectSeamReport() {
   if (RegionCheckB->isChecked()) RegionCheckB->setChecked(false);
   ApplyRegionFilter(false);
   ReportAreaProgress progress;
-  progress.seam = [this](const QString& seam) { StatusBar1->setText(kPanelBusy, seam); };
   AreaProgressPainter checking(*StatusBar1, QStringLiteral("Calculating Area: "));
+  progress.seam = [&checking](const QString& seam) { checking.seam(seam); };
   progress.area = [&checking](int count, const QString& id) { checking.area(count, id); };
   const bool valid = ValidateReportAreas(*project_, seamReport, progress);
   checking.flush();
   if (!valid) return;
   AreaProgressPainter calculating(*StatusBar1, QStringLiteral("Calculating: "));
+  progress.seam = [&calculating](const QString& seam) { calculating.seam(seam); };
   progress.area = [&calculating](int count, const QString& id) { calculating.area(count, id); };
   const bool calculated = RecalculateReportAreas(*project_, seamReport, ReCalMMCB->isChecked(),
                                                  RecalculateAreaCost, progress);
