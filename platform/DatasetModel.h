@@ -66,7 +66,10 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
  private:
   std::vector<int> liveColumns() const;
   int liveRowCount() const;
-  bool layoutMatches() const;
+  // Whether the change can be followed row by row from what the model shows.
+  bool fits(const DatasetChange& change) const;
+  // The dataset's row shown at a view row: they differ only while a row change is told.
+  int datasetRow(int row) const;
   void resetLayout();
   void rowChanged(int row);
   void headerRowChanged(int row);
@@ -82,7 +85,8 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   std::vector<int> columns_;        // dataset field index of each column
   QHash<QString, QString> titles_;  // by field name in lower case
   int rows_ = 0;
-  int shownRow_ = -1;  // the row whose header shows the cursor
+  int shownRow_ = -1;                             // the row whose header shows the cursor
+  DatasetChange moving_ = DatasetChange::Layout;  // the row change being told, Layout: none
   QPointer<QItemSelectionModel> selection_;
   QMetaObject::Connection selectionConn_;
   bool movingCursor_ = false;    // the model itself is moving the dataset
