@@ -634,6 +634,15 @@ void Dataset::forEachRow(const std::function<void()>& visit) {
   }
 }
 
+QString Dataset::textAt(int row, int fieldIndex) {
+  rowsNeeded();
+  if (row < 0 || row >= static_cast<int>(view_.size())) return {};
+  Row* r = view_[static_cast<size_t>(row)].get();
+  if (row == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
+  CalcScope scope(calcRow_, r, state_, state_);
+  return field(fieldIndex).asString();
+}
+
 QString Dataset::displayTextAt(int row, int fieldIndex) {
   rowsNeeded();
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};

@@ -303,6 +303,8 @@ class Dataset {
   // Values of a visible row without moving the cursor (views).
   QVariant valueAt(int row, int fieldIndex);
   QString displayTextAt(int row, int fieldIndex);
+  // The value's text as Field::asString reads it (what an editor shows to be typed over).
+  QString textAt(int row, int fieldIndex);
   // Calls visit once per visible row, from the first, while every field reads that row. The
   // cursor does not move, so no scroll event fires and no detail follows (exports of many
   // rows). A row being inserted is left out; a row being edited shows its edit.

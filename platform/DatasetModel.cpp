@@ -83,6 +83,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
       case Qt::DisplayRole: return ds_->displayTextAt(row, fi);
       case Qt::EditRole: return ds_->valueAt(row, fi);
+      case EditTextRole:
+        if (f.dataType() == FieldType::Boolean) return {};
+        return ds_->textAt(row, fi);
       case Qt::CheckStateRole:
         if (f.dataType() != FieldType::Boolean) return {};
         return static_cast<int>(ds_->valueAt(row, fi).toBool() ? Qt::Checked : Qt::Unchecked);
@@ -390,6 +393,9 @@ void DatasetModel::onCurrentChanged(const QModelIndex& current, const QModelInde
   // The selection model moves its current index off a row being removed: the cursor has
   // moved already and is shown once the removal is through.
   if (moving_.kind != DatasetChange::Layout) return;
+  // A handler before this one set the current index again (a view keeping a refused edit on
+  // its row): this change is over.
+  if (current != selection_->currentIndex()) return;
   if (current.row() == currentRow()) return;
   moveToRow(current.row());
 }

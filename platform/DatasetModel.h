@@ -17,6 +17,10 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   Q_OBJECT
 
  public:
+  // A value's text as the field reads it (Field::asString), for editors that edit the text
+  // the field converts; none for booleans, which are checked.
+  static constexpr int EditTextRole = Qt::UserRole + 1;
+
   // The dataset may be inactive; the model follows it when it opens. The dataset must outlive
   // the model.
   explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/FieldValues.h"
-#include "platform/Prompt.h"
+#include "widgets/CellEditGuard.h"
 #include "widgets/DbControl.h"
 #include "widgets/EditorTrackingDelegate.h"
 
@@ -211,7 +211,7 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
   }
 
   void datasetChanged(Dataset&, DatasetChange change) override {
-    if (change == DatasetChange::Layout) {
+    if (change.kind == DatasetChange::Layout) {
       beginResetModel();
       followCursor();
       endResetModel();
@@ -291,13 +291,6 @@ class PropertySheet::Delegate : public EditorTrackingDelegate {
     QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
   }
 
-  void commit() {
-    if (QWidget* e = openEditor()) emit commitData(e);
-  }
-  void drop() {
-    if (QWidget* e = openEditor()) emit closeEditor(e, QAbstractItemDelegate::RevertModelCache);
-  }
-
  private:
   Model* model_;
 };
@@ -307,6 +300,7 @@ class PropertySheet::Delegate : public EditorTrackingDelegate {
 PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   model_ = new Model(this);
   delegate_ = new Delegate(model_, this);
+  guard_ = new CellEditGuard(this, delegate_);
   setModel(model_);
   setItemDelegate(delegate_);
   setAlternatingRowColors(false);
@@ -316,7 +310,7 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::Interactive);
-  model_->onError = [](const QString& m) { prompts().error(m); };
+  model_->onError = [this](const QString& m) { guard_->refuse(m); };
   model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
   connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
   // A reset closes every group: they open again, so that every value shows.
@@ -372,7 +366,8 @@ void PropertySheet::onClicked(const QModelIndex& index) {
   if (!model_->isCurrentColumn(index.column())) {
     const int row = model_->rowOfColumn(index.column());
     if (row < 0) return;
-    runShowingErrors([&] { ds->moveBy(row - (ds->recNo() - 1)); });
+    if (const auto err = datasetErrorOf([&] { ds->moveBy(row - (ds->recNo() - 1)); }))
+      guard_->refuse(*err);
     return;
   }
   if (delegate_->hasEllipsis(index)) {
@@ -387,11 +382,27 @@ Dataset* PropertySheet::pendingDataset() const {
 }
 
 bool PropertySheet::commitPending() {
-  delegate_->commit();
-  return true;
+  QWidget* e = delegate_->openEditor();
+  return !e || guard_->commit(
+                   e, [this, e] { QTreeView::commitData(e); }, true);
 }
 
-void PropertySheet::discardPending() { delegate_->drop(); }
+void PropertySheet::discardPending() {
+  if (QWidget* e = delegate_->openEditor()) closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+}
+
+void PropertySheet::commitData(QWidget* editor) {
+  guard_->commit(editor, [this, editor] { QTreeView::commitData(editor); });
+}
+
+void PropertySheet::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (guard_->mayClose(editor, hint)) QTreeView::closeEditor(editor, hint);
+}
+
+void PropertySheet::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTreeView::currentChanged(current, previous);
+  guard_->currentChanged();
+}
 
 // --- column widths -------------------------------------------------------------------------
 
