@@ -1078,7 +1078,8 @@ void TMineModelForm::PostMineModelEdits() {
                       static_cast<Dataset*>(&m.SEmLOT), static_cast<Dataset*>(&m.SEmLOGrpT),
                       static_cast<Dataset*>(&m.EquipGLOT), static_cast<Dataset*>(&m.EquipLOT),
                       static_cast<Dataset*>(&m.MineDataTT)})
-    if (editing(*ds)) ds->post();
+    // A value refused in a cell keeps its record in the edit, with the rest typed.
+    if (editing(*ds) && commitPendingEdits(*ds)) ds->post();
 }
 
 void TMineModelForm::ShowAssumptionFieldsForMineType() {

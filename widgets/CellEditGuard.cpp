@@ -19,8 +19,11 @@ QWidget* CellEditGuard::refusedEditor() const {
 }
 
 bool CellEditGuard::commit(QWidget* editor, const std::function<void()>& viewCommit, bool force) {
-  if (!editor) return true;
-  if (!force && editor == refusedEditor() &&
+  // Let go of already (its model was reset while it was committed): nothing to commit.
+  if (!editor || !delegate_ || delegate_->released(editor)) return true;
+  // Refused and not changed since: offered again only when asked for (a Post command), and not
+  // while its message is still to be read (the window losing the focus to the box commits).
+  if ((!force || messageQueued_) && editor == refusedEditor() &&
       EditorTrackingDelegate::editorValue(editor) == refusedValue_)
     return false;
   const QPointer<QWidget> e(editor);
@@ -67,8 +70,7 @@ void CellEditGuard::refuse(const QString& message) {
 }
 
 void CellEditGuard::showLater(const QString& message) {
-  // One box for one refusal: the commits that follow while it shows (its focus leaves the
-  // editor) are not offered again.
+  // One box for one refusal.
   if (messageQueued_ && message == queuedMessage_) return;
   messageQueued_ = true;
   queuedMessage_ = message;
@@ -76,8 +78,8 @@ void CellEditGuard::showLater(const QString& message) {
   QMetaObject::invokeMethod(
       QCoreApplication::instance(),
       [self, message] {
-        if (self) self->messageQueued_ = false;
         prompts().error(message);
+        if (self) self->messageQueued_ = false;
         // Back into the editor to mend the value.
         if (QWidget* e = self ? self->refusedEditor() : nullptr) e->setFocus(Qt::OtherFocusReason);
       },
