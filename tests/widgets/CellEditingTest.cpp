@@ -2,6 +2,7 @@
 // editor, with real message boxes: a refused value keeps its editor and the row's edit, and
 // row changes move rows in the views without resetting them.
 #include <QSignalSpy>
+#include <map>
 #include <memory>
 
 #include "support/CellEditing.h"
@@ -252,10 +253,123 @@ TEST_P(CellEditingViewTest, RowChangesResetNoView) {
   }
 }
 
+// A change posted while the user types into a cell of the same record (a window posting another
+// value) leaves the editor open with its text; ended, the text goes to that record.
+TEST_P(CellEditingViewTest, AnEditorKeepsItsTextAcrossAPostOfAnotherChange) {
+  addSeams(3);
+  seams.setRecNo(2);
+  SeamView v(GetParam(), seams);
+  ASSERT_TRUE(showActive(*v.view));
+  QWidget* editor = typeIntoCell(*v.view, v.cell("Density"), QStringLiteral("4.5"));
+  ASSERT_NE(editor, nullptr);
+  seams.edit();
+  seams["SeamName"].setAsString(QStringLiteral("Posted"));
+  seams.post();
+  settle(50);
+  ASSERT_EQ(cellEditor(*v.view), editor);
+  EXPECT_EQ(editorText(editor), QStringLiteral("4.5"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  settle(50);
+  EXPECT_EQ(seams.recNo(), 2);
+  EXPECT_DOUBLE_EQ(seams["Density"].asFloat(), 4.5);
+  seams.post();
+  EXPECT_EQ(stored(QStringLiteral("SELECT SeamName || '|' || Density FROM Seam WHERE SeamID = 2"))
+                .toString(),
+            QStringLiteral("Posted|4.5"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryView, CellEditingViewTest,
                          ::testing::Values(ViewKind::Grid, ViewKind::Record, ViewKind::Sheet),
                          [](const ::testing::TestParamInfo<ViewKind>& p) {
                            return std::string(viewName(p.param));
                          });
+
+// The sheet draws again only the column of a record whose value changed: what each of its cells
+// was last told to show must be what it shows after every change, wherever the current record
+// goes (an insertion shows in the first column, and elsewhere once posted).
+TEST_F(WidgetTest, PropertySheetRedrawsEveryCellAChangeAltered) {
+  addSeams(1);
+  SeamView v(ViewKind::Sheet, seams);
+  auto& sheet = *qobject_cast<PropertySheet*>(v.view);
+  sheet.setRecordColumns(2);
+  QAbstractItemModel& m = *sheet.model();
+  const QModelIndex group = m.index(0, 0);
+  const auto shownNow = [&](int row, int column) {
+    const QModelIndex i = m.index(row, column, group);
+    return QStringList{i.data(Qt::DisplayRole).toString(),
+                       qvariant_cast<QColor>(i.data(Qt::BackgroundRole)).name(),
+                       m.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()};
+  };
+  // What the view was told: cells by dataChanged and resets, headers by headerDataChanged.
+  std::map<std::pair<int, int>, QStringList> told;
+  const auto tell = [&](int firstRow, int lastRow, int firstColumn, int lastColumn) {
+    for (int r = firstRow; r <= lastRow; ++r)
+      for (int c = firstColumn; c <= lastColumn; ++c) {
+        QStringList now = shownNow(r, c);
+        QStringList& t = told[{r, c}];
+        if (t.isEmpty()) t = now;
+        t[0] = now[0];
+        t[1] = now[1];
+      }
+  };
+  const int rows = m.rowCount(group);
+  const auto tellAll = [&] {
+    told.clear();
+    tell(0, rows - 1, 0, m.columnCount() - 1);
+  };
+  tellAll();
+  QObject listening;  // goes before what it fills
+  QObject::connect(&m, &QAbstractItemModel::modelReset, &listening, tellAll);
+  QObject::connect(&m, &QAbstractItemModel::dataChanged, &listening,
+                   [&](const QModelIndex& from, const QModelIndex& to) {
+                     if (from.parent() == group)
+                       tell(from.row(), to.row(), from.column(), to.column());
+                   });
+  QObject::connect(&m, &QAbstractItemModel::headerDataChanged, &listening,
+                   [&](Qt::Orientation, int first, int last) {
+                     for (auto& [at, t] : told)
+                       if (at.second >= first && at.second <= last)
+                         t[2] = shownNow(0, at.second)[2];
+                   });
+  const auto check = [&](const char* step) {
+    for (int r = 0; r < rows; ++r)
+      for (int c = 1; c < m.columnCount(); ++c) {
+        const QStringList& shown = told[{r, c}];
+        EXPECT_EQ(shown.join(u'|').toStdString(), shownNow(r, c).join(u'|').toStdString())
+            << step << " row " << r << " column " << c;
+      }
+  };
+
+  // One record in two columns: the new one goes from the first column to the second.
+  for (const char* name : {"S02", "S03", "S04"}) {
+    seams.append();
+    check("appended");
+    seams["SeamName"].setAsString(QString::fromLatin1(name));
+    check("new value");
+    seams.post();
+    check("new record posted");
+  }
+  seams.setRecNo(2);
+  check("cursor moved");
+  seams.edit();
+  check("edit begun");
+  seams["Density"].setAsFloat(8);
+  check("value changed");
+  seams.post();
+  check("posted");
+  seams.first();
+  check("to the first");
+  seams.insert();
+  seams.cancel();
+  check("insertion cancelled");
+  seams.last();
+  seams.remove();
+  check("deleted");
+  seams.setRecNo(1);
+  seams.edit();
+  seams["SeamName"].setAsString(QStringLiteral("First"));
+  seams.post();
+  check("first posted");
+}
 
 }  // namespace
