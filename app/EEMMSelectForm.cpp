@@ -108,7 +108,9 @@ TEEMMSelectForm::TEEMMSelectForm(QWidget* parent) : QDialog(parent) {
   Placement->Active = true;
 }
 
-TEEMMSelectForm::~TEEMMSelectForm() {
+TEEMMSelectForm::~TEEMMSelectForm() { ReleaseDataModule(); }
+
+void TEEMMSelectForm::ReleaseDataModule() {
   for (DataGrid* g : Tables)
     if (g) g->setDataset(nullptr);
   if (Navigator) Navigator->setDataset(nullptr);

@@ -177,12 +177,16 @@ TMineModelForm::TMineModelForm(TQuarnelDataForm& mineData, TProjectDataForm* pro
   bind(mineData, projects, copy);
 }
 
-TMineModelForm::~TMineModelForm() {
+TMineModelForm::~TMineModelForm() { ReleaseDataModules(); }
+
+void TMineModelForm::ReleaseDataModules() {
   // The grids and fields observe the module's datasets: unbind them before the attachments go.
   for (DataGrid* grid : findChildren<DataGrid*>()) grid->setDataset(nullptr);
   for (DatasetNavigator* nav : findChildren<DatasetNavigator*>()) nav->setDataset(nullptr);
   for (QWidget* w : findChildren<QWidget*>())
     if (auto* control = dynamic_cast<DbControl*>(w)) control->setDataField(nullptr, {});
+  for (DbLookupCombo* list : findChildren<DbLookupCombo*>()) list->setLookup(nullptr, {}, {});
+  attached_.clear();
 }
 
 bool TMineModelForm::BindDataModules() {
@@ -1074,7 +1078,8 @@ void TMineModelForm::PostMineModelEdits() {
                       static_cast<Dataset*>(&m.SEmLOT), static_cast<Dataset*>(&m.SEmLOGrpT),
                       static_cast<Dataset*>(&m.EquipGLOT), static_cast<Dataset*>(&m.EquipLOT),
                       static_cast<Dataset*>(&m.MineDataTT)})
-    if (editing(*ds)) ds->post();
+    // A value refused in a cell keeps its record in the edit, with the rest typed.
+    if (editing(*ds) && commitPendingEdits(*ds)) ds->post();
 }
 
 void TMineModelForm::ShowAssumptionFieldsForMineType() {

@@ -145,6 +145,12 @@ bool Program::create(const StartupEnvironment& env) {
   // The copy module keeps a reference to the mine-data module, so that one comes first; no
   // data module opens anything when it is created, so nothing else sees the difference.
   make(in.QuarnelDataForm, "TQuarnelDataForm", [&data] { return new TQuarnelDataForm(data); });
+  // The mine-model and drag-source windows, made before the mine-data module, bind to it when
+  // first shown and let go of it before it is destroyed.
+  destroyers_.push_back([&in] {
+    if (in.MineModelForm) in.MineModelForm->ReleaseDataModules();
+    if (in.EEMMSelectForm) in.EEMMSelectForm->ReleaseDataModule();
+  });
   in.MMReport->MineData = in.QuarnelDataForm;
   make(in.CopyDataForm, "TCopyDataForm",
        [&] { return new TCopyDataForm(data, data2, *in.QuarnelDataForm); });

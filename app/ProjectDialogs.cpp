@@ -112,10 +112,8 @@ void TTaxHaulMMSelectForm::showEvent(QShowEvent* e) {
 void TTaxHaulMMSelectForm::FormActivate() {
   // Whatever the user typed into the target and did not post is posted now, so that closing
   // the picker never drops it.
-  if (Target && Target->active()) {
-    commitPendingEdits(*Target);
-    if (editing(*Target)) runShowingErrors([this] { Target->post(); });
-  }
+  if (Target && Target->active() && commitPendingEdits(*Target) && editing(*Target))
+    runShowingErrors([this] { Target->post(); });
   Table& spare = projects_.PTableT;
   ItemGrid->setDataset(nullptr);
   ItemNav->setDataset(nullptr);
@@ -456,6 +454,7 @@ TChangeMMForm::TChangeMMForm(TQuarnelDataForm& mineData, TProjectDataForm& proje
   auto* all = new QGroupBox(QStringLiteral("List of Mine all Mine Models Select One:"), this);
   auto* al = new QVBoxLayout(all);
   ModelGrid = new DataGrid(all);
+  ModelGrid->setObjectName(QStringLiteral("ModelGrid"));
   // One line a model, its name whole.
   ModelGrid->setWordWrap(false);
   ModelGrid->verticalHeader()->setDefaultSectionSize(ModelGrid->fontMetrics().height() + 6);

@@ -672,8 +672,8 @@ void TProjectForm::PostPendingEdits() {
   for (Dataset* ds :
        {static_cast<Dataset*>(&projects_->ProjectT), static_cast<Dataset*>(&projects_->SeamT),
         static_cast<Dataset*>(&projects_->GroupingsT), static_cast<Dataset*>(&projects_->AreaT)}) {
-    if (!ds->active()) continue;
-    commitPendingEdits(*ds);
+    // A value refused in a cell keeps its record in the edit, with the rest typed.
+    if (!ds->active() || !commitPendingEdits(*ds)) continue;
     if (editing(*ds)) runShowingErrors([ds] { ds->post(); });
   }
 }
@@ -889,7 +889,7 @@ bool TProjectForm::RecalculateAreaCost() {
 void TProjectForm::showLookupPicker(int which) {
   TTaxHaulMMSelectForm* picker = instances().TaxHaulMMSelectForm;
   if (!projects_ || !picker || !projects_->AreaT.active() || projects_->AreaT.isEmpty()) return;
-  commitPendingEdits(projects_->AreaT);
+  if (!commitPendingEdits(projects_->AreaT)) return;
   const AppState& s = appState();
   switch (which) {
     case 0:

@@ -640,6 +640,15 @@ void Dataset::forEachRow(const std::function<void()>& visit) {
   }
 }
 
+QString Dataset::textAt(int row, int fieldIndex) {
+  rowsNeeded();
+  if (row < 0 || row >= static_cast<int>(view_.size())) return {};
+  Row* r = view_[static_cast<size_t>(row)].get();
+  if (row == cur_ && state_ == DatasetState::Edit) r = editRow_.get();
+  CalcScope scope(calcRow_, r, state_, state_);
+  return field(fieldIndex).asString();
+}
+
 QString Dataset::displayTextAt(int row, int fieldIndex) {
   rowsNeeded();
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
@@ -823,7 +832,7 @@ void Dataset::beginInsert(bool appendMode) {
     throw;
   }
   modified_ = false;
-  notify(DatasetChange::Layout);
+  notify(DatasetChange(DatasetChange::RowInserted, pos));
   if (afterInsert) afterInsert(*this);
   if (afterScroll) afterScroll(*this);
 }
@@ -848,7 +857,7 @@ void Dataset::edit() {
   editRow_ = std::make_shared<Row>(*editOriginal_);
   state_ = DatasetState::Edit;
   modified_ = false;
-  notify(DatasetChange::State);
+  notify(DatasetChange(DatasetChange::State, cur_));
   if (afterEdit) afterEdit(*this);
 }
 
@@ -861,6 +870,17 @@ void Dataset::post() {
   RowPtr fresh;
   const std::optional<quint64> changesBefore = sourceChanges();
   const bool bulk = state_ == DatasetState::Insert && bulkAppends_ > 0;
+  // Where the row shows before the post, for the views.
+  int from = -1;
+  if (!bulk) {
+    const Row* shown = state_ == DatasetState::Insert ? editRow_.get() : editOriginal_.get();
+    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
+        view_[static_cast<size_t>(cur_)].get() == shown)
+      from = cur_;
+    else
+      for (size_t i = 0; i < view_.size(); ++i)
+        if (view_[i].get() == shown) from = static_cast<int>(i);
+  }
   if (state_ == DatasetState::Insert) {
     const qint64 id = storeInsert(*editRow_);
     ownRowsWritten(changesBefore);
@@ -898,6 +918,7 @@ void Dataset::post() {
   // keeps its place; a new row the filter hides leaves the view as it was; a new row that sorts
   // after every row shown (a key that counts up, in key order) goes to the end.
   bool placed = false;
+  int to = -1;  // where the row shows after the post
   if (bulk) {
     // The row written stays current (unless the filter hides it); the rows before it are let go.
     placed = true;
@@ -917,6 +938,7 @@ void Dataset::post() {
         if (compareValues(original->values[k], fresh->values[k]) != 0) placed = false;
       if (placed) {
         view_[static_cast<size_t>(cur_)] = fresh;
+        to = cur_;
         // The row keeps its place: an index stays true while its field kept its value.
         std::erase_if(keyIndexes_, [&](const KeyIndex& k) {
           const QVariant &was = original->values[k.slot], &now = fresh->values[k.slot];
@@ -933,10 +955,34 @@ void Dataset::post() {
     view_.push_back(fresh);
     viewChanged();
     cur_ = static_cast<int>(view_.size()) - 1;
+    to = cur_;
     bof_ = eof_ = false;
   }
-  if (!placed) rebuildView(fresh->rowid, fallback);
-  notify(DatasetChange::Layout);
+  if (bulk) {
+    notify(DatasetChange::Layout);
+  } else if (placed) {
+    notifyPosted(from, to);
+  } else {
+    // The row finds its place among the others (or the filter now hides it): the views move
+    // that one row, as long as no other row came, went or moved with it.
+    const std::vector<RowPtr> before = view_;
+    rebuildView(fresh->rowid, fallback);
+    to = cur_ >= 0 && view_[static_cast<size_t>(cur_)] == fresh ? cur_ : -1;
+    size_t b = 0, a = 0;
+    bool same = true;
+    while (same && (b < before.size() || a < view_.size())) {
+      if (b < before.size() && before[b] == original) {
+        ++b;  // the row as it was before the edit
+      } else if (a < view_.size() && view_[a] == fresh) {
+        ++a;
+      } else {
+        same = b < before.size() && a < view_.size() && before[b] == view_[a];
+        ++a;
+        ++b;
+      }
+    }
+    notifyPosted(same ? from : -1, to);
+  }
   if (afterPost) afterPost(*this);
   if (bulk)
     detailsBehind_ = !details_.empty();
@@ -959,8 +1005,13 @@ void Dataset::cancel() {
   checkActive();
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
   if (beforeCancel) beforeCancel(*this);
+  DatasetChange change(DatasetChange::State, cur_);
   if (state_ == DatasetState::Insert) {
-    view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
+    const auto at = std::find(view_.begin(), view_.end(), editRow_);
+    change = at == view_.end()
+                 ? DatasetChange(DatasetChange::Layout)
+                 : DatasetChange(DatasetChange::RowRemoved, static_cast<int>(at - view_.begin()));
+    if (at != view_.end()) view_.erase(at);
     viewChanged();
     if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
   }
@@ -969,7 +1020,7 @@ void Dataset::cancel() {
   editOriginal_.reset();
   modified_ = false;
   if (view_.empty()) bof_ = eof_ = true;
-  notify(DatasetChange::Layout);
+  notify(change);
   if (afterCancel) afterCancel(*this);
 }
 
@@ -999,12 +1050,13 @@ void Dataset::remove() {
   storeDelete(*row);
   ownRowsWritten(changesBefore);
   all_.erase(std::remove(all_.begin(), all_.end(), row), all_.end());
+  const int removed = cur_;
   view_.erase(view_.begin() + cur_);
   viewChanged();
   if (cur_ >= static_cast<int>(view_.size())) cur_ = static_cast<int>(view_.size()) - 1;
   if (view_.empty()) bof_ = eof_ = true;
   ++gCalcGeneration;
-  notify(DatasetChange::Layout);
+  notify(DatasetChange(DatasetChange::RowRemoved, removed));
   if (afterDelete) afterDelete(*this);
   detailsFollow();
   if (afterScroll) afterScroll(*this);
@@ -1024,8 +1076,21 @@ void Dataset::notify(DatasetChange c) {
     pendingNotify_ = true;
     return;
   }
+  // While a bulk append holds only some rows, no position among the rows shown is known.
+  if (rowsReleased_ && c.row >= 0) c = DatasetChange::Layout;
   const std::vector<DatasetObserver*> obs = observers_;
   for (DatasetObserver* o : obs) o->datasetChanged(*this, c);
+}
+
+void Dataset::notifyPosted(int from, int to) {
+  if (from < 0)
+    notify(DatasetChange::Layout);
+  else if (to == from)
+    notify(DatasetChange(DatasetChange::State, to));
+  else if (to < 0)
+    notify(DatasetChange(DatasetChange::RowRemoved, from));
+  else
+    notify(DatasetChange(DatasetChange::RowMoved, from, to));
 }
 
 void Dataset::disableControls() { ++disableCount_; }

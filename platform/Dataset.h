@@ -117,7 +117,28 @@ struct LocateOptions {
   bool partialKey = false;
 };
 
-enum class DatasetChange { Layout, Record, Scroll, State };
+// What changed in a dataset, as its views are told. Rows count the rows shown, from 0, the row
+// being inserted among them.
+struct DatasetChange {
+  enum Kind {
+    Layout,       // anything: the rows, their order or the fields
+    Record,       // a value of the record being edited
+    Scroll,       // the cursor moved
+    State,        // the current record began or ended an edit (row: where it shows)
+    RowInserted,  // a row shows at row (the row being inserted); the rows from there moved down
+    RowRemoved,   // the row shown at row is gone (deleted, its insertion cancelled or posted
+                  // where the filter hides it); the rows after it moved up
+    RowMoved,     // the row shown at row was posted and shows at `to` now (where the rows are
+                  // counted as after the move); the rows between moved by one
+  };
+  DatasetChange(Kind k, int r = -1, int t = -1) : kind(k), row(r), to(t) {}  // NOLINT: implicit
+  friend bool operator==(const DatasetChange&, const DatasetChange&) = default;
+  // Compares the kind alone.
+  friend bool operator==(const DatasetChange& c, Kind k) { return c.kind == k; }
+  Kind kind;
+  int row;
+  int to;
+};
 
 // Views (grid models, bound controls) observe a dataset.
 class DatasetObserver {
@@ -288,6 +309,8 @@ class Dataset {
   // Values of a visible row without moving the cursor (views).
   QVariant valueAt(int row, int fieldIndex);
   QString displayTextAt(int row, int fieldIndex);
+  // The value's text as Field::asString reads it (what an editor shows to be typed over).
+  QString textAt(int row, int fieldIndex);
   // Calls visit once per visible row, from the first, while every field reads that row. The
   // cursor does not move, so no scroll event fires and no detail follows (exports of many
   // rows). A row being inserted is left out; a row being edited shows its edit.
@@ -369,6 +392,9 @@ class Dataset {
   void sortRows(std::vector<RowPtr>& rows) const;
   std::vector<size_t> sortSlots() const;  // stored-value slots of the sort order
   void notify(DatasetChange c);
+  // Tells the views where a posted row showed before (-1: the rows changed otherwise too) and
+  // where it shows now (-1: hidden by the filter).
+  void notifyPosted(int from, int to);
   void scrolled(int oldIndex);
   void moveTo(int index);
   void beginInsert(bool appendMode);

@@ -47,10 +47,6 @@ int DatasetModel::liveRowCount() const {
   return ds_->recordCount() + (ds_->state() == DatasetState::Insert ? 1 : 0);
 }
 
-bool DatasetModel::layoutMatches() const {
-  return rows_ == liveRowCount() && columns_ == liveColumns();
-}
-
 int DatasetModel::fieldIndex(int column) const {
   return column >= 0 && column < static_cast<int>(columns_.size())
              ? columns_[static_cast<size_t>(column)]
@@ -79,14 +75,17 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
       !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
     return {};
   // The cached layout may run ahead of the dataset while its controls are disabled.
-  const int row = index.row();
+  const int row = datasetRow(index.row());
   const int fi = columns_[static_cast<size_t>(index.column())];
-  if (row >= liveRowCount() || fi >= ds_->fieldCount()) return {};
+  if (row < 0 || row >= liveRowCount() || fi >= ds_->fieldCount()) return {};
   const Field& f = ds_->field(fi);
   try {
     switch (role) {
       case Qt::DisplayRole: return ds_->displayTextAt(row, fi);
       case Qt::EditRole: return ds_->valueAt(row, fi);
+      case EditTextRole:
+        if (f.dataType() == FieldType::Boolean) return {};
+        return ds_->textAt(row, fi);
       case Qt::CheckStateRole:
         if (f.dataType() != FieldType::Boolean) return {};
         return static_cast<int>(ds_->valueAt(row, fi).toBool() ? Qt::Checked : Qt::Unchecked);
@@ -122,7 +121,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     return f.displayLabel().isEmpty() ? f.fieldName() : f.displayLabel();
   }
   if (section >= rows_) return {};
-  return section == currentRow() ? cursorMark(ds_->state()) : QString();
+  return datasetRow(section) == currentRow() ? cursorMark(ds_->state()) : QString();
 }
 
 bool DatasetModel::editable(int column) const {
@@ -278,20 +277,89 @@ void DatasetModel::cursorMoved() {
   syncSelection();
 }
 
+namespace {
+
+// Where a row shown before a row change shows after it, -1 when it went.
+int rowAfter(const DatasetChange& change, int row) {
+  const int at = change.row;
+  switch (change.kind) {
+    case DatasetChange::RowInserted: return row >= at ? row + 1 : row;
+    case DatasetChange::RowRemoved:
+      if (row == at) return -1;
+      return row > at ? row - 1 : row;
+    case DatasetChange::RowMoved: {
+      if (row == at) return change.to;
+      const int without = row > at ? row - 1 : row;
+      return without >= change.to ? without + 1 : without;
+    }
+    default: return row;
+  }
+}
+
+}  // namespace
+
+int DatasetModel::datasetRow(int row) const { return rowAfter(moving_, row); }
+
+bool DatasetModel::fits(const DatasetChange& change) const {
+  if (columns_ != liveColumns()) return false;
+  const int live = liveRowCount();
+  switch (change.kind) {
+    case DatasetChange::Layout: return false;
+    case DatasetChange::RowInserted:
+      return change.row >= 0 && change.row <= rows_ && live == rows_ + 1;
+    case DatasetChange::RowRemoved:
+      return change.row >= 0 && change.row < rows_ && live == rows_ - 1;
+    case DatasetChange::RowMoved:
+      return change.row >= 0 && change.row < rows_ && change.to >= 0 && change.to < rows_ &&
+             live == rows_;
+    default: return live == rows_;
+  }
+}
+
 void DatasetModel::datasetChanged(Dataset& /*ds*/, DatasetChange change) {
-  // Rows appear and vanish without a Layout change too (the row being inserted is shown at
-  // its position), so any change to the shape of the data resets the model.
-  if (change == DatasetChange::Layout || !layoutMatches()) {
+  // A change the model cannot follow row by row (the rows or fields are not what it showed,
+  // several changes told as one) resets it.
+  if (!fits(change)) {
     resetLayout();
     return;
   }
-  if (change == DatasetChange::Scroll || currentRow() != shownRow_) {
+  const int r = change.row;
+  switch (change.kind) {
+    case DatasetChange::RowInserted:
+    case DatasetChange::RowRemoved:
+    case DatasetChange::RowMoved: {
+      // Between the begin and the end the views still count the rows as before.
+      moving_ = change;
+      if (change.kind == DatasetChange::RowInserted) {
+        beginInsertRows({}, r, r);
+        moving_ = DatasetChange::Layout;
+        ++rows_;
+        endInsertRows();
+      } else if (change.kind == DatasetChange::RowRemoved) {
+        beginRemoveRows({}, r, r);
+        moving_ = DatasetChange::Layout;
+        --rows_;
+        endRemoveRows();
+      } else if (change.to != r) {
+        beginMoveRows({}, r, r, {}, change.to > r ? change.to + 1 : change.to);
+        moving_ = DatasetChange::Layout;
+        endMoveRows();
+      }
+      moving_ = DatasetChange::Layout;
+      // The row that showed the cursor moved with the rows.
+      if (shownRow_ >= 0) shownRow_ = rowAfter(change, shownRow_);
+      if (change.kind == DatasetChange::RowMoved) rowChanged(change.to);
+      break;
+    }
+    default: break;
+  }
+  if (change.kind == DatasetChange::Scroll || currentRow() != shownRow_) {
     cursorMoved();
-    if (change == DatasetChange::Scroll) return;
+    if (change.kind == DatasetChange::Scroll) return;
   }
   const int row = currentRow();
-  rowChanged(row);
-  if (change == DatasetChange::State) headerRowChanged(row);
+  if (change.kind == DatasetChange::Record || change.kind == DatasetChange::State) rowChanged(row);
+  headerRowChanged(row);
 }
 
 void DatasetModel::setSelectionModel(QItemSelectionModel* selection) {
@@ -322,6 +390,12 @@ void DatasetModel::syncSelection() {
 
 void DatasetModel::onCurrentChanged(const QModelIndex& current, const QModelIndex& /*previous*/) {
   if (settingCurrent_ || movingCursor_ || !current.isValid() || current.model() != this) return;
+  // The selection model moves its current index off a row being removed: the cursor has
+  // moved already and is shown once the removal is through.
+  if (moving_.kind != DatasetChange::Layout) return;
+  // A handler before this one set the current index again (a view keeping a refused edit on
+  // its row): this change is over.
+  if (current != selection_->currentIndex()) return;
   if (current.row() == currentRow()) return;
   moveToRow(current.row());
 }

@@ -17,6 +17,10 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   Q_OBJECT
 
  public:
+  // A value's text as the field reads it (Field::asString), for editors that edit the text
+  // the field converts; none for booleans, which are checked.
+  static constexpr int EditTextRole = Qt::UserRole + 1;
+
   // The dataset may be inactive; the model follows it when it opens. The dataset must outlive
   // the model.
   explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
@@ -66,7 +70,10 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
  private:
   std::vector<int> liveColumns() const;
   int liveRowCount() const;
-  bool layoutMatches() const;
+  // Whether the change can be followed row by row from what the model shows.
+  bool fits(const DatasetChange& change) const;
+  // The dataset's row shown at a view row: they differ only while a row change is told.
+  int datasetRow(int row) const;
   void resetLayout();
   void rowChanged(int row);
   void headerRowChanged(int row);
@@ -82,7 +89,8 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   std::vector<int> columns_;        // dataset field index of each column
   QHash<QString, QString> titles_;  // by field name in lower case
   int rows_ = 0;
-  int shownRow_ = -1;  // the row whose header shows the cursor
+  int shownRow_ = -1;                             // the row whose header shows the cursor
+  DatasetChange moving_ = DatasetChange::Layout;  // the row change being told, Layout: none
   QPointer<QItemSelectionModel> selection_;
   QMetaObject::Connection selectionConn_;
   bool movingCursor_ = false;    // the model itself is moving the dataset

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <algorithm>
 #include <exception>
 
 #include "platform/CursorGuards.h"
@@ -88,6 +89,41 @@ void DataGrid::watchReloads() {
           Qt::UniqueConnection);
   connect(model_, &QAbstractItemModel::columnsInserted, this, &DataGrid::layOutColumns,
           Qt::UniqueConnection);
+  // Rows come and change one by one too (a post, an insertion): fitted columns widen to them.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &DataGrid::rowsCame,
+          Qt::UniqueConnection);
+  connect(model_, &QAbstractItemModel::dataChanged, this, &DataGrid::rowsChanged,
+          Qt::UniqueConnection);
+}
+
+void DataGrid::rowsCame(const QModelIndex&, int first, int last) { widenForRows(first, last); }
+
+void DataGrid::rowsChanged(const QModelIndex& from, const QModelIndex& to) {
+  widenForRows(from.row(), to.row());
+}
+
+void DataGrid::widenForRows(int first, int last) {
+  if (!keepFitted_ || !model_ || first < 0) return;
+  // A few rows changed: the width they need, without measuring every row again. Widths only
+  // grow here; a reload fits them anew.
+  last = std::min(last, first + 50);
+  QHeaderView* header = horizontalHeader();
+  int shownLast = -1;
+  for (int v = 0; v < header->count(); ++v)
+    if (!isColumnHidden(header->logicalIndex(v))) shownLast = header->logicalIndex(v);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int grid = showGrid() ? 1 : 0;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (c == shownLast || isColumnHidden(c)) continue;
+    int need = 0;
+    for (int r = first; r <= last && r < model_->rowCount(); ++r) {
+      const QModelIndex index = model_->index(r, c);
+      QAbstractItemDelegate* d = itemDelegateForIndex(index);
+      if (d) need = std::max(need, d->sizeHint(option, index).width() + grid);
+    }
+    if (need > columnWidth(c)) setColumnWidth(c, need);
+  }
 }
 
 void DataGrid::layOutColumns() {

@@ -39,6 +39,10 @@ class DataGrid : public DatasetTableView {
   void watchReloads();
   // After a reload: the shown fields, then the fitted widths.
   void layOutColumns();
+  // Fitted columns as wide as the rows first..last need.
+  void widenForRows(int first, int last);
+  void rowsCame(const QModelIndex& parent, int first, int last);
+  void rowsChanged(const QModelIndex& from, const QModelIndex& to);
   void applyShownFields();
   DatasetModel* model_ = nullptr;
   bool keepFitted_ = false;

@@ -1,11 +1,13 @@
 #include "widgets/DatasetTableView.h"
 
-#include "platform/Prompt.h"
+#include "widgets/CellEditGuard.h"
 
 namespace quarnel {
 
 DatasetTableView::DatasetTableView(QWidget* parent)
-    : QTableView(parent), delegate_(new EditorTrackingDelegate(this)) {
+    : QTableView(parent),
+      delegate_(new EditorTrackingDelegate(this)),
+      guard_(new CellEditGuard(this, delegate_)) {
   setItemDelegate(delegate_);
   setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -21,9 +23,9 @@ Dataset* DatasetTableView::pendingDataset() const { return openEditor() ? datase
 bool DatasetTableView::commitPending() {
   QWidget* e = openEditor();
   if (!e) return true;
-  const int before = errors_;
-  commitData(e);
-  if (errors_ != before) return false;
+  if (!guard_->commit(
+          e, [this, e] { QTableView::commitData(e); }, true))
+    return false;
   closeEditor(e, QAbstractItemDelegate::NoHint);
   return true;
 }
@@ -32,9 +34,19 @@ void DatasetTableView::discardPending() {
   if (QWidget* e = openEditor()) closeEditor(e, QAbstractItemDelegate::RevertModelCache);
 }
 
-void DatasetTableView::reportError(const QString& message) {
-  ++errors_;
-  prompts().error(message);
+void DatasetTableView::reportError(const QString& message) { guard_->refuse(message); }
+
+void DatasetTableView::commitData(QWidget* editor) {
+  guard_->commit(editor, [this, editor] { QTableView::commitData(editor); });
+}
+
+void DatasetTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (guard_->mayClose(editor, hint)) QTableView::closeEditor(editor, hint);
+}
+
+void DatasetTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  guard_->currentChanged();
 }
 
 }  // namespace quarnel

@@ -1,6 +1,8 @@
 #pragma once
 // Base of the table views over a dataset (grid, record view): an open cell editor is a change
-// not yet written (see PendingEdits.h), and refused edits are shown through prompts().error.
+// not yet written (see PendingEdits.h). Refused edits and moves are shown through
+// prompts().error once the view is done with its editor (see CellEditGuard.h). Delegates set
+// on single columns derive from EditorTrackingDelegate.
 #include <QTableView>
 
 #include "platform/Dataset.h"
@@ -8,6 +10,8 @@
 #include "widgets/PendingEdits.h"
 
 namespace quarnel {
+
+class CellEditGuard;
 
 class DatasetTableView : public QTableView, public PendingEdit {
   Q_OBJECT
@@ -28,9 +32,13 @@ class DatasetTableView : public QTableView, public PendingEdit {
   // Shows a refused edit or move.
   void reportError(const QString& message);
 
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
  private:
   EditorTrackingDelegate* delegate_;
-  int errors_ = 0;
+  CellEditGuard* guard_;
 };
 
 }  // namespace quarnel

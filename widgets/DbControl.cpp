@@ -136,7 +136,7 @@ bool DbControl::commit() {
 void DbControl::datasetChanged(Dataset& /*ds*/, DatasetChange change) {
   if (showing_ || writing_) return;
   // Another field of the record changed: keep the user's change unless this field changed too.
-  if (modified_ && change == DatasetChange::Record && currentValue() == loaded_) return;
+  if (modified_ && change.kind == DatasetChange::Record && currentValue() == loaded_) return;
   reload();
 }
 

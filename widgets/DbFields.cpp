@@ -151,7 +151,7 @@ class DbLookupCombo::ListObserver : public DatasetObserver {
   explicit ListObserver(DbLookupCombo* combo) : combo_(combo) {}
   void datasetChanged(Dataset&, DatasetChange change) override {
     // Moving the lookup dataset changes none of its rows.
-    if (change != DatasetChange::Scroll) combo_->reloadList();
+    if (change.kind != DatasetChange::Scroll) combo_->reloadList();
   }
 
  private:

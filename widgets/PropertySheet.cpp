@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/FieldValues.h"
-#include "platform/Prompt.h"
+#include "widgets/CellEditGuard.h"
 #include "widgets/DbControl.h"
 #include "widgets/EditorTrackingDelegate.h"
 
@@ -56,6 +56,7 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
     ds_ = ds;
     if (ds_) ds_->addObserver(this);
     top_ = 0;
+    followCursor();
     endResetModel();
   }
   Dataset* dataset() const { return ds_; }
@@ -63,6 +64,7 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
   void setColumns(int n) {
     beginResetModel();
     columns_ = n;
+    followCursor();
     endResetModel();
   }
 
@@ -80,16 +82,17 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
     if (ds_ && ds_->state() == DatasetState::Insert) return 1;
     return cur < 0 ? -1 : cur - top_ + 1;
   }
-  // Keeps the current record inside the columns shown.
+  // Keeps the current record inside the columns shown, and remembers where it shows.
   void followCursor() {
     const int cur = currentRow();
     if (cur < 0) {
       top_ = 0;
-      return;
+    } else {
+      if (cur < top_) top_ = cur;
+      if (cur >= top_ + columns_) top_ = cur - columns_ + 1;
+      top_ = std::max(0, std::min(top_, ds_->recordCount() - columns_));
     }
-    if (cur < top_) top_ = cur;
-    if (cur >= top_ + columns_) top_ = cur - columns_ + 1;
-    top_ = std::max(0, std::min(top_, ds_->recordCount() - columns_));
+    shownCurrent_ = columnOfCurrent();
   }
 
   Node* node(const QModelIndex& index) const {
@@ -211,15 +214,25 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
   }
 
   void datasetChanged(Dataset&, DatasetChange change) override {
-    if (change == DatasetChange::Layout) {
+    if (change.kind == DatasetChange::Layout) {
       beginResetModel();
       followCursor();
       endResetModel();
       return;
     }
+    const int top = top_;
+    const int current = shownCurrent_;
     followCursor();
-    refreshAll(root_);
-    emit headerDataChanged(Qt::Horizontal, 0, columns_);
+    // A value of the current record changed, or its edit began or ended, and it shows where it
+    // showed: the other records show what they showed, and only its column is drawn again. A
+    // new record shows in the first column while it is inserted, and elsewhere once posted.
+    const bool inPlace =
+        (change.kind == DatasetChange::Record || change.kind == DatasetChange::State) &&
+        top == top_ && current == shownCurrent_ && current >= 1;
+    const int first = inPlace ? current : 0;
+    const int last = inPlace ? current : columns_;
+    refresh(root_, first, last);
+    emit headerDataChanged(Qt::Horizontal, first, last);
   }
 
   QModelIndex indexOfField(const QString& field, int column) const {
@@ -249,13 +262,13 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
     }
     return nullptr;
   }
-  void refreshAll(const Node& p) {
+  void refresh(const Node& p, int first, int last) {
     if (p.kids.empty()) return;
     const QModelIndex parentIndex =
         (&p == &root_) ? QModelIndex() : createIndex(p.row, 0, const_cast<Node*>(&p));
-    emit dataChanged(index(0, 0, parentIndex),
-                     index(static_cast<int>(p.kids.size()) - 1, columns_, parentIndex));
-    for (const auto& k : p.kids) refreshAll(*k);
+    emit dataChanged(index(0, first, parentIndex),
+                     index(static_cast<int>(p.kids.size()) - 1, last, parentIndex));
+    for (const auto& k : p.kids) refresh(*k, first, last);
   }
 
   std::vector<SheetItem> items_;
@@ -263,6 +276,7 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
   Dataset* ds_ = nullptr;
   int columns_ = 1;
   int top_ = 0;
+  int shownCurrent_ = -1;  // the column that shows the current record, as last drawn
 };
 
 // --- delegate: the ellipsis button and the editor still open -------------------------------
@@ -291,13 +305,6 @@ class PropertySheet::Delegate : public EditorTrackingDelegate {
     QApplication::style()->drawControl(QStyle::CE_PushButton, &b, p);
   }
 
-  void commit() {
-    if (QWidget* e = openEditor()) emit commitData(e);
-  }
-  void drop() {
-    if (QWidget* e = openEditor()) emit closeEditor(e, QAbstractItemDelegate::RevertModelCache);
-  }
-
  private:
   Model* model_;
 };
@@ -307,6 +314,7 @@ class PropertySheet::Delegate : public EditorTrackingDelegate {
 PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   model_ = new Model(this);
   delegate_ = new Delegate(model_, this);
+  guard_ = new CellEditGuard(this, delegate_);
   setModel(model_);
   setItemDelegate(delegate_);
   setAlternatingRowColors(false);
@@ -316,7 +324,7 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
                   QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   header()->setStretchLastSection(false);
   header()->setSectionResizeMode(QHeaderView::Interactive);
-  model_->onError = [](const QString& m) { prompts().error(m); };
+  model_->onError = [this](const QString& m) { guard_->refuse(m); };
   model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
   connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
   // A reset closes every group: they open again, so that every value shows.
@@ -335,10 +343,7 @@ void PropertySheet::setItems(std::vector<SheetItem> items, const QString& header
   model_->setItems(std::move(items), headerField);
 }
 
-void PropertySheet::setDataset(Dataset* ds) {
-  model_->setDataset(ds);
-  model_->followCursor();
-}
+void PropertySheet::setDataset(Dataset* ds) { model_->setDataset(ds); }
 
 Dataset* PropertySheet::dataset() const { return model_->dataset(); }
 
@@ -346,7 +351,6 @@ void PropertySheet::setRecordColumns(int n) {
   n = std::clamp(n, 1, kMaxColumns);
   if (n == model_->columns()) return;
   model_->setColumns(n);
-  model_->followCursor();
 }
 
 int PropertySheet::recordColumns() const { return model_->columns(); }
@@ -372,7 +376,8 @@ void PropertySheet::onClicked(const QModelIndex& index) {
   if (!model_->isCurrentColumn(index.column())) {
     const int row = model_->rowOfColumn(index.column());
     if (row < 0) return;
-    runShowingErrors([&] { ds->moveBy(row - (ds->recNo() - 1)); });
+    if (const auto err = datasetErrorOf([&] { ds->moveBy(row - (ds->recNo() - 1)); }))
+      guard_->refuse(*err);
     return;
   }
   if (delegate_->hasEllipsis(index)) {
@@ -387,11 +392,33 @@ Dataset* PropertySheet::pendingDataset() const {
 }
 
 bool PropertySheet::commitPending() {
-  delegate_->commit();
+  // Committed, the editor closes: the record may move to another column after (a post that
+  // sorts it elsewhere), and an editor left on the old one would show another record.
+  QWidget* e = delegate_->openEditor();
+  if (!e) return true;
+  if (!guard_->commit(
+          e, [this, e] { QTreeView::commitData(e); }, true))
+    return false;
+  closeEditor(e, QAbstractItemDelegate::NoHint);
   return true;
 }
 
-void PropertySheet::discardPending() { delegate_->drop(); }
+void PropertySheet::discardPending() {
+  if (QWidget* e = delegate_->openEditor()) closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+}
+
+void PropertySheet::commitData(QWidget* editor) {
+  guard_->commit(editor, [this, editor] { QTreeView::commitData(editor); });
+}
+
+void PropertySheet::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (guard_->mayClose(editor, hint)) QTreeView::closeEditor(editor, hint);
+}
+
+void PropertySheet::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTreeView::currentChanged(current, previous);
+  guard_->currentChanged();
+}
 
 // --- column widths -------------------------------------------------------------------------
 

@@ -3,8 +3,10 @@
 // close, and one data column per record side by side (one to five), the current record's
 // column marked. Values are edited in the current record's column through the dataset (its
 // edit mode, events and rules apply); clicking another record's column makes it current.
-// Rows with an ellipsis report a click on it instead of editing (pickers). The dataset must
-// outlive the sheet or be unbound first with setDataset(nullptr).
+// Rows with an ellipsis report a click on it instead of editing (pickers). Refused values and
+// moves are shown through prompts().error once the sheet is done with its editor (see
+// CellEditGuard.h). The dataset must outlive the sheet or be unbound first with
+// setDataset(nullptr).
 #include <QString>
 #include <QTreeView>
 #include <memory>
@@ -14,6 +16,8 @@
 #include "widgets/PendingEdits.h"
 
 namespace quarnel {
+
+class CellEditGuard;
 
 struct SheetItem {
   enum Flag : unsigned { ReadOnly = 1, Ellipsis = 2, Check = 4, Shaded = 8 };
@@ -71,6 +75,10 @@ class PropertySheet : public QTreeView, public PendingEdit {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // Refused values: see CellEditGuard.h.
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   class Model;
@@ -82,6 +90,7 @@ class PropertySheet : public QTreeView, public PendingEdit {
   bool fitPending_ = false;
   Model* model_;
   Delegate* delegate_;
+  CellEditGuard* guard_;
 };
 
 }  // namespace quarnel

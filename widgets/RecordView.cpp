@@ -83,7 +83,7 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
   }
 
   void datasetChanged(Dataset&, DatasetChange change) override {
-    if (change == DatasetChange::Layout && fields_ != liveFields()) {
+    if (change.kind == DatasetChange::Layout && fields_ != liveFields()) {
       beginResetModel();
       fields_ = liveFields();
       endResetModel();

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -33,9 +34,12 @@
 #include "engine/MineModelFixture.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
+#include "platform/Sqlite.h"
+#include "support/CellEditing.h"
 #include "support/GlobalsScope.h"
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
+#include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbFields.h"
 #include "widgets/FieldSearchDialog.h"
@@ -463,6 +467,68 @@ TEST_F(ProjectFormTest, DeleteAllAreasAsksFirst) {
   prompt.expect(PromptKind::Warning, QStringLiteral("Do you want to DELETE all areas from"));
   form.DeleteAllAreasClick();
   EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM Area")), QStringList{"0"});
+}
+
+// A seam of 50,000 areas: a name typed into the area list's row 30,001 through its editor
+// and posted moves no row but that one. The list keeps its scroll position, current cell and
+// selection, and the cursor stays on the area.
+TEST_F(ProjectFormTest, AnAreaPostedInABigListKeepsScrollSelectionAndCurrentCell) {
+  constexpr int kAreas = 50000;
+  constexpr int kRow = 30000;
+  form.DetachData();
+  closeDatabaseTables(tdb.db, mineData, projects);
+  SqlConnection& c = tdb.db.connection();
+  c.exec(QStringLiteral("BEGIN"));
+  c.execute(QStringLiteral("INSERT INTO Project (ProjectName) VALUES ('Big')"));
+  const qint64 project = c.lastInsertRowId();
+  c.execute(QStringLiteral("INSERT INTO Seam (ProjectID, SeamName) VALUES (?, 'Wide')"), {project});
+  const qint64 seam = c.lastInsertRowId();
+  SqlStatement insert(c, QStringLiteral("INSERT INTO Area (SeamID, ProjectID, AreaName, Area, "
+                                        "OrgTonsCoal, MMID, TaxID, HaulID) "
+                                        "VALUES (?, ?, ?, 120, 2e6, 0, 1, 1)"));
+  for (int a = 0; a < kAreas; ++a) {
+    insert.bind(1, seam);
+    insert.bind(2, project);
+    insert.bind(3, QVariant(QStringLiteral("Area %1").arg(a + 1)));
+    insert.step();
+    insert.reset();
+  }
+  c.exec(QStringLiteral("COMMIT"));
+  open();
+  form.resize(1260, 760);
+  ASSERT_TRUE(test::showActive(form));
+  form.OuterPC->setCurrentIndex(1);
+  form.InnerPC->setCurrentIndex(1);
+  ASSERT_EQ(form.InnerPC->currentIndex(), 1);
+  DataGrid& grid = *form.AreaList;
+  QAbstractItemModel& model = *grid.model();
+  ASSERT_EQ(model.rowCount(), kAreas);
+  const int nameColumn = grid.datasetModel()->columnOf(
+      fieldIndex(projects.AreaT, *projects.AreaT.findField(QStringLiteral("AreaName"))));
+  const QModelIndex cell = model.index(kRow, nameColumn);
+  grid.setCurrentIndex(cell);
+  grid.scrollTo(cell, QAbstractItemView::PositionAtCenter);
+  test::settle(50);
+  ASSERT_EQ(projects.AreaT.recNo(), kRow + 1);
+  const int scrolled = grid.verticalScrollBar()->value();
+  const QModelIndexList selected = grid.selectionModel()->selectedIndexes();
+  ASSERT_GT(scrolled, 0);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+  test::enterIntoCell(grid, cell, QStringLiteral("Renamed area"));
+  test::settle(50);
+  ASSERT_EQ(projects.AreaT.state(), DatasetState::Edit);
+  ASSERT_TRUE(form.AreaNav->doAction(DatasetNavigator::Post));
+  test::settle(50);
+
+  EXPECT_EQ(resets.count(), 0);
+  EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(grid.currentIndex(), cell);
+  EXPECT_EQ(grid.selectionModel()->selectedIndexes(), selected);
+  EXPECT_EQ(projects.AreaT.recNo(), kRow + 1);
+  EXPECT_EQ(cell.data().toString(), QStringLiteral("Renamed area"));
+  EXPECT_EQ(rows(QStringLiteral("SELECT AreaName FROM Area WHERE AreaID = %1").arg(kRow + 1)),
+            QStringList{"Renamed area"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSvgRenderer>
+#include <QTest>
 
 #include "AppFixture.h"
 #include "app/MainForm.h"
@@ -66,6 +67,12 @@ TEST_F(ReportsEndToEndTest, ASampleSeamIsValuedReportedToPdfAndChartedToSvg) {
   Program program;
   ASSERT_TRUE(program.create(env()));
   const AppInstances& in = instances();
+  // Shown and activated as the program does: from the first activation on, the crew and
+  // equipment costs of the mine models are computed.
+  in.MainForm->show();
+  in.MainForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(in.MainForm));
+  EXPECT_TRUE(in.MainForm->Activated());
   in.MainForm->session()->nxQuarnelData.setFolder(db);
   ASSERT_TRUE(in.MainForm->OpenDatabaseTables());
   in.MainForm->SetDatabaseCommandsEnabled(true);
@@ -125,8 +132,9 @@ TEST_F(ReportsEndToEndTest, ASampleSeamIsValuedReportedToPdfAndChartedToSvg) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(previews, 1);
   const QString report = pdfText(pdf);
+  // "$64.62": the contour strip mine's cost a ton, crews and equipment counted.
   for (const char* expected : {"Dodaruzi Ridge", "Stockton seam resources", "Stockton",
-                               "Dodaruzi Ridge Reserve", "Cash Cost"})
+                               "Dodaruzi Ridge Reserve", "Cash Cost", "$64.62"})
     EXPECT_TRUE(report.contains(QLatin1String(expected))) << expected << "\n"
                                                           << report.left(2000).toStdString();
 
@@ -139,8 +147,9 @@ TEST_F(ReportsEndToEndTest, ASampleSeamIsValuedReportedToPdfAndChartedToSvg) {
   pd.SummaryT.append();
   pd.SummaryT["SummaryName"].setAsString(QStringLiteral("Price ranges"));
   pd.SummaryT.post();
-  setup.StartValueEdit->setText(QStringLiteral("15"));
-  setup.EndValueEdit->setText(QStringLiteral("30"));
+  // The seam's areas cost $40 to $100 a ton: the ranges that hold their tons.
+  setup.StartValueEdit->setText(QStringLiteral("40"));
+  setup.EndValueEdit->setText(QStringLiteral("100"));
   setup.IncrementEdit->setText(QStringLiteral("1"));
   setup.Button1Click();
   setup.close();

@@ -63,6 +63,7 @@ class DatasetModelTest : public ::testing::Test {
         model_.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     selection_ = std::make_unique<QItemSelectionModel>(model_.get());
     model_->setSelectionModel(selection_.get());
+    resets_ = std::make_unique<QSignalSpy>(model_.get(), &QAbstractItemModel::modelReset);
   }
 
   QModelIndex at(int row, int col) const { return model_->index(row, col); }
@@ -91,6 +92,7 @@ class DatasetModelTest : public ::testing::Test {
   std::unique_ptr<DatasetModel> model_;
   std::unique_ptr<QAbstractItemModelTester> tester_;
   std::unique_ptr<QItemSelectionModel> selection_;
+  std::unique_ptr<QSignalSpy> resets_;  // posts, insertions and deletions move single rows
   int posts_ = 0;
   int scrolls_ = 0;
 };
@@ -337,6 +339,7 @@ TEST_P(DatasetModelResortTest, EditElsewhereLandsOnTheRecordShown) {
   EXPECT_EQ(shownNames(), c.expectedShown);
   EXPECT_EQ(text(table_->recNo() - 1, kTonnes), "99");
   EXPECT_EQ(selection_->currentIndex().row(), table_->recNo() - 1);
+  EXPECT_EQ(resets_->count(), 0);
 }
 
 TEST_P(DatasetModelResortTest, ViewMoveLandsOnTheRecordShown) {
@@ -349,6 +352,7 @@ TEST_P(DatasetModelResortTest, ViewMoveLandsOnTheRecordShown) {
   EXPECT_EQ((*table_)["Name"].asString(), target);
   EXPECT_EQ(selection_->currentIndex().row(), table_->recNo() - 1);
   EXPECT_EQ(text(selection_->currentIndex().row(), kName), target);
+  EXPECT_EQ(resets_->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -410,6 +414,7 @@ TEST_F(DatasetModelTest, InsertingPostingAndDeletingRows) {
   ASSERT_TRUE(model_->setData(at(0, kName), "Echo"));
   table_->post();
   EXPECT_EQ(storedNames(), QStringList{"Echo"});
+  EXPECT_EQ(resets_->count(), 0);
 }
 
 TEST_F(DatasetModelTest, FilterAndIndexChangesResetTheModel) {

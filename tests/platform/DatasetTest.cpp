@@ -1646,6 +1646,77 @@ TEST_F(DatasetTest, SecondHandleSeesCommittedRowsAndStopEngineClosesBoth) {
   EXPECT_FALSE(QFileInfo::exists(folder + "/Quarnel.sqlite-wal"));  // safe to copy now
 }
 
+// Views are told the row a post, an insertion or a deletion changes, so that they move that
+// row alone; an edit posted where it sorts elsewhere moves it.
+TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b", "c"}, t);
+  t.setIndexFieldNames("SeamName");
+  Recorder r;
+  t.addObserver(&r);
+  using C = DatasetChange;
+  struct Case {
+    const char* what;
+    int at;  // the row the cursor is put on first
+    std::function<void()> act;
+    std::vector<DatasetChange> told;
+  };
+  const Case cases[] = {
+      {"an edit posted in place",
+       1,
+       [&] {
+         t.edit();
+         t["Density"].setAsFloat(5);
+         t.post();
+       },
+       {C(C::State, 1), C::Record, C(C::State, 1)}},
+      {"an edit posted where it sorts last",
+       0,
+       [&] {
+         t.edit();
+         t["SeamName"].setAsString("z");
+         t.post();
+       },
+       {C(C::State, 0), C::Record, C(C::RowMoved, 0, 2)}},  // b c z
+      {"an insertion posted where it sorts",
+       1,
+       [&] {
+         t.insert();
+         t["SeamName"].setAsString("d");
+         t.post();
+       },
+       {C(C::RowInserted, 1), C::Record, C(C::RowMoved, 1, 2)}},  // b c d z
+      {"an edit cancelled",
+       2,
+       [&] {
+         t.edit();
+         t["Density"].setAsFloat(7);
+         t.cancel();
+       },
+       {C(C::State, 2), C::Record, C(C::State, 2)}},
+      {"an append cancelled",
+       0,
+       [&] {
+         t.append();
+         t.cancel();
+       },
+       {C(C::RowInserted, 4), C(C::RowRemoved, 4)}},
+      {"a deletion", 1, [&] { t.remove(); }, {C(C::RowRemoved, 1)}},  // b d z
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.setRecNo(c.at + 1);
+    r.changes.clear();
+    c.act();
+    EXPECT_EQ(r.changes, c.told);
+  }
+  t.removeObserver(&r);
+  QStringList shown;
+  for (t.first(); !t.eof(); t.next()) shown << t["SeamName"].asString();
+  EXPECT_EQ(shown, QStringList({"b", "d", "z"}));
+}
+
 TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
   Table t("SeamT", &db, "Seam");
   Recorder r;

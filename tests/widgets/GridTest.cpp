@@ -1,4 +1,5 @@
 // The data grid and the record view over a dataset.
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -37,6 +38,7 @@ TEST_F(GridTest, RefusedCellEditIsShown) {
   grid.setDataset(&seams);
   prompt.expect(PromptKind::Error, "'heavy' is not a valid");
   EXPECT_FALSE(grid.model()->setData(grid.model()->index(0, column(grid, "Density")), "heavy"));
+  QCoreApplication::processEvents();  // shown once the grid is done
   EXPECT_EQ(seams["Density"].asFloat(), 1.0);
 }
 
@@ -137,6 +139,7 @@ TEST_F(GridTest, RecordViewShowsFieldsAsRowsAndEditsThroughTheDataset) {
   EXPECT_DOUBLE_EQ(seams["Density"].asFloat(), 2.5);
   prompt.expect(PromptKind::Error, "is not a valid");
   EXPECT_FALSE(m->setData(density, "dense"));
+  QCoreApplication::processEvents();
   EXPECT_DOUBLE_EQ(seams["Density"].asFloat(), 2.5);
 
   seams.post();

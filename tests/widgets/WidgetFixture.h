@@ -24,7 +24,7 @@ class WidgetTest : public ::testing::Test {
         fieldDef("SeamID", FieldType::AutoInc), fieldDef("SeamName", FieldType::String, 20),
         fieldDef("Density", FieldType::Float),  fieldDef("Price", FieldType::Currency),
         fieldDef("Active", FieldType::Boolean), fieldDef("MineTypeID", FieldType::Integer),
-        fieldDef("Notes", FieldType::Memo)};
+        fieldDef("Notes", FieldType::Memo),     fieldDef("Opened", FieldType::Date)};
     f.createTable(seam);
     TableStructure mineType;
     mineType.name = QStringLiteral("MineType");
