@@ -528,8 +528,8 @@ void TMainForm::SetDatabaseCommandsEnabled(bool enabled) {
 }
 
 bool TMainForm::OpenDatabaseTables() {
-  TQuarnelDataForm* mineData = instances().QuarnelDataForm;
-  TProjectDataForm* projects = instances().ProjectDataForm;
+  TQuarnelDataForm* mineData = instances().quarnelDataForm();
+  TProjectDataForm* projects = instances().projectDataForm();
   try {
     // A database that cannot be activated is named by its handle, not by a stale label.
     CurrentOpenStep = QStringLiteral("nxQuarnelData");
@@ -546,7 +546,10 @@ bool TMainForm::OpenDatabaseTables() {
     });
     StatusBar1->setText(kPanelState, QStringLiteral("Database Open"));
     StatusBar1->setText(kPanelName, CurrentDatabaseName);
-    if (instances().SetupForm) instances().SetupForm->PrepareForDatabase();
+    if (TSetupForm* setup = instances().SetupForm)
+      setup->PrepareForDatabase();
+    else
+      TSetupForm::ChooseFirstFilterEntries(*mineData);
     return true;
   } catch (const std::exception&) {
     // Nothing stays open behind a database that counts as closed.
@@ -603,7 +606,7 @@ bool TMainForm::CopyFolderFiles(const QString& source, const QString& destinatio
 // --- Commands ------------------------------------------------------------------------------
 
 void TMainForm::DatabasesBtnClick() {
-  TQuarnelDataBasesForm* catalogue = instances().QuarnelDataBasesForm;
+  TQuarnelDataBasesForm* catalogue = instances().quarnelDataBasesForm();
   if (!session_ || !catalogue) return;
   catalogue->openDatabaseTables = [this] { return OpenDatabaseTables(); };
   catalogue->closeDatabaseTables = [this] { CloseDatabaseTables(); };
@@ -627,15 +630,15 @@ void TMainForm::HideWorkingWindows() {
 }
 
 void TMainForm::SelectDatabase1Click() { DatabasesBtnClick(); }
-void TMainForm::ProjectsBtnClick() { showWindow(instances().ProjectForm); }
-void TMainForm::MineModelsBtnClick() { showWindow(instances().MineModelForm); }
-void TMainForm::ReportsBtnClick() { showWindow(instances().RaveReportForm); }
-void TMainForm::SetUpBtnClick() { showWindow(instances().SetupForm); }
+void TMainForm::ProjectsBtnClick() { showWindow(instances().projectForm()); }
+void TMainForm::MineModelsBtnClick() { showWindow(instances().mineModelForm()); }
+void TMainForm::ReportsBtnClick() { showWindow(instances().raveReportForm()); }
+void TMainForm::SetUpBtnClick() { showWindow(instances().setupForm()); }
 void TMainForm::HelpBtnClick() { helpService().showContents(0); }
 void TMainForm::ExitBtnClick() { close(); }
 
 void TMainForm::Preferences1Click() {
-  TSetupForm* setup = instances().SetupForm;
+  TSetupForm* setup = instances().setupForm();
   if (!setup) return;
   setup->SelectProgramPage();
   showWindow(setup);
@@ -658,10 +661,10 @@ void TMainForm::ResetDatabase1Click() {
                     QString::fromLatin1(kTryRestructure));
 }
 
-void TMainForm::MineData1Click() { showWindow(instances().MineDataForm); }
+void TMainForm::MineData1Click() { showWindow(instances().mineDataForm()); }
 
 void TMainForm::CostIndexingSystem1Click() {
-  if (TCostIndexingSystemForm* w = instances().CostIndexingSystemForm) execModal(*w);
+  if (TCostIndexingSystemForm* w = instances().costIndexingSystemForm()) execModal(*w);
 }
 
 void TMainForm::PreparationPlant1Click() {
@@ -693,18 +696,18 @@ void TMainForm::HTMLHelp1Click() {
 }
 
 void TMainForm::CheckForUpdate1Click() {
-  TUpdateForm* update = instances().UpdateForm;
+  TUpdateForm* update = instances().updateForm();
   if (!update) return;
   execModal(*update);
   if (update->HandedOver) close();
 }
 
 void TMainForm::About1Click() {
-  if (TAboutBox* about = instances().AboutBox) execModal(*about);
+  if (TAboutBox* about = instances().aboutBox()) execModal(*about);
 }
 
 void TMainForm::DeleteKeyPressed() {
-  if (TDebugForm* options = instances().DebugForm) execModal(*options);
+  if (TDebugForm* options = instances().debugForm()) execModal(*options);
 }
 
 }  // namespace quarnel

@@ -66,6 +66,16 @@ const QString kPanelCount = QStringLiteral("1");
 const QString kPanelBusy = QStringLiteral("2");
 const QString kPositionName = QStringLiteral("RaveReportForm");
 
+// The cost type kept in the registry: 0 "Cash Cost", 1 "Yearly Cost".
+int storedCostType() {
+  const RegistryKey state(RegistryRoot::CurrentUser, QString::fromLatin1(kRaveReportFormStateKey));
+  return state.value(QStringLiteral("CostTypeRG.ItemIndex"), 0).toInt() == 1 ? 1 : 0;
+}
+
+QString costTypeName(int item) {
+  return item == 1 ? QStringLiteral("Yearly Cost") : QStringLiteral("Cash Cost");
+}
+
 QLineEdit* titleEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
@@ -132,12 +142,11 @@ TRaveReportForm::TRaveReportForm(QWidget* parent) : TForm2(parent) {
   buildMenu();
   ReportsMenu->setEnabled(false);
 
-  const RegistryKey state(RegistryRoot::CurrentUser, QString::fromLatin1(kRaveReportFormStateKey));
-  showCostType(state.value(QStringLiteral("CostTypeRG.ItemIndex"), 0).toInt() == 1 ? 1 : 0);
+  showCostType(storedCostType());
   calcErrorIndicators().registerButton(fcShapeBtn4);
   calcErrorIndicators().registerButton(ReportErrorBtn);
   RecalculateAreaCost = [] {
-    TProjectForm* projects = instances().ProjectForm;
+    TProjectForm* projects = instances().projectForm();
     return projects && projects->RecalculateAreaCost();
   };
   PurgeBlankCrewAndEquipmentRows = [this] {
@@ -200,7 +209,7 @@ QWidget* TRaveReportForm::buildMineModelPage() {
   fcShapeBtn4 = new QPushButton(QStringLiteral("Mine Model Calculation Error Log"), print);
   fcShapeBtn4->setObjectName(QStringLiteral("fcShapeBtn4"));
   connect(fcShapeBtn4, &QPushButton::clicked, this,
-          [] { showModally(instances().MineModelCalErrorForm); });
+          [] { showModally(instances().mineModelCalErrorForm()); });
   printLayout->addWidget(fcShapeBtn4);
   grid->addWidget(print, 5, 1);
   CostTypeNote = new QLabel(page);
@@ -262,7 +271,7 @@ QWidget* TRaveReportForm::buildProjectSeamPage() {
   ReportErrorBtn = new QPushButton(QStringLiteral("Show Report Error Log"), errors);
   ReportErrorBtn->setObjectName(QStringLiteral("ReportErrorBtn"));
   connect(ReportErrorBtn, &QPushButton::clicked, this,
-          [] { showModally(instances().MineModelCalErrorForm); });
+          [] { showModally(instances().mineModelCalErrorForm()); });
   e->addWidget(ReportErrorBtn);
   o->addWidget(errors);
   o->addStretch();
@@ -416,9 +425,11 @@ int TRaveReportForm::ActivePage() const { return PageControl1->currentIndex(); }
 
 TChartingForm* TRaveReportForm::OpenChart() const { return chart_; }
 
+void TRaveReportForm::LoadStoredCostType() { appState().costType = costTypeName(storedCostType()); }
+
 void TRaveReportForm::showCostType(int item) {
   (item == 1 ? YearlyCostBtn : CashCostBtn)->setChecked(true);
-  appState().costType = item == 1 ? QStringLiteral("Yearly Cost") : QStringLiteral("Cash Cost");
+  appState().costType = costTypeName(item);
   CostTypeNote->setText(
       item == 1 ? QStringLiteral("This report is a Yearly Cost for the selected Mine Model.")
                 : QStringLiteral("This report is a Cash Cost for the selected Mine Model."));
@@ -569,13 +580,13 @@ bool TRaveReportForm::haveAreas() {
 
 void TRaveReportForm::PrintTaxHaulClick() {
   if (!haveAreas()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = instances().dcfReportsForm())
     runMinimised([runner] { return runner->PrintTaxHaulTables(); });
 }
 
 void TRaveReportForm::PrintMineModelClick() {
   if (ActivePage() == 2 && !haveAreas()) return;
-  TMMReport* report = instances().MMReport;
+  TMMReport* report = instances().mmReport();
   if (!report || !mine_ || !project_) return;
   if (ActivePage() == 2) {
     // The current area's own tables, thicknesses and washing, with its seam's densities.
@@ -611,7 +622,7 @@ void TRaveReportForm::PrintResourceDataClick() {
     return;
   }
   if (!resourceTemplateThere()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = instances().dcfReportsForm())
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::CurrentArea);
     });
@@ -620,7 +631,7 @@ void TRaveReportForm::PrintResourceDataClick() {
 void TRaveReportForm::AllResourceAreaDataClick() {
   if (!haveAreas()) return;
   if (!resourceTemplateThere()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = instances().dcfReportsForm())
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::LikeCurrentArea);
     });
@@ -648,7 +659,7 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
     prompts().error(QString::fromLatin1(kNotCalculatedOrBelowOneLPU));
     return false;
   }
-  TDCFReportsForm* runner = instances().DCFReportsForm;
+  TDCFReportsForm* runner = instances().dcfReportsForm();
   if (!runner) return false;
   return runMinimised([runner] { return runner->PrintCashFlow(); });
 }
@@ -656,7 +667,7 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
 void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
   if (!project_ || !mine_) return;
   ShowCalculatingStatus();
-  TDCFReportLogForm* logForm = instances().DCFReportLogForm;
+  TDCFReportLogForm* logForm = instances().dcfReportLogForm();
   QString caption;
   if (!prompts().input(QStringLiteral("Enter Report Caption"), QStringLiteral("Caption: "),
                        &caption))
@@ -685,11 +696,11 @@ void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
 }
 
 void TRaveReportForm::CalculateDCFClick() {
-  if (TDCFCalForm* calculator = instances().DCFCalForm) execModal(*calculator);
+  if (TDCFCalForm* calculator = instances().dcfCalForm()) execModal(*calculator);
 }
 
 void TRaveReportForm::ReportLogClick() {
-  if (TDCFReportLogForm* log = instances().DCFReportLogForm) execModal(*log);
+  if (TDCFReportLogForm* log = instances().dcfReportLogForm()) execModal(*log);
 }
 
 // --- Page "Project/Seam Report" -----------------------------------------------------------
@@ -785,7 +796,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
     if (SummaryMode) {
       project_->SummaryRangesT.refresh();
       RunSummaryTemplate();
-    } else if (TReportPrjForm* report = instances().ReportPrjForm) {
+    } else if (TReportPrjForm* report = instances().reportPrjForm()) {
       ProjectSeamReportInputs in;
       in.title = Edit3->text();
       in.subtitle = Edit4->text();
@@ -829,7 +840,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
 
 // --- Menu ---------------------------------------------------------------------------------
 
-void TRaveReportForm::SetupSummaryRangesClick() { showModally(instances().SummarySetupForm); }
+void TRaveReportForm::SetupSummaryRangesClick() { showModally(instances().summarySetupForm()); }
 
 void TRaveReportForm::ChartClick() {
   if (!project_) return;
@@ -840,8 +851,8 @@ void TRaveReportForm::ChartClick() {
   chart_ = nullptr;
 }
 
-void TRaveReportForm::EndUserReportsClick() { showModally(instances().EndUserReportForm); }
-void TRaveReportForm::ProductionPreferencesClick() { showModally(instances().ProjectPrefForm); }
+void TRaveReportForm::EndUserReportsClick() { showModally(instances().endUserReportForm()); }
+void TRaveReportForm::ProductionPreferencesClick() { showModally(instances().projectPrefForm()); }
 
 void TRaveReportForm::HelpOnTopicClick() { helpService().showContext(20 + ActivePage()); }
 
