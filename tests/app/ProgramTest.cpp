@@ -1,6 +1,8 @@
 // The program's windows, each made on its first use and all destroyed in the reverse order of
 // their making, the settings kept for windows not made, the single instance and a second start
 // of the built program.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -208,6 +210,31 @@ TEST_F(ProgramTest, SettingsOfWindowsNotMadeAreReadAtTheStartAndKeptAtTheEnd) {
     EXPECT_TRUE(setup.UseUserSetDbPathCB->isChecked());
     EXPECT_TRUE(instances().raveReportForm()->YearlyCostBtn->isChecked());
   }
+}
+
+// A run that changes nothing rewrites none of the user's settings files when it ends.
+TEST_F(ProgramTest, ARunThatChangesNothingRewritesNoSettingsFile) {
+  const auto run = [this] {
+    Program program;
+    ASSERT_TRUE(program.create(env()));
+    EXPECT_TRUE(instances().MainForm->FormCloseQuery());
+    program.destroy();
+  };
+  const QString files[] = {storeFile(QStringLiteral("user"), QStringLiteral("nxQuarnel")),
+                           userFolder(QStringLiteral("INI/QNFormPosition.ini"))};
+  const auto inodes = [&files] {
+    std::vector<ino_t> found;
+    for (const QString& file : files) {
+      struct stat st {};
+      found.push_back(::stat(file.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t{0});
+    }
+    return found;
+  };
+  run();
+  const std::vector<ino_t> first = inodes();
+  for (ino_t i : first) EXPECT_NE(i, ino_t{0});
+  run();
+  EXPECT_EQ(inodes(), first);
 }
 
 // Opening a database with no Setup window made chooses as the window's filter lists would, and
