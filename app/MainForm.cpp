@@ -11,7 +11,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
@@ -59,6 +61,23 @@ const char* const kEditDefaults[9] = {"None", "0.75", "2.0", "0.5",  "0.5",
 
 const QString kPanelState = QStringLiteral("0");
 const QString kPanelName = QStringLiteral("2");
+
+// The header band, blue shading to lighter blue from left to right. Painted here rather than
+// through a style sheet, which would cost the start-up a style of its own.
+class GradientHeader : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    QLinearGradient shade(0, 0, width(), 0);
+    shade.setColorAt(0, QColor(0x1f, 0x3a, 0x5f));
+    shade.setColorAt(1, QColor(0x3d, 0x6b, 0x99));
+    p.fillRect(rect(), shade);
+    QFrame::paintEvent(e);
+  }
+};
 
 void showWindow(QWidget* w) {
   if (!w) return;
@@ -120,11 +139,11 @@ void TMainForm::buildWidgets() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  auto* header = new QFrame(central);
+  auto* header = new GradientHeader(central);
   header->setObjectName(QStringLiteral("HeaderPanel"));
-  header->setStyleSheet(QStringLiteral(
-      "#HeaderPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f3a5f, "
-      "stop:1 #3d6b99); } #HeaderPanel QLabel { color: white; }"));
+  QPalette headerText = header->palette();
+  headerText.setColor(QPalette::WindowText, Qt::white);
+  header->setPalette(headerText);
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(18, 12, 18, 12);
   auto* title = new QLabel(QStringLiteral("Quarnel"), header);
