@@ -24,6 +24,7 @@
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
 #include "app/OptionsForms.h"
+#include "app/ProgramStyle.h"
 #include "app/ProjectDialogs.h"
 #include "app/ProjectForm.h"
 #include "app/RaveReportForm.h"
@@ -451,6 +452,8 @@ int runQuarnel(QApplication& app) {
   if (instance.activateRunning()) return 0;
   instance.listen();
 
+  // The desktop's style, but for one icon read when it is first drawn (app/ProgramStyle.h).
+  QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
   MessageBoxPrompt prompt;
   setPromptService(&prompt);
   const qreal dpr = app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0;
