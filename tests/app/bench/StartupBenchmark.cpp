@@ -3,10 +3,13 @@
 // third start: a Qt main window with the least text a real one has (a menu bar of one menu and
 // a label), which pays for loading the fonts and the menu bar as every window with text does. Each
 // start is a child process (tests/app/bench/StartupProbe.cpp) on the platform this benchmark runs
-// under: xcb when DISPLAY is set (run it under xvfb-run, as a user's X session), else offscreen;
-// the platform is printed. The program starts as a returning user's does: a first start (catalogue
-// seeded, sample databases placed, folders made) runs once before the measured ones, in a
-// temporary home folder, with the start-up tips turned off (a modal box the bare window lacks).
+// under: xcb when DISPLAY is set, else offscreen. Run it as a desktop session runs programs, on a
+// display with a session bus: `xvfb-run -a dbus-run-session tests/bench_startup` (without a bus
+// every Qt program first tries to start one, which costs each start the same tens of
+// milliseconds). The label names the platform and whether there was a bus. The program starts as a
+// returning user's does: a first start (catalogue seeded, sample databases placed, folders made)
+// runs once before the measured ones, in a temporary home folder, with the start-up tips turned off
+// (a modal box the bare window lacks).
 //
 // BM_StartUp: every iteration starts the bare window, the window with text and the program once
 // each, the order turning. Counters, each the program's figure over the bare window's: x_bare, the
@@ -104,6 +107,7 @@ struct Environment {
   QTemporaryDir dir;
   std::vector<std::string> vars;
   QByteArray platform;
+  std::string label;
 
   Environment() {
     if (!dir.isValid()) throw std::runtime_error("no temporary folder");
@@ -113,6 +117,9 @@ struct Environment {
     QFile::setPermissions(base + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     platform = qEnvironmentVariableIsEmpty("DISPLAY") ? QByteArray("offscreen") : "xcb";
+    label = platform.toStdString() + (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+                                          ? ", no session bus"
+                                          : ", session bus");
     const auto add = [this](const char* name, const QByteArray& value) {
       vars.push_back(std::string(name) + '=' + value.toStdString());
     };
@@ -121,7 +128,7 @@ struct Environment {
     add("XDG_RUNTIME_DIR", (base + QStringLiteral("/run")).toLocal8Bit());
     add("XDG_DATA_DIRS", QByteArrayLiteral(QUARNEL_BENCH_PROGRAMDATA));
     add("QT_QPA_PLATFORM", platform);
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "PATH", "LANG"})
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "PATH", "LANG"})
       if (!qEnvironmentVariableIsEmpty(name)) add(name, qgetenv(name));
     // The user has turned the start-up tips off.
     QSettings settings(base + QStringLiteral("/config/Velmora/nxQuarnel.conf"),
@@ -186,7 +193,7 @@ void BM_StartUp(benchmark::State& state) {
   state.counters["text_cpu_ms"] = text.cpuMs / n;
   state.counters["close_ms"] = program.closeMs / n;
   state.counters["bare_close_ms"] = bare.closeMs / n;
-  state.SetLabel(env.platform.toStdString());
+  state.SetLabel(env.label);
 }
 BENCHMARK(BM_StartUp)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
