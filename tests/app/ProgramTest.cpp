@@ -20,12 +20,18 @@
 #include "AppFixture.h"
 #include "app/BaseForm.h"
 #include "app/CalcErrorForm.h"
+#include "app/CatalogueForm.h"
+#include "app/CostIndexingForm.h"
+#include "app/MineDataForm.h"
+#include "app/MineModelForm.h"
 #include "app/ModalWindow.h"
+#include "app/OptionsForms.h"
 #include "app/Program.h"
 #include "app/ProjectForm.h"
 #include "app/RaveReportForm.h"
 #include "app/SetupForm.h"
 #include "app/SingleInstance.h"
+#include "app/UpdateForm.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "reports/DCFCalForm.h"
@@ -169,6 +175,74 @@ TEST_F(ProgramTest, ClosingTheMainWindowClosesWhatWasMadeAndDestroysItInReverse)
   EXPECT_EQ(instances().MainForm, nullptr);
   EXPECT_EQ(instances().ProjectDataForm, nullptr);
   EXPECT_EQ(sessionDataMod(), nullptr);
+}
+
+// Every command of the main window opens its window, made by that first use: a working window
+// is shown, a dialog runs modally. Opened again, it is the same window, nothing new made.
+TEST_F(ProgramTest, EveryCommandOfTheMainWindowOpensItsWindow) {
+  using Window = QWidget* (*)(const AppInstances&);
+  const struct {
+    const char* command;  // the menu item; empty for the Delete key
+    Window window;
+    bool modal;
+  } commands[] = {
+      {"SelectDatabase1",
+       [](const AppInstances& in) -> QWidget* { return in.QuarnelDataBasesForm; }, true},
+      {"Preferences1", [](const AppInstances& in) -> QWidget* { return in.SetupForm; }, false},
+      {"Projects1", [](const AppInstances& in) -> QWidget* { return in.ProjectForm; }, false},
+      {"MineModel1", [](const AppInstances& in) -> QWidget* { return in.MineModelForm; }, false},
+      {"Reports1", [](const AppInstances& in) -> QWidget* { return in.RaveReportForm; }, false},
+      {"Setup1", [](const AppInstances& in) -> QWidget* { return in.SetupForm; }, false},
+      {"MineData1", [](const AppInstances& in) -> QWidget* { return in.MineDataForm; }, false},
+      {"CostIndexingSystem1",
+       [](const AppInstances& in) -> QWidget* { return in.CostIndexingSystemForm; }, true},
+      {"CheckforQuarnelUpdate1", [](const AppInstances& in) -> QWidget* { return in.UpdateForm; },
+       true},
+      {"About1", [](const AppInstances& in) -> QWidget* { return in.AboutBox; }, true},
+      {"", [](const AppInstances& in) -> QWidget* { return in.DebugForm; }, true},
+  };
+  QList<QDialog*> ranModally;
+  setModalRunner([&ranModally](QDialog& d) {
+    ranModally << &d;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    Program program;
+    ASSERT_TRUE(program.create(env()));
+    AppInstances& in = instances();
+    in.MainForm->SetDatabaseCommandsEnabled(true);
+    const auto run = [&] {
+      if (*c.command == '\0') {
+        in.MainForm->DeleteKeyPressed();
+        return;
+      }
+      auto* item = in.MainForm->findChild<QAction*>(QString::fromLatin1(c.command));
+      ASSERT_NE(item, nullptr);
+      item->trigger();
+    };
+    ASSERT_EQ(c.window(in), nullptr);
+    ranModally.clear();
+    run();
+    QWidget* const window = c.window(in);
+    ASSERT_NE(window, nullptr);
+    if (c.modal) {
+      EXPECT_EQ(ranModally, QList<QDialog*>{qobject_cast<QDialog*>(window)});
+    } else {
+      EXPECT_TRUE(window->isVisible());
+      window->close();
+    }
+    const QStringList created = program.created();
+    run();
+    EXPECT_EQ(c.window(in), window);
+    EXPECT_EQ(program.created(), created);
+    if (!c.modal) {
+      EXPECT_TRUE(window->isVisible());
+    }
+    EXPECT_TRUE(in.MainForm->FormCloseQuery());
+    program.destroy();
+    EXPECT_EQ(program.destroyed(), reversed(created));
+  }
 }
 
 // Settings the Setup and reports windows keep are in force from the start and kept at the end
