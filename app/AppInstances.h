@@ -1,8 +1,13 @@
 #pragma once
-// The one instance of every window and data module of the run, as the program creates them
-// (app/Program.h). A pointer is null before its object is created and after it is destroyed;
-// windows reach each other and the data modules through here.
+// The one instance of every window and data module of the run (app/Program.h). The program
+// makes the main window when it starts and every other one on its first use, through the
+// accessors below. A pointer member is null before its object is made and after it is
+// destroyed: code that uses a window (shows it, runs it, reads its data) calls its accessor;
+// code that only acts on a window if it exists (hides it, closes it, passes it news) reads the
+// member. Without a program (tests) an accessor returns what its member holds.
 namespace quarnel {
+
+class Program;
 
 class TMainForm;
 class TAboutBox;
@@ -76,6 +81,50 @@ struct AppInstances {
   TChartingForm* ChartingForm = nullptr;
   TDCFCalForm* DCFCalForm = nullptr;
   TCostIndexingSystemForm* CostIndexingSystemForm = nullptr;
+
+  // Each made on its first call (app/Program.cpp); null when it cannot be made: no program,
+  // the program shutting down, or a call from within the object's own making.
+  TAboutBox* aboutBox();
+  TProjectForm* projectForm();
+  TReportPrjForm* reportPrjForm();
+  TCalendarForm* calendarForm();
+  TMineDataForm* mineDataForm();
+  TRaveReportForm* raveReportForm();
+  TCopyTablesForm* copyTablesForm();
+  TEEMMSelectForm* eemmSelectForm();
+  TGisInOutForm* gisInOutForm();
+  TImportExportForm* importExportForm();
+  TMMReport* mmReport();
+  TUpdateForm* updateForm();
+  TSmallAreaForm* smallAreaForm();
+  TMineModelForm* mineModelForm();
+  TCopyDataForm* copyDataForm();
+  TSetupForm* setupForm();
+  TQuarnelDataForm* quarnelDataForm();
+  TProjectDataForm* projectDataForm();
+  TMineModelCalErrorForm* mineModelCalErrorForm();
+  TQuarnelDataBasesForm* quarnelDataBasesForm();
+  TEndUserReportForm* endUserReportForm();
+  TProjectPrefForm* projectPrefForm();
+  TDCFReportsForm* dcfReportsForm();
+  TDebugForm* debugForm();
+  TTaxHaulMMSelectForm* taxHaulMMSelectForm();
+  TAreaReviewForm* areaReviewForm();
+  TChangeMMForm* changeMMForm();
+  TQualitySeamToAreaForm* qualitySeamToAreaForm();
+  TCreateAreaNameForm* createAreaNameForm();
+  TDCFReportLogForm* dcfReportLogForm();
+  TSummarySetupForm* summarySetupForm();
+  TChartingForm* chartingForm();
+  TDCFCalForm* dcfCalForm();
+  TCostIndexingSystemForm* costIndexingSystemForm();
+
+  // The program that makes them; null when there is none.
+  Program* program = nullptr;
+
+ private:
+  template <class T, class Make>
+  T* made(T*& slot, const char* className, Make&& construct);
 };
 
 AppInstances& instances();

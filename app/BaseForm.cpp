@@ -115,13 +115,13 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
 void TForm2::Close1Click() { close(); }
 
 void TForm2::About1Click() {
-  if (TAboutBox* about = instances().AboutBox) execModal(*about);
+  if (TAboutBox* about = instances().aboutBox()) execModal(*about);
 }
 
 void TForm2::RegionCheckBClick() { ApplyRegionFilter(RegionCheckB->isChecked()); }
 
 void TForm2::showReportsPage(int page) {
-  TRaveReportForm* reports = instances().RaveReportForm;
+  TRaveReportForm* reports = instances().raveReportForm();
   if (!reports) return;
   reports->show();
   reports->raise();

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/AppInstances.h"
 #include "app/ModalWindow.h"
 #include "data/CalcErrorList.h"
 #include "widgets/MessageBoxPrompt.h"
@@ -170,7 +171,8 @@ TMineModelCalErrorForm::~TMineModelCalErrorForm() {
 TMineModelCalErrorForm* mineModelCalErrorForm() { return gForm; }
 
 void ShowCalcErrorList() {
-  if (gForm) execModal(*gForm);
+  if (TMineModelCalErrorForm* form = gForm ? gForm : instances().mineModelCalErrorForm())
+    execModal(*form);
 }
 
 void TMineModelCalErrorForm::reload() {

@@ -92,7 +92,7 @@ TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* parent) : QDialog(pare
   connect(help->addAction(QStringLiteral("Project Tour")), &QAction::triggered, this,
           [] { helpService().showContext(760); });
   connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this, [] {
-    if (TAboutBox* about = instances().AboutBox) execModal(*about);
+    if (TAboutBox* about = instances().aboutBox()) execModal(*about);
   });
   layout->setMenuBar(menu);
 
@@ -155,7 +155,7 @@ TCostIndexingSystemForm::~TCostIndexingSystemForm() {
   for (Nav* n : {CategoryNavigator, PpiNavigator, CalculatedNavigator}) n->setDataset(nullptr);
 }
 
-TQuarnelDataForm* TCostIndexingSystemForm::data() const { return instances().QuarnelDataForm; }
+TQuarnelDataForm* TCostIndexingSystemForm::data() const { return instances().quarnelDataForm(); }
 
 void TCostIndexingSystemForm::BindData() {
   TQuarnelDataForm* m = data();

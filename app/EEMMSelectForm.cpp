@@ -56,7 +56,7 @@ class DropFilter : public QObject {
       case QEvent::Drop: {
         auto* d = static_cast<QDropEvent*>(e);
         if (!ReadMineItem(d->mimeData(), &kind, &key) || kind != kind_) return false;
-        TQuarnelDataForm* m = instances().QuarnelDataForm;
+        TQuarnelDataForm* m = instances().quarnelDataForm();
         if (m) runShowingErrors([&] { DropMineItem(*m, kind, key); });
         d->acceptProposedAction();
         return true;

@@ -207,8 +207,8 @@ TGisInOutForm::~TGisInOutForm() {
     n->setDataset(nullptr);
 }
 
-TProjectDataForm* TGisInOutForm::projects() const { return instances().ProjectDataForm; }
-TQuarnelDataForm* TGisInOutForm::mineData() const { return instances().QuarnelDataForm; }
+TProjectDataForm* TGisInOutForm::projects() const { return instances().projectDataForm(); }
+TQuarnelDataForm* TGisInOutForm::mineData() const { return instances().quarnelDataForm(); }
 
 // --- pages
 // ----------------------------------------------------------------------------------------

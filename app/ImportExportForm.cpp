@@ -181,7 +181,7 @@ void TImportExportForm::bindModels(bool on) {
   ModelNavigator->setDataset(nullptr);
   delete models_;
   models_ = nullptr;
-  TQuarnelDataForm* mine = instances().QuarnelDataForm;
+  TQuarnelDataForm* mine = instances().quarnelDataForm();
   if (!on || !mine || !mine->MMT.active()) return;
   models_ = new DatasetModel(&mine->MMT, this);
   ModelList->setModel(models_);
@@ -197,7 +197,7 @@ void TImportExportForm::FormActivate() {
   FolderEdit->clear();
   ExportBtn->setEnabled(false);
   bindModels(true);
-  TQuarnelDataForm* mine = instances().QuarnelDataForm;
+  TQuarnelDataForm* mine = instances().quarnelDataForm();
   if (Notebook->currentWidget() == ExportPage && (!mine || mine->MMT.isEmpty()))
     Notebook->setCurrentWidget(ImportPage);
 }
@@ -206,13 +206,13 @@ void TImportExportForm::FormDeactivate() {
   SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), objectName(), y(), x(),
                    width(), height());
   bindModels(false);
-  if (TQuarnelDataForm* mine = instances().QuarnelDataForm; mine && mine->MMT.active())
+  if (TQuarnelDataForm* mine = instances().quarnelDataForm(); mine && mine->MMT.active())
     mine->MMT.refresh();
 }
 
 void TImportExportForm::pageChanging(int page) {
   if (Notebook->widget(page) == ExportPage) {
-    TQuarnelDataForm* mine = instances().QuarnelDataForm;
+    TQuarnelDataForm* mine = instances().quarnelDataForm();
     if (!mine || !mine->MMT.active() || mine->MMT.isEmpty()) {
       const QSignalBlocker quiet(Notebook);
       Notebook->setCurrentIndex(lastPage_);
@@ -244,7 +244,7 @@ void TImportExportForm::ExportBtnClick() {
     return;
   }
   TSessionDataMod* session = sessionDataMod();
-  TQuarnelDataForm* mine = instances().QuarnelDataForm;
+  TQuarnelDataForm* mine = instances().quarnelDataForm();
   if (!session || !mine || !mine->MMT.active() || mine->MMT.isEmpty()) {
     prompts().error(txt(kIE11));
     return;
@@ -311,7 +311,8 @@ void TImportExportForm::ImportBtnClick() {
     prompts().error(txt(kIE6));
     return;
   }
-  MineModelImport im(session->nxQuarnelData, appFolders().ExchangeFolder, instances().CopyDataForm);
+  MineModelImport im(session->nxQuarnelData, appFolders().ExchangeFolder,
+                     instances().copyDataForm());
   im.progress = [this](int v) {
     ImportBar->setValue(v);
     letBarsPaint();
@@ -332,7 +333,7 @@ void TImportExportForm::ImportBtnClick() {
   ImportBar->setValue(0);
   ImportStatus->setText(QStringLiteral("Finished"));
   ImportErrors->addItem(QStringLiteral("Mine model \"%1\" imported.").arg(im.info.modelName));
-  if (TQuarnelDataForm* mine = instances().QuarnelDataForm; mine && mine->MMT.active())
+  if (TQuarnelDataForm* mine = instances().quarnelDataForm(); mine && mine->MMT.active())
     mine->MMT.refresh();
 }
 

@@ -64,7 +64,7 @@ constexpr char kFieldPage[] = "Create Field Relationships for a Schema";
 
 void TImportQualityForm::RunQualityImport(QWidget* owner, int sourceKind,
                                           const QString& projectName, const QString& seamName) {
-  TProjectDataForm* pd = instances().ProjectDataForm;
+  TProjectDataForm* pd = instances().projectDataForm();
   if (!pd) return;
   // Freed when it closes, also when it ends in an error.
   auto form = std::make_unique<TImportQualityForm>(*pd, owner);

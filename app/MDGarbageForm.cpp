@@ -153,8 +153,8 @@ const std::vector<CleanupLine>& TMDGarbageForm::Listed(LookupCategory category) 
 }
 
 void TMDGarbageForm::ScanCategory(LookupCategory category) {
-  TQuarnelDataForm* mine = instances().QuarnelDataForm;
-  TCopyDataForm* copy = instances().CopyDataForm;
+  TQuarnelDataForm* mine = instances().quarnelDataForm();
+  TCopyDataForm* copy = instances().copyDataForm();
   if (!mine || !copy) return;
   const bool deleteRows = DeleteChosen();
   LookupCleanup cleanup(*mine, *copy);

@@ -11,7 +11,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
@@ -59,6 +61,23 @@ const char* const kEditDefaults[9] = {"None", "0.75", "2.0", "0.5",  "0.5",
 
 const QString kPanelState = QStringLiteral("0");
 const QString kPanelName = QStringLiteral("2");
+
+// The header band, blue shading to lighter blue from left to right. Painted here rather than
+// through a style sheet, which would cost the start-up a style of its own.
+class GradientHeader : public QFrame {
+ public:
+  using QFrame::QFrame;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    QLinearGradient shade(0, 0, width(), 0);
+    shade.setColorAt(0, QColor(0x1f, 0x3a, 0x5f));
+    shade.setColorAt(1, QColor(0x3d, 0x6b, 0x99));
+    p.fillRect(rect(), shade);
+    QFrame::paintEvent(e);
+  }
+};
 
 void showWindow(QWidget* w) {
   if (!w) return;
@@ -120,11 +139,11 @@ void TMainForm::buildWidgets() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  auto* header = new QFrame(central);
+  auto* header = new GradientHeader(central);
   header->setObjectName(QStringLiteral("HeaderPanel"));
-  header->setStyleSheet(QStringLiteral(
-      "#HeaderPanel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f3a5f, "
-      "stop:1 #3d6b99); } #HeaderPanel QLabel { color: white; }"));
+  QPalette headerText = header->palette();
+  headerText.setColor(QPalette::WindowText, Qt::white);
+  header->setPalette(headerText);
   auto* headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(18, 12, 18, 12);
   auto* title = new QLabel(QStringLiteral("Quarnel"), header);
@@ -528,8 +547,8 @@ void TMainForm::SetDatabaseCommandsEnabled(bool enabled) {
 }
 
 bool TMainForm::OpenDatabaseTables() {
-  TQuarnelDataForm* mineData = instances().QuarnelDataForm;
-  TProjectDataForm* projects = instances().ProjectDataForm;
+  TQuarnelDataForm* mineData = instances().quarnelDataForm();
+  TProjectDataForm* projects = instances().projectDataForm();
   try {
     // A database that cannot be activated is named by its handle, not by a stale label.
     CurrentOpenStep = QStringLiteral("nxQuarnelData");
@@ -546,7 +565,10 @@ bool TMainForm::OpenDatabaseTables() {
     });
     StatusBar1->setText(kPanelState, QStringLiteral("Database Open"));
     StatusBar1->setText(kPanelName, CurrentDatabaseName);
-    if (instances().SetupForm) instances().SetupForm->PrepareForDatabase();
+    if (TSetupForm* setup = instances().SetupForm)
+      setup->PrepareForDatabase();
+    else
+      TSetupForm::ChooseFirstFilterEntries(*mineData);
     return true;
   } catch (const std::exception&) {
     // Nothing stays open behind a database that counts as closed.
@@ -603,7 +625,7 @@ bool TMainForm::CopyFolderFiles(const QString& source, const QString& destinatio
 // --- Commands ------------------------------------------------------------------------------
 
 void TMainForm::DatabasesBtnClick() {
-  TQuarnelDataBasesForm* catalogue = instances().QuarnelDataBasesForm;
+  TQuarnelDataBasesForm* catalogue = instances().quarnelDataBasesForm();
   if (!session_ || !catalogue) return;
   catalogue->openDatabaseTables = [this] { return OpenDatabaseTables(); };
   catalogue->closeDatabaseTables = [this] { CloseDatabaseTables(); };
@@ -627,15 +649,15 @@ void TMainForm::HideWorkingWindows() {
 }
 
 void TMainForm::SelectDatabase1Click() { DatabasesBtnClick(); }
-void TMainForm::ProjectsBtnClick() { showWindow(instances().ProjectForm); }
-void TMainForm::MineModelsBtnClick() { showWindow(instances().MineModelForm); }
-void TMainForm::ReportsBtnClick() { showWindow(instances().RaveReportForm); }
-void TMainForm::SetUpBtnClick() { showWindow(instances().SetupForm); }
+void TMainForm::ProjectsBtnClick() { showWindow(instances().projectForm()); }
+void TMainForm::MineModelsBtnClick() { showWindow(instances().mineModelForm()); }
+void TMainForm::ReportsBtnClick() { showWindow(instances().raveReportForm()); }
+void TMainForm::SetUpBtnClick() { showWindow(instances().setupForm()); }
 void TMainForm::HelpBtnClick() { helpService().showContents(0); }
 void TMainForm::ExitBtnClick() { close(); }
 
 void TMainForm::Preferences1Click() {
-  TSetupForm* setup = instances().SetupForm;
+  TSetupForm* setup = instances().setupForm();
   if (!setup) return;
   setup->SelectProgramPage();
   showWindow(setup);
@@ -658,10 +680,10 @@ void TMainForm::ResetDatabase1Click() {
                     QString::fromLatin1(kTryRestructure));
 }
 
-void TMainForm::MineData1Click() { showWindow(instances().MineDataForm); }
+void TMainForm::MineData1Click() { showWindow(instances().mineDataForm()); }
 
 void TMainForm::CostIndexingSystem1Click() {
-  if (TCostIndexingSystemForm* w = instances().CostIndexingSystemForm) execModal(*w);
+  if (TCostIndexingSystemForm* w = instances().costIndexingSystemForm()) execModal(*w);
 }
 
 void TMainForm::PreparationPlant1Click() {
@@ -693,18 +715,18 @@ void TMainForm::HTMLHelp1Click() {
 }
 
 void TMainForm::CheckForUpdate1Click() {
-  TUpdateForm* update = instances().UpdateForm;
+  TUpdateForm* update = instances().updateForm();
   if (!update) return;
   execModal(*update);
   if (update->HandedOver) close();
 }
 
 void TMainForm::About1Click() {
-  if (TAboutBox* about = instances().AboutBox) execModal(*about);
+  if (TAboutBox* about = instances().aboutBox()) execModal(*about);
 }
 
 void TMainForm::DeleteKeyPressed() {
-  if (TDebugForm* options = instances().DebugForm) execModal(*options);
+  if (TDebugForm* options = instances().debugForm()) execModal(*options);
 }
 
 }  // namespace quarnel

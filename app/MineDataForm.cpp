@@ -387,7 +387,7 @@ void TMineDataForm::buildOutlook(QWidget* parent) {
   connect(OutlookBar, &QToolBox::currentChanged, this, [this](int f) { OutlookFolderChange(f); });
 }
 
-TQuarnelDataForm* TMineDataForm::data() const { return instances().QuarnelDataForm; }
+TQuarnelDataForm* TMineDataForm::data() const { return instances().quarnelDataForm(); }
 
 Dataset* TMineDataForm::EntryDataset(int page) const {
   TQuarnelDataForm* m = data();
@@ -845,7 +845,7 @@ bool TMineDataForm::eventFilter(QObject* watched, QEvent* e) {
 
 void TMineDataForm::UpDateDateClick() {
   Dataset* ds = EntryDataset(ActivePage());
-  TCalendarForm* picker = instances().CalendarForm;
+  TCalendarForm* picker = instances().calendarForm();
   if (!ds || !ds->active() || ds->isEmpty() || !picker) return;
   picker->SetLeftBeside(x());
   picker->SetTopBelow(y());
@@ -862,7 +862,7 @@ void TMineDataForm::UpDateDateClick() {
 
 // The hourly category's wage grade, chosen from the wages (of the Setup window's region).
 void TMineDataForm::GradeNameClick() {
-  TTaxHaulMMSelectForm* picker = instances().TaxHaulMMSelectForm;
+  TTaxHaulMMSelectForm* picker = instances().taxHaulMMSelectForm();
   if (!picker || !data()) return;
   Dataset& target = data()->PEmployeeT;
   if (!target.active() || target.isEmpty()) return;

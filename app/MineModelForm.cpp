@@ -87,7 +87,7 @@ constexpr int kGotoPages[3] = {TMineDataForm::kSalariedEntry, TMineDataForm::kHo
                                TMineDataForm::kEquipmentEntry};
 
 void showMineDataPage(int page) {
-  if (TMineDataForm* w = instances().MineDataForm) w->ShowOnPage(page);
+  if (TMineDataForm* w = instances().mineDataForm()) w->ShowOnPage(page);
 }
 
 // The member key pairs that find a member again: group key, member key.
@@ -192,8 +192,8 @@ void TMineModelForm::ReleaseDataModules() {
 bool TMineModelForm::BindDataModules() {
   if (mineData_) return true;
   AppInstances& in = instances();
-  if (!in.QuarnelDataForm) return false;
-  bind(*in.QuarnelDataForm, in.ProjectDataForm, in.CopyDataForm);
+  if (!in.quarnelDataForm()) return false;
+  bind(*in.QuarnelDataForm, in.projectDataForm(), in.copyDataForm());
   return true;
 }
 
@@ -1418,13 +1418,13 @@ void TMineModelForm::MakeCopyOfSelectedModelClick() {
 }
 
 void TMineModelForm::MineModelDataExchangeClick() {
-  if (TImportExportForm* exchange = instances().ImportExportForm) exchange->ShowModalExchange();
+  if (TImportExportForm* exchange = instances().importExportForm()) exchange->ShowModalExchange();
 }
 
 // "Employee" (1) and "Equipment" (2): the current section's tax and haul tables, the model's own
 // thicknesses and densities; Washed stays as the previous run left it.
 void TMineModelForm::ReportClick(int mode) {
-  TMMReport* report = instances().MMReport;
+  TMMReport* report = instances().mmReport();
   if (!report || !mineData_) return;
   const Dataset& md = mineData_->MineDataTT;
   const bool row = md.active() && !md.isEmpty();
@@ -1434,7 +1434,7 @@ void TMineModelForm::ReportClick(int mode) {
 }
 
 void TMineModelForm::DragDropClick() {
-  TEEMMSelectForm* source = instances().EEMMSelectForm;
+  TEEMMSelectForm* source = instances().eemmSelectForm();
   if (!source) return;
   source->BindDataModule(*mineData_);
   source->show();
@@ -1448,7 +1448,7 @@ void TMineModelForm::showDragDropSource() {
 }
 
 void TMineModelForm::MineDataClick() {
-  if (TMineDataForm* w = instances().MineDataForm) {
+  if (TMineDataForm* w = instances().mineDataForm()) {
     w->show();
     w->raise();
   }

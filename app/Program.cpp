@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplashScreen>
+#include <algorithm>
 
 #include "app/AppInstances.h"
+#include "app/BaseForm.h"
 #include "app/CalcErrorForm.h"
 #include "app/CalendarForm.h"
 #include "app/CatalogueForm.h"
@@ -22,6 +24,7 @@
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
 #include "app/OptionsForms.h"
+#include "app/ProgramStyle.h"
 #include "app/ProjectDialogs.h"
 #include "app/ProjectForm.h"
 #include "app/RaveReportForm.h"
@@ -29,6 +32,7 @@
 #include "app/SingleInstance.h"
 #include "app/SmallAreaForm.h"
 #include "app/UpdateForm.h"
+#include "data/AppState.h"
 #include "data/CopyDataForm.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -75,25 +79,38 @@ void readReportSetupFields(MineModelReportSettings& s) {
 // over all areas (the window keeps the headings of an earlier run otherwise).
 void ShowSmallAreaReports() {
   AppInstances& in = instances();
-  if (!in.SmallAreaForm) return;
+  TSmallAreaForm* form = in.smallAreaForm();
+  if (!form) return;
   if (in.DCFReportLogForm) {
     const TDCFReportLog& log = in.DCFReportLogForm->Log();
-    if (!log.ProjectHeading().isEmpty()) in.SmallAreaForm->SetProjectText(log.ProjectHeading());
-    if (!log.SeamHeading().isEmpty()) in.SmallAreaForm->SetSeamText(log.SeamHeading());
+    if (!log.ProjectHeading().isEmpty()) form->SetProjectText(log.ProjectHeading());
+    if (!log.SeamHeading().isEmpty()) form->SetSeamText(log.SeamHeading());
   }
-  in.SmallAreaForm->setWindowModality(Qt::ApplicationModal);
-  in.SmallAreaForm->show();
-  in.SmallAreaForm->raise();
+  form->setWindowModality(Qt::ApplicationModal);
+  form->show();
+  form->raise();
 }
 
 }  // namespace
 
 Program::Program() = default;
 
-Program::~Program() { destroy(); }
+Program::~Program() {
+  destroy();
+  if (instances().program == this) instances().program = nullptr;
+}
 
 template <class T, class Make>
-void Program::make(T*& slot, const char* className, Make&& construct) {
+T* Program::make(T*& slot, const char* className, Make&& construct) {
+  if (slot || closing_) return slot;
+  const void* const key = &slot;
+  if (std::find(making_.begin(), making_.end(), key) != making_.end()) return nullptr;
+  making_.push_back(key);
+  struct Done {
+    std::vector<const void*>& making;
+    const void* key;
+    ~Done() { making.erase(std::find(making.begin(), making.end(), key)); }
+  } done{making_, key};
   T* object = construct();
   slot = object;
   created_ << QString::fromLatin1(className);
@@ -102,114 +119,285 @@ void Program::make(T*& slot, const char* className, Make&& construct) {
     delete object;
     destroyed_ << QString::fromLatin1(className);
   });
+  return object;
+}
+
+Database& Program::data() {
+  TSessionDataMod* session = instances().MainForm ? instances().MainForm->session() : nullptr;
+  return session ? session->nxQuarnelData : standbyData_;
+}
+
+Database& Program::data2() {
+  TSessionDataMod* session = instances().MainForm ? instances().MainForm->session() : nullptr;
+  return session ? session->nxQuarnelData2 : standbyData2_;
 }
 
 bool Program::create(const StartupEnvironment& env) {
   AppInstances& in = instances();
+  in.program = this;
+  closing_ = false;
+  started_.start();
   make(in.MainForm, "TMainForm", [] { return new TMainForm; });
   if (beforeMainFormCreate) beforeMainFormCreate(*in.MainForm);
   if (!in.MainForm->FormCreate(env)) {
     destroy();
     return false;
   }
-  TSessionDataMod* session = in.MainForm->session();
-  Database& data = session ? session->nxQuarnelData : standbyData_;
-  Database& data2 = session ? session->nxQuarnelData2 : standbyData2_;
-
-  make(in.AboutBox, "TAboutBox", [] { return new TAboutBox; });
-  make(in.ProjectForm, "TProjectForm", [] { return new TProjectForm; });
-  make(in.ReportPrjForm, "TReportPrjForm", [] { return new TReportPrjForm; });
-  make(in.CalendarForm, "TCalendarForm", [] { return new TCalendarForm; });
-  make(in.MineDataForm, "TMineDataForm", [] { return new TMineDataForm; });
-  make(in.RaveReportForm, "TRaveReportForm", [] { return new TRaveReportForm; });
-  make(in.CopyTablesForm, "TCopyTablesForm", [] { return new TCopyTablesForm; });
-  make(in.EEMMSelectForm, "TEEMMSelectForm", [] { return new TEEMMSelectForm; });
-  make(in.GisInOutForm, "TGisInOutForm", [] { return new TGisInOutForm; });
-  make(in.ImportExportForm, "TImportExportForm", [] { return new TImportExportForm; });
-  make(in.MMReport, "TMMReport", [] { return new TMMReport; });
-  in.MMReport->ReadSetupFields = readReportSetupFields;
-  // The report's title and sub-title are the reports window's.
-  in.MMReport->ReadReportTitles = [&in](MineModelReportSettings& s) {
-    if (!in.RaveReportForm) return;
-    s.title = in.RaveReportForm->Edit1->text();
-    s.subTitle = in.RaveReportForm->Edit2->text();
-  };
-  // A report whose calculation failed turns the reports window's "Mine Model Calculation Error
-  // Log" red, also when the mine-model window ran it.
-  attached_.push_back(in.MMReport->CalculationFailed.attach([&in] {
-    if (in.RaveReportForm) calcErrorIndicators().setRed(in.RaveReportForm->fcShapeBtn4);
-  }));
-  make(in.UpdateForm, "TUpdateForm", [] { return new TUpdateForm; });
-  make(in.SmallAreaForm, "TSmallAreaForm", [] { return new TSmallAreaForm; });
-  make(in.MineModelForm, "TMineModelForm", [] { return new TMineModelForm; });
-  // The copy module keeps a reference to the mine-data module, so that one comes first; no
-  // data module opens anything when it is created, so nothing else sees the difference.
-  make(in.QuarnelDataForm, "TQuarnelDataForm", [&data] { return new TQuarnelDataForm(data); });
-  // The mine-model and drag-source windows, made before the mine-data module, bind to it when
-  // first shown and let go of it before it is destroyed.
-  destroyers_.push_back([&in] {
-    if (in.MineModelForm) in.MineModelForm->ReleaseDataModules();
-    if (in.EEMMSelectForm) in.EEMMSelectForm->ReleaseDataModule();
-  });
-  in.MMReport->MineData = in.QuarnelDataForm;
-  make(in.CopyDataForm, "TCopyDataForm",
-       [&] { return new TCopyDataForm(data, data2, *in.QuarnelDataForm); });
-  make(in.SetupForm, "TSetupForm", [] { return new TSetupForm; });
-  make(in.ProjectDataForm, "TProjectDataForm",
-       [&] { return new TProjectDataForm(data, *in.QuarnelDataForm); });
-  in.SmallAreaForm->SetDataModules(in.QuarnelDataForm, in.ProjectDataForm);
-  // The project window, made before the data modules, binds to them now and lets go of them
-  // before they are destroyed.
-  // The project and reports windows, made before the data modules, bind to them now and let go
-  // of them before they are destroyed.
-  in.ProjectForm->AttachData(*in.QuarnelDataForm, *in.ProjectDataForm);
-  in.RaveReportForm->Bind(*in.QuarnelDataForm, *in.ProjectDataForm);
-  destroyers_.push_back([&in] {
-    if (in.ProjectForm) in.ProjectForm->DetachData();
-    if (in.RaveReportForm) in.RaveReportForm->Unbind();
-  });
-  make(in.MineModelCalErrorForm, "TMineModelCalErrorForm",
-       [] { return new TMineModelCalErrorForm; });
-  make(in.QuarnelDataBasesForm, "TQuarnelDataBasesForm",
-       [session] { return new TQuarnelDataBasesForm(session); });
-  make(in.EndUserReportForm, "TEndUserReportForm", [] { return new TEndUserReportForm; });
-  in.EndUserReportForm->SetDataModules(in.QuarnelDataForm, in.ProjectDataForm);
-  make(in.ProjectPrefForm, "TProjectPrefForm", [] { return new TProjectPrefForm; });
-  make(in.DCFReportsForm, "TDCFReportsForm",
-       [&] { return new TDCFReportsForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
-  make(in.DebugForm, "TDebugForm", [] { return new TDebugForm; });
-  make(in.TaxHaulMMSelectForm, "TTaxHaulMMSelectForm",
-       [&] { return new TTaxHaulMMSelectForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
-  make(in.AreaReviewForm, "TAreaReviewForm",
-       [&] { return new TAreaReviewForm(*in.ProjectDataForm); });
-  make(in.ChangeMMForm, "TChangeMMForm",
-       [&] { return new TChangeMMForm(*in.QuarnelDataForm, *in.ProjectDataForm); });
-  make(in.QualitySeamToAreaForm, "TQualitySeamToAreaForm",
-       [&] { return new TQualitySeamToAreaForm(*in.ProjectDataForm); });
-  make(in.CreateAreaNameForm, "TCreateAreaNameForm",
-       [&] { return new TCreateAreaNameForm(*in.ProjectDataForm); });
-  make(in.DCFReportLogForm, "TDCFReportLogForm",
-       [&] { return new TDCFReportLogForm(in.ProjectDataForm->AreaSmall1T); });
-  make(in.SummarySetupForm, "TSummarySetupForm",
-       [&] { return new TSummarySetupForm(*in.ProjectDataForm); });
-  make(in.ChartingForm, "TChartingForm", [&] { return new TChartingForm(*in.ProjectDataForm); });
-  make(in.DCFCalForm, "TDCFCalForm", [&] {
-    auto* calc = new TDCFCalForm(*in.QuarnelDataForm, *in.ProjectDataForm, *in.DCFReportLogForm);
-    calc->ShowCalcErrorList = [] { ShowCalcErrorList(); };
-    calc->ShowSmallAreaReports = [] { ShowSmallAreaReports(); };
-    return calc;
-  });
-  make(in.CostIndexingSystemForm, "TCostIndexingSystemForm",
-       [] { return new TCostIndexingSystemForm; });
+  // Settings of the Setup and reports windows that others read from the start; kept from the
+  // last run whether or not those windows are made this time.
+  TSetupForm::LoadSharedSettings();
+  TRaveReportForm::LoadStoredCostType();
+  destroyers_.push_back([] { TSetupForm::SaveSharedSettings(); });
   return true;
 }
 
 void Program::destroy() {
+  closing_ = true;
   while (!destroyers_.empty()) {
     const std::function<void()> destroyOne = std::move(destroyers_.back());
     destroyers_.pop_back();
     destroyOne();
   }
+}
+
+// --- The instances, each made on its first use -------------------------------------------------
+
+template <class T, class Make>
+T* AppInstances::made(T*& slot, const char* className, Make&& construct) {
+  return program ? program->make(slot, className, std::forward<Make>(construct)) : slot;
+}
+
+namespace {
+
+// A window that works on the data modules is made after them, so it goes before them at the
+// end. False when they cannot be made.
+bool dataModules(AppInstances& in) {
+  return in.quarnelDataForm() && in.copyDataForm() && in.projectDataForm();
+}
+
+}  // namespace
+
+TQuarnelDataForm* AppInstances::quarnelDataForm() {
+  const bool fresh = !QuarnelDataForm;
+  TQuarnelDataForm* m = made(QuarnelDataForm, "TQuarnelDataForm",
+                             [this] { return new TQuarnelDataForm(program->data()); });
+  // Made after the region switch went on, its lookups are filtered as the switch says.
+  if (fresh && m && appState().regionFilterOn) ApplyRegionFilter(true);
+  return m;
+}
+
+TCopyDataForm* AppInstances::copyDataForm() {
+  if (!CopyDataForm && !quarnelDataForm()) return nullptr;
+  return made(CopyDataForm, "TCopyDataForm", [this] {
+    return new TCopyDataForm(program->data(), program->data2(), *QuarnelDataForm);
+  });
+}
+
+TProjectDataForm* AppInstances::projectDataForm() {
+  if (!ProjectDataForm && !quarnelDataForm()) return nullptr;
+  return made(ProjectDataForm, "TProjectDataForm",
+              [this] { return new TProjectDataForm(program->data(), *QuarnelDataForm); });
+}
+
+TAboutBox* AppInstances::aboutBox() {
+  return made(AboutBox, "TAboutBox", [] { return new TAboutBox; });
+}
+
+TProjectForm* AppInstances::projectForm() {
+  if (!ProjectForm && !dataModules(*this)) return nullptr;
+  return made(ProjectForm, "TProjectForm", [this] {
+    auto* form = new TProjectForm;
+    form->AttachData(*QuarnelDataForm, *ProjectDataForm);
+    return form;
+  });
+}
+
+TReportPrjForm* AppInstances::reportPrjForm() {
+  return made(ReportPrjForm, "TReportPrjForm", [] { return new TReportPrjForm; });
+}
+
+TCalendarForm* AppInstances::calendarForm() {
+  return made(CalendarForm, "TCalendarForm", [] { return new TCalendarForm; });
+}
+
+TMineDataForm* AppInstances::mineDataForm() {
+  if (!MineDataForm && !dataModules(*this)) return nullptr;
+  return made(MineDataForm, "TMineDataForm", [] { return new TMineDataForm; });
+}
+
+TRaveReportForm* AppInstances::raveReportForm() {
+  if (!RaveReportForm && !dataModules(*this)) return nullptr;
+  return made(RaveReportForm, "TRaveReportForm", [this] {
+    auto* form = new TRaveReportForm;
+    form->Bind(*QuarnelDataForm, *ProjectDataForm);
+    return form;
+  });
+}
+
+TCopyTablesForm* AppInstances::copyTablesForm() {
+  return made(CopyTablesForm, "TCopyTablesForm", [] { return new TCopyTablesForm; });
+}
+
+TEEMMSelectForm* AppInstances::eemmSelectForm() {
+  if (!EEMMSelectForm && !dataModules(*this)) return nullptr;
+  return made(EEMMSelectForm, "TEEMMSelectForm", [] { return new TEEMMSelectForm; });
+}
+
+TGisInOutForm* AppInstances::gisInOutForm() {
+  if (!GisInOutForm && !dataModules(*this)) return nullptr;
+  return made(GisInOutForm, "TGisInOutForm", [] { return new TGisInOutForm; });
+}
+
+TImportExportForm* AppInstances::importExportForm() {
+  if (!ImportExportForm && !dataModules(*this)) return nullptr;
+  return made(ImportExportForm, "TImportExportForm", [] { return new TImportExportForm; });
+}
+
+TMMReport* AppInstances::mmReport() {
+  if (!MMReport && !dataModules(*this)) return nullptr;
+  return made(MMReport, "TMMReport", [this] {
+    auto* report = new TMMReport;
+    report->MineData = QuarnelDataForm;
+    report->ReadSetupFields = readReportSetupFields;
+    // The report's title and sub-title are the reports window's.
+    report->ReadReportTitles = [this](MineModelReportSettings& s) {
+      if (!RaveReportForm) return;
+      s.title = RaveReportForm->Edit1->text();
+      s.subTitle = RaveReportForm->Edit2->text();
+    };
+    // A report whose calculation failed turns the reports window's "Mine Model Calculation
+    // Error Log" red, also when the mine-model window ran it.
+    program->attached_.push_back(report->CalculationFailed.attach([this] {
+      if (TRaveReportForm* reports = raveReportForm())
+        calcErrorIndicators().setRed(reports->fcShapeBtn4);
+    }));
+    return report;
+  });
+}
+
+TUpdateForm* AppInstances::updateForm() {
+  return made(UpdateForm, "TUpdateForm", [] { return new TUpdateForm; });
+}
+
+TSmallAreaForm* AppInstances::smallAreaForm() {
+  if (!SmallAreaForm && !dataModules(*this)) return nullptr;
+  return made(SmallAreaForm, "TSmallAreaForm", [this] {
+    auto* form = new TSmallAreaForm;
+    form->SetDataModules(QuarnelDataForm, ProjectDataForm);
+    return form;
+  });
+}
+
+TMineModelForm* AppInstances::mineModelForm() {
+  if (!MineModelForm && !dataModules(*this)) return nullptr;
+  return made(MineModelForm, "TMineModelForm", [] { return new TMineModelForm; });
+}
+
+TSetupForm* AppInstances::setupForm() {
+  if (!SetupForm && !dataModules(*this)) return nullptr;
+  return made(SetupForm, "TSetupForm", [] { return new TSetupForm; });
+}
+
+TMineModelCalErrorForm* AppInstances::mineModelCalErrorForm() {
+  return made(MineModelCalErrorForm, "TMineModelCalErrorForm",
+              [] { return new TMineModelCalErrorForm; });
+}
+
+TQuarnelDataBasesForm* AppInstances::quarnelDataBasesForm() {
+  return made(QuarnelDataBasesForm, "TQuarnelDataBasesForm", [this] {
+    return new TQuarnelDataBasesForm(MainForm ? MainForm->session() : nullptr);
+  });
+}
+
+TEndUserReportForm* AppInstances::endUserReportForm() {
+  if (!EndUserReportForm && !dataModules(*this)) return nullptr;
+  return made(EndUserReportForm, "TEndUserReportForm", [this] {
+    auto* form = new TEndUserReportForm;
+    form->SetDataModules(QuarnelDataForm, ProjectDataForm);
+    return form;
+  });
+}
+
+TProjectPrefForm* AppInstances::projectPrefForm() {
+  if (!ProjectPrefForm && !dataModules(*this)) return nullptr;
+  return made(ProjectPrefForm, "TProjectPrefForm", [] { return new TProjectPrefForm; });
+}
+
+TDCFReportsForm* AppInstances::dcfReportsForm() {
+  if (!DCFReportsForm && !dataModules(*this)) return nullptr;
+  return made(DCFReportsForm, "TDCFReportsForm",
+              [this] { return new TDCFReportsForm(*QuarnelDataForm, *ProjectDataForm); });
+}
+
+TDebugForm* AppInstances::debugForm() {
+  if (!DebugForm && !dataModules(*this)) return nullptr;
+  return made(DebugForm, "TDebugForm", [] { return new TDebugForm; });
+}
+
+TTaxHaulMMSelectForm* AppInstances::taxHaulMMSelectForm() {
+  if (!TaxHaulMMSelectForm && !dataModules(*this)) return nullptr;
+  return made(TaxHaulMMSelectForm, "TTaxHaulMMSelectForm",
+              [this] { return new TTaxHaulMMSelectForm(*QuarnelDataForm, *ProjectDataForm); });
+}
+
+TAreaReviewForm* AppInstances::areaReviewForm() {
+  if (!AreaReviewForm && !dataModules(*this)) return nullptr;
+  return made(AreaReviewForm, "TAreaReviewForm",
+              [this] { return new TAreaReviewForm(*ProjectDataForm); });
+}
+
+TChangeMMForm* AppInstances::changeMMForm() {
+  if (!ChangeMMForm && !dataModules(*this)) return nullptr;
+  return made(ChangeMMForm, "TChangeMMForm",
+              [this] { return new TChangeMMForm(*QuarnelDataForm, *ProjectDataForm); });
+}
+
+TQualitySeamToAreaForm* AppInstances::qualitySeamToAreaForm() {
+  if (!QualitySeamToAreaForm && !dataModules(*this)) return nullptr;
+  return made(QualitySeamToAreaForm, "TQualitySeamToAreaForm",
+              [this] { return new TQualitySeamToAreaForm(*ProjectDataForm); });
+}
+
+TCreateAreaNameForm* AppInstances::createAreaNameForm() {
+  if (!CreateAreaNameForm && !dataModules(*this)) return nullptr;
+  return made(CreateAreaNameForm, "TCreateAreaNameForm",
+              [this] { return new TCreateAreaNameForm(*ProjectDataForm); });
+}
+
+TDCFReportLogForm* AppInstances::dcfReportLogForm() {
+  if (!DCFReportLogForm && !dataModules(*this)) return nullptr;
+  return made(DCFReportLogForm, "TDCFReportLogForm",
+              [this] { return new TDCFReportLogForm(ProjectDataForm->AreaSmall1T); });
+}
+
+TSummarySetupForm* AppInstances::summarySetupForm() {
+  if (!SummarySetupForm && !dataModules(*this)) return nullptr;
+  return made(SummarySetupForm, "TSummarySetupForm",
+              [this] { return new TSummarySetupForm(*ProjectDataForm); });
+}
+
+TChartingForm* AppInstances::chartingForm() {
+  if (!ChartingForm && !dataModules(*this)) return nullptr;
+  return made(ChartingForm, "TChartingForm",
+              [this] { return new TChartingForm(*ProjectDataForm); });
+}
+
+TDCFCalForm* AppInstances::dcfCalForm() {
+  if (!DCFCalForm && (!dataModules(*this) || !dcfReportLogForm())) return nullptr;
+  return made(DCFCalForm, "TDCFCalForm", [this] {
+    auto* calc = new TDCFCalForm(*QuarnelDataForm, *ProjectDataForm, *DCFReportLogForm);
+    calc->ShowCalcErrorList = [] { ShowCalcErrorList(); };
+    calc->ShowSmallAreaReports = [] { ShowSmallAreaReports(); };
+    // Its general log stamps entries with the time since the program started.
+    calc->GeneralLog().clock = [started = program->started_] { return started.elapsed(); };
+    return calc;
+  });
+}
+
+TCostIndexingSystemForm* AppInstances::costIndexingSystemForm() {
+  if (!CostIndexingSystemForm && !dataModules(*this)) return nullptr;
+  return made(CostIndexingSystemForm, "TCostIndexingSystemForm",
+              [] { return new TCostIndexingSystemForm; });
 }
 
 QPixmap splashPicture(qreal dpr) {
@@ -264,6 +452,8 @@ int runQuarnel(QApplication& app) {
   if (instance.activateRunning()) return 0;
   instance.listen();
 
+  // The desktop's style, but for one icon read when it is first drawn (app/ProgramStyle.h).
+  QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
   MessageBoxPrompt prompt;
   setPromptService(&prompt);
   const qreal dpr = app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0;

@@ -1,6 +1,8 @@
 #pragma once
-// The program's windows and data modules, created in a fixed order when it starts and
-// destroyed in the reverse order when it ends, and the program entry around them.
+// The program's windows and data modules: the main window made when it starts, every other
+// one on its first use (instances()), all destroyed in the reverse order of their making when
+// it ends; and the program entry around them.
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QStringList>
 #include <functional>
@@ -23,10 +25,13 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
-  // Creates the main window and runs its creation, then the other windows and data modules,
-  // each as its one instance in instances(). Returns false, with nothing left created, when
-  // the main window's creation ended the program.
+  // Creates the main window and runs its creation, and reads the settings other windows and
+  // the data layer need before the windows that keep them are made. The other windows and
+  // data modules are made on their first use, each as its one instance in instances().
+  // Returns false, with nothing left created, when the main window's creation ended the
+  // program.
   bool create(const StartupEnvironment& env = StartupEnvironment::fromSystem());
+  // Destroys what was made, in the reverse order; nothing is made afterwards.
   void destroy();
 
   // Class names in the order of creation and of destruction.
@@ -37,10 +42,19 @@ class Program {
   std::function<void(TMainForm&)> beforeMainFormCreate;
 
  private:
+  friend struct AppInstances;
+  // Makes the object of an empty slot; null while the slot's object is being made (a use
+  // from within its own making) and once the program is shutting down.
   template <class T, class Make>
-  void make(T*& slot, const char* className, Make&& construct);
+  T* make(T*& slot, const char* className, Make&& construct);
+  // The databases the data modules work on.
+  Database& data();
+  Database& data2();
 
   std::vector<std::function<void()>> destroyers_;
+  std::vector<const void*> making_;  // slots whose objects are being made
+  bool closing_ = false;
+  QElapsedTimer started_;
   std::vector<Attachment> attached_;  // windows' listeners to one another
   QStringList created_;
   QStringList destroyed_;

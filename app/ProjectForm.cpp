@@ -845,7 +845,7 @@ void TProjectForm::SortByClick(int index) {
 
 void TProjectForm::ProjectDateBtnClick() {
   if (!projects_ || !projects_->ProjectT.active() || projects_->ProjectT.isEmpty()) return;
-  TCalendarForm* calendar = instances().CalendarForm;
+  TCalendarForm* calendar = instances().calendarForm();
   if (!calendar) return;
   calendar->move(x(), y());
   calendar->SetDate(QDate::currentDate());
@@ -887,7 +887,7 @@ bool TProjectForm::RecalculateAreaCost() {
 }
 
 void TProjectForm::showLookupPicker(int which) {
-  TTaxHaulMMSelectForm* picker = instances().TaxHaulMMSelectForm;
+  TTaxHaulMMSelectForm* picker = instances().taxHaulMMSelectForm();
   if (!projects_ || !picker || !projects_->AreaT.active() || projects_->AreaT.isEmpty()) return;
   if (!commitPendingEdits(projects_->AreaT)) return;
   const AppState& s = appState();
@@ -932,7 +932,7 @@ void TProjectForm::editLookupTable(int mineDataPage) {
   PostPendingEdits();
   // The buttons live on the areas sub-page; the window is shown from there only.
   if (OuterPC->currentWidget() != SeamsAreasPage || InnerPC->currentWidget() != AreasPage) return;
-  if (TMineDataForm* w = instances().MineDataForm) w->ShowOnPage(mineDataPage);
+  if (TMineDataForm* w = instances().mineDataForm()) w->ShowOnPage(mineDataPage);
 }
 
 void TProjectForm::EditTaxTableClick() { editLookupTable(TMineDataForm::kTaxesEntry); }
@@ -955,7 +955,7 @@ void TProjectForm::ToolsMenuPopup() {
 }
 
 void TProjectForm::openExchange(int mode) {
-  if (TGisInOutForm* gis = instances().GisInOutForm)
+  if (TGisInOutForm* gis = instances().gisInOutForm())
     gis->Open(mode, currentText(projects_->ProjectT, "ProjectName"),
               currentText(projects_->SeamT, "SeamName"));
 }
@@ -983,11 +983,11 @@ void TProjectForm::importQuality(int sourceKind) {
 
 void TProjectForm::AreaReviewClick() {
   PostPendingEdits();
-  if (TAreaReviewForm* review = instances().AreaReviewForm) execModal(*review);
+  if (TAreaReviewForm* review = instances().areaReviewForm()) execModal(*review);
 }
 
 void TProjectForm::BulkChangeClick() {
-  TChangeMMForm* change = instances().ChangeMMForm;
+  TChangeMMForm* change = instances().changeMMForm();
   if (!projects_ || !change) return;
   PostPendingEdits();
   change->SetNames(currentText(projects_->ProjectT, "ProjectName"),
@@ -1009,12 +1009,12 @@ void TProjectForm::DeleteAllAreasClick() {
 
 void TProjectForm::CopyQualityBtnClick() {
   PostPendingEdits();
-  if (TQualitySeamToAreaForm* q = instances().QualitySeamToAreaForm) execModal(*q);
+  if (TQualitySeamToAreaForm* q = instances().qualitySeamToAreaForm()) execModal(*q);
 }
 
 void TProjectForm::CreateAreaNameBtnClick() {
   PostPendingEdits();
-  if (TCreateAreaNameForm* n = instances().CreateAreaNameForm) execModal(*n);
+  if (TCreateAreaNameForm* n = instances().createAreaNameForm()) execModal(*n);
 }
 
 void TProjectForm::SortingCodesBtnClick() {

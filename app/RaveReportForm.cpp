@@ -101,6 +101,16 @@ class AreaProgressPainter {
 };
 const QString kPositionName = QStringLiteral("RaveReportForm");
 
+// The cost type kept in the registry: 0 "Cash Cost", 1 "Yearly Cost".
+int storedCostType() {
+  const RegistryKey state(RegistryRoot::CurrentUser, QString::fromLatin1(kRaveReportFormStateKey));
+  return state.value(QStringLiteral("CostTypeRG.ItemIndex"), 0).toInt() == 1 ? 1 : 0;
+}
+
+QString costTypeName(int item) {
+  return item == 1 ? QStringLiteral("Yearly Cost") : QStringLiteral("Cash Cost");
+}
+
 QLineEdit* titleEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
@@ -167,12 +177,11 @@ TRaveReportForm::TRaveReportForm(QWidget* parent) : TForm2(parent) {
   buildMenu();
   ReportsMenu->setEnabled(false);
 
-  const RegistryKey state(RegistryRoot::CurrentUser, QString::fromLatin1(kRaveReportFormStateKey));
-  showCostType(state.value(QStringLiteral("CostTypeRG.ItemIndex"), 0).toInt() == 1 ? 1 : 0);
+  showCostType(storedCostType());
   calcErrorIndicators().registerButton(fcShapeBtn4);
   calcErrorIndicators().registerButton(ReportErrorBtn);
   RecalculateAreaCost = [] {
-    TProjectForm* projects = instances().ProjectForm;
+    TProjectForm* projects = instances().projectForm();
     return projects && projects->RecalculateAreaCost();
   };
   PurgeBlankCrewAndEquipmentRows = [this] {
@@ -235,7 +244,7 @@ QWidget* TRaveReportForm::buildMineModelPage() {
   fcShapeBtn4 = new QPushButton(QStringLiteral("Mine Model Calculation Error Log"), print);
   fcShapeBtn4->setObjectName(QStringLiteral("fcShapeBtn4"));
   connect(fcShapeBtn4, &QPushButton::clicked, this,
-          [] { showModally(instances().MineModelCalErrorForm); });
+          [] { showModally(instances().mineModelCalErrorForm()); });
   printLayout->addWidget(fcShapeBtn4);
   grid->addWidget(print, 5, 1);
   CostTypeNote = new QLabel(page);
@@ -297,7 +306,7 @@ QWidget* TRaveReportForm::buildProjectSeamPage() {
   ReportErrorBtn = new QPushButton(QStringLiteral("Show Report Error Log"), errors);
   ReportErrorBtn->setObjectName(QStringLiteral("ReportErrorBtn"));
   connect(ReportErrorBtn, &QPushButton::clicked, this,
-          [] { showModally(instances().MineModelCalErrorForm); });
+          [] { showModally(instances().mineModelCalErrorForm()); });
   e->addWidget(ReportErrorBtn);
   o->addWidget(errors);
   o->addStretch();
@@ -451,9 +460,11 @@ int TRaveReportForm::ActivePage() const { return PageControl1->currentIndex(); }
 
 TChartingForm* TRaveReportForm::OpenChart() const { return chart_; }
 
+void TRaveReportForm::LoadStoredCostType() { appState().costType = costTypeName(storedCostType()); }
+
 void TRaveReportForm::showCostType(int item) {
   (item == 1 ? YearlyCostBtn : CashCostBtn)->setChecked(true);
-  appState().costType = item == 1 ? QStringLiteral("Yearly Cost") : QStringLiteral("Cash Cost");
+  appState().costType = costTypeName(item);
   CostTypeNote->setText(
       item == 1 ? QStringLiteral("This report is a Yearly Cost for the selected Mine Model.")
                 : QStringLiteral("This report is a Cash Cost for the selected Mine Model."));
@@ -595,7 +606,7 @@ bool resourceTemplateThere() {
 }  // namespace
 
 TDCFReportsForm* TRaveReportForm::sharedRunner() {
-  TDCFReportsForm* runner = instances().DCFReportsForm;
+  TDCFReportsForm* runner = instances().dcfReportsForm();
   if (!runner) return nullptr;
   // Its templates print this window's titles and captions in the labels named after them.
   const QPointer<TRaveReportForm> self(this);
@@ -626,7 +637,7 @@ void TRaveReportForm::PrintTaxHaulClick() {
 
 void TRaveReportForm::PrintMineModelClick() {
   if (ActivePage() == 2 && !haveAreas()) return;
-  TMMReport* report = instances().MMReport;
+  TMMReport* report = instances().mmReport();
   if (!report || !mine_ || !project_) return;
   if (ActivePage() == 2) {
     // The current area's own tables, thicknesses and washing, with its seam's densities.
@@ -707,7 +718,7 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
 void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
   if (!project_ || !mine_) return;
   ShowCalculatingStatus();
-  TDCFReportLogForm* logForm = instances().DCFReportLogForm;
+  TDCFReportLogForm* logForm = instances().dcfReportLogForm();
   QString caption;
   if (!prompts().input(QStringLiteral("Enter Report Caption"), QStringLiteral("Caption: "),
                        &caption))
@@ -736,11 +747,11 @@ void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
 }
 
 void TRaveReportForm::CalculateDCFClick() {
-  if (TDCFCalForm* calculator = instances().DCFCalForm) execModal(*calculator);
+  if (TDCFCalForm* calculator = instances().dcfCalForm()) execModal(*calculator);
 }
 
 void TRaveReportForm::ReportLogClick() {
-  if (TDCFReportLogForm* log = instances().DCFReportLogForm) execModal(*log);
+  if (TDCFReportLogForm* log = instances().dcfReportLogForm()) execModal(*log);
 }
 
 // --- Page "Project/Seam Report" -----------------------------------------------------------
@@ -834,7 +845,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
     if (SummaryMode) {
       project_->SummaryRangesT.refresh();
       RunSummaryTemplate();
-    } else if (TReportPrjForm* report = instances().ReportPrjForm) {
+    } else if (TReportPrjForm* report = instances().reportPrjForm()) {
       ProjectSeamReportInputs in;
       in.title = Edit3->text();
       in.subtitle = Edit4->text();
@@ -872,7 +883,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
 
 // --- Menu ---------------------------------------------------------------------------------
 
-void TRaveReportForm::SetupSummaryRangesClick() { showModally(instances().SummarySetupForm); }
+void TRaveReportForm::SetupSummaryRangesClick() { showModally(instances().summarySetupForm()); }
 
 void TRaveReportForm::ChartClick() {
   if (!project_) return;
@@ -883,8 +894,8 @@ void TRaveReportForm::ChartClick() {
   chart_ = nullptr;
 }
 
-void TRaveReportForm::EndUserReportsClick() { showModally(instances().EndUserReportForm); }
-void TRaveReportForm::ProductionPreferencesClick() { showModally(instances().ProjectPrefForm); }
+void TRaveReportForm::EndUserReportsClick() { showModally(instances().endUserReportForm()); }
+void TRaveReportForm::ProductionPreferencesClick() { showModally(instances().projectPrefForm()); }
 
 void TRaveReportForm::HelpOnTopicClick() { helpService().showContext(20 + ActivePage()); }
 

@@ -55,6 +55,10 @@ class TRaveReportForm : public TForm2 {
   explicit TRaveReportForm(QWidget* parent = nullptr);
   ~TRaveReportForm() override;
 
+  // The cost type kept from the last run, in force from the start (the mine-data module's
+  // equipment cost fields read it) whether or not the window is made.
+  static void LoadStoredCostType();
+
   // Binds the grids to the modules' datasets (the program does when it has made the modules);
   // Unbind lets go of them before they are destroyed.
   void Bind(TQuarnelDataForm& mineData, TProjectDataForm& projectData);

@@ -26,6 +26,28 @@ QString storeFile(RegistryRoot root, const QString& organisation, const QString&
          organisation + QLatin1Char('/') + application + QStringLiteral(".ini");
 }
 
+// A text, a number or a flag: what the store keeps as text.
+bool simpleValue(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: return true;
+    default: return false;
+  }
+}
+
+// Whether the store holds the value under the key, compared in text form as the store keeps
+// it; any other kind of value counts as different.
+bool holds(const QSettings& settings, const QString& key, const QVariant& value) {
+  if (!simpleValue(value) || !settings.contains(key)) return false;
+  const QVariant stored = settings.value(key);
+  return simpleValue(stored) && stored.toString() == value.toString();
+}
+
 }  // namespace
 
 RegistryKey::RegistryKey(RegistryRoot root, const QString& keyPath) {
@@ -78,7 +100,10 @@ bool RegistryKey::contains(const QString& name) const {
 
 bool RegistryKey::setValue(const QString& name, const QVariant& value) {
   if (!settings_) return false;
-  settings_->setValue(fullKey(name), value);
+  const QString key = fullKey(name);
+  // Every write rewrites the whole store: a value it holds already is not written again.
+  if (settings_->status() == QSettings::NoError && holds(*settings_, key, value)) return true;
+  settings_->setValue(key, value);
   settings_->sync();
   return settings_->status() == QSettings::NoError;
 }

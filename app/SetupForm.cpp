@@ -230,6 +230,8 @@ TSetupForm::TSetupForm(QWidget* parent) : TForm2(parent) {
   loadSettings();
   LoadReportFields();
   MasterFolderLabel->setText(appFolders().UserMasterFolder);
+  // Made while a database is open, it shows the lists the opening chose from.
+  if (DatabaseIsOpen) FillEquipTypeFilterList();
   FillRegionFilterLists();
 }
 
@@ -446,25 +448,43 @@ void TSetupForm::buildReInstallPage(QWidget* page) {
 
 // --- Stored settings -------------------------------------------------------------------------
 
+void TSetupForm::LoadSharedSettings() {
+  const RegistryKey key(RegistryRoot::CurrentUser, QString::fromLatin1(kSettingsKey));
+  AppState& s = appState();
+  s.defaultPrepPlantCostText =
+      key.value(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText).toString();
+  s.rememberedBackupFolder =
+      key.value(QStringLiteral("BackupFolder"), s.rememberedBackupFolder).toString();
+  s.userSetBackupPath = key.value(QStringLiteral("UserDefaultBackupPath"), kNone).toString();
+  s.useUserSetBackupPath = key.value(QStringLiteral("UseUserSetBackupPath"), false).toBool();
+  s.userSetDbPath = key.value(QStringLiteral("UserDefaultDbPath"), kNone).toString();
+  s.useUserSetDbPath = key.value(QStringLiteral("UseUserSetDbPath"), false).toBool();
+}
+
+void TSetupForm::SaveSharedSettings() {
+  RegistryKey key(RegistryRoot::CurrentUser, QString::fromLatin1(kSettingsKey));
+  const AppState& s = appState();
+  key.setValue(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText);
+  key.setValue(QStringLiteral("BackupFolder"), s.rememberedBackupFolder);
+  key.setValue(QStringLiteral("UserDefaultBackupPath"), s.userSetBackupPath);
+  key.setValue(QStringLiteral("UseUserSetBackupPath"), s.useUserSetBackupPath);
+  key.setValue(QStringLiteral("UserDefaultDbPath"), s.userSetDbPath);
+  key.setValue(QStringLiteral("UseUserSetDbPath"), s.useUserSetDbPath);
+}
+
 void TSetupForm::loadSettings() {
   loading_ = true;
   RegistryKey key(RegistryRoot::CurrentUser, QString::fromLatin1(kSettingsKey));
-  AppState& s = appState();
+  const AppState& s = appState();
   StayOnTopCB->setChecked(key.value(QStringLiteral("StayOnTop"), false).toBool());
-  s.defaultPrepPlantCostText =
-      key.value(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText).toString();
   BackupBeforeReportsCB->setChecked(
       key.value(QStringLiteral("BackupBeforeReports"), false).toBool());
-  s.rememberedBackupFolder =
-      key.value(QStringLiteral("BackupFolder"), s.rememberedBackupFolder).toString();
   BackupFolderLabel->setText(s.rememberedBackupFolder.isEmpty() ? kNone : s.rememberedBackupFolder);
   LastBackupLabel->setText(key.value(QStringLiteral("LastBackup"), kNone).toString());
-  DefaultBackupPathLabel->setText(
-      key.value(QStringLiteral("UserDefaultBackupPath"), kNone).toString());
-  UseUserSetBackupPathCB->setChecked(
-      key.value(QStringLiteral("UseUserSetBackupPath"), false).toBool());
-  DefaultDbPathLabel->setText(key.value(QStringLiteral("UserDefaultDbPath"), kNone).toString());
-  UseUserSetDbPathCB->setChecked(key.value(QStringLiteral("UseUserSetDbPath"), false).toBool());
+  DefaultBackupPathLabel->setText(s.userSetBackupPath.isEmpty() ? kNone : s.userSetBackupPath);
+  UseUserSetBackupPathCB->setChecked(s.useUserSetBackupPath);
+  DefaultDbPathLabel->setText(s.userSetDbPath.isEmpty() ? kNone : s.userSetDbPath);
+  UseUserSetDbPathCB->setChecked(s.useUserSetDbPath);
   const int schedule = key.value(QStringLiteral("CheckForUpdates"), 2).toInt();
   CheckUpdateRB[schedule >= 0 && schedule < 3 ? schedule : 2]->setChecked(true);
   loading_ = false;
@@ -473,16 +493,9 @@ void TSetupForm::loadSettings() {
 
 void TSetupForm::saveSettings() const {
   RegistryKey key(RegistryRoot::CurrentUser, QString::fromLatin1(kSettingsKey));
-  const AppState& s = appState();
   key.setValue(QStringLiteral("StayOnTop"), StayOnTopCB->isChecked());
-  key.setValue(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText);
   key.setValue(QStringLiteral("BackupBeforeReports"), BackupBeforeReportsCB->isChecked());
-  key.setValue(QStringLiteral("BackupFolder"), s.rememberedBackupFolder);
   key.setValue(QStringLiteral("LastBackup"), LastBackupLabel->text());
-  key.setValue(QStringLiteral("UserDefaultBackupPath"), DefaultBackupPathLabel->text());
-  key.setValue(QStringLiteral("UseUserSetBackupPath"), UseUserSetBackupPathCB->isChecked());
-  key.setValue(QStringLiteral("UserDefaultDbPath"), DefaultDbPathLabel->text());
-  key.setValue(QStringLiteral("UseUserSetDbPath"), UseUserSetDbPathCB->isChecked());
   int schedule = 2;
   for (int i = 0; i < 3; ++i)
     if (CheckUpdateRB[i]->isChecked()) schedule = i;
@@ -606,6 +619,24 @@ void TSetupForm::FillRegionFilterLists() {
   for (int i = Wages; i <= Equipment; ++i)
     fillList(FilterCB[i], FilterIds[i], m->RegionT, "RegionID", "RegionName");
   storeFilterChoices();
+}
+
+void TSetupForm::ChooseFirstFilterEntries(TQuarnelDataForm& mineData) {
+  // The key of a table's first row in table order; -1 when it has none.
+  const auto firstKey = [](Dataset& table, const char* keyField) {
+    int key = -1;
+    table.forEachRow([&] {
+      if (key < 0) key = integer(table, keyField);
+    });
+    return key;
+  };
+  if (!mineData.RegionT.active()) mineData.RegionT.open();
+  const int region = firstKey(mineData.RegionT, "RegionID");
+  const int type = mineData.EquipTypeT.active() ? firstKey(mineData.EquipTypeT, "EquipTypeID") : -1;
+  AppState& s = appState();
+  for (int i = Wages; i <= Equipment; ++i) s.*kFilterTargets[i] = region >= 0 ? region : 1;
+  s.equipmentType = type >= 0 ? type : 0;
+  s.equipmentTypeListEmpty = type < 0;
 }
 
 void TSetupForm::FillEquipTypeFilterList() {

@@ -27,6 +27,7 @@ namespace quarnel {
 
 class DataGrid;
 class DatasetNavigator;
+class TQuarnelDataForm;
 
 // "Setting the User Master Folder Location": shows the starting location in blue and lets the
 // user choose a new one, which is created at once. After the dialog the field holds the new
@@ -72,8 +73,17 @@ class TSetupForm : public TForm2 {
   static constexpr int kFilterLists = 7;
 
   explicit TSetupForm(QWidget* parent = nullptr);
-  // Saves the stored settings.
+  // Saves the window's own stored settings.
   ~TSetupForm() override;
+
+  // The stored settings that others read through appState() (the default preparation-plant
+  // cost, the back-up and database folders): read when the program starts and written when it
+  // ends, whether or not the window is made in between. The window shows and edits them there.
+  static void LoadSharedSettings();
+  static void SaveSharedSettings();
+  // Opening a database with no Setup window made: the filter choices its lists would hold,
+  // the first region and the first equipment type.
+  static void ChooseFirstFilterEntries(TQuarnelDataForm& mineData);
 
   // --- Handlers --------------------------------------------------------------------------
   void FormActivate();

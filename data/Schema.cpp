@@ -185,17 +185,7 @@ Schema Schema::parse(const QString& text) {
 }
 
 const Schema& Schema::builtIn() {
-  static const Schema s = [] {
-    Schema schema = parse(QString::fromUtf8(kSchemaText));
-    // The report designer's data dictionary is made from the tables it describes.
-    for (SchemaDatabase& d : schema.databases_) {
-      if (d.name != QLatin1String("project")) continue;
-      for (auto& [table, row] : reportDictionaryRows(d))
-        for (SchemaTable& t : d.tables)
-          if (t.structure.name.compare(table, Qt::CaseInsensitive) == 0) t.rows.push_back(row);
-    }
-    return schema;
-  }();
+  static const Schema s = parse(QString::fromUtf8(kSchemaText));
   return s;
 }
 
@@ -219,18 +209,25 @@ void Schema::createDatabase(const QString& kind, const QString& folder) const {
   // Build under a temporary name and rename, so a failure leaves no half database behind.
   const QString temp = target.file() + QStringLiteral(".new");
   QFile::remove(temp);
+  // A project database also gets the report designer's data dictionary, made from the tables
+  // it describes (only here: the program itself never needs it).
+  std::vector<std::pair<QString, QVariantMap>> dictionary;
+  if (d.name == QLatin1String("project")) dictionary = reportDictionaryRows(d);
   {
     SqlConnection conn(temp, SqlConnection::Mode::ReadWriteCreate);
     conn.exec(QStringLiteral("BEGIN"));
     for (const SchemaTable& t : d.tables) {
       conn.exec(createTableSql(t.structure));
       for (const QString& sql : createIndexSql(t.structure)) conn.exec(sql);
-      for (const QVariantMap& r : t.rows) {
+      const auto insert = [&](const QVariantMap& r) {
         QVariantMap named;  // the schema's spelling of each field
         for (auto it = r.begin(); it != r.end(); ++it)
           named.insert(t.structure.field(it.key())->name, it.value());
         insertRow(conn, t.structure.name, named);
-      }
+      };
+      for (const QVariantMap& r : t.rows) insert(r);
+      for (const auto& [table, row] : dictionary)
+        if (t.structure.name.compare(table, Qt::CaseInsensitive) == 0) insert(row);
     }
     conn.exec(QStringLiteral("COMMIT"));
   }

@@ -41,7 +41,8 @@ class Schema {
   // The table of the project database, or nullptr.
   const SchemaTable* projectTable(const QString& name) const;
 
-  // Creates every table of a kind of database, with its seed rows, in a new folder.
+  // Creates every table of a kind of database, with its seed rows (a project database also
+  // with the report designer's data dictionary), in a new folder.
   // Refuses a folder that already holds a database.
   void createDatabase(const QString& kind, const QString& folder) const;
   // Declares the calculated and lookup fields of a project table on a dataset, and gives its

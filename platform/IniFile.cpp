@@ -139,6 +139,8 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     lines->append(QLatin1Char('[') + s + QLatin1Char(']'));
     lines->append(entry);
   } else if (const qsizetype i = findKey(*lines, r, k); i >= 0) {
+    // A line that says it already is left as it stands, and the file with it.
+    if ((*lines)[i] == entry) return true;
     (*lines)[i] = entry;
   } else {
     // After the section's last non-blank line, so the blank line before the next section stays.

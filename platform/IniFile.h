@@ -1,9 +1,10 @@
 #pragma once
 // Plain ini file in the platform's style: "[Section]" lines followed by "Key=Value" lines.
 // Section and key names compare without regard to case; names and values are trimmed, lines
-// starting with ';' are comments. Every call reads the file afresh and every write rewrites
-// it at once (through a temporary file that replaces it), so a crash never leaves half a file
-// and other writers of the same file are seen. Lines the class does not understand are kept.
+// starting with ';' are comments. Every call reads the file afresh and every write that
+// changes it rewrites it at once (through a temporary file that replaces it), so a crash never
+// leaves half a file and other writers of the same file are seen. Lines the class does not
+// understand are kept.
 #include <QString>
 #include <QStringList>
 

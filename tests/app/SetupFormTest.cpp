@@ -167,20 +167,28 @@ TEST_F(SetupFormTest, UpdateScheduleIsWrittenBesideTheUsersIniFiles) {
   EXPECT_EQ(file.readString("UpdateSch", "Sch"), "Never");
 }
 
+// The settings others read live in the app state from the start of the run to its end; the
+// window shows and edits them there and keeps only its own.
 TEST_F(SetupFormTest, StoredSettingsReachTheAppStateAndSurviveTheWindow) {
   {
     TSetupForm setup;
     setup.DefaultDbPathLabel->setText(QStringLiteral("/srv/dbs/"));
     setup.UseUserSetDbPathCB->setChecked(true);
     setup.PrepPlantCostField->setValue(4.25);
+    setup.StayOnTopCB->setChecked(true);
     EXPECT_TRUE(appState().useUserSetDbPath);
     EXPECT_EQ(appState().defaultPrepPlantCostText, "4.25");
   }
+  TSetupForm::SaveSharedSettings();
   appState() = AppState{};
-  TSetupForm again;
+  TSetupForm::LoadSharedSettings();
   EXPECT_TRUE(appState().useUserSetDbPath);
   EXPECT_EQ(appState().userSetDbPath, "/srv/dbs/");
   EXPECT_EQ(appState().defaultPrepPlantCostText, "4.25");
+  TSetupForm again;
+  EXPECT_TRUE(again.StayOnTopCB->isChecked());
+  EXPECT_TRUE(again.UseUserSetDbPathCB->isChecked());
+  EXPECT_EQ(again.DefaultDbPathLabel->text(), "/srv/dbs/");
 }
 
 // --- Master folder ---------------------------------------------------------------------------

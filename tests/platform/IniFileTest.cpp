@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,24 @@ TEST_F(IniFileTest, WritesAppearInTheFileAtOnceInPlatformLayout) {
   EXPECT_EQ(content(), "[MainForm]\nTOP=-5\nLeft=20\n\n[SetupForm]\nTop=30\n");
   // Nothing but the file itself is left in the folder.
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"});
+}
+
+// The file a write replaces is a new one (another inode); a write of what a line says already
+// leaves the file itself in place.
+TEST_F(IniFileTest, WritingWhatALineSaysLeavesTheFileInPlace) {
+  const auto inode = [this] {
+    struct stat st {};
+    return ::stat(path().toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  IniFile ini(path());
+  ASSERT_TRUE(ini.writeInteger("MainForm", "Top", 10));
+  const ino_t first = inode();
+  ASSERT_NE(first, ino_t{0});
+  EXPECT_TRUE(ini.writeInteger("MainForm", "Top", 10));
+  EXPECT_EQ(inode(), first);
+  EXPECT_TRUE(ini.writeInteger("MainForm", "Top", 11));
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(content(), "[MainForm]\nTop=11\n");
 }
 
 TEST_F(IniFileTest, ReadsNamesWithoutRegardToCaseOrBlanks) {
