@@ -95,6 +95,8 @@ class AreaProgressPainter {
   bool pending_ = false;
 };
 const QString kPositionName = QStringLiteral("RaveReportForm");
+// Help on page n is the topic kFirstPageHelp + n.
+constexpr int kFirstPageHelp = 20;
 
 QLineEdit* titleEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
@@ -530,15 +532,9 @@ void TRaveReportForm::SetDCFFilterClick() {
 
 // --- Template runs ------------------------------------------------------------------------
 
-void TRaveReportForm::savePlacement() {
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), kPositionName, y(), x(),
-                   width(), height());
-}
+void TRaveReportForm::savePlacement() { saveFormPosition(*this, kPositionName); }
 
-void TRaveReportForm::restorePlacement() {
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, kPositionName, OffScreenRule::KeepOnSomeScreen);
-}
+void TRaveReportForm::restorePlacement() { restoreFormPosition(*this, kPositionName); }
 
 bool TRaveReportForm::runMinimised(const std::function<bool()>& run) {
   const bool shown = isVisible();
@@ -880,7 +876,9 @@ void TRaveReportForm::ChartClick() {
 void TRaveReportForm::EndUserReportsClick() { showModally(instances().EndUserReportForm); }
 void TRaveReportForm::ProductionPreferencesClick() { showModally(instances().ProjectPrefForm); }
 
-void TRaveReportForm::HelpOnTopicClick() { helpService().showContext(20 + ActivePage()); }
+void TRaveReportForm::HelpOnTopicClick() {
+  helpService().showContext(kFirstPageHelp + ActivePage());
+}
 
 // --- Window -------------------------------------------------------------------------------
 
