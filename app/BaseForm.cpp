@@ -16,8 +16,10 @@
 #include "app/Placement.h"
 #include "app/RaveReportForm.h"
 #include "data/AppState.h"
+#include "data/FormPosition.h"
 #include "data/QuarnelDataForm.h"
 #include "widgets/StatusPanels.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quarnel {
 
@@ -30,6 +32,16 @@ void ApplyRegionFilter(bool on) {
                       static_cast<Dataset*>(&m->SEmployeeT), static_cast<Dataset*>(&m->HaulCostT),
                       static_cast<Dataset*>(&m->MineDataTT)})
     ds->setFiltered(on);
+}
+
+bool restoreFormPosition(QWidget& window, const QString& name) {
+  const PlacementStore* store = formPositionStore();
+  return store && restoreWindowPlacement(window, *store, name, OffScreenRule::KeepOnSomeScreen);
+}
+
+void saveFormPosition(const QWidget& window, const QString& name) {
+  SaveFormPosition(window.isMinimized() || window.isMaximized() || window.isFullScreen(), name,
+                   window.y(), window.x(), window.width(), window.height());
 }
 
 TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
@@ -131,9 +143,9 @@ void TForm2::showReportsPage(int page) {
 void TForm2::MineModel1Click() { showReportsPage(0); }
 void TForm2::Project1Click() { showReportsPage(1); }
 void TForm2::DiscountedCashFlow1Click() { showReportsPage(2); }
-void TForm2::Introduction1Click() { helpService().showContext(710); }
+void TForm2::Introduction1Click() { helpService().showContext(kIntroductionHelp); }
 void TForm2::Contents1Click() { helpService().showContents(0); }
-void TForm2::ProjectTour1Click() { helpService().showContext(760); }
+void TForm2::ProjectTour1Click() { helpService().showContext(kProjectTourHelp); }
 
 void TForm2::CopyRegionSwitch() { RegionCheckB->setChecked(appState().regionFilterOn); }
 

@@ -1,8 +1,12 @@
 #pragma once
 // The common frame of the working windows: a header strip with the title, the region filter
 // switch, a status bar of three panels, and the File, Reports and Help menus. Windows derive
-// from it and hide or disable what they do not use.
+// from it and hide or disable what they do not use. Beside it, the habits windows share: their
+// placement in the position file, and coming into use as the program shows them.
+#include <QHideEvent>
 #include <QMainWindow>
+#include <QShowEvent>
+#include <QString>
 
 class QAction;
 class QCheckBox;
@@ -69,6 +73,35 @@ class TForm2 : public QMainWindow {
  private:
   void showReportsPage(int page);
   QWidget* client_ = nullptr;
+};
+
+// A window's placement in the position file (data/FormPosition.h) under its name.
+// restoreFormPosition applies it (false when the file is not open or holds none);
+// saveFormPosition writes it, except while the window is minimised, maximised or full screen, so
+// that the file keeps its last normal placement.
+bool restoreFormPosition(QWidget& window, const QString& name);
+void saveFormPosition(const QWidget& window, const QString& name);
+
+// A window (a TForm2 or a dialog) that comes into use each time the program shows it and leaves
+// it each time the program hides it: FormActivate runs after the show, FormDeactivate before
+// the hide. A show or hide by the window system (a minimised window restored, or minimised) is
+// neither; a modal window is active from its show, whenever its activation event comes.
+template <class Window>
+class ActivatedByShowing : public Window {
+ public:
+  using Window::Window;
+  virtual void FormActivate() = 0;
+  virtual void FormDeactivate() {}
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    Window::showEvent(e);
+    if (!e->spontaneous()) FormActivate();
+  }
+  void hideEvent(QHideEvent* e) override {
+    if (!e->spontaneous()) FormDeactivate();
+    Window::hideEvent(e);
+  }
 };
 
 // Sets the filtered flag of the region-filtered datasets of the mine-data module (EquipT,

@@ -127,7 +127,7 @@ void CalcErrorRun::finish() {
 // ---------------------------------------------------------------------------------------
 // The list window
 
-TMineModelCalErrorForm::TMineModelCalErrorForm(QWidget* parent) : QDialog(parent) {
+TMineModelCalErrorForm::TMineModelCalErrorForm(QWidget* parent) : ActivatedByShowing(parent) {
   setObjectName(QStringLiteral("MineModelCalErrorForm"));
   setWindowTitle(QStringLiteral("Mine Model Calculation Error List"));
   auto* layout = new QVBoxLayout(this);
@@ -200,12 +200,6 @@ QStringList TMineModelCalErrorForm::shownLines() const {
 void TMineModelCalErrorForm::FormActivate() {
   calcErrorIndicators().resetAll();
   if (linesShown_ != calcErrors().lines().size()) reload();
-}
-
-void TMineModelCalErrorForm::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  // Shown modally, the window is the active one; its activation event may come late.
-  if (!e->spontaneous()) FormActivate();
 }
 
 bool TMineModelCalErrorForm::event(QEvent* e) {

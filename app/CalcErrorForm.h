@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "app/BaseForm.h"
 #include "platform/Notification.h"
 
 class QAbstractButton;
@@ -86,7 +87,7 @@ class CalcErrorRun {
   bool done_ = false;
 };
 
-class TMineModelCalErrorForm : public QDialog {
+class TMineModelCalErrorForm : public ActivatedByShowing<QDialog> {
   Q_OBJECT
 
  public:
@@ -94,7 +95,7 @@ class TMineModelCalErrorForm : public QDialog {
   ~TMineModelCalErrorForm() override;
 
   // Activation: every indicator back to normal; the lines stay.
-  void FormActivate();
+  void FormActivate() override;
   void CloseBtnClick();
   void ClearListBtnClick();
 
@@ -102,7 +103,6 @@ class TMineModelCalErrorForm : public QDialog {
   QStringList shownLines() const;
 
  protected:
-  void showEvent(QShowEvent* e) override;
   bool event(QEvent* e) override;
 
  private:

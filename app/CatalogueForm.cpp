@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/BaseForm.h"
 #include "app/DatabaseDialogs.h"
 #include "app/ModalWindow.h"
 #include "data/FormPosition.h"
@@ -422,15 +423,9 @@ void TQuarnelDataBasesForm::run(const std::function<void()>& command) {
 // ---------------------------------------------------------------------------------------
 // Showing, activation and closing
 
-void TQuarnelDataBasesForm::loadPlacement() {
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, kFormName, OffScreenRule::KeepOnSomeScreen);
-}
+void TQuarnelDataBasesForm::loadPlacement() { restoreFormPosition(*this, kFormName); }
 
-void TQuarnelDataBasesForm::savePlacement() {
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), kFormName, y(), x(), width(),
-                   height());
-}
+void TQuarnelDataBasesForm::savePlacement() { saveFormPosition(*this, kFormName); }
 
 void TQuarnelDataBasesForm::FormActivate() {
   loadPlacement();

@@ -14,6 +14,10 @@
 
 namespace quarnel {
 
+namespace {
+constexpr int kHelpContext = 8;
+}
+
 TCopyForm::TCopyForm(TCopyDataForm& copy, TQuarnelDataForm& mineData, QWidget* parent)
     : QDialog(parent), copier_(std::make_unique<TMineModelCopy>(copy, mineData)) {
   setObjectName(QStringLiteral("CopyForm"));
@@ -44,7 +48,7 @@ TCopyForm::TCopyForm(TCopyDataForm& copy, TQuarnelDataForm& mineData, QWidget* p
   layout->addWidget(StatusBar);
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
-  connect(HelpBtn, &QPushButton::clicked, this, [] { helpService().showContext(8); });
+  connect(HelpBtn, &QPushButton::clicked, this, [] { helpService().showContext(kHelpContext); });
   copier_->Progress = [this](int p) { ProgressBar->setValue(p); };
   resize(480, 300);
 }

@@ -86,11 +86,11 @@ TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* parent) : QDialog(pare
   HelpOnTopic1 = help->addAction(QStringLiteral("&Help on Topic"));
   connect(HelpOnTopic1, &QAction::triggered, this, [] { helpService().showContext(kHelpContext); });
   connect(help->addAction(QStringLiteral("Introduction")), &QAction::triggered, this,
-          [] { helpService().showContext(710); });
+          [] { helpService().showContext(kIntroductionHelp); });
   connect(help->addAction(QStringLiteral("Contents")), &QAction::triggered, this,
           [] { helpService().showContents(0); });
   connect(help->addAction(QStringLiteral("Project Tour")), &QAction::triggered, this,
-          [] { helpService().showContext(760); });
+          [] { helpService().showContext(kProjectTourHelp); });
   connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this, [] {
     if (TAboutBox* about = instances().aboutBox()) execModal(*about);
   });

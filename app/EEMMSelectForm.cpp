@@ -26,6 +26,8 @@ namespace quarnel {
 
 namespace {
 
+constexpr int kHelpContext = 10;
+
 constexpr char kNothingToDrag[] = "Can NOT drag and drop. There is no data in table to drag!";
 const char* const kCaptions[3] = {"Drag and Drop Salaried Employees",
                                   "Drag and Drop Hourly Employees", "Drag and Drop Equipment"};
@@ -126,7 +128,7 @@ void TEEMMSelectForm::BindDataModule(TQuarnelDataForm& mineData) {
   top->addWidget(SortBy);
   top->addStretch(1);
   auto* help = new QPushButton(QStringLiteral("Help"), this);
-  connect(help, &QPushButton::clicked, this, [] { helpService().showContext(10); });
+  connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kHelpContext); });
   top->addWidget(help);
   layout->addLayout(top);
   static const QStringList kColumns[3] = {

@@ -55,6 +55,10 @@ namespace quarnel {
 
 namespace {
 
+// Help on the import pages and on the export page.
+constexpr int kImportHelp = 28;
+constexpr int kExportHelp = 29;
+
 using namespace exchangeui;
 
 // Captions of the import page by source kind: open buttons, import button, two notes.
@@ -98,7 +102,8 @@ std::function<bool(const QUrl&)>& TGisInOutForm::DocumentOpener() {
 }
 
 TGisInOutForm::TGisInOutForm(QWidget* parent)
-    : TForm2(parent), source_(std::make_unique<ImportSourceTable>(QStringLiteral("ImportSource"))) {
+    : ActivatedByShowing(parent),
+      source_(std::make_unique<ImportSourceTable>(QStringLiteral("ImportSource"))) {
   setObjectName(QStringLiteral("GisInOutForm"));
   setWindowTitle(QStringLiteral("GIS Import and Export"));
   TitleLabel->setText(QStringLiteral("GIS Import and Export"));
@@ -128,13 +133,14 @@ TGisInOutForm::TGisInOutForm(QWidget* parent)
     ImportTypeGroup->addAction(a);
   }
   GISDataTables1->setChecked(true);
-  connect(GISDataTables1, &QAction::triggered, this, [this] { SelectSourceKind(1); });
-  connect(CommaDelimitedTextFile1, &QAction::triggered, this, [this] { SelectSourceKind(0); });
+  connect(GISDataTables1, &QAction::triggered, this, [this] { SelectSourceKind(DbfImport); });
+  connect(CommaDelimitedTextFile1, &QAction::triggered, this,
+          [this] { SelectSourceKind(CsvImport); });
   QAction* help = new QAction(QStringLiteral("&Help on Topic"), this);
   help->setObjectName(QStringLiteral("HelponTopic1"));
   HelpMenu->insertAction(Introduction1, help);
   connect(help, &QAction::triggered, this,
-          [this] { helpService().showContext(ImportMode == 2 ? 29 : 28); });
+          [this] { helpService().showContext(ImportMode == Export ? kExportHelp : kImportHelp); });
 
   StatusBar1->setText(QStringLiteral("0"), QStringLiteral("Tables Path:"));
 
@@ -507,8 +513,8 @@ void TGisInOutForm::Open(int mode, const QString& projectName, const QString& se
   ImportMode = mode;
   CurrentProjectName = projectName;
   CurrentSeamName = seamName;
-  if (mode == 0) CommaDelimitedTextFile1->setChecked(true);
-  if (mode == 1) GISDataTables1->setChecked(true);
+  if (mode == CsvImport) CommaDelimitedTextFile1->setChecked(true);
+  if (mode == DbfImport) GISDataTables1->setChecked(true);
   if (isVisible()) {
     UpdateModeCaptions();
     ProjectSeamLabel->setText(CurrentProjectName + QStringLiteral("/") + CurrentSeamName);
@@ -517,16 +523,6 @@ void TGisInOutForm::Open(int mode, const QString& projectName, const QString& se
   } else {
     show();
   }
-}
-
-void TGisInOutForm::showEvent(QShowEvent* e) {
-  TForm2::showEvent(e);
-  if (!e->spontaneous()) FormActivate();
-}
-
-void TGisInOutForm::hideEvent(QHideEvent* e) {
-  if (!e->spontaneous()) FormDeactivate();
-  TForm2::hideEvent(e);
 }
 
 void TGisInOutForm::FormActivate() {
@@ -614,11 +610,11 @@ void TGisInOutForm::bindSchemaTables(bool on) {
 }
 
 void TGisInOutForm::UpdateModeCaptions() {
-  const bool exporting = ImportMode == 2;
+  const bool exporting = ImportMode == Export;
   OuterNotebook->setCurrentWidget(exporting ? static_cast<QWidget*>(ExportNotebook)
                                             : static_cast<QWidget*>(ImportNotebook));
   if (!exporting) {
-    const ModeCaptions& c = ImportMode == 0 ? kCsvCaptions : kDbfCaptions;
+    const ModeCaptions& c = ImportMode == CsvImport ? kCsvCaptions : kDbfCaptions;
     OpenSourceBtn->setText(txt(c.open));
     OpenSourceBtn2->setText(txt(c.open2));
     ImAVBtn->setText(txt(c.import));
@@ -653,21 +649,21 @@ void TGisInOutForm::CloseSourceTable() {
 
 void TGisInOutForm::SelectSourceKind(int mode) {
   CloseSourceTable();
-  (mode == 0 ? CommaDelimitedTextFile1 : GISDataTables1)->setChecked(true);
+  (mode == CsvImport ? CommaDelimitedTextFile1 : GISDataTables1)->setChecked(true);
   ImportMode = mode;
   UpdateModeCaptions();
 }
 
 void TGisInOutForm::OpenSourceBtnClick() {
   ImAVBtn->setEnabled(false);
-  const int mode = CommaDelimitedTextFile1->isChecked() ? 0 : 1;
+  const int mode = CommaDelimitedTextFile1->isChecked() ? CsvImport : DbfImport;
   SelectSourceKind(mode);
   FileDialogSpec spec;
   spec.caption = windowTitle();
   spec.start = appFolders().ImportExportDBFolder;
-  spec.filter = mode == 0 ? QStringLiteral("CSV text files (*.csv)")
-                          : QStringLiteral("DBF Data Tables (*.dbf *.DBF)");
-  spec.defaultSuffix = mode == 0 ? QStringLiteral("CSV") : QStringLiteral("DBF");
+  spec.filter = mode == CsvImport ? QStringLiteral("CSV text files (*.csv)")
+                                  : QStringLiteral("DBF Data Tables (*.dbf *.DBF)");
+  spec.defaultSuffix = mode == CsvImport ? QStringLiteral("CSV") : QStringLiteral("DBF");
   const QString path = chooseFileDialog(this, spec);
   if (!path.isEmpty()) OpenSourceFile(path);
   ImAVBtn->setEnabled(source_->active());

@@ -3,7 +3,7 @@
 // the areas of the current seam or the seams of the current project through an import schema,
 // edits those schemas, and exports the current seam's area results to an Excel workbook or a
 // comma-separated text file through an export schema. Its mode says which half it shows:
-// ImportMode 0 comma-separated import, 1 dBase import, 2 export.
+// ImportMode (CsvImport, DbfImport or Export).
 //
 // The program creates one window at start-up (before the data modules exist, so it reaches
 // them through instances() when it is shown); the project window sets the mode and the names
@@ -45,7 +45,7 @@ class ImportSourceTable;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
-class TGisInOutForm : public TForm2 {
+class TGisInOutForm : public ActivatedByShowing<TForm2> {
   Q_OBJECT
 
  public:
@@ -53,7 +53,9 @@ class TGisInOutForm : public TForm2 {
   ~TGisInOutForm() override;
 
   // --- handed over by the project window ------------------------------------------------------
-  int ImportMode = 1;  // 0 comma-separated import, 1 dBase import, 2 export
+  // What the window does: import a comma-separated file or a dBase table, or export.
+  enum Mode : int { CsvImport = 0, DbfImport = 1, Export = 2 };
+  int ImportMode = DbfImport;
   QString CurrentProjectName;
   QString CurrentSeamName;
   // Sets the mode, the names and the source-kind menu check, and shows the window.
@@ -65,13 +67,13 @@ class TGisInOutForm : public TForm2 {
   ImportSourceTable& SourceTable() { return *source_; }
 
   // --- activation ----------------------------------------------------------------------------
-  void FormActivate();
-  void FormDeactivate();
+  void FormActivate() override;
+  void FormDeactivate() override;
   void UpdateModeCaptions();
   void ShowSourceFolder();
 
   // --- import page and schema pages -------------------------------------------------------------
-  // Applies a source kind as the "Import Type" menu does (0 comma-separated, 1 dBase).
+  // Applies a source kind (CsvImport, DbfImport) as the "Import Type" menu does.
   void SelectSourceKind(int mode);
   // "Open DBF Table" / "1.  Open an GIS Table": asks for the file and opens it.
   void OpenSourceBtnClick();
@@ -171,10 +173,6 @@ class TGisInOutForm : public TForm2 {
   QLabel* TextPathLabel = nullptr;
   QPushButton* ExportTextBtn = nullptr;
   QListWidget* ExportLog = nullptr;
-
- protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
 
  private:
   TProjectDataForm* projects() const;

@@ -51,4 +51,8 @@ class HelpService {
 // The service of the run.
 HelpService& helpService();
 
+// Topics of the Help menu's "Introduction" and "Project Tour", the same in every window.
+inline constexpr int kIntroductionHelp = 710;
+inline constexpr int kProjectTourHelp = 760;
+
 }  // namespace quarnel

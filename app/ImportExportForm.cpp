@@ -41,6 +41,10 @@ namespace quarnel {
 
 namespace {
 
+// Help on the export page and on the import page.
+constexpr int kExportHelp = 7;
+constexpr int kImportHelp = 6;
+
 using namespace exchangeui;
 
 // Lets the bars repaint during a long exchange without taking the user's clicks.
@@ -53,15 +57,16 @@ constexpr char kImportHowTo[] =
 
 }  // namespace
 
-TImportExportForm::TImportExportForm(QWidget* parent) : TForm2(parent) {
+TImportExportForm::TImportExportForm(QWidget* parent) : ActivatedByShowing(parent) {
   setObjectName(QStringLiteral("ImportExportForm"));
   setWindowTitle(QStringLiteral("Mine Model Data Exchange"));
   TitleLabel->setText(QStringLiteral("Mine Model Data Exchange"));
   QAction* help = new QAction(QStringLiteral("&Help on Topic"), this);
   help->setObjectName(QStringLiteral("HelponTopic1"));
   HelpMenu->insertAction(Introduction1, help);
-  connect(help, &QAction::triggered, this,
-          [this] { helpService().showContext(Notebook->currentWidget() == ExportPage ? 7 : 6); });
+  connect(help, &QAction::triggered, this, [this] {
+    helpService().showContext(Notebook->currentWidget() == ExportPage ? kExportHelp : kImportHelp);
+  });
 
   auto* layout = new QVBoxLayout(ClientArea());
   layout->setContentsMargins(6, 6, 6, 6);
@@ -166,16 +171,6 @@ void TImportExportForm::ShowModalExchange() {
   activateWindow();
 }
 
-void TImportExportForm::showEvent(QShowEvent* e) {
-  TForm2::showEvent(e);
-  if (!e->spontaneous()) FormActivate();
-}
-
-void TImportExportForm::hideEvent(QHideEvent* e) {
-  if (!e->spontaneous()) FormDeactivate();
-  TForm2::hideEvent(e);
-}
-
 void TImportExportForm::bindModels(bool on) {
   ModelList->setModel(nullptr);
   ModelNavigator->setDataset(nullptr);
@@ -192,8 +187,7 @@ void TImportExportForm::bindModels(bool on) {
 }
 
 void TImportExportForm::FormActivate() {
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, objectName(), OffScreenRule::KeepOnSomeScreen);
+  restoreFormPosition(*this, objectName());
   FolderEdit->clear();
   ExportBtn->setEnabled(false);
   bindModels(true);
@@ -203,8 +197,7 @@ void TImportExportForm::FormActivate() {
 }
 
 void TImportExportForm::FormDeactivate() {
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), objectName(), y(), x(),
-                   width(), height());
+  saveFormPosition(*this, objectName());
   bindModels(false);
   if (TQuarnelDataForm* mine = instances().quarnelDataForm(); mine && mine->MMT.active())
     mine->MMT.refresh();

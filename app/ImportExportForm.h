@@ -26,7 +26,7 @@ namespace quarnel {
 class DatasetModel;
 class DatasetNavigator;
 
-class TImportExportForm : public TForm2 {
+class TImportExportForm : public ActivatedByShowing<TForm2> {
   Q_OBJECT
 
  public:
@@ -36,8 +36,8 @@ class TImportExportForm : public TForm2 {
   // Shows the window modally over the program's windows.
   void ShowModalExchange();
 
-  void FormActivate();
-  void FormDeactivate();
+  void FormActivate() override;
+  void FormDeactivate() override;
   void SetPathBtnClick();     // "Set Path"
   void ExportBtnClick();      // "Export"
   void SelectFileBtnClick();  // "Select File"
@@ -64,10 +64,6 @@ class TImportExportForm : public TForm2 {
   QLabel* ImportStatus = nullptr;
   QProgressBar* ImportBar = nullptr;
   QListWidget* ImportErrors = nullptr;
-
- protected:
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
 
  private:
   void bindModels(bool on);

@@ -36,6 +36,8 @@ namespace quarnel {
 
 namespace {
 
+constexpr int kHelpContext = 70;
+
 using namespace exchangeui;
 
 struct SourceCaptions {
@@ -75,7 +77,7 @@ void TImportQualityForm::RunQualityImport(QWidget* owner, int sourceKind,
 }
 
 TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* parent)
-    : QDialog(parent),
+    : ActivatedByShowing(parent),
       pd_(projectData),
       source_(std::make_unique<ImportSourceTable>(QStringLiteral("QualitySource"))) {
   setObjectName(QStringLiteral("ImportQualityForm"));
@@ -113,7 +115,7 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
   connect(exit, &QAction::triggered, this, &QDialog::accept);
   connect(DBFTable1, &QAction::triggered, this, [this] { SelectSourceKind(1); });
   connect(CSVFile1, &QAction::triggered, this, [this] { SelectSourceKind(0); });
-  connect(topic, &QAction::triggered, this, [] { helpService().showContext(70); });
+  connect(topic, &QAction::triggered, this, [] { helpService().showContext(kHelpContext); });
   // The main window's commands of those names.
   connect(intro, &QAction::triggered, this, [] {
     if (TMainForm* m = instances().MainForm) m->Introduction1Click();
@@ -317,11 +319,6 @@ TImportQualityForm::~TImportQualityForm() {
         static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
     ds->close();
   source_->close();
-}
-
-void TImportQualityForm::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (!e->spontaneous()) FormActivate();
 }
 
 void TImportQualityForm::FormActivate() {

@@ -11,6 +11,8 @@
 #include <QString>
 #include <memory>
 
+#include "app/BaseForm.h"
+
 class QAction;
 class QLabel;
 class QListWidget;
@@ -26,7 +28,7 @@ class ImportSourceTable;
 class StatusPanels;
 class TProjectDataForm;
 
-class TImportQualityForm : public QDialog {
+class TImportQualityForm : public ActivatedByShowing<QDialog> {
   Q_OBJECT
 
  public:
@@ -45,7 +47,7 @@ class TImportQualityForm : public QDialog {
   QString CurrentSeamName;
 
   // --- handlers, as the controls run them ---------------------------------------------------
-  void FormActivate();
+  void FormActivate() override;
   void SelectSourceKind(int kind);  // the "Import Type" menu
   void UpdateSourceCaptions();
   void OpenSourceBtnClick();  // the open buttons and the menu item
@@ -91,9 +93,6 @@ class TImportQualityForm : public QDialog {
   DataGrid* SourceGrid = nullptr;
   DataGrid* ResultGrid = nullptr;
   StatusPanels* StatusBar = nullptr;  // "0" source state, "1" file, "2" and "3" names or counts
-
- protected:
-  void showEvent(QShowEvent* e) override;
 
  private:
   void showSourceState();

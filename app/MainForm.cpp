@@ -699,9 +699,9 @@ void TMainForm::QuarnelTips1Click() {
   ShowTipsDialog(appFolders().ProgramDataFolder + QStringLiteral("QuarnelTips.txt"), this);
 }
 
-void TMainForm::Introduction1Click() { helpService().showContext(710); }
+void TMainForm::Introduction1Click() { helpService().showContext(kIntroductionHelp); }
 void TMainForm::Contents1Click() { helpService().showContents(28); }
-void TMainForm::ProjectTour1Click() { helpService().showContext(760); }
+void TMainForm::ProjectTour1Click() { helpService().showContext(kProjectTourHelp); }
 void TMainForm::FixesAndChanges1Click() { ShowFixesAndChanges(this); }
 
 void TMainForm::WindowsHelp1Click() {

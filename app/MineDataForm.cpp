@@ -936,15 +936,10 @@ void TMineDataForm::PostPendingEdits() {
 // Showing, activation, closing
 
 void TMineDataForm::restorePlacement() {
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, QString::fromLatin1(kPositionName),
-                           OffScreenRule::KeepOnSomeScreen);
+  restoreFormPosition(*this, QString::fromLatin1(kPositionName));
 }
 
-void TMineDataForm::savePlacement() {
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(),
-                   QString::fromLatin1(kPositionName), y(), x(), width(), height());
-}
+void TMineDataForm::savePlacement() { saveFormPosition(*this, QString::fromLatin1(kPositionName)); }
 
 void TMineDataForm::showEvent(QShowEvent* e) {
   if (!placed_) {

@@ -40,6 +40,7 @@
 #include "data/Messages.h"
 #include "data/MineModelMethods.h"
 #include "data/MineModelPurge.h"
+#include "data/MineTypes.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
@@ -67,34 +68,88 @@ constexpr char kNoModels[] =
 // "\r" in the system's texts breaks a line.
 QString boxText(const char* text) { return QString::fromLatin1(text); }
 
-// Status texts of the member pages: group page, member page.
-const char* const kGroupStatus[3] = {"Add Salaried Employee Group to Mine Model",
-                                     "Add Hourly Employee Group to Mine Model",
-                                     "Add Equipment Group to Mine Model"};
-const char* const kMemberStatus[3] = {"Add Salaried Employees to a Salaried Group",
-                                      "Add Hourly Employees to a Hourly Group",
-                                      "Add Equipment to a Equipment Group"};
-const char* const kKindTitles[3] = {"Salaried Employees", "Hourly Employees", "Equipment"};
-const char* const kMemberCaptions[3] = {"Salaried Employee Group -- ", "Hourly Employee Group -- ",
-                                        "Equipment Group -- "};
-const char* const kGroupNameFields[3] = {"SEmployLOName", "PEmployLOName", "EquipGrpName"};
-const char* const kArrangeCaptions[3] = {"Arrange Employee Order", "Arrange Employee Order",
-                                         "Arrange Equipment Order"};
-const char* const kGotoCaptions[3] = {"Goto Salaried Employee table", "Goto Hourly Employee table",
-                                      "Goto Equipment table"};
-// The mine-data window's entry page of each "Goto" button, in the order of the captions.
-constexpr int kGotoPages[3] = {TMineDataForm::kSalariedEntry, TMineDataForm::kHourlyEntry,
-                               TMineDataForm::kEquipmentEntry};
+// What differs between the three member kinds (the inner pages 0 to 2, in this order).
+struct MemberKindPage {
+  const char* title;         // the inner page's tab
+  const char* notebookName;  // the group notebook's object name
+  const char* groupTitle;    // the group page's heading and tab
+  const char* addGroup;      // the item of "Add Mine Model Data Items"
+  const char* groupStatus;   // status text on the group page
+  const char* memberStatus;  // status text on the member page
+  const char* memberCaption;
+  const char* groupNameField;
+  const char* arrangeCaption;
+  const char* gotoCaption;
+  int gotoPage;  // the mine-data window's entry page of the "Goto" button
+  // The key pair that finds a member again: group key, member key.
+  const char* groupKey;
+  const char* memberKey;
+  int helpContext;
+  // The groups, their members in key order and their members by SortingCode.
+  Table TQuarnelDataForm::*groups;
+  Table TQuarnelDataForm::*members;
+  Query TQuarnelDataForm::*sorted;
+};
+const MemberKindPage kMemberKinds[TMineModelForm::kMemberKindCount] = {
+    {.title = "Salaried Employees",
+     .notebookName = "NotebookSE",
+     .groupTitle = "Salaried Employee Groupings",
+     .addGroup = "Add Salaried Employee Group",
+     .groupStatus = "Add Salaried Employee Group to Mine Model",
+     .memberStatus = "Add Salaried Employees to a Salaried Group",
+     .memberCaption = "Salaried Employee Group -- ",
+     .groupNameField = "SEmployLOName",
+     .arrangeCaption = "Arrange Employee Order",
+     .gotoCaption = "Goto Salaried Employee table",
+     .gotoPage = TMineDataForm::kSalariedEntry,
+     .groupKey = "SEmployLOID",
+     .memberKey = "SELOGrpID",
+     .helpContext = 1,
+     .groups = &TQuarnelDataForm::SEmLOT,
+     .members = &TQuarnelDataForm::SEmLOGrpT,
+     .sorted = &TQuarnelDataForm::SEmLOGrpQ},
+    {.title = "Hourly Employees",
+     .notebookName = "NotebookPE",
+     .groupTitle = "Hourly Employee Groupings",
+     .addGroup = "Add Hourly Employee Group",
+     .groupStatus = "Add Hourly Employee Group to Mine Model",
+     .memberStatus = "Add Hourly Employees to a Hourly Group",
+     .memberCaption = "Hourly Employee Group -- ",
+     .groupNameField = "PEmployLOName",
+     .arrangeCaption = "Arrange Employee Order",
+     .gotoCaption = "Goto Hourly Employee table",
+     .gotoPage = TMineDataForm::kHourlyEntry,
+     .groupKey = "PEmployLOID",
+     .memberKey = "PELOGrpID",
+     .helpContext = 2,
+     .groups = &TQuarnelDataForm::PEmLOT,
+     .members = &TQuarnelDataForm::PEmLOGrpT,
+     .sorted = &TQuarnelDataForm::PEmLOGrpQ},
+    {.title = "Equipment",
+     .notebookName = "OvcNotebook4",
+     .groupTitle = "Capital Equipment Grouping",
+     .addGroup = "Add Equipment Group",
+     .groupStatus = "Add Equipment Group to Mine Model",
+     .memberStatus = "Add Equipment to a Equipment Group",
+     .memberCaption = "Equipment Group -- ",
+     .groupNameField = "EquipGrpName",
+     .arrangeCaption = "Arrange Equipment Order",
+     .gotoCaption = "Goto Equipment table",
+     .gotoPage = TMineDataForm::kEquipmentEntry,
+     .groupKey = "EquipGrpID",
+     .memberKey = "EquipLOID",
+     .helpContext = 4,
+     .groups = &TQuarnelDataForm::EquipGLOT,
+     .members = &TQuarnelDataForm::EquipLOT,
+     .sorted = &TQuarnelDataForm::EquipLOQ},
+};
+// Help contexts of the model page and of the assumptions page (the inner page after the kinds).
+constexpr int kModelPageHelp = 720;
+constexpr int kAssumptionsHelp = 210;
 
 void showMineDataPage(int page) {
   if (TMineDataForm* w = instances().mineDataForm()) w->ShowOnPage(page);
 }
-
-// The member key pairs that find a member again: group key, member key.
-const char* const kGroupKeys[3] = {"SEmployLOID", "PEmployLOID", "EquipGrpID"};
-const char* const kMemberKeys[3] = {"SELOGrpID", "PELOGrpID", "EquipLOID"};
-// Help contexts of the inner pages.
-constexpr int kInnerHelp[4] = {1, 2, 4, 210};
 
 // The assumption fields in page order, with captions for the fields the schema leaves bare.
 struct AssumptionField {
@@ -208,8 +263,7 @@ void TMineModelForm::bind(TQuarnelDataForm& mineData, TProjectDataForm* projects
   build();
   attachNotices();
   setStatus(QStringLiteral("Add Mine Models"));
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, kFormName, OffScreenRule::KeepOnSomeScreen);
+  restoreFormPosition(*this, kFormName);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -242,8 +296,9 @@ void TMineModelForm::build() {
   Notebook->addTab(modelPage_, QStringLiteral("Mine Model"));
   OVCNotebookEquip = new PageControl(Notebook);
   OVCNotebookEquip->setObjectName(QStringLiteral("OVCNotebookEquip"));
-  for (int kind = 0; kind < 3; ++kind)
-    OVCNotebookEquip->addTab(buildMemberKindPage(kind), QString::fromLatin1(kKindTitles[kind]));
+  for (int kind = SalariedKind; kind < kMemberKindCount; ++kind)
+    OVCNotebookEquip->addTab(buildMemberKindPage(kind),
+                             QString::fromLatin1(kMemberKinds[kind].title));
   OVCNotebookEquip->addTab(buildAssumptionsPage(), QStringLiteral("Mine Model Assumptions"));
   Notebook->addTab(
       OVCNotebookEquip,
@@ -265,14 +320,14 @@ void TMineModelForm::build() {
     Notebook->setCurrentIndex(page);
     if (page == 1 && Notebook->currentIndex() == 1) {
       OVCNotebookEquip->setCurrentIndex(inner);
-      if (inner < 3) GroupNotebooks[inner]->setCurrentIndex(0);
+      if (inner < kMemberKindCount) GroupNotebooks[inner]->setCurrentIndex(0);
     }
   };
-  const char* const addGroup[3] = {"Add Salaried Employee Group", "Add Hourly Employee Group",
-                                   "Add Equipment Group"};
-  for (int kind = 0; kind < 3; ++kind)
-    popup->addAction(QString::fromLatin1(addGroup[kind]), this, [goTo, kind] { goTo(1, kind); });
-  popup->addAction(QStringLiteral("Add Mine Assumptions"), this, [goTo] { goTo(1, 3); });
+  for (int kind = SalariedKind; kind < kMemberKindCount; ++kind)
+    popup->addAction(QString::fromLatin1(kMemberKinds[kind].addGroup), this,
+                     [goTo, kind] { goTo(1, kind); });
+  popup->addAction(QStringLiteral("Add Mine Assumptions"), this,
+                   [goTo] { goTo(1, kAssumptionsPage); });
   popup->addAction(QStringLiteral("Return to Mine Model Page"), this, [goTo] { goTo(0, 0); });
   AddItemsBtn->setMenu(popup);
   auto* bottom = new QHBoxLayout;
@@ -285,8 +340,9 @@ void TMineModelForm::build() {
   if (QLabel* modelPanel = StatusBar1->panel(QStringLiteral("1"))) modelPanel->setMinimumWidth(520);
   // The action panel holds the longest status text whole.
   if (QLabel* actionPanel = StatusBar1->panel(QStringLiteral("0")))
-    actionPanel->setMinimumWidth(
-        actionPanel->fontMetrics().horizontalAdvance(QString::fromLatin1(kMemberStatus[0])) + 12);
+    actionPanel->setMinimumWidth(actionPanel->fontMetrics().horizontalAdvance(
+                                     QString::fromLatin1(kMemberKinds[SalariedKind].memberStatus)) +
+                                 12);
 
   // Menus.
   MakeCopyOfSelectedModel1 = FileMenu->addAction(QStringLiteral("Make Copy of Selected Model"),
@@ -304,10 +360,12 @@ void TMineModelForm::build() {
   ShowErrorList1 = tools->addAction(QStringLiteral("Show Mine Model Calculation error list"), this,
                                     [] { ShowCalcErrorList(); });
   HelpOnTopic1 = HelpMenu->addAction(QStringLiteral("&Help on Topic"), this, [this] {
+    const int inner = OVCNotebookEquip->currentIndex();
     if (Notebook->currentIndex() == 0)
-      helpService().showContext(720);
+      helpService().showContext(kModelPageHelp);
     else
-      helpService().showContext(kInnerHelp[OVCNotebookEquip->currentIndex()]);
+      helpService().showContext(inner < kMemberKindCount ? kMemberKinds[inner].helpContext
+                                                         : kAssumptionsHelp);
   });
   connect(headerHelp, &QPushButton::clicked, HelpOnTopic1, &QAction::trigger);
   built_ = true;
@@ -415,47 +473,45 @@ QWidget* TMineModelForm::buildModelPage() {
 }
 
 QWidget* TMineModelForm::buildMemberKindPage(int kind) {
-  TQuarnelDataForm& m = *mineData_;
-  Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
-  const char* const groupTitles[3] = {"Salaried Employee Groupings", "Hourly Employee Groupings",
-                                      "Capital Equipment Grouping"};
+  const MemberKindPage& kindPage = kMemberKinds[kind];
+  Dataset* groups = &(mineData_->*kindPage.groups);
 
   auto* notebook = new PageControl;
   GroupNotebooks[kind] = notebook;
-  const char* const names[3] = {"NotebookSE", "NotebookPE", "OvcNotebook4"};
-  notebook->setObjectName(QString::fromLatin1(names[kind]));
+  notebook->setObjectName(QString::fromLatin1(kindPage.notebookName));
 
   // Page 0: the section's groups; an employee kind's in the box "Production Employee Layout
   // Grouping:".
   auto* groupPage = new QWidget;
   auto* pl = new QVBoxLayout(groupPage);
-  pl->addWidget(new QLabel(QString::fromLatin1(groupTitles[kind]), groupPage));
+  pl->addWidget(new QLabel(QString::fromLatin1(kindPage.groupTitle), groupPage));
   QWidget* groupBox = groupPage;
   QVBoxLayout* gl = pl;
-  if (kind < 2) {
+  if (kind != EquipmentKind) {
     groupBox = new QGroupBox(QStringLiteral("Production Employee Layout Grouping:"), groupPage);
     gl = new QVBoxLayout(groupBox);
     pl->addWidget(groupBox, 1);
   }
-  GroupGrids[kind] = makeGrid(*groups[kind], groupBox);
+  GroupGrids[kind] = makeGrid(*groups, groupBox);
   gl->addWidget(GroupGrids[kind], 3);
-  gl->addWidget(makeNavigator(*groups[kind], groupBox));
+  gl->addWidget(makeNavigator(*groups, groupBox));
   auto* memo = new DbMemo(groupBox);
-  memo->setDataField(groups[kind], QStringLiteral("Memo"));
+  memo->setDataField(groups, QStringLiteral("Memo"));
   gl->addWidget(memo, 1);
-  if (kind < 2) {
-    auto* box = new DbCheckBox(kind == 0 ? QStringLiteral("This is an Overhead Group")
-                                         : QStringLiteral("Production Employee Group"),
+  if (kind != EquipmentKind) {
+    auto* box = new DbCheckBox(kind == SalariedKind ? QStringLiteral("This is an Overhead Group")
+                                                    : QStringLiteral("Production Employee Group"),
                                groupBox);
-    box->setDataField(groups[kind], kind == 0 ? QStringLiteral("OverHeadGrp")
-                                              : QStringLiteral("ProductionEmployee"));
+    box->setDataField(groups, kind == SalariedKind ? QStringLiteral("OverHeadGrp")
+                                                   : QStringLiteral("ProductionEmployee"));
     gl->addWidget(box);
   }
-  notebook->addTab(groupPage, QString::fromLatin1(groupTitles[kind]));
+  notebook->addTab(groupPage, QString::fromLatin1(kindPage.groupTitle));
 
   // Page 1: the current group's members or lines.
-  notebook->addTab(buildMemberPage(kind), kind == 2 ? QStringLiteral("Equipment Group")
-                                                    : QStringLiteral("Employees of the Group"));
+  notebook->addTab(buildMemberPage(kind), kind == EquipmentKind
+                                              ? QStringLiteral("Equipment Group")
+                                              : QStringLiteral("Employees of the Group"));
 
   notebook->setCanChangePage(
       [this, kind](int from, int to) { return canChangeGroupPage(kind, from, to); });
@@ -468,9 +524,10 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
 // view (one shown at a time), and the page's buttons.
 QWidget* TMineModelForm::buildMemberPage(int kind) {
   TQuarnelDataForm& m = *mineData_;
-  Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
-  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
-  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
+  const MemberKindPage& kindPage = kMemberKinds[kind];
+  Dataset* groups = &(m.*kindPage.groups);
+  Dataset& members = m.*kindPage.members;
+  Dataset& sorted = m.*kindPage.sorted;
   auto* memberPage = new QWidget;
   auto* ml = new QVBoxLayout(memberPage);
   MemberCaptions[kind] = new QLabel(memberPage);
@@ -480,11 +537,12 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
   ml->addWidget(MemberCaptions[kind]);
   auto* nameRow = new QHBoxLayout;
   nameRow->addWidget(new QLabel(
-      kind == 2 ? QStringLiteral("Group Heading:") : QStringLiteral("Grouping Name:"), memberPage));
+      kind == EquipmentKind ? QStringLiteral("Group Heading:") : QStringLiteral("Grouping Name:"),
+      memberPage));
   auto* groupName = new DbEdit(memberPage);
-  groupName->setDataField(groups[kind], QString::fromLatin1(kGroupNameFields[kind]));
+  groupName->setDataField(groups, QString::fromLatin1(kindPage.groupNameField));
   nameRow->addWidget(groupName, 1);
-  if (kind == 2) {
+  if (kind == EquipmentKind) {
     nameRow->addWidget(new QLabel(QStringLiteral("Sorting Code:"), memberPage));
     auto* sortingCode = new DbNumberEdit(memberPage);
     sortingCode->setDataField(&m.EquipLOT, QStringLiteral("SortingCode"));
@@ -493,11 +551,11 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
   }
   nameRow->addWidget(new QLabel(QStringLiteral("Change Group:"), memberPage));
   nameRow->addWidget(
-      makeNavigator(*groups[kind], memberPage, DatasetNavigator::Prior | DatasetNavigator::Next));
+      makeNavigator(*groups, memberPage, DatasetNavigator::Prior | DatasetNavigator::Next));
   ml->addLayout(nameRow);
 
   MemberViews[kind] = new QStackedWidget(memberPage);
-  if (kind == 2) {
+  if (kind == EquipmentKind) {
     buildEquipmentViews();
     ml->addWidget(MemberViews[kind], 1);
   } else {
@@ -506,7 +564,7 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
     auto* editView = new QWidget;
     auto* el = new QVBoxLayout(editView);
     el->setContentsMargins(0, 0, 0, 0);
-    MemberGrids[kind] = makeGrid(*members[kind], editView);
+    MemberGrids[kind] = makeGrid(members, editView);
     static const QStringList kMemberColumns[2] = {
         {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3", "Shift4"},
         {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3", "Shift4"}};
@@ -515,13 +573,13 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
     MemberGrids[kind]->viewport()->setAcceptDrops(true);
     MemberGrids[kind]->viewport()->installEventFilter(EEMMSelectDropFilter(kind, this));
     el->addWidget(MemberGrids[kind], 1);
-    el->addWidget(makeNavigator(*members[kind], editView));
+    el->addWidget(makeNavigator(members, editView));
     MemberViews[kind]->addWidget(editView);
 
     auto* sortedView = new QWidget;
     auto* sl = new QVBoxLayout(sortedView);
     sl->setContentsMargins(0, 0, 0, 0);
-    SortedGrids[kind] = makeGrid(*sorted[kind], sortedView);
+    SortedGrids[kind] = makeGrid(sorted, sortedView);
     // The sorted view names its columns its own way; the editable grid keeps the labels.
     struct Column {
       const char* field;
@@ -546,27 +604,29 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
     }
     SortedGrids[kind]->setShownFields(sortedFields);
     sl->addWidget(SortedGrids[kind], 1);
-    sl->addWidget(makeNavigator(*sorted[kind], sortedView, DatasetNavigator::moveButtons()));
+    sl->addWidget(makeNavigator(sorted, sortedView, DatasetNavigator::moveButtons()));
     MemberViews[kind]->addWidget(sortedView);
 
     auto* body = new QHBoxLayout;
     body->addWidget(MemberViews[kind], 1);
-    body->addWidget(buildEmployeeBoxes(kind, *members[kind]));
+    body->addWidget(buildEmployeeBoxes(kind, members));
     ml->addLayout(body, 1);
   }
 
   auto* buttons = new QHBoxLayout;
-  OrderedButtons[kind] = new QPushButton(QStringLiteral("Ordered"), memberPage);
+  OrderedButtons[kind] = new QPushButton(memberPage);
+  showOrderedCaption(kind);
   connect(OrderedButtons[kind], &QPushButton::clicked, this,
           [this, kind] { OrderedBtnClick(kind); });
-  auto* arrange = new QPushButton(QString::fromLatin1(kArrangeCaptions[kind]), memberPage);
+  auto* arrange = new QPushButton(QString::fromLatin1(kindPage.arrangeCaption), memberPage);
   connect(arrange, &QPushButton::clicked, this, [this] { ArrangeBtnClick(); });
-  auto* gotoTable = new QPushButton(QString::fromLatin1(kGotoCaptions[kind]), memberPage);
+  auto* gotoTable = new QPushButton(QString::fromLatin1(kindPage.gotoCaption), memberPage);
   // Unlike the tax and haul buttons these post nothing first.
-  connect(gotoTable, &QPushButton::clicked, this, [kind] { showMineDataPage(kGotoPages[kind]); });
+  connect(gotoTable, &QPushButton::clicked, this,
+          [goTo = kindPage.gotoPage] { showMineDataPage(goTo); });
   buttons->addWidget(OrderedButtons[kind]);
   buttons->addWidget(arrange);
-  if (kind == 2) {
+  if (kind == EquipmentKind) {
     auto* help = new QPushButton(QStringLiteral("Help"), memberPage);
     connect(help, &QPushButton::clicked, this, [] { prompts().information(boxText(kHELP1)); });
     buttons->addWidget(help);
@@ -586,14 +646,14 @@ QWidget* TMineModelForm::buildEmployeeBoxes(int kind, Dataset& members) {
   auto* pl = new QVBoxLayout(panel);
   pl->setContentsMargins(0, 0, 0, 0);
   QWidget* holder = panel;
-  if (kind == 1) {
+  if (kind == HourlyKind) {
     EmployeeDetailsBox = new QGroupBox(QStringLiteral("Employee Details:"), panel);
     EmployeeDetailsBox->setEnabled(false);
     pl->addWidget(EmployeeDetailsBox);
     holder = EmployeeDetailsBox;
   }
   auto* form = new QFormLayout;
-  if (kind == 1) {
+  if (kind == HourlyKind) {
     // Captions above their fields leave the wide hourly grid the room it needs.
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     holder->setLayout(form);
@@ -618,7 +678,7 @@ QWidget* TMineModelForm::buildEmployeeBoxes(int kind, Dataset& members) {
     auto* c = new DbCheckBox(QString::fromLatin1(caption), holder);
     return bind(c, c, field);
   };
-  if (kind == 0) {
+  if (kind == SalariedKind) {
     PayRateEdit = number("Rate");
     form->addRow(QStringLiteral("Pay Rate:"), PayRateEdit);
     form->addRow(check("Auto Rental", "AutoRental"));
@@ -641,7 +701,7 @@ QWidget* TMineModelForm::buildEmployeeBoxes(int kind, Dataset& members) {
 // boxes of the current line) and the sorted view (the lines by SortingCode, read-only).
 void TMineModelForm::buildEquipmentViews() {
   TQuarnelDataForm& m = *mineData_;
-  auto* views = MemberViews[2];
+  auto* views = MemberViews[EquipmentKind];
   for (int view = 0; view < 2; ++view) {
     Dataset& lines = view == 0 ? static_cast<Dataset&>(m.EquipLOT) : m.EquipLOQ;
     auto* page = new QWidget;
@@ -654,8 +714,8 @@ void TMineModelForm::buildEquipmentViews() {
     list->horizontalHeader()->hide();
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
-    list->viewport()->installEventFilter(EEMMSelectDropFilter(2, this));
-    (view == 0 ? MemberGrids[2] : SortedGrids[2]) = list;
+    list->viewport()->installEventFilter(EEMMSelectDropFilter(EquipmentKind, this));
+    (view == 0 ? MemberGrids[EquipmentKind] : SortedGrids[EquipmentKind]) = list;
     left->addWidget(list, 1);
     DatasetNavigator* nav = view == 0 ? makeNavigator(lines, page)
                                       : makeNavigator(lines, page, DatasetNavigator::moveButtons());
@@ -708,7 +768,7 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
 
   boxes.NameBox = new QGroupBox(QStringLiteral("Equipment Name and Use:"), panel);
   boxes.NameBox->setAcceptDrops(true);
-  boxes.NameBox->installEventFilter(EEMMSelectDropFilter(2, this));
+  boxes.NameBox->installEventFilter(EEMMSelectDropFilter(EquipmentKind, this));
   auto* nl = new QGridLayout(boxes.NameBox);
   auto* use = lookup(boxes.NameBox, "EquipUseID", m.EquipUseT, "EquipUseID", "EquipUseName");
   boxes.UseList = use;
@@ -1007,15 +1067,13 @@ void TMineModelForm::closeEvent(QCloseEvent* e) {
   if (TEEMMSelectForm* source = instances().EEMMSelectForm; source && source->isVisible())
     source->close();
   Opened = false;
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), kFormName, y(), x(), width(),
-                   height());
+  saveFormPosition(*this, kFormName);
   TForm2::closeEvent(e);
 }
 
 void TMineModelForm::FormActivate() {
   if (!mineData_) return;
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, kFormName, OffScreenRule::KeepOnSomeScreen);
+  restoreFormPosition(*this, kFormName);
   MakeCopyOfSelectedModel1->setEnabled(mineData_->MMT.active() && !mineData_->MMT.isEmpty());
   CopyRegionSwitch();
   if (!Opened) {
@@ -1034,8 +1092,7 @@ void TMineModelForm::FormActivate() {
 void TMineModelForm::FormDeactivate() {
   if (!mineData_) return;
   runShowingErrors([this] { PostMineModelEdits(); });
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), kFormName, y(), x(), width(),
-                   height());
+  saveFormPosition(*this, kFormName);
 }
 
 void TMineModelForm::setStatus(const QString& text) {
@@ -1063,7 +1120,11 @@ void TMineModelForm::ShowMineModelInStatus() {
       QStringLiteral("MM ID: ") + (model ? QString::number(integer(m.MMT, "MMID")) : QString()));
   MiningMethodLabel->setText(typeName);
   const int t = currentMineType();
-  LongwallNav->setVisible(section && (t == 6 || t == 8 || t == 9 || t == 10 || t == 12));
+  // Models of more than one section move between them.
+  LongwallNav->setVisible(section &&
+                          (t == MineType::Longwall || t == MineType::LongwallDevelopment ||
+                           t == MineType::TSDragline || t == MineType::TSDraglineSecond ||
+                           t == MineType::TSDraglineThird));
 }
 
 void TMineModelForm::PressMiningMethodButton() {
@@ -1191,12 +1252,12 @@ void TMineModelForm::showCostFields() {
 
 void TMineModelForm::ShowGroupCaptions() {
   if (!built_) return;
-  TQuarnelDataForm& m = *mineData_;
-  const Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
-  for (int kind = 0; kind < 3; ++kind) {
-    const bool any = groups[kind]->active() && !groups[kind]->isEmpty();
-    MemberCaptions[kind]->setText(QString::fromLatin1(kMemberCaptions[kind]) +
-                                  (any ? text(*groups[kind], kGroupNameFields[kind]) : QString()));
+  for (int kind = SalariedKind; kind < kMemberKindCount; ++kind) {
+    const MemberKindPage& kindPage = kMemberKinds[kind];
+    const Dataset& groups = mineData_->*kindPage.groups;
+    const bool any = groups.active() && !groups.isEmpty();
+    MemberCaptions[kind]->setText(QString::fromLatin1(kindPage.memberCaption) +
+                                  (any ? text(groups, kindPage.groupNameField) : QString()));
   }
 }
 
@@ -1269,10 +1330,11 @@ void TMineModelForm::equipPageChanged(int page) {
   if (Notebook->currentIndex() != 1) return;
   runShowingErrors([this] { PostMineModelEdits(); });
   showDragDropSource();
-  if (page < 3) {
+  if (page < kMemberKindCount) {
     EquipPage = page;
-    setStatus(QString::fromLatin1(GroupNotebooks[page]->currentIndex() == 0 ? kGroupStatus[page]
-                                                                            : kMemberStatus[page]));
+    setStatus(QString::fromLatin1(GroupNotebooks[page]->currentIndex() == 0
+                                      ? kMemberKinds[page].groupStatus
+                                      : kMemberKinds[page].memberStatus));
     return;
   }
   ShowEffectiveStripRatio();
@@ -1284,12 +1346,13 @@ void TMineModelForm::equipPageChanged(int page) {
 
 bool TMineModelForm::canChangeGroupPage(int kind, int, int to) {
   TQuarnelDataForm& m = *mineData_;
-  Dataset* groups[3] = {&m.SEmLOT, &m.PEmLOT, &m.EquipGLOT};
-  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
-  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
-  if (members[kind]->state() == DatasetState::Browse) members[kind]->refresh();
-  if (sorted[kind]->active()) sorted[kind]->refresh();
-  if (to == 1 && (!groups[kind]->active() || groups[kind]->isEmpty())) {
+  const MemberKindPage& kindPage = kMemberKinds[kind];
+  Dataset& groups = m.*kindPage.groups;
+  Dataset& members = m.*kindPage.members;
+  Dataset& sorted = m.*kindPage.sorted;
+  if (members.state() == DatasetState::Browse) members.refresh();
+  if (sorted.active()) sorted.refresh();
+  if (to == 1 && (!groups.active() || groups.isEmpty())) {
     prompts().error(boxText(kMM36));
     return false;
   }
@@ -1299,8 +1362,9 @@ bool TMineModelForm::canChangeGroupPage(int kind, int, int to) {
 void TMineModelForm::groupPageChanged(int kind, int page) {
   runShowingErrors([this] { PostMineModelEdits(); });
   ShowGroupCaptions();
-  if (kind == 2 && page == 1) ShowEquipmentUseFields();
-  setStatus(QString::fromLatin1(page == 0 ? kGroupStatus[kind] : kMemberStatus[kind]));
+  if (kind == EquipmentKind && page == 1) ShowEquipmentUseFields();
+  setStatus(QString::fromLatin1(page == 0 ? kMemberKinds[kind].groupStatus
+                                          : kMemberKinds[kind].memberStatus));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1346,7 +1410,7 @@ void TMineModelForm::CalCostBtnClick() {
   }
   runShowingErrors([this] {
     PurgeBlankCrewAndEquipmentRows(*mineData_);
-    cost_->CalcMode = 0;
+    cost_->CalcMode = TMineModelCost::ModelAlone;
     calcErrors().clear();
     const TModelCostOutcome outcome = CalculateModelCost();
     if (outcome.CalcError) calcErrorIndicators().setRed(CalCostBtn);
@@ -1359,40 +1423,49 @@ void TMineModelForm::RadioGroup1Click() {
   ShowAssumptionFieldsForMineType();
 }
 
+// The button offers the view not on show: "Ordered" over the editable view, "Edit" over the
+// sorted one.
+void TMineModelForm::showOrderedCaption(int kind) {
+  OrderedButtons[kind]->setText(sortedShown_[kind] ? QStringLiteral("Edit")
+                                                   : QStringLiteral("Ordered"));
+}
+
 void TMineModelForm::OrderedBtnClick(int kind) {
   TQuarnelDataForm& m = *mineData_;
-  Dataset* members[3] = {&m.SEmLOGrpT, &m.PEmLOGrpT, &m.EquipLOT};
-  Dataset* sorted[3] = {&m.SEmLOGrpQ, &m.PEmLOGrpQ, &m.EquipLOQ};
+  const MemberKindPage& kindPage = kMemberKinds[kind];
+  Dataset& members = m.*kindPage.members;
+  Dataset& sorted = m.*kindPage.sorted;
   auto showSorted = [&](bool on) {
     MemberViews[kind]->setCurrentIndex(on ? 1 : 0);
-    if (kind == 0) PayRateEdit->setEnabled(!on);
+    if (kind == SalariedKind) PayRateEdit->setEnabled(!on);
   };
-  if (OrderedButtons[kind]->text() == QLatin1String("Ordered")) {
-    OrderedButtons[kind]->setText(QStringLiteral("Edit"));
+  if (!sortedShown_[kind]) {
+    sortedShown_[kind] = true;
+    showOrderedCaption(kind);
     runShowingErrors([&] {
-      if (editing(*members[kind])) members[kind]->post();
-      if (sorted[kind]->active())
-        sorted[kind]->refresh();
+      if (editing(members)) members.post();
+      if (sorted.active())
+        sorted.refresh();
       else
-        sorted[kind]->open();
+        sorted.open();
     });
     showSorted(true);
     // The query was read while its view was hidden: fit the columns to the rows now on show.
     SortedGrids[kind]->fitColumnsToContents();
-    if (kind == 2) ShowEquipmentUseFields();  // the sorted panel shows its first line
+    if (kind == EquipmentKind) ShowEquipmentUseFields();  // the sorted panel shows its first line
     return;
   }
-  OrderedButtons[kind]->setText(QStringLiteral("Ordered"));
+  sortedShown_[kind] = false;
+  showOrderedCaption(kind);
   showSorted(false);
   runShowingErrors([&] {
-    Dataset& q = *sorted[kind];
-    if (q.active() && !q.isEmpty()) {
-      const QString groupKey = QString::fromLatin1(kGroupKeys[kind]);
-      const QString memberKey = QString::fromLatin1(kMemberKeys[kind]);
-      members[kind]->locate(groupKey + QLatin1Char(';') + memberKey,
-                            {q.fieldByName(groupKey).value(), q.fieldByName(memberKey).value()});
+    if (sorted.active() && !sorted.isEmpty()) {
+      const QString groupKey = QString::fromLatin1(kindPage.groupKey);
+      const QString memberKey = QString::fromLatin1(kindPage.memberKey);
+      members.locate(groupKey + QLatin1Char(';') + memberKey,
+                     {sorted.fieldByName(groupKey).value(), sorted.fieldByName(memberKey).value()});
     }
-    q.close();
+    sorted.close();
   });
 }
 
@@ -1405,7 +1478,7 @@ void TMineModelForm::ArrangeBtnClick() {
       execModal(dialog);
     });
   // A sorted view showing is closed and opened again in the new order.
-  if (kind >= 0 && kind < 3 && OrderedButtons[kind]->text() == QLatin1String("Edit")) {
+  if (kind >= SalariedKind && kind < kMemberKindCount && sortedShown_[kind]) {
     OrderedBtnClick(kind);
     OrderedBtnClick(kind);
   }

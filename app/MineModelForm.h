@@ -89,7 +89,13 @@ class TMineModelForm : public TForm2 {
   void DateBtnClick();
   void CalCostBtnClick();
   void RadioGroup1Click();
-  void OrderedBtnClick(int kind);  // 0 salaried, 1 hourly, 2 equipment
+  // The member kinds, the inner pages 0 to 2 of OVCNotebookEquip; the assumptions follow.
+  enum MemberKind : int { SalariedKind = 0, HourlyKind = 1, EquipmentKind = 2 };
+  static constexpr int kMemberKindCount = 3;
+  static constexpr int kAssumptionsPage = 3;
+  // Shows the kind's members in key order (editable) or by SortingCode (read-only), whichever
+  // is not on show.
+  void OrderedBtnClick(int kind);
   void ArrangeBtnClick();
   void MakeCopyOfSelectedModelClick();
   void MineModelDataExchangeClick();
@@ -102,7 +108,7 @@ class TMineModelForm : public TForm2 {
   PageControl* Notebook = nullptr;
   PageControl* OVCNotebookEquip = nullptr;
   // The three group notebooks (groups on page 0, members on page 1).
-  PageControl* GroupNotebooks[3] = {};
+  PageControl* GroupNotebooks[kMemberKindCount] = {};
   QLabel* MiningMethodLabel = nullptr;
   DatasetNavigator* LongwallNav = nullptr;
   DataGrid* MMTGrid = nullptr;
@@ -112,19 +118,19 @@ class TMineModelForm : public TForm2 {
   QLineEdit* CostFields[8] = {};
   QProgressBar* ProgressBar = nullptr;
   QPushButton* CalCostBtn = nullptr;
-  DataGrid* GroupGrids[3] = {};
+  DataGrid* GroupGrids[kMemberKindCount] = {};
   // The members of the current group: salaried and hourly in editable grids, equipment lines
   // as the list "Current Equipment List:" beside the boxes of the current line.
-  DataGrid* MemberGrids[3] = {};
-  DataGrid* SortedGrids[3] = {};
+  DataGrid* MemberGrids[kMemberKindCount] = {};
+  DataGrid* SortedGrids[kMemberKindCount] = {};
   // Each member page shows its editable view or its sorted view (page 0 or 1).
-  QStackedWidget* MemberViews[3] = {};
-  QPushButton* OrderedButtons[3] = {};
+  QStackedWidget* MemberViews[kMemberKindCount] = {};
+  QPushButton* OrderedButtons[kMemberKindCount] = {};
   // The boxes beside the salaried [0] and hourly [1] grids by field name, lower-case.
   std::map<QString, QWidget*> EmployeeBoxes[2];
   QWidget* PayRateEdit = nullptr;           // "Pay Rate:", closed while the sorted view shows
   QGroupBox* EmployeeDetailsBox = nullptr;  // "Employee Details:", read-only
-  QLabel* MemberCaptions[3] = {};
+  QLabel* MemberCaptions[kMemberKindCount] = {};
   QLabel* MineDataLabel = nullptr;
   QLabel* TSDStripRatioField = nullptr;
   QLabel* PrepPlantEstimateLabel = nullptr;
@@ -184,6 +190,7 @@ class TMineModelForm : public TForm2 {
   bool canChangeGroupPage(int kind, int from, int to);
   void groupPageChanged(int kind, int page);
   void setStatus(const QString& text);
+  void showOrderedCaption(int kind);
   int currentMineType() const;
   void showDragDropSource();
 
@@ -193,6 +200,8 @@ class TMineModelForm : public TForm2 {
   std::unique_ptr<TMineModelCost> cost_;
   std::vector<Attachment> attached_;
   QButtonGroup* methodGroup_ = nullptr;
+  // Per member kind: the sorted view is on show (its "Ordered" button reads "Edit").
+  bool sortedShown_[kMemberKindCount] = {};
   QWidget* modelPage_ = nullptr;
   std::map<QString, QWidget*> assumptionControls_;  // keys lower-case
   std::map<QString, QLabel*> assumptionCaptions_;

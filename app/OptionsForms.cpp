@@ -42,6 +42,9 @@
 
 namespace quarnel {
 
+// Help on the project preferences window.
+constexpr int kProjectPrefHelp = 420;
+
 // --- Password --------------------------------------------------------------------------------
 
 namespace {
@@ -337,7 +340,7 @@ TProjectPrefForm::TProjectPrefForm(QWidget* parent) : TForm2(parent) {
   resize(760, 440);
 }
 
-void TProjectPrefForm::HelpOnTopic1Click() { helpService().showContext(420); }
+void TProjectPrefForm::HelpOnTopic1Click() { helpService().showContext(kProjectPrefHelp); }
 
 void TProjectPrefForm::ShowModally() {
   setWindowModality(Qt::ApplicationModal);

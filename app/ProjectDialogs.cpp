@@ -67,6 +67,10 @@ void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QStrin
 
 namespace {
 
+// Help on the area review and on the bulk change of models.
+constexpr int kAreaReviewHelp = 26;
+constexpr int kChangeModelHelp = 54;
+
 void centreOnDesktop(QDialog* d) { centreOnWindow(*d, nullptr); }
 
 }  // namespace
@@ -334,7 +338,7 @@ TAreaReviewForm::TAreaReviewForm(TProjectDataForm& projects, QWidget* parent)
   OpenWorkbook = [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   };
-  connect(help, &QPushButton::clicked, this, [] { helpService().showContext(26); });
+  connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kAreaReviewHelp); });
   connect(ToggleBtn, &QPushButton::clicked, this, [this] { ToggleClick(); });
   connect(close, &QPushButton::clicked, this, [this] { CloseClick(); });
   connect(excel, &QPushButton::clicked, this, [this] { ExcelClick(); });
@@ -481,7 +485,7 @@ TChangeMMForm::TChangeMMForm(TQuarnelDataForm& mineData, TProjectDataForm& proje
   connect(UsedLB, &QListWidget::currentRowChanged, this, [this](int i) { UsedModelClick(i); });
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-  connect(help, &QPushButton::clicked, this, [] { helpService().showContext(54); });
+  connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kChangeModelHelp); });
   connect(ModelGrid, &QAbstractItemView::clicked, this, [this] { ShowNewModel(); });
   centreOnDesktop(this);
 }

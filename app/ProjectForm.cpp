@@ -678,16 +678,9 @@ void TProjectForm::PostPendingEdits() {
   }
 }
 
-void TProjectForm::loadPlacement() {
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, QString::fromLatin1(kFormName),
-                           OffScreenRule::KeepOnSomeScreen);
-}
+void TProjectForm::loadPlacement() { restoreFormPosition(*this, QString::fromLatin1(kFormName)); }
 
-void TProjectForm::savePlacement() {
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), QString::fromLatin1(kFormName),
-                   y(), x(), width(), height());
-}
+void TProjectForm::savePlacement() { saveFormPosition(*this, QString::fromLatin1(kFormName)); }
 
 void TProjectForm::FormActivate() {
   loadPlacement();
@@ -960,15 +953,15 @@ void TProjectForm::openExchange(int mode) {
               currentText(projects_->SeamT, "SeamName"));
 }
 
-void TProjectForm::ImportCsvClick() { openExchange(0); }
-void TProjectForm::ImportDbfClick() { openExchange(1); }
+void TProjectForm::ImportCsvClick() { openExchange(TGisInOutForm::CsvImport); }
+void TProjectForm::ImportDbfClick() { openExchange(TGisInOutForm::DbfImport); }
 
 void TProjectForm::ExportAreasClick() {
   if (!projects_ || !projects_->AreaT.active() || projects_->AreaT.isEmpty()) {
     prompts().information(QStringLiteral("To export you must need to add Area or DCF data"));
     return;
   }
-  openExchange(2);
+  openExchange(TGisInOutForm::Export);
 }
 
 void TProjectForm::ImportQualityCsvClick() { importQuality(0); }

@@ -100,6 +100,8 @@ class AreaProgressPainter {
   bool pending_ = false;
 };
 const QString kPositionName = QStringLiteral("RaveReportForm");
+// Help on page n is the topic kFirstPageHelp + n.
+constexpr int kFirstPageHelp = 20;
 
 // The cost type kept in the registry: 0 "Cash Cost", 1 "Yearly Cost".
 int storedCostType() {
@@ -546,15 +548,9 @@ void TRaveReportForm::SetDCFFilterClick() {
 
 // --- Template runs ------------------------------------------------------------------------
 
-void TRaveReportForm::savePlacement() {
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), kPositionName, y(), x(),
-                   width(), height());
-}
+void TRaveReportForm::savePlacement() { saveFormPosition(*this, kPositionName); }
 
-void TRaveReportForm::restorePlacement() {
-  if (const PlacementStore* store = formPositionStore())
-    restoreWindowPlacement(*this, *store, kPositionName, OffScreenRule::KeepOnSomeScreen);
-}
+void TRaveReportForm::restorePlacement() { restoreFormPosition(*this, kPositionName); }
 
 bool TRaveReportForm::runMinimised(const std::function<bool()>& run) {
   const bool shown = isVisible();
@@ -897,7 +893,9 @@ void TRaveReportForm::ChartClick() {
 void TRaveReportForm::EndUserReportsClick() { showModally(instances().endUserReportForm()); }
 void TRaveReportForm::ProductionPreferencesClick() { showModally(instances().projectPrefForm()); }
 
-void TRaveReportForm::HelpOnTopicClick() { helpService().showContext(20 + ActivePage()); }
+void TRaveReportForm::HelpOnTopicClick() {
+  helpService().showContext(kFirstPageHelp + ActivePage());
+}
 
 // --- Window -------------------------------------------------------------------------------
 

@@ -50,6 +50,10 @@ namespace quarnel {
 
 namespace {
 
+// Help topics of the pages that have one.
+constexpr int kReportSetupHelp = 45;
+constexpr int kProgramHelp = 46;
+
 const char* const kFilterCaptions[TSetupForm::kFilterLists] = {
     "Wages Filter:", "Hourly Employee Filter:", "Salaried Filter:",      "Haul Cost Filter:",
     "Tax Filter:",   "Equipment Filter:",       "Equipment Type Filter:"};
@@ -512,15 +516,10 @@ void TSetupForm::syncFolderSettings() {
 }
 
 bool TSetupForm::restorePlacement() {
-  const PlacementStore* store = formPositionStore();
-  return store && restoreWindowPlacement(*this, *store, QString::fromLatin1(kFormName),
-                                         OffScreenRule::KeepOnSomeScreen);
+  return restoreFormPosition(*this, QString::fromLatin1(kFormName));
 }
 
-void TSetupForm::savePlacement() {
-  SaveFormPosition(isMinimized() || isMaximized() || isFullScreen(), QString::fromLatin1(kFormName),
-                   y(), x(), width(), height());
-}
+void TSetupForm::savePlacement() { saveFormPosition(*this, QString::fromLatin1(kFormName)); }
 
 // --- Lifetime --------------------------------------------------------------------------------
 
@@ -589,8 +588,8 @@ void TSetupForm::PrepareForDatabase() {
 }
 
 void TSetupForm::HelpOnTopic1Click() {
-  if (OvcNotebook1->currentIndex() == ReportSetupPage) helpService().showContext(45);
-  if (OvcNotebook1->currentIndex() == ProgramPage) helpService().showContext(46);
+  if (OvcNotebook1->currentIndex() == ReportSetupPage) helpService().showContext(kReportSetupHelp);
+  if (OvcNotebook1->currentIndex() == ProgramPage) helpService().showContext(kProgramHelp);
 }
 
 // --- Filter lists ----------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
 #include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
@@ -11,10 +12,18 @@ namespace quarnel {
 
 namespace {
 
+using namespace MineType;
+
 constexpr MiningMethod kMethods[] = {
-    {"Contour Strip", 1},   {"Dragline", 2},        {"Mountain Top", 3},
-    {"Truck && Shovel", 4}, {"Continous Miner", 5}, {"Longwall", 6},
-    {"Auger", 7},           {"TS && Dragline", 9},  {"Highwall", 11},
+    {"Contour Strip", ContourStrip},
+    {"Dragline", Dragline},
+    {"Mountain Top", MountainTop},
+    {"Truck && Shovel", TruckShovel},
+    {"Continous Miner", ContinuousMiner},
+    {"Longwall", Longwall},
+    {"Auger", Auger},
+    {"TS && Dragline", TSDragline},
+    {"Highwall", Highwall},
 };
 
 constexpr unsigned typesOf(std::initializer_list<int> types) {
@@ -23,8 +32,11 @@ constexpr unsigned typesOf(std::initializer_list<int> types) {
   return mask;
 }
 constexpr unsigned kAllTypes = 0xFFFFu;
-constexpr unsigned kSecondary = typesOf({8, 10, 12});
+constexpr unsigned kSecondary = typesOf({LongwallDevelopment, TSDraglineSecond, TSDraglineThird});
 constexpr unsigned kPrimary = kAllTypes & ~kSecondary;
+// The truck-and-shovel family: overburden moved by its own spreads.
+constexpr unsigned kOverburdenTypes =
+    typesOf({TruckShovel, TSDragline, TSDraglineSecond, TSDraglineThird});
 
 // The fields shown only for some mine types; a cost-indexed twin follows its base field.
 struct FieldRule {
@@ -53,14 +65,14 @@ constexpr FieldRule kFieldRules[] = {
     {"TaxName", kPrimary},
     {"HaulName", kPrimary},
     {"DWWP", kPrimary},
-    {"DWYP", kAllTypes & ~typesOf({8})},
-    {"DWYA", kAllTypes & ~typesOf({8})},
-    {"HoistCostHour", typesOf({5, 6})},
-    {"StripRatio", typesOf({1, 2, 3, 4, 9})},
-    {"RawTonsUnitShift", typesOf({0})},
-    {"ExplosivesOver", typesOf({4, 9, 10, 12})},
-    {"OSpreadShift", typesOf({4, 9, 10, 12})},
-    {"TSDStripRatioField", typesOf({9, 10, 12})},
+    {"DWYP", kAllTypes & ~typesOf({LongwallDevelopment})},
+    {"DWYA", kAllTypes & ~typesOf({LongwallDevelopment})},
+    {"HoistCostHour", typesOf({ContinuousMiner, Longwall})},
+    {"StripRatio", typesOf({ContourStrip, Dragline, MountainTop, TruckShovel, TSDragline})},
+    {"RawTonsUnitShift", typesOf({NotChosen})},
+    {"ExplosivesOver", kOverburdenTypes},
+    {"OSpreadShift", kOverburdenTypes},
+    {"TSDStripRatioField", typesOf({TSDragline, TSDraglineSecond, TSDraglineThird})},
 };
 
 bool typeIn(unsigned mask, int mineType) {
@@ -99,7 +111,7 @@ bool AssumptionFieldVisible(const QString& field, int mineType) {
   return true;
 }
 
-bool StripRatioDerived(int mineType) { return typeIn(typesOf({4, 9, 10, 12}), mineType); }
+bool StripRatioDerived(int mineType) { return typeIn(kOverburdenTypes, mineType); }
 
 void ApplyMiningMethod(TQuarnelDataForm& data, int mineType) {
   if (editing(data.MMT)) data.MMT.post();
@@ -114,10 +126,11 @@ void ApplyMiningMethod(TQuarnelDataForm& data, int mineType) {
   setInteger(sections, "MineTypeID", mineType);
   sections.post();
 
-  if (mineType == 6 && sections.recordCount() == 1) addSection(data, 8, false);
-  if (mineType == 9) {
-    if (sections.recordCount() == 1) addSection(data, 10, true);
-    if (sections.recordCount() == 2) addSection(data, 12, true);
+  if (mineType == Longwall && sections.recordCount() == 1)
+    addSection(data, LongwallDevelopment, false);
+  if (mineType == TSDragline) {
+    if (sections.recordCount() == 1) addSection(data, TSDraglineSecond, true);
+    if (sections.recordCount() == 2) addSection(data, TSDraglineThird, true);
   }
   sections.first();
 }

@@ -1,5 +1,6 @@
 #include "data/ProjectDataForm.h"
 
+#include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
 #include "platform/FieldValues.h"
@@ -417,7 +418,7 @@ void TProjectDataForm::addMiningMethods(const QVariant& projectId) {
   Transaction tr(db_);
   for (types.first(); !types.eof(); types.next()) {
     const int type = integer(types, "MineTypeID");
-    if (type == 8) continue;
+    if (type == MineType::LongwallDevelopment) continue;
     methods.append();
     methods[QStringLiteral("ProjectID")].setValue(projectId);
     setText(methods, "MineMethodName", text(types, "MineTypeName"));

@@ -7,6 +7,7 @@
 
 #include "data/AppState.h"
 #include "data/CostIndexing.h"
+#include "data/MineTypes.h"
 #include "data/Schema.h"
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
@@ -767,6 +768,7 @@ int TQuarnelDataForm::currentSectionType() const {
 }
 
 void TQuarnelDataForm::applyMineTypeRule(int t) {
+  using namespace MineType;
   // Fields that do not apply to the model's mine type are cleared in its first section.
   SecondCursor cursor(*this);
   if (MineDataMMTT.isEmpty()) return;
@@ -774,22 +776,24 @@ void TQuarnelDataForm::applyMineTypeRule(int t) {
   MineDataTTT.first();
   MineDataTTT.edit();
   const auto zero = [this](const char* f) { setNum(MineDataTTT, f, 0); };
-  if (oneOf(t, {1, 2, 3, 4, 7})) zero("HoistCostHour");
-  if (oneOf(t, {5, 6, 8, 9, 10, 12})) {
+  if (oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, Auger})) zero("HoistCostHour");
+  if (oneOf(t, {ContinuousMiner, Longwall, LongwallDevelopment, TSDragline, TSDraglineSecond,
+                TSDraglineThird})) {
     zero("TruckRent");
     zero("StripRatio");
   }
-  if (t != 4) {
+  if (t != TruckShovel) {
     zero("ExplosivesOver");
     zero("OSpreadShift");
   }
-  if (t != 2 && t != 4) zero("AutoRent");
+  if (t != Dragline && t != TruckShovel) zero("AutoRent");
   MineDataTTT.post();
 }
 
 void TQuarnelDataForm::UpdateStripRatio() {
+  using namespace MineType;
   const int t = currentSectionType();
-  if (oneOf(t, {4, 9, 10})) {
+  if (oneOf(t, {TruckShovel, TSDragline, TSDraglineSecond})) {
     SecondCursor cursor(*this);
     if (!MineDataMMTT.isEmpty()) {
       const auto spreads = [this]() {
@@ -798,7 +802,7 @@ void TQuarnelDataForm::UpdateStripRatio() {
                                          num(MineDataTTT, "PSpreadShift"));
       };
       double ratio = 0;
-      if (t == 9) {
+      if (t == TSDragline) {
         // Overburden and coal of the first two sections; a model without a second section
         // counts the first twice.
         MineDataMMTT.first();
@@ -811,7 +815,7 @@ void TQuarnelDataForm::UpdateStripRatio() {
         }
         ratio = p1 + p2 == 0 ? 0 : (o1 + o2) / (p1 + p2);
       } else {
-        if (t == 4)
+        if (t == TruckShovel)
           MineDataMMTT.first();
         else
           MineDataMMTT.last();
@@ -830,16 +834,20 @@ void TQuarnelDataForm::UpdateStripRatio() {
 void TQuarnelDataForm::ShareMineWideValues() {
   const int t = currentSectionType();
   // With no assumptions row there is nothing to share (copying would blank the others).
-  if ((t == 6 || t == 9) && !MineDataTT.isEmpty()) copyMineWideValues(t == 6);
+  if ((t == MineType::Longwall || t == MineType::TSDragline) && !MineDataTT.isEmpty())
+    copyMineWideValues(t == MineType::Longwall);
 }
 
 void TQuarnelDataForm::assumptionsSettled() {
+  using namespace MineType;
   const int t = currentSectionType();
   UpdateStripRatio();
   notices.ShowEditMode(MineDataTT, DatasetState::Browse);
   ShareMineWideValues();
-  if (oneOf(t, {1, 2, 3, 4, 5, 6, 7, 9, 11})) notices.EnablePrepPlantControls();
-  if (oneOf(t, {9, 10, 12})) notices.ShowEffectiveStripRatio();
+  if (oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, ContinuousMiner, Longwall, Auger,
+                TSDragline, Highwall}))
+    notices.EnablePrepPlantControls();
+  if (oneOf(t, {TSDragline, TSDraglineSecond, TSDraglineThird})) notices.ShowEffectiveStripRatio();
 }
 
 void TQuarnelDataForm::copyMineWideValues(bool longwall) {

@@ -43,7 +43,7 @@ bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
                          TMineModelCost& cost) {
   Dataset& area = projectData.AreaT;
   const Dataset& seam = projectData.SeamT;
-  cost.CalcMode = 1;
+  cost.CalcMode = TMineModelCost::CurrentArea;
   const double acres = num(area, "Area");
   const double tons = num(area, "OrgTonsCoal");
   const double coalDensity = num(seam, "MinedCoalDensity");

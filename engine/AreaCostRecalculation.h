@@ -16,10 +16,11 @@ double AreaThicknessInches(double tons, double acres, double density);
 // Derives the area's average thicknesses (inches, to two places) from its tons, acreage and
 // the seam's densities, checks that its tax table, haul-cost table and mine model exist (with
 // the region filters lifted, so a table of another region still counts), runs the model for
-// the area through cost (CalcMode 1) and stores MineTypeID, CostPerTon and WashedCostPerTon.
-// Problems with the acreage or the densities become lines of the calculation-error list; a
-// missing table, no tons, no acreage, no thickness or a model without sections store costs of
-// 0 without a run. Returns the run's calculation-error flag (false when nothing ran).
+// the area through cost (CalcMode CurrentArea) and stores MineTypeID, CostPerTon and
+// WashedCostPerTon. Problems with the acreage or the densities become lines of the
+// calculation-error list; a missing table, no tons, no acreage, no thickness or a model without
+// sections store costs of 0 without a run. Returns the run's calculation-error flag (false when
+// nothing ran).
 bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectData,
                          TMineModelCost& cost);
 

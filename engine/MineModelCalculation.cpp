@@ -11,6 +11,7 @@
 
 #include "data/CostIndexing.h"
 #include "data/Messages.h"
+#include "data/MineTypes.h"
 #include "platform/Rounding.h"
 
 namespace quarnel {
@@ -39,10 +40,17 @@ bool oneOf(int value, std::initializer_list<int> set) {
   return std::find(set.begin(), set.end(), value) != set.end();
 }
 
-bool isSurface(int t) { return oneOf(t, {1, 2, 3, 4, 7, 9, 10, 11, 12}); }
-bool isUnderground(int t) { return oneOf(t, {5, 6, 8}); }
+using namespace MineType;
+
+bool isSurface(int t) {
+  return oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, Auger, TSDragline,
+                   TSDraglineSecond, Highwall, TSDraglineThird});
+}
+bool isUnderground(int t) { return oneOf(t, {ContinuousMiner, Longwall, LongwallDevelopment}); }
 // Truck-and-shovel family: stripping ratio derived, explosives priced on overburden.
-bool isOverburdenType(int t) { return oneOf(t, {4, 9, 10, 12}); }
+bool isOverburdenType(int t) {
+  return oneOf(t, {TruckShovel, TSDragline, TSDraglineSecond, TSDraglineThird});
+}
 
 // Every division of the engine yields 0 for a zero divisor.
 double safeDiv(ext a, ext b) { return b == 0 ? 0.0 : static_cast<double>(a / b); }
@@ -70,7 +78,7 @@ int lifeClass(std::int32_t years) {
 // --- initialisation and sections ----------------------------------------------------------------
 
 std::uint8_t TMineModelCalculation::sectionClassOf(int firstSectionType) {
-  return firstSectionType == 6 ? 1 : (firstSectionType == 9 ? 2 : 0);
+  return firstSectionType == Longwall ? 1 : (firstSectionType == TSDragline ? 2 : 0);
 }
 
 bool TMineModelCalculation::overburdenType(int mineType) { return isOverburdenType(mineType); }
@@ -233,9 +241,9 @@ static Weights sectionWeights(const std::array<PerColumn, SI::Count>& si, int s)
 static ext baseTons(const std::array<PerColumn, SI::Count>& si, int s, int mineType) {
   const ext days = ext(si[SI::DWYP][s]) * si[SI::NumSpreadsUints][s] * si[SI::ShiftsDayProduc][s];
   const ext ratio = si[SI::StripRatio][s];
-  if (oneOf(mineType, {1, 2, 3}))
+  if (oneOf(mineType, {ContourStrip, Dragline, MountainTop}))
     return ratio == 0 ? 0 : ext(si[SI::PSpreadShift][s]) * days / ratio;
-  if (mineType == 4) return ratio == 0 ? 0 : ext(si[SI::OSpreadShift][s]) * days / ratio;
+  if (mineType == TruckShovel) return ratio == 0 ? 0 : ext(si[SI::OSpreadShift][s]) * days / ratio;
   return ext(si[SI::PSpreadShift][s]) * days;
 }
 

@@ -328,8 +328,8 @@ class TModelReads {
   // Between startRun and endRun an engine that kept its area's values in memory does not move
   // the section cursors back to the rows that would have received them: the next engine's own
   // move to its model's first section does (or, for another model, the move to that model), and
-  // endRun does for the last. The cursors end where they always did; what hangs beneath the
-  // section cursor is reloaded once an area instead of twice.
+  // endRun does for the last. The cursors end where a run that wrote the values leaves them;
+  // what hangs beneath the section cursor is reloaded once an area instead of twice.
   struct AreaRows {
     int model = 0, section = 0, assumptions = 0;
   };

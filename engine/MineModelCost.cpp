@@ -37,7 +37,7 @@ void TMineModelCost::ClearCostFields() {
 // is freed on the way out, also by an exception.
 void TMineModelCost::createAndRun(TModelCostOutcome& outcome) {
   std::unique_ptr<TMineModelCalculation> run;
-  if (CalcMode == 1) {
+  if (CalcMode == CurrentArea) {
     if (!projectData_) throw DatasetError(QStringLiteral("No project data for an area run"));
     const Dataset& area = projectData_->AreaT;
     const Dataset& seam = projectData_->SeamT;
@@ -86,13 +86,13 @@ TModelCostOutcome TMineModelCost::CalculateModelCost() {
   ClearCostFields();
   setProgress(progress_ + 30);
 
-  const int mode = CalcMode;
+  const Mode mode = CalcMode;
   const QString modelName = text(mineData_.MMT, "ModelName");
   // The end of every run, also one ended by an exception.
   auto finish = [&] {
     setProgress(progress_ + 40);
     setProgress(0);
-    if (mode == 0) prompts().information(QString::fromLatin1(kFinished) + modelName);
+    if (mode == ModelAlone) prompts().information(QString::fromLatin1(kFinished) + modelName);
   };
   try {
     createAndRun(outcome);

@@ -1,9 +1,9 @@
 #pragma once
 // The mine-model window's cost run (CalculateModelCost) without the window: it creates, runs and
-// frees the mine-model engine for the window's model (CalcMode 0) or for the current project
-// area (CalcMode 1, the area cost recalculation), keeps the eight figures the window shows and
-// its progress, and tells the window through hooks. The window owns one and binds its fields to
-// Results and Progress; headless callers use it alone.
+// frees the mine-model engine for the window's model (CalcMode ModelAlone) or for the current
+// project area (CurrentArea, the area cost recalculation), keeps the eight figures the window
+// shows and its progress, and tells the window through hooks. The window owns one and binds its
+// fields to Results and Progress; headless callers use it alone.
 #include <functional>
 
 namespace quarnel {
@@ -29,21 +29,26 @@ struct TModelCostOutcome {
 
 class TMineModelCost {
  public:
-  // projectData is needed for CalcMode 1 only.
+  // projectData is needed for CalcMode CurrentArea only.
   TMineModelCost(TQuarnelDataForm& mineData, TProjectDataForm* projectData);
   ~TMineModelCost();
   TMineModelCost(const TMineModelCost&) = delete;
   TMineModelCost& operator=(const TMineModelCost&) = delete;
 
-  // 0: the current model alone (its current section's tax and haul tables, no area values,
-  // washed); 1: the current area of the project data module with its seam's densities. The
-  // last value set is kept.
-  int CalcMode = 0;
+  // What a run values; the last value set is kept.
+  enum Mode : int {
+    // The current model alone: its current section's tax and haul tables, no area values,
+    // washed.
+    ModelAlone = 0,
+    // The current area of the project data module with its seam's densities.
+    CurrentArea = 1,
+  };
+  Mode CalcMode = ModelAlone;
 
   // Runs the engine on the current model; see the file comment. A model without sections shows
-  // the "No Mine Data entered!" box and runs nothing. In CalcMode 0 the finish box is shown after
-  // every run, also a failed one. An exception from the run frees the engine, resets the
-  // progress and goes on to the caller with the figures cleared.
+  // the "No Mine Data entered!" box and runs nothing. In CalcMode ModelAlone the finish box is
+  // shown after every run, also a failed one. An exception from the run frees the engine, resets
+  // the progress and goes on to the caller with the figures cleared.
   TModelCostOutcome CalculateModelCost();
 
   // The eight figures := 0 and the progress := 0.

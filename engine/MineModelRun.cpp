@@ -12,6 +12,7 @@
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/CostIndexing.h"
+#include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/CISCosts.h"
 #include "engine/MineModelCalculation.h"
@@ -302,7 +303,7 @@ void TMineModelCalculation::pushAreaValues() {
     // Posting the area's values would share the first section's mine-wide values with a
     // longwall model's other sections; the values put back are shared again. Reads of those
     // sections take the area's thicknesses in memory; the rest is shared here, once a model.
-    if (readSectionType() == 6 &&
+    if (readSectionType() == MineType::Longwall &&
         !modelReads_->sectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity)) {
       data_->ShareMineWideValues();
       densitiesToShare_ = true;
@@ -332,11 +333,16 @@ bool TMineModelCalculation::areaValuesCanStayInMemory() const {
     if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
   const int typeColumn = fieldIndex(mm, "MineTypeID");
   const auto typeAt = [&](int row) { return mm.valueAt(row, typeColumn).toInt(); };
+  // The types with a stripping-ratio rule, which posting the first section's assumptions runs.
+  const auto hasStripRatioRule = [](int t) {
+    return t == MineType::TruckShovel || t == MineType::TSDragline ||
+           t == MineType::TSDraglineSecond;
+  };
   const int first = typeAt(0);
-  if (first == 4 || first == 9 || first == 10) return false;
-  if (first == 6)
+  if (hasStripRatioRule(first)) return false;
+  if (first == MineType::Longwall)
     for (int row = 1; row < mm.recordCount(); ++row)
-      if (const int t = typeAt(row); t == 4 || t == 6 || t == 9 || t == 10) return false;
+      if (const int t = typeAt(row); hasStripRatioRule(t) || t == MineType::Longwall) return false;
   return true;
 }
 
@@ -353,7 +359,7 @@ void TMineModelCalculation::useAreaValuesRead(TMineSectionInputs& section) const
     a[SI::AveInSeamP] = AveThickParting;
     a[SI::CoalDensity] = CoalDensity;
     a[SI::PartDensity] = PartingDensity;
-  } else if (in_.FirstSectionType == 6) {
+  } else if (in_.FirstSectionType == MineType::Longwall) {
     a[SI::AveInSeamC] = AveThickCoal;
     a[SI::AveInSeamP] = AveThickParting;
   }
@@ -482,11 +488,12 @@ void TMineModelCalculation::readModel() {
   if (areaValuesInMemory_) {
     // The first section keeps its own densities; the others receive the area's, unless they
     // hold them from an earlier area of the batch.
-    if (densitiesToShare_ && firstType == 6 && !md.isEmpty()) {
+    if (densitiesToShare_ && firstType == MineType::Longwall && !md.isEmpty()) {
       giveDensities(true, CoalDensity, PartingDensity);
       modelReads_->keepSectionsShared(*data_, areaModelId_, CoalDensity, PartingDensity);
     }
-  } else if ((firstType == 6 || firstType == 9) && !md.isEmpty()) {
+  } else if ((firstType == MineType::Longwall || firstType == MineType::TSDragline) &&
+             !md.isEmpty()) {
     giveDensities(false, num(md, "CoalDensity"), num(md, "PartDensity"));
   }
   // Moving to the first section again where the cursors already stand would only reload what
@@ -699,7 +706,7 @@ void TModelReads::clear() {
   costs_.clear();
 }
 
-// The current section, in the order the data modules have always seen it: its cost-indexed
+// The current section, in the order the data modules' rules expect: its cost-indexed
 // columns rewritten (each post runs the assumption rules), its assumptions read, its stripping
 // ratio written back, the rest of its assumptions read, then its salaried crews, hourly crews
 // and equipment walked, and for the first section the calculator's tables read when its costs

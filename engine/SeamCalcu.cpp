@@ -23,9 +23,7 @@ namespace quarnel {
 
 namespace {
 
-// The group and economic lines of the unit, entry 0 unused. Only one TSeamCalcu uses them.
-std::vector<TGroupLine> gGroupLines;
-std::vector<TGroupLine> gEconomicLines;
+// Set while a TSeamCalcu exists.
 std::atomic<bool> gInstanceAlive{false};
 
 constexpr int kGroupNameLength = 35;
@@ -105,35 +103,28 @@ void clearNumbers(TGroupLine& line) {
 ESeamCalcuInUse::ESeamCalcuInUse()
     : std::logic_error(
           "A seam summary (TSeamCalcu) already exists: only one may exist at a time, because "
-          "its group tables are shared. Free the first one before creating another.") {}
+          "it walks and edits the project module's shared cursors. Free the first one before "
+          "creating another.") {}
 
 TSeamCalcu::TSeamCalcu(TProjectDataForm& project, TQuarnelDataForm& mineData)
     : project_(project), mineData_(mineData) {
   if (gInstanceAlive.exchange(true)) throw ESeamCalcuInUse();
-  gGroupLines.assign(1, TGroupLine{});
-  gEconomicLines.assign(1, TGroupLine{});
 }
 
-TSeamCalcu::~TSeamCalcu() {
-  gGroupLines.clear();
-  gGroupLines.shrink_to_fit();
-  gEconomicLines.clear();
-  gEconomicLines.shrink_to_fit();
-  gInstanceAlive = false;
-}
+TSeamCalcu::~TSeamCalcu() { gInstanceAlive = false; }
 
-int TSeamCalcu::LineCount() const { return static_cast<int>(gGroupLines.size()) - 1; }
+int TSeamCalcu::LineCount() const { return static_cast<int>(GroupLines.size()) - 1; }
 
 const TGroupLine& TSeamCalcu::GroupLine(int n) const {
   if (n < 1 || n > LineCount())
     throw std::out_of_range("TSeamCalcu: no group line " + std::to_string(n));
-  return gGroupLines[static_cast<size_t>(n)];
+  return GroupLines[static_cast<size_t>(n)];
 }
 
 const TGroupLine& TSeamCalcu::EconomicLine(int n) const {
-  if (n < 1 || n >= static_cast<int>(gEconomicLines.size()))
+  if (n < 1 || n >= static_cast<int>(EconomicLines.size()))
     throw std::out_of_range("TSeamCalcu: no economic line " + std::to_string(n));
-  return gEconomicLines[static_cast<size_t>(n)];
+  return EconomicLines[static_cast<size_t>(n)];
 }
 
 void TSeamCalcu::ReadGroupLine(int n) { GroupLineBuffer = GroupLine(n); }
@@ -276,10 +267,10 @@ void TSeamCalcu::InitializeSummaryArrays() {
       lines += (ends.group ? 1 : 0) + (ends.block ? 1 : 0);
     }
   }
-  gGroupLines.assign(1, TGroupLine{});
-  gGroupLines.reserve(static_cast<size_t>(lines) + 1);
-  gEconomicLines.assign(1, TGroupLine{});
-  gEconomicLines.reserve(static_cast<size_t>(lines) + 1);
+  GroupLines.assign(1, TGroupLine{});
+  GroupLines.reserve(static_cast<size_t>(lines) + 1);
+  EconomicLines.assign(1, TGroupLine{});
+  EconomicLines.reserve(static_cast<size_t>(lines) + 1);
   ResourceTable = {};
   CostClassTable = {};
   MethodRecoveryTable = {};
@@ -353,12 +344,12 @@ void TSeamCalcu::SumAreas() {
         CalculateGroupRates(line);
         line.GroupName = groupName.left(kGroupNameLength);
         line.IsTotalLine = false;
-        gGroupLines.push_back(line);
+        GroupLines.push_back(line);
         clearNumbers(line);
       }
       if (ends.block) {
         CloseGroup(blockStart, blockTypeName);
-        blockStart = static_cast<int>(gGroupLines.size());
+        blockStart = static_cast<int>(GroupLines.size());
       }
     }
     references.finish();
@@ -413,8 +404,8 @@ void TSeamCalcu::SumSeamRecord() {
 void TSeamCalcu::CloseGroup(int blockStart, const QString& mineTypeName) {
   TGroupLine& line = GroupLineBuffer;
   clearNumbers(line);
-  for (size_t i = static_cast<size_t>(blockStart); i < gGroupLines.size(); ++i)
-    addSums(line, gGroupLines[i]);
+  for (size_t i = static_cast<size_t>(blockStart); i < GroupLines.size(); ++i)
+    addSums(line, GroupLines[i]);
   CalculateGroupRates(line);
 
   const int row = MethodRow(line.MineTypeID);
@@ -433,7 +424,7 @@ void TSeamCalcu::CloseGroup(int blockStart, const QString& mineTypeName) {
 
   line.GroupName = (QStringLiteral("Total -- ") + mineTypeName).left(kGroupNameLength);
   line.IsTotalLine = true;
-  gGroupLines.push_back(line);
+  GroupLines.push_back(line);
   clearNumbers(line);
 }
 
@@ -554,7 +545,7 @@ void TSeamCalcu::CalculateMethodRates() {
 void TSeamCalcu::ClearRunningTotals() { clearNumbers(running_); }
 
 void TSeamCalcu::BuildEconomicTable() {
-  gEconomicLines.assign(gGroupLines.size(), TGroupLine{});
+  EconomicLines.assign(GroupLines.size(), TGroupLine{});
   ClearRunningTotals();
   for (int n = 1; n <= LineCount(); ++n) {
     ReadGroupLine(n);
@@ -568,7 +559,7 @@ void TSeamCalcu::BuildEconomicTable() {
 // A group whose clean coal costs more than the average market price keeps its name but no
 // tons.
 void TSeamCalcu::AddEconomicLine(int n) {
-  const TGroupLine& g = gGroupLines[static_cast<size_t>(n)];
+  const TGroupLine& g = GroupLines[static_cast<size_t>(n)];
   TGroupLine e;
   if (!(g.CostPerTon > averageMarketPrice_)) {
     addSums(e, g);
@@ -578,18 +569,18 @@ void TSeamCalcu::AddEconomicLine(int n) {
   e.GroupName = g.GroupName;
   e.IsTotalLine = false;
   e.MineTypeID = g.MineTypeID;
-  gEconomicLines[static_cast<size_t>(n)] = e;
+  EconomicLines[static_cast<size_t>(n)] = e;
 }
 
 void TSeamCalcu::AddEconomicTotalLine(int n) {
-  const TGroupLine& g = gGroupLines[static_cast<size_t>(n)];
+  const TGroupLine& g = GroupLines[static_cast<size_t>(n)];
   TGroupLine e;
   addSums(e, running_);
   CalculateGroupRates(e);
   e.GroupName = g.GroupName;
   e.IsTotalLine = true;
   e.MineTypeID = g.MineTypeID;
-  gEconomicLines[static_cast<size_t>(n)] = e;
+  EconomicLines[static_cast<size_t>(n)] = e;
   ClearRunningTotals();
 }
 
@@ -597,7 +588,7 @@ void TSeamCalcu::SumByCostClass() {
   SummaryEngine engine(project_.SummaryRanges2T);
   engine.ClearRangeTotals();
   for (int n = 1; n <= LineCount(); ++n) {
-    const TGroupLine& g = gGroupLines[static_cast<size_t>(n)];
+    const TGroupLine& g = GroupLines[static_cast<size_t>(n)];
     if (g.IsTotalLine) continue;
     const QString message = engine.AddTonsByMineType(g.MineTypeID, g.CostPerTon, g.CleanTons);
     if (!message.isEmpty()) calcErrors().add(message);

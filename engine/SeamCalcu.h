@@ -12,11 +12,12 @@
 //
 // The run writes: the mine types of the current seam's areas (8 becomes 6; 10 and 12 become
 // 9: the model's last section type that the DCF Calculator leaves there), and the range sums
-// of the current cost summary. Only one object may exist at a time, because the group and
-// economic lines live in tables shared by this unit.
+// of the current cost summary. Only one object may exist at a time, because it walks and edits
+// the project module's shared cursors.
 #include <QString>
 #include <array>
 #include <stdexcept>
+#include <vector>
 
 namespace quarnel {
 
@@ -130,6 +131,9 @@ class TSeamCalcu {
 
   TProjectDataForm& project_;
   TQuarnelDataForm& mineData_;
+  // The group and economic lines, numbered from 1 (entry 0 unused).
+  std::vector<TGroupLine> GroupLines = std::vector<TGroupLine>(1);
+  std::vector<TGroupLine> EconomicLines = std::vector<TGroupLine>(1);
   double averageMarketPrice_ = 0;
   std::array<RowTotals, 21> rowTotals_{};  // run-of-mine sums per method row over its blocks
   TGroupLine running_;                     // economic sums since the last total line

@@ -484,8 +484,9 @@ qint64 MineModelImport::Import(const QString& file) {
         if (!v.isNull() && !map.contains(v.toLongLong())) map.insert(v.toLongLong(), keys[i]);
       }
       rowsImported.insert(table, static_cast<int>(keys.size()));
-      originals.insert(table, std::move(rows));
-      newKeys.insert(table, std::move(keys));
+      // QHash::insert takes its value by const reference: emplace moves it in.
+      originals.emplace(table, std::move(rows));
+      newKeys.emplace(table, std::move(keys));
     }
     bar(70);
 

@@ -101,7 +101,7 @@ TEST_F(MineModelCostTest, AreaRunUsesTheAreaAndSeam) {
   ASSERT_TRUE(projectData.AreaT.locate(QStringLiteral("AreaID"), {areaId}));
   ASSERT_TRUE(mineData.FindMineModel(models.longwall));
   ScriptedPrompt prompt;
-  cost.CalcMode = 1;
+  cost.CalcMode = TMineModelCost::CurrentArea;
   const TModelCostOutcome outcome = cost.CalculateModelCost();
   EXPECT_TRUE(outcome.Ran);
   EXPECT_FALSE(outcome.CalcError);
