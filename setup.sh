@@ -12,10 +12,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # What the build finds (find_package, pkg_check_modules) and what the program needs to run.
+# The build takes the report font (Liberation Sans, Arial's widths) from fonts-liberation2 and
+# builds it into the program.
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
-  qt6-svg-dev libsqlite3-dev sqlite3 fonts-dejavu-core
+  qt6-svg-dev libsqlite3-dev sqlite3 fonts-dejavu-core fonts-liberation2
   libshp-dev libcsv-dev libgcab-dev libxlsxwriter-dev
 )
 # What the tests use besides: test libraries, the format and desktop-entry checks, and the

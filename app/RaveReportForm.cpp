@@ -589,6 +589,22 @@ bool resourceTemplateThere() {
 
 }  // namespace
 
+TDCFReportsForm* TRaveReportForm::sharedRunner() {
+  TDCFReportsForm* runner = instances().DCFReportsForm;
+  if (!runner) return nullptr;
+  // Its templates print this window's titles and captions in the labels named after them.
+  const QPointer<TRaveReportForm> self(this);
+  const auto label = [&runner, &self](const char* name, QString (*read)(TRaveReportForm&)) {
+    runner->ppReport1.SetLabelHandler(QString::fromLatin1(name),
+                                      [self, read] { return self ? read(*self) : QString(); });
+  };
+  label("ppLabel2", [](TRaveReportForm& w) { return w.Edit3->text(); });
+  label("ppLabel3", [](TRaveReportForm& w) { return w.Edit4->text(); });
+  label("ppLabel4", [](TRaveReportForm& w) { return w.SummaryCaption; });
+  label("ppLabel5", [](TRaveReportForm& w) { return w.SummarySubCaption; });
+  return runner;
+}
+
 bool TRaveReportForm::haveAreas() {
   if (project_ && project_->AreaT.active() && !project_->AreaT.isEmpty()) return true;
   prompts().error(QString::fromLatin1(kREP25));
@@ -599,7 +615,7 @@ bool TRaveReportForm::haveAreas() {
 
 void TRaveReportForm::PrintTaxHaulClick() {
   if (!haveAreas()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = sharedRunner())
     runMinimised([runner] { return runner->PrintTaxHaulTables(); });
 }
 
@@ -641,7 +657,7 @@ void TRaveReportForm::PrintResourceDataClick() {
     return;
   }
   if (!resourceTemplateThere()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = sharedRunner())
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::CurrentArea);
     });
@@ -650,7 +666,7 @@ void TRaveReportForm::PrintResourceDataClick() {
 void TRaveReportForm::AllResourceAreaDataClick() {
   if (!haveAreas()) return;
   if (!resourceTemplateThere()) return;
-  if (TDCFReportsForm* runner = instances().DCFReportsForm)
+  if (TDCFReportsForm* runner = sharedRunner())
     runMinimised([runner] {
       return runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::LikeCurrentArea);
     });
@@ -678,7 +694,7 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
     prompts().error(QString::fromLatin1(kNotCalculatedOrBelowOneLPU));
     return false;
   }
-  TDCFReportsForm* runner = instances().DCFReportsForm;
+  TDCFReportsForm* runner = sharedRunner();
   if (!runner) return false;
   return runMinimised([runner] { return runner->PrintCashFlow(); });
 }
@@ -769,9 +785,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
   if (RegionCheckB->isChecked()) RegionCheckB->setChecked(false);
   ApplyRegionFilter(false);
   ReportAreaProgress progress;
-  progress.seam = [this](const QString& seam) {
-    StatusBar1->setText(kPanelFilter, QStringLiteral("Seam: ") + seam);
-  };
+  progress.seam = [this](const QString& seam) { StatusBar1->setText(kPanelBusy, seam); };
   AreaProgressPainter checking(*StatusBar1, QStringLiteral("Calculating Area: "));
   progress.area = [&checking](int count, const QString& id) { checking.area(count, id); };
   const bool valid = ValidateReportAreas(*project_, seamReport, progress);
@@ -789,6 +803,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
   Query& query = project_->AreaQ;
   const QString filter = query.active() && query.filtered() ? query.filter() : QString();
   StatusBar1->setText(kPanelBusy, QStringLiteral("Calculating: Preparing Report"));
+  QString error;
   try {
     query.close();
     query.setParamSource(seamReport ? static_cast<Dataset*>(&project_->SeamT)
@@ -834,25 +849,19 @@ void TRaveReportForm::PrintProjectSeamReport() {
       in.seamName = text(project_->SeamT, "SeamName");
       in.seamMemo = text(project_->SeamT, "SeamMemo");
       report->SeamReport = seamReport;
-      runMinimised([&] {
-        report->Print(in, calc);
-        return true;
-      });
+      runMinimised([&] { return report->Print(in, calc); });
     }
   } catch (const std::exception& e) {
-    query.setFiltered(false);
-    query.setFilter(QString());
-    StatusBar1->setText(kPanelFilter, QStringLiteral("Project/Seam Report Not Filtered"));
-    StatusBar1->setFiltered(kPanelFilter, false);
-    prompts().error(QString::fromUtf8(e.what()));
-    return;
+    error = QString::fromUtf8(e.what());
   }
+  // The end, also of a failed preparation; then its error.
   query.setFiltered(false);
   query.setFilter(QString());
   StatusBar1->setText(kPanelFilter, QStringLiteral("Project/Seam Report Not Filtered"));
   StatusBar1->setFiltered(kPanelFilter, false);
   StatusBar1->setText(kPanelCount,
                       QStringLiteral("Number of Records: %1").arg(project_->AreaT.recordCount()));
+  if (!error.isEmpty()) prompts().error(error);
 }
 
 // --- Menu ---------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class DataGrid;
 class Dataset;
 class DatasetNavigator;
 class TChartingForm;
+class TDCFReportsForm;
 class TProjectDataForm;
 class TQuarnelDataForm;
 class TSeamCalcu;
@@ -164,6 +165,8 @@ class TRaveReportForm : public TForm2 {
   QPushButton* button(QWidget* parent, const QString& caption, void (TRaveReportForm::*handler)());
   // Areas of the current seam; otherwise REP25 and false.
   bool haveAreas();
+  // The shared template runner, its labels filled by this window.
+  TDCFReportsForm* sharedRunner();
   // The template run of the shared runner or the window's own component, the window
   // minimised around it.
   bool runMinimised(const std::function<bool()>& run);

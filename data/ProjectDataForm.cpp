@@ -726,10 +726,21 @@ void TProjectDataForm::cascade(Dataset& removing, const std::function<void()>& b
 // another one.
 void TProjectDataForm::setProject(Dataset& ds, const QString& parentTable,
                                   const QString& parentKey) {
-  QVariant project =
-      db_.connection().scalar(QStringLiteral("SELECT ProjectID FROM %1 WHERE %2 = ?")
-                                  .arg(quoteIdent(parentTable), quoteIdent(parentKey)),
-                              {ds[parentKey].value()});
+  SqlConnection& c = db_.connection();
+  const QVariant key = ds[parentKey].value();
+  const quint64 changes = c.tableChanges(parentTable);
+  const qint64 others = c.dataVersion();
+  ParentProject& last = lastParent_;
+  QVariant project;
+  if (last.connection == c.serial() && last.changes == changes && last.others == others &&
+      last.table == parentTable && last.key.typeId() == key.typeId() && last.key == key) {
+    project = last.project;
+  } else {
+    project = c.scalar(QStringLiteral("SELECT ProjectID FROM %1 WHERE %2 = ?")
+                           .arg(quoteIdent(parentTable), quoteIdent(parentKey)),
+                       {key});
+    last = {parentTable, key, project, c.serial(), changes, others};
+  }
   if (project.isNull() && ProjectT.active() && !ProjectT.isEmpty())
     project = ProjectT[QStringLiteral("ProjectID")].value();
   if (!project.isNull()) ds[QStringLiteral("ProjectID")].setValue(project);

@@ -175,6 +175,15 @@ class TProjectDataForm {
 
   bool projectInserting_ = false;
   QVariant projectPosting_;
+  // The project setProject last found for a parent row, kept while nothing changed the parent
+  // table: an import posts every area of one seam.
+  struct ParentProject {
+    QString table;
+    QVariant key, project;
+    quint64 connection = 0, changes = 0;
+    qint64 others = 0;
+  };
+  ParentProject lastParent_;
 };
 
 }  // namespace quarnel

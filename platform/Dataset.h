@@ -500,6 +500,11 @@ class Table : public Dataset {
     QString table, quotedTable;
     QString select;  // "rowid" and the stored fields, quoted
     QString insert, row, rows;
+    std::vector<size_t> inserted;  // the slots insert sets, in the order of its parameters
+    // The connection's slot of the insert statement, while the connection is the one whose
+    // serial is insertConnection: a bulk import inserts row after row.
+    int insertSlot = -1;
+    quint64 insertConnection = 0;
     QStringList rowsLink;          // the link fields rows was built for
     std::vector<QString> quoted;   // the stored fields' names quoted, by slot
     std::vector<FieldType> types;  // the stored fields' types, by slot

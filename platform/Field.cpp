@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -73,12 +74,62 @@ bool fitsType(FieldType type, const QVariant& v) {
   }
 }
 
+// A short text of ASCII characters as bytes, without the blanks QString::trimmed removes: a
+// longer text, or one holding any other character, is not taken and reads as no number.
+class AsciiText {
+ public:
+  explicit AsciiText(const QString& text) {
+    const QStringView view(text);
+    const char16_t* p = view.utf16();
+    const char16_t* end = p + view.size();
+    const auto blank = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+    while (p < end && blank(*p)) ++p;
+    while (end > p && blank(end[-1])) --end;
+    if (end - p > static_cast<qsizetype>(sizeof bytes_)) return;
+    for (; p < end; ++p) {
+      if (*p >= 0x80) return;
+      bytes_[size_++] = static_cast<char>(*p);
+    }
+    taken_ = true;
+  }
+  // Reads the whole text as a number of type T; false when any of it is left over or the number
+  // does not fit T.
+  template <typename T>
+  bool read(T* value) const {
+    if (!taken_) return false;
+    const auto [end, error] = std::from_chars(bytes_, bytes_ + size_, *value);
+    return error == std::errc() && end == bytes_ + size_;
+  }
+
+ private:
+  char bytes_[48];
+  int size_ = 0;
+  bool taken_ = false;
+};
+
 // A text as a floating-point number. QString::toDouble also reads "inf", "-inf" and "nan",
 // which no number field holds: they are refused as any other text that is no number.
+// std::from_chars reads every text it reads whole as QString::toDouble reads it, to the last
+// bit, without the locale pass (imports convert every value of every record); whatever it does
+// not read whole goes through Qt, so the same texts are taken and refused.
 bool textToFloat(const QString& text, double* value) {
+  if (AsciiText(text).read(value)) return std::isfinite(*value);
   bool ok = false;
   *value = text.trimmed().toDouble(&ok);
   return ok && std::isfinite(*value);
+}
+
+// A text as a whole number, as QString::toLongLong reads it (the same way through
+// std::from_chars where that reads the whole text).
+bool textToInteger(const QString& text, qint64* value) {
+  long long n = 0;
+  if (AsciiText(text).read(&n)) {
+    *value = n;
+    return true;
+  }
+  bool ok = false;
+  *value = text.trimmed().toLongLong(&ok);
+  return ok;
 }
 
 const char* typeWord(FieldType type) {
@@ -131,9 +182,7 @@ QVariant Field::convert(const QVariant& in) const {
       } else if (isNumberVariant(in)) {
         n = in.toLongLong();
       } else {
-        bool ok = false;
-        n = in.toString().trimmed().toLongLong(&ok);
-        if (!ok) throw bad("integer");
+        if (!textToInteger(in.toString(), &n)) throw bad("integer");
       }
       if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
         throw ConvertError(
@@ -316,10 +365,30 @@ QString Field::displayText() const {
 }
 
 void Field::setAsString(const QString& v) {
-  if (v.isEmpty())
+  if (v.isEmpty()) {
     setValue(QVariant());
-  else
-    setValue(QVariant(v));
+    return;
+  }
+  // A number field given a number it reads whole takes the number itself, as convert() would
+  // make it of the text (imports set every field of every record by its text); any other text
+  // is converted, or refused, as convert() does.
+  switch (def_.type) {
+    case FieldType::Float:
+    case FieldType::Currency:
+      if (double d = 0; AsciiText(v).read(&d) && std::isfinite(d)) {
+        setValue(QVariant(d));
+        return;
+      }
+      break;
+    case FieldType::Integer:
+      if (long long n = 0; AsciiText(v).read(&n)) {
+        setValue(QVariant(static_cast<qint64>(n)));
+        return;
+      }
+      break;
+    default: break;
+  }
+  setValue(QVariant(v));
 }
 
 void Field::setValue(const QVariant& v) { ds_->writeValue(*this, v); }

@@ -1,7 +1,9 @@
 #include "platform/Sqlite.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -51,6 +53,8 @@ bool readFileThroughSqlite(const QString& path, const std::function<bool(const Q
 }
 
 SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {
+  static std::atomic<quint64> made{0};
+  serial_ = ++made;
   int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   switch (mode) {
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
@@ -114,8 +118,17 @@ quint64 SqlConnection::anyChanges() {
 
 quint64 SqlConnection::tableChanges(const QString& table) {
   countUnhookedChanges();
-  const auto found = tableChanges_.find(loweredAscii(table.toUtf8().constData()));
-  return untracked_ + (found == tableChanges_.end() ? 0 : found->second);
+  // The same few names are asked for over and over (each post asks for its table's): each
+  // keeps where its count is. A count made here for a table not yet changed starts at 0, as
+  // the hook would start it.
+  const auto asked = std::find_if(countOf_.begin(), countOf_.end(),
+                                  [&](const auto& name) { return name.first == table; });
+  if (asked != countOf_.end()) return untracked_ + *asked->second;
+  constexpr size_t kMaxNames = 32;
+  if (countOf_.size() >= kMaxNames) countOf_.clear();
+  const quint64& count = tableChanges_[loweredAscii(table.toUtf8().constData())];
+  countOf_.emplace_back(table, &count);
+  return untracked_ + count;
 }
 
 std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString& sql) {
@@ -173,6 +186,7 @@ qint64 SqlConnection::dataVersion() {
 SqlConnection::~SqlConnection() {
   sqlite3_finalize(dataVersion_);
   for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
+  for (const Slot& slot : slots_) sqlite3_finalize(slot.stmt);
   if (db_) sqlite3_close_v2(db_);
 }
 
@@ -188,6 +202,25 @@ void SqlConnection::giveBack(const QString& sql, sqlite3_stmt* stmt) {
   }
   // One look-up of the text: an empty slot takes the statement, a taken one keeps its own.
   sqlite3_stmt*& kept = cache_[sql];
+  if (kept)
+    sqlite3_finalize(stmt);
+  else
+    kept = stmt;
+}
+
+int SqlConnection::statementSlot(const QString& sql) {
+  const auto found = slotOf_.constFind(sql);
+  if (found != slotOf_.cend()) return found.value();
+  slots_.push_back({sql, nullptr});
+  const int slot = static_cast<int>(slots_.size()) - 1;
+  slotOf_.insert(sql, slot);
+  return slot;
+}
+
+void SqlConnection::giveBack(int slot, sqlite3_stmt* stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  sqlite3_stmt*& kept = slots_[static_cast<size_t>(slot)].stmt;
   if (kept)
     sqlite3_finalize(stmt);
   else
@@ -228,15 +261,27 @@ bool SqlConnection::inTransaction() const { return sqlite3_get_autocommit(db_) =
 
 SqlStatement::SqlStatement(SqlConnection& conn, const QString& sql) : conn_(conn), sql_(sql) {
   stmt_ = conn.takeCached(sql);
-  if (stmt_) {
+  if (stmt_)
     cached_ = true;
-    return;
-  }
-  const QByteArray text = sql.toUtf8();
+  else
+    prepare();
+}
+
+SqlStatement::SqlStatement(SqlConnection& conn, int slot)
+    : conn_(conn), sql_(conn.slots_.at(static_cast<size_t>(slot)).sql), slot_(slot) {
+  stmt_ = std::exchange(conn.slots_[static_cast<size_t>(slot)].stmt, nullptr);
+  if (stmt_)
+    cached_ = true;
+  else
+    prepare();
+}
+
+void SqlStatement::prepare() {
+  const QByteArray text = sql_.toUtf8();
   const char* tail = nullptr;
-  if (sqlite3_prepare_v2(conn.handle(), text.constData(), static_cast<int>(text.size()), &stmt_,
+  if (sqlite3_prepare_v2(conn_.handle(), text.constData(), static_cast<int>(text.size()), &stmt_,
                          &tail) != SQLITE_OK) {
-    conn.fail(QStringLiteral("Cannot prepare \"%1\"").arg(sql.left(200)));
+    conn_.fail(QStringLiteral("Cannot prepare \"%1\"").arg(sql_.left(200)));
   }
   if (!stmt_) throw DatabaseError(QStringLiteral("Empty SQL statement"));
   // A text holding more than its first statement is not kept for reuse.
@@ -244,7 +289,7 @@ SqlStatement::SqlStatement(SqlConnection& conn, const QString& sql) : conn_(conn
   if (!single_) {
     // Blanks and comments after the statement are no second statement.
     sqlite3_stmt* next = nullptr;
-    if (sqlite3_prepare_v2(conn.handle(), tail, -1, &next, nullptr) == SQLITE_OK && !next)
+    if (sqlite3_prepare_v2(conn_.handle(), tail, -1, &next, nullptr) == SQLITE_OK && !next)
       single_ = true;
     sqlite3_finalize(next);
   }
@@ -254,10 +299,12 @@ SqlStatement::SqlStatement(SqlConnection& conn, const QString& sql) : conn_(conn
 bool SqlStatement::readOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
 
 SqlStatement::~SqlStatement() {
-  if (cached_)
-    conn_.giveBack(sql_, stmt_);
-  else
+  if (!cached_)
     sqlite3_finalize(stmt_);
+  else if (slot_ >= 0)
+    conn_.giveBack(slot_, stmt_);
+  else
+    conn_.giveBack(sql_, stmt_);
 }
 
 void SqlStatement::bind(int pos, double value) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -25,6 +26,8 @@ class SqlConnection;
 class SqlStatement {
  public:
   SqlStatement(SqlConnection& conn, const QString& sql);
+  // The statement kept in a slot of the connection (SqlConnection::statementSlot).
+  SqlStatement(SqlConnection& conn, int slot);
   ~SqlStatement();
   SqlStatement(const SqlStatement&) = delete;
   SqlStatement& operator=(const SqlStatement&) = delete;
@@ -53,9 +56,12 @@ class SqlStatement {
   bool readOnly() const;
 
  private:
+  void prepare();
+
   SqlConnection& conn_;
   sqlite3_stmt* stmt_ = nullptr;
   QString sql_;
+  int slot_ = -1;  // the slot it goes back to; -1: the cache of texts
   bool cached_ = false;
   bool single_ = true;
 };
@@ -98,11 +104,21 @@ class SqlConnection {
   // A change that no count sees (a rollback to a savepoint) counts for every table.
   void changedEveryTable() { ++untracked_; }
 
+  // A slot that keeps the prepared statement of a text run over and over by one caller (a
+  // table's insert, once per row of an import): SqlStatement(conn, slot) takes it from there
+  // without looking its long text up each time. The same text gives the same slot; slots last
+  // as long as the connection.
+  int statementSlot(const QString& sql);
+  // Tells this connection from every other one of the process, one made later included: what
+  // a caller holds of a connection (a slot) is its own while the serial is the same.
+  quint64 serial() const { return serial_; }
+
  private:
   friend class SqlStatement;
   // Prepared statements are kept for reuse: cursors reload the same statements over and over.
   sqlite3_stmt* takeCached(const QString& sql);
   void giveBack(const QString& sql, sqlite3_stmt* stmt);
+  void giveBack(int slot, sqlite3_stmt* stmt);
 
   static void rowChanged(void* self, int op, const char* database, const char* table,
                          long long rowid);
@@ -123,6 +139,16 @@ class SqlConnection {
   quint64 hookedSeen_ = 0;
   // dataVersion() as read inside the write transaction now open; cleared when it ends.
   std::optional<qint64> writeTxnVersion_;
+  // Counts of tableChanges_ by the names tableChanges() was asked for (elements of an
+  // unordered map stay where they are).
+  std::vector<std::pair<QString, const quint64*>> countOf_;
+  struct Slot {
+    QString sql;
+    sqlite3_stmt* stmt = nullptr;  // not in use
+  };
+  std::vector<Slot> slots_;
+  QHash<QString, int> slotOf_;  // by text
+  quint64 serial_ = 0;
 };
 
 // Reads a file through SQLite's own file layer, handing it on in pieces of at most pieceSize bytes

@@ -249,14 +249,14 @@ qint64 Table::storeInsert(const Row& row) {
   Database& db = requireDb(database(), name());
   if (db.readOnly())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
-  const auto& stored = storedFieldIndexes();
   Statements& sql = statements();
   if (sql.insert.isEmpty()) {
     QStringList cols, marks;
-    for (size_t i = 0; i < stored.size(); ++i) {
-      if (field(stored[i]).dataType() == FieldType::AutoInc) continue;
+    for (size_t i = 0; i < sql.types.size(); ++i) {
+      if (sql.types[i] == FieldType::AutoInc) continue;
       cols << sql.quoted[i];
       marks << QStringLiteral("?");
+      sql.inserted.push_back(i);
     }
     sql.insert = cols.isEmpty()
                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table_))
@@ -264,16 +264,17 @@ qint64 Table::storeInsert(const Row& row) {
                            .arg(quoteIdent(table_), cols.join(", "), marks.join(", "));
   }
   SqlConnection& c = db.connection();
+  if (sql.insertConnection != c.serial()) {
+    sql.insertSlot = c.statementSlot(sql.insert);
+    sql.insertConnection = c.serial();
+  }
   {
-    SqlStatement st(c, sql.insert);
-    int pos = 0;
-    // A parameter not bound is null (a statement comes back from the cache with none bound):
-    // a new row leaves most fields empty.
-    for (size_t i = 0; i < stored.size(); ++i) {
-      if (field(stored[i]).dataType() == FieldType::AutoInc) continue;
-      ++pos;
-      if (!row.values[i].isNull()) st.bind(pos, row.values[i]);
-    }
+    SqlStatement st(c, sql.insertSlot);
+    // A parameter not bound is null (a statement comes back from its slot with none bound): a
+    // new row leaves most fields empty.
+    for (size_t k = 0; k < sql.inserted.size(); ++k)
+      if (const QVariant& v = row.values[sql.inserted[k]]; v.isValid())
+        st.bind(static_cast<int>(k) + 1, v);
     while (st.step()) {
     }
   }

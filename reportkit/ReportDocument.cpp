@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "reportkit/ReportFonts.h"
+
 namespace quarnel {
 
 namespace {
@@ -69,7 +71,7 @@ const QFontMetricsF& metrics(const FontSpec& font) {
 }  // namespace
 
 QFont FontSpec::toFont() const {
-  QFont f(family);
+  QFont f(reportfonts::family(family));
   f.setPointSizeF(pointSize > 0 ? pointSize : 1);
   f.setBold(bold);
   f.setItalic(italic);

@@ -16,6 +16,8 @@ namespace quarnel {
 
 enum class Align { Left, Center, Right };
 
+// A font as a report asks for it; "Arial" is drawn in the built-in Liberation Sans
+// (ReportFonts.h).
 struct FontSpec {
   QString family = QStringLiteral("Arial");
   double pointSize = 10;
@@ -64,8 +66,17 @@ struct RectItem {
 
 using ReportItem = std::variant<TextItem, LineItem, RectItem>;
 
+// A band of a template report where it was placed on its page: its kind as templates name it
+// ("title", "groupheader", "detail", ...), its top and its height in inches.
+struct PlacedBand {
+  QString kind;
+  double top = 0;
+  double height = 0;
+};
+
 struct ReportPage {
   std::vector<ReportItem> items;  // in drawing order
+  std::vector<PlacedBand> bands;  // in the order placed; none in a report written in code
 };
 
 class ReportDocument {

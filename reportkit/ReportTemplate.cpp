@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quarnel {
@@ -28,6 +29,19 @@ struct Token {
 
 using Kind = TemplateBand::Kind;
 using ElementKind = TemplateElement::Kind;
+
+const std::pair<const char*, Kind> kBandKinds[] = {
+    {"title", Kind::Title},
+    {"pageheader", Kind::PageHeader},
+    {"pagefooter", Kind::PageFooter},
+    {"groupheader", Kind::GroupHeader},
+    {"groupfooter", Kind::GroupFooter},
+    {"detail", Kind::Detail},
+    {"subheader", Kind::SubHeader},
+    {"subdetail", Kind::SubDetail},
+    {"subfooter", Kind::SubFooter},
+    {"summary", Kind::Summary},
+};
 
 class Reader {
  public:
@@ -65,6 +79,9 @@ class Reader {
   void textOptions(TemplateElement& e);
   QString placeholderCheck(const QString& text) const;
   void validate(ReportTemplate& t) const;
+  // A template whose bands cannot be laid out on its page is refused: nothing it prints would
+  // be readable (cut at the paper's edge, run past the footer, printed on top of each other).
+  void checkFit(const ReportTemplate& t) const;
 
   QString file_;
   int line_ = 0;
@@ -73,6 +90,8 @@ class Reader {
   std::optional<TemplateBand> band_;  // the band being read
   std::vector<TemplateBand> bands_;
   QSet<QString> seen_;  // statements that may appear once
+  int pageLine_ = 0, marginsLine_ = 0;
+  int lastLine_ = 0;  // of the last statement
 };
 
 std::vector<Token> Reader::tokenize(const QString& line) const {
@@ -176,14 +195,17 @@ ReportTemplate Reader::read(const QByteArray& bytes) {
     tokens_ = tokenize(l);
     pos_ = 0;
     if (tokens_.empty()) continue;
+    lastLine_ = line_;
     if (tokens_[0].quoted)
       fail(QStringLiteral("a line begins with a keyword, not a text in quotes"));
     statement(t);
   }
   if (band_) failAt(band_->line, QStringLiteral("the band has no \"end\""));
+  lastLine_ = std::max(1, lastLine_);
   t.bands = std::move(bands_);
   line_ = 0;
   validate(t);
+  checkFit(t);
   return t;
 }
 
@@ -225,6 +247,7 @@ void Reader::statement(ReportTemplate& t) {
   if (keyword == u"report") {
     t.title = string("the report's title");
   } else if (keyword == u"page") {
+    pageLine_ = line_;
     const QString size = word("a paper size (letter, legal, a4)").toLower();
     if (size == u"letter")
       t.pageSize = QPageSize(QPageSize::Letter);
@@ -244,6 +267,7 @@ void Reader::statement(ReportTemplate& t) {
         fail(QStringLiteral("portrait or landscape expected, not \"%1\"").arg(o));
     }
   } else if (keyword == u"margins") {
+    marginsLine_ = line_;
     t.marginLeft = number("the left margin", 0, kMaxMargin);
     t.marginTop = number("the top margin", 0, kMaxMargin);
     t.marginRight = number("the right margin", 0, kMaxMargin);
@@ -279,20 +303,8 @@ void Reader::bandStatement() {
   TemplateBand b;
   b.line = line_;
   const QString kind = word("the kind of band").toLower();
-  static const std::pair<const char*, Kind> kinds[] = {
-      {"title", Kind::Title},
-      {"pageheader", Kind::PageHeader},
-      {"pagefooter", Kind::PageFooter},
-      {"groupheader", Kind::GroupHeader},
-      {"groupfooter", Kind::GroupFooter},
-      {"detail", Kind::Detail},
-      {"subheader", Kind::SubHeader},
-      {"subdetail", Kind::SubDetail},
-      {"subfooter", Kind::SubFooter},
-      {"summary", Kind::Summary},
-  };
   bool known = false;
-  for (const auto& [name, k] : kinds)
+  for (const auto& [name, k] : kBandKinds)
     if (kind == QLatin1String(name)) {
       b.kind = k;
       known = true;
@@ -583,6 +595,55 @@ void Reader::validate(ReportTemplate& t) const {
   }
 }
 
+QString inches(double v) { return QLocale::c().toString(v, 'g', 4) + QStringLiteral(" in"); }
+
+void Reader::checkFit(const ReportTemplate& t) const {
+  if (t.bands.empty()) failAt(lastLine_, QStringLiteral("the template has no band"));
+  constexpr double slack = 1e-6;
+  const QSizeF paper = t.pageSize.size(QPageSize::Inch);
+  const bool landscape = t.orientation == QPageLayout::Landscape;
+  const double pageWidth = landscape ? paper.height() : paper.width();
+  const double pageHeight = landscape ? paper.width() : paper.height();
+  const double width = pageWidth - t.marginLeft - t.marginRight;
+  const double height = pageHeight - t.marginTop - t.marginBottom;
+  if (width <= slack || height <= slack)
+    failAt(marginsLine_ ? marginsLine_ : pageLine_,
+           QStringLiteral("the margins leave no room on the %1 by %2 page")
+               .arg(inches(pageWidth), inches(pageHeight)));
+
+  const TemplateBand* header = t.band(Kind::PageHeader);
+  const TemplateBand* footer = t.band(Kind::PageFooter);
+  const double pageBands = (header ? header->height : 0) + (footer ? footer->height : 0);
+  for (const TemplateBand& b : t.bands) {
+    // Room for the band between the page header and footer (the page bands themselves share
+    // the page between them).
+    const bool pageBand = b.kind == Kind::PageHeader || b.kind == Kind::PageFooter;
+    const double needed = pageBand ? pageBands : b.height + pageBands;
+    if (needed > height + slack)
+      failAt(b.line, pageBand ? QStringLiteral("the page header and footer are %1 high together, "
+                                               "taller than the %2 between the margins")
+                                    .arg(inches(pageBands), inches(height))
+                              : QStringLiteral("the band is %1 high; with the page header and "
+                                               "footer it is taller than the %2 between the "
+                                               "margins")
+                                    .arg(inches(b.height), inches(height)));
+    for (const TemplateElement& e : b.elements) {
+      const bool text = e.kind != ElementKind::Line && e.kind != ElementKind::Box;
+      // A band grows to hold wrapped texts; anything else in a band of no height prints on top
+      // of the next band.
+      if (b.height <= 0 && !(text && e.wrap))
+        failAt(e.line, QStringLiteral("the band has no height to print this in"));
+      const double right = e.kind == ElementKind::Line ? std::max(e.x, e.x2)
+                           : text && e.width <= 0      ? e.x
+                                                       : e.x + e.width;
+      if (right > width + slack || (text && e.width <= 0 && right >= width))
+        failAt(e.line, QStringLiteral("the element reaches %1 from the left margin, past the "
+                                      "right margin at %2")
+                           .arg(inches(right), inches(width)));
+    }
+  }
+}
+
 }  // namespace
 
 TemplateError::TemplateError(const QString& file, int line, const QString& message)
@@ -593,6 +654,12 @@ TemplateError::TemplateError(const QString& file, int line, const QString& messa
       file_(file),
       line_(line),
       reason_(message) {}
+
+QString bandKindName(TemplateBand::Kind kind) {
+  for (const auto& [name, k] : kBandKinds)
+    if (k == kind) return QString::fromLatin1(name);
+  return {};
+}
 
 const TemplateBand* ReportTemplate::band(TemplateBand::Kind kind) const {
   for (const TemplateBand& b : bands)

@@ -93,6 +93,9 @@ struct TemplateBand {
   std::vector<TemplateElement> elements;
 };
 
+// The keyword that names a kind of band in a template ("groupheader", "detail", ...).
+QString bandKindName(TemplateBand::Kind kind);
+
 struct ReportTemplate {
   QString fileName;  // as given to load(), for messages
   QString title;

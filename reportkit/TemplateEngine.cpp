@@ -134,8 +134,20 @@ class Layout {
   TextItem textItem(const TemplateElement& e, const FontSpec& f, const QString& line, double top,
                     int index) const;
   double heightOf(const TemplateBand& b) const;
-  void draw(const TemplateBand& b, double top);
+  double heightOf(const TemplateBand* b) const { return b ? heightOf(*b) : 0; }
+  void draw(const TemplateBand& b, double top, double height);
   void place(const TemplateBand* b, const std::function<void()>& before = {});
+  // Where the bands of a page end (above the page footer), and where they begin on a page
+  // after the first (below the page header).
+  double bodyBottom() const;
+  double bodyTop() const;
+  // Bands kept on one page: when the next `together` inches do not fit on the rest of the page
+  // but would on a new one, the new page begins now; when they fit on no page, the same for
+  // the first `least` inches of them.
+  void keepTogether(double together, double least);
+  // The footers of the groups that end with row r, and the summary after the last row.
+  double tailHeight(int r, int rows) const;
+  int firstChangedGroup(int r) const;  // outermost group whose value differs from row r - 1
   void beginPage();
   void endPage();
   void accumulate(ReportPipeline* p, int row);
@@ -312,8 +324,9 @@ double Layout::heightOf(const TemplateBand& b) const {
   return h;
 }
 
-void Layout::draw(const TemplateBand& b, double top) {
+void Layout::draw(const TemplateBand& b, double top, double height) {
   ReportPage& page = doc_.pages.back();
+  page.bands.push_back({bandKindName(b.kind), top, height});
   const double left = t_.marginLeft;
   for (const TemplateElement& e : b.elements) {
     switch (e.kind) {
@@ -368,18 +381,57 @@ void Layout::beginPage() {
   pageHasBands_ = false;
   reset(Scope::Page);
   if (first && title_) {
-    draw(*title_, y_);
-    y_ += heightOf(*title_);
+    const double h = heightOf(*title_);
+    draw(*title_, y_, h);
+    y_ += h;
   }
   if (pageHeader_) {
-    draw(*pageHeader_, y_);
-    y_ += heightOf(*pageHeader_);
+    const double h = heightOf(*pageHeader_);
+    draw(*pageHeader_, y_, h);
+    y_ += h;
   }
 }
 
 void Layout::endPage() {
   if (!pageFooter_) return;
-  draw(*pageFooter_, doc_.pageHeight() - t_.marginBottom - heightOf(*pageFooter_));
+  const double h = heightOf(*pageFooter_);
+  draw(*pageFooter_, doc_.pageHeight() - t_.marginBottom - h, h);
+}
+
+double Layout::bodyBottom() const {
+  return doc_.pageHeight() - t_.marginBottom - heightOf(pageFooter_);
+}
+
+double Layout::bodyTop() const { return t_.marginTop + heightOf(pageHeader_); }
+
+void Layout::keepTogether(double together, double least) {
+  if (!pageHasBands_) return;
+  const double room = bodyBottom() - y_, page = bodyBottom() - bodyTop();
+  for (const double h : {together, least}) {
+    if (h <= room + kEpsilon) return;
+    if (h <= page + kEpsilon) {
+      endPage();
+      beginPage();
+      return;
+    }
+  }
+}
+
+int Layout::firstChangedGroup(int r) const {
+  const int groups = int(groupFields_.size());
+  if (r == 0) return 0;
+  for (int g = 0; g < groups; ++g)
+    if (groupKey(g, r) != groupKey(g, r - 1)) return g;
+  return groups;
+}
+
+double Layout::tailHeight(int r, int rows) const {
+  const int groups = int(groupFields_.size());
+  const int ending = r + 1 < rows ? firstChangedGroup(r + 1) : 0;
+  double h = 0;
+  for (int g = groups - 1; g >= ending; --g) h += heightOf(groupFooters_[size_t(g)]);
+  if (r + 1 == rows && summary_ && !summary_->newPage) h += heightOf(summary_);
+  return h;
 }
 
 void Layout::place(const TemplateBand* b, const std::function<void()>& before) {
@@ -388,15 +440,13 @@ void Layout::place(const TemplateBand* b, const std::function<void()>& before) {
     return;
   }
   const double h = heightOf(*b);
-  const double bottom =
-      doc_.pageHeight() - t_.marginBottom - (pageFooter_ ? heightOf(*pageFooter_) : 0);
   // A band taller than a whole page still goes on a page of its own.
-  if (pageHasBands_ && (b->newPage || y_ + h > bottom + kEpsilon)) {
+  if (pageHasBands_ && (b->newPage || y_ + h > bodyBottom() + kEpsilon)) {
     endPage();
     beginPage();
   }
   if (before) before();
-  draw(*b, y_);
+  draw(*b, y_, h);
   y_ += h;
   pageHasBands_ = true;
 }
@@ -443,18 +493,28 @@ ReportDocument Layout::run() {
   const int groups = int(groupFields_.size());
   beginPage();
   for (int r = 0; r < rows; ++r) {
-    int first = 0;  // outermost group that begins with this row
+    const int first = firstChangedGroup(r);  // outermost group that begins with this row
     if (r > 0) {
-      first = groups;
-      for (int g = 0; g < groups; ++g)
-        if (groupKey(g, r) != groupKey(g, r - 1)) {
-          first = g;
-          break;
-        }
       rows_[detailPipe_] = r - 1;
       for (int g = groups - 1; g >= first; --g) place(groupFooters_[size_t(g)]);
     }
     rows_[detailPipe_] = r;
+    const auto found =
+        subPipe_ ? subRows.constFind(subKey(detailPipe_, r, false)) : subRows.constEnd();
+    const bool subs = found != subRows.constEnd();
+    // The headers of the groups that begin here go with the row (and its first sub-detail
+    // row); a group's last row goes with its footer, the report's last with the summary.
+    double headers = 0;
+    for (int g = first; g < groups; ++g) headers += heightOf(groupHeaders_[size_t(g)]);
+    double together = headers + heightOf(detail_);
+    if (subs) {
+      rows_[subPipe_] = found->front();
+      together += heightOf(subHeader_) + heightOf(subDetail_);
+      if (found->size() == 1) together += heightOf(subFooter_) + tailHeight(r, rows);
+    } else {
+      together += tailHeight(r, rows);
+    }
+    keepTogether(together, headers + heightOf(detail_));
     for (int g = first; g < groups; ++g) {
       reset(Scope::Group, g);
       place(groupHeaders_[size_t(g)]);
@@ -462,11 +522,18 @@ ReportDocument Layout::run() {
     place(detail_, [&] { accumulate(detailPipe_, r); });
     if (!subPipe_) continue;
     reset(Scope::Master);
-    const auto found = subRows.constFind(subKey(detailPipe_, r, false));
-    if (found == subRows.constEnd()) continue;
+    if (!subs) continue;
     rows_[subPipe_] = found->front();
     place(subHeader_);
-    for (int s : *found) place(subDetail_, [&] { accumulate(subPipe_, s); });
+    for (size_t i = 0; i < found->size(); ++i) {
+      const int s = (*found)[i];
+      if (i > 0 && i + 1 == found->size()) {
+        rows_[subPipe_] = s;
+        const double last = heightOf(subDetail_);
+        keepTogether(last + heightOf(subFooter_) + tailHeight(r, rows), last);
+      }
+      place(subDetail_, [&] { accumulate(subPipe_, s); });
+    }
     place(subFooter_);
   }
   if (rows > 0) {

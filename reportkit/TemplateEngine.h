@@ -7,7 +7,10 @@
 // the headers of the groups that begin with it, the detail band and its linked sub-detail rows
 // (with their header and footer), the footers of the groups that end with it; at the end the
 // summary. The page footer sits at the bottom of every page. A band that does not fit on the page
-// begins the next one; bands are never split.
+// begins the next one; bands are never split. Bands that belong together go to the next page
+// together when the rest of the page cannot hold them all: the headers of the groups that begin
+// with a row go with that row (and its first sub-detail row), a group's last row with the
+// group's footer, the last row with the footers and the summary after it.
 //
 // A field reads the row its pipeline is printing: the detail and sub-detail pipelines the row
 // of the band being printed (the first row before the detail rows begin, in a group footer the

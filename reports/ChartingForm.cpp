@@ -34,6 +34,7 @@
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
+#include "reportkit/ReportFonts.h"
 #include "widgets/DbControl.h"
 
 namespace quarnel {
@@ -181,8 +182,13 @@ class DepthOverlay : public QGraphicsItem {
 
 SummaryChart::SummaryChart() {
   setTitle(QString::fromLatin1(kTitle));
-  QFont titleFont(QStringLiteral("Arial"), 14, QFont::Bold);
-  setTitleFont(titleFont);
+  // Arial, drawn in the built-in face of its widths, for every text of the chart: a saved chart
+  // looks the same on every machine, and tons labels measured for it are never cut.
+  const QString family = reportfonts::family(QStringLiteral("Arial"));
+  setTitleFont(QFont(family, 14, QFont::Bold));
+  QFont legendFont = legend()->font();
+  legendFont.setFamily(family);
+  legend()->setFont(legendFont);
   setTitleBrush(QBrush(Qt::blue));
   setBackgroundRoundness(0);
   setAnimationOptions(QChart::NoAnimation);
@@ -195,8 +201,12 @@ SummaryChart::SummaryChart() {
   for (QCategoryAxis* axis : {axisX_, axisY_}) {
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     QFont f = axis->titleFont();
+    f.setFamily(family);
     f.setBold(true);
     axis->setTitleFont(f);
+    QFont labels = axis->labelsFont();
+    labels.setFamily(family);
+    axis->setLabelsFont(labels);
   }
   addAxis(axisX_, Qt::AlignBottom);
   addAxis(axisY_, Qt::AlignLeft);

@@ -6,7 +6,6 @@
 #include "engine/SeamCalcu.h"
 #include "platform/NumberFormat.h"
 #include "reportkit/PageWriter.h"
-#include "reports/ReportPreview.h"
 
 namespace quarnel {
 
@@ -348,10 +347,11 @@ TReportPrjForm::TReportPrjForm(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QStringLiteral("Project/Seam Report"));
 }
 
-void TReportPrjForm::Print(const ProjectSeamReportInputs& in, const TSeamCalcu& calc) {
+bool TReportPrjForm::Print(const ProjectSeamReportInputs& in, const TSeamCalcu& calc) {
+  if (!chooseReportOutput(&output_, parentWidget())) return false;
   ProjectSeamReportInputs inputs = in;
   inputs.seamReport = SeamReport;
-  showReportPreview(WriteProjectSeamReport(inputs, calc), parentWidget());
+  return sendReport(WriteProjectSeamReport(inputs, calc), output_, parentWidget());
 }
 
 }  // namespace quarnel

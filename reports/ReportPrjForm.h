@@ -5,12 +5,14 @@
 // class, and the area-group lines at or below the seam's sales price and in total.
 //
 // WriteProjectSeamReport is the report itself (headless; tests read its display list);
-// TReportPrjForm is the hidden window the reports window prints it through.
+// TReportPrjForm is the hidden window the reports window prints it through, to the output the
+// user chooses.
 #include <QDate>
 #include <QMainWindow>
 #include <QString>
 
 #include "reportkit/ReportDocument.h"
+#include "reports/ReportOutput.h"
 
 namespace quarnel {
 
@@ -49,8 +51,13 @@ class TReportPrjForm : public QMainWindow {
   // Seam report (true) or project report; set by the reports window.
   bool SeamReport = false;
 
-  // Writes the report and shows it in the preview (printing and PDF from there).
-  void Print(const ProjectSeamReportInputs& in, const TSeamCalcu& calc);
+  // Asks for the output ("Output Options": the preview, the printer, or a PDF, RTF or text
+  // file), writes the report and sends it there. False when the user cancelled the choice or
+  // nothing was written.
+  bool Print(const ProjectSeamReportInputs& in, const TSeamCalcu& calc);
+
+ private:
+  ReportOutput output_;  // the last choice, offered again
 };
 
 }  // namespace quarnel

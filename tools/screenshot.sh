@@ -38,7 +38,8 @@
 # item has opened the summary chart.
 # With "firstreport" a new user's first reports: the seam valued as with "dcf", the calculator
 # closed, "5. Calculate Seam Report." checked and "10. Click Print/Review Report Button" pressed
-# on the reports window's "Project/Seam Report" page, the preview pictured (<output>-preview.png)
+# on the reports window's "Project/Seam Report" page, "Output Options" answered with the
+# preview, the preview pictured (<output>-preview.png)
 # and saved as <output>.pdf through its "Save PDF" button; then "&Chart" from "&Summary Report
 # Tools", saved through "Save to Meta File" as <output>.svg, and the screenshot taken of it.
 # QUARNEL_BIN and QUARNEL_DATA_DIRS choose another program and program-data root;
@@ -211,6 +212,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool mousemove --window "$rep" 338 210 click 1
     sleep 0.3
     xdotool mousemove --window "$rep" 956 236 click 1
+    # "Output Options" once the seam is summed: the preview, chosen at first.
+    for _ in $(seq 1 120); do
+      xdotool search --name "^Output Options$" >/dev/null 2>&1 && break
+      sleep 0.5
+    done
+    xdotool windowfocus --sync "$(xdotool search --name "^Output Options$" | head -1)" key Return
     sleep "$1"
     import -window root "${3%.png}-preview.png"
     pv=$(xdotool search --name "Report Preview" | head -1)

@@ -183,9 +183,12 @@ void TAreaSeamImport::applySeamLine(Line& line) {
   Dataset& seam = pd_.SeamT;
   if (seam.state() != DatasetState::Insert) seam.append();
   const ImportLine& l = line.line;
-  if (!line.target) line.target = &seam[l.programField];
+  if (!line.target) {
+    line.target = &seam[l.programField];
+    line.takes = l.programField == QLatin1String("SeamName") ? Takes::Text : Takes::Number;
+  }
   Field& f = *line.target;
-  if (l.programField == QLatin1String("SeamName"))
+  if (line.takes == Takes::Text)
     f.setAsString(l.value);
   else
     setNumber(f, l, true);
@@ -199,15 +202,20 @@ bool TAreaSeamImport::applyAreaLine(Line& line) {
   Dataset& area = pd_.AreaT;
   if (area.state() != DatasetState::Insert) area.append();
   const ImportLine& l = line.line;
-  if (!line.target) line.target = &area[l.programField];
+  if (!line.target) {
+    line.target = &area[l.programField];
+    line.takes = isTextField(l.programField)                 ? Takes::Text
+                 : l.programField == QLatin1String("Washed") ? Takes::Washed
+                                                             : Takes::Number;
+  }
   Field& f = *line.target;
-  if (isTextField(l.programField)) {
-    f.setAsString(l.value);
-  } else if (l.programField == QLatin1String("Washed")) {
-    f.setAsBoolean(l.valueKind == 3 ? source_.value(l.column).toBool()
-                                    : l.value != QLatin1String("0"));
-  } else {
-    setNumber(f, l, false);
+  switch (line.takes) {
+    case Takes::Text: f.setAsString(l.value); break;
+    case Takes::Washed:
+      f.setAsBoolean(l.valueKind == 3 ? source_.value(l.column).toBool()
+                                      : l.value != QLatin1String("0"));
+      break;
+    case Takes::Number: setNumber(f, l, false); break;
   }
   return true;
 }

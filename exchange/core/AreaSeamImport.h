@@ -55,11 +55,14 @@ class TAreaSeamImport {
   bool seamImport() const { return seamImport_; }
 
  private:
+  // How a line's value goes into its field.
+  enum class Takes { Text, Washed, Number };
   struct Line {
     QString text;
     bool resolved = false;
     ImportLine line;
-    Field* target = nullptr;  // found at its first use
+    Field* target = nullptr;  // found at its first use, with takes
+    Takes takes = Takes::Number;
   };
   struct Rule {
     QString field;

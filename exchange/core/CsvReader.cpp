@@ -1,10 +1,10 @@
 // Comma-separated files through libcsv: the first line names the columns, every column is text.
-// The file is parsed a block at a time; the records a block completes wait in a short queue.
+// The file is parsed a block at a time; the records a block completes wait in one buffer.
 #include <csv.h>
 
 #include <QSet>
 #include <QStringDecoder>
-#include <deque>
+#include <algorithm>
 #include <optional>
 
 #include "exchange/core/ImportTexts.h"
@@ -26,11 +26,10 @@ class CsvReader : public SourceReader {
   CsvReader(std::unique_ptr<QIODevice> device, const QString& fileName)
       : SourceReader(SourceKind::Csv, fileName), device_(std::move(device)) {
     start();
-    std::vector<QByteArray> header;
-    if (!take(&header)) throw SourceError(QString::fromUtf8(kCsvCannotOpen));
+    if (!take()) throw SourceError(QString::fromUtf8(kCsvCannotOpen));
     std::vector<SourceColumn> columns;
     QSet<QString> names;
-    for (const QByteArray& raw : header) {
+    for (const QByteArrayView raw : taken_) {
       SourceColumn c;
       c.name = decode(raw).trimmed();
       if (c.name.isEmpty() || names.contains(c.name.toUpper()))
@@ -43,25 +42,23 @@ class CsvReader : public SourceReader {
 
   void rewind() override {
     start();
-    std::vector<QByteArray> header;
-    take(&header);
+    take();
     setRecordNumber(0);
     for (QString& s : record()) s.clear();
   }
 
   bool next() override {
-    std::vector<QByteArray> fields;
-    if (!take(&fields)) return false;
+    if (!take()) return false;
     const size_t width = record().size();
     const qint64 number = recordNumber() + 1;
-    for (size_t i = width; i < fields.size(); ++i)
-      if (!fields[i].trimmed().isEmpty())
+    for (size_t i = width; i < taken_.size(); ++i)
+      if (!taken_[i].trimmed().isEmpty())
         throw SourceError(problem(QStringLiteral("record %1 has more fields than the first line "
                                                  "names (%2)")
                                       .arg(number)
                                       .arg(width)));
     for (size_t i = 0; i < width; ++i)
-      record()[i] = i < fields.size() ? decode(fields[i]) : QString();
+      record()[i] = i < taken_.size() ? decode(taken_[i]) : QString();
     setRecordNumber(number);
     return true;
   }
@@ -74,8 +71,12 @@ class CsvReader : public SourceReader {
   void start() {
     // Lenient about stray quotes; a quote still open at the end of the file is an error.
     parser_.restart();
-    ready_.clear();
-    fields_.clear();
+    bytes_.clear();
+    ends_.clear();
+    records_.clear();
+    nextRecord_ = 0;
+    taken_.clear();
+    recordFields_ = 0;
     tooWide_ = false;
     ended_ = false;
     failure_.clear();
@@ -91,17 +92,35 @@ class CsvReader : public SourceReader {
     }
   }
 
-  // The next complete record (the header first); false at the end of the file. A problem
-  // found while parsing ahead is raised once the records before it have been taken.
-  bool take(std::vector<QByteArray>* out) {
-    while (ready_.empty()) {
+  // Takes the next complete record (the header first) into taken_; false at the end of the
+  // file. A problem found while parsing ahead is raised once the records before it have been
+  // taken.
+  bool take() {
+    taken_.clear();
+    while (nextRecord_ == records_.size()) {
       if (!failure_.isEmpty()) throw SourceError(problem(failure_));
       if (ended_) return false;
+      dropTaken();
       parseBlock();
     }
-    *out = std::move(ready_.front());
-    ready_.pop_front();
+    const size_t first = nextRecord_ == 0 ? 0 : records_[nextRecord_ - 1];
+    for (size_t f = first; f < records_[nextRecord_]; ++f) {
+      const qsizetype from = f == 0 ? 0 : ends_[f - 1];
+      taken_.emplace_back(bytes_.constData() + from, ends_[f] - from);
+    }
+    ++nextRecord_;
     return true;
+  }
+
+  // Once every complete record is taken, only the fields of the record still being parsed stay.
+  void dropTaken() {
+    const size_t first = records_.empty() ? 0 : records_.back();
+    const qsizetype from = first == 0 ? 0 : ends_[first - 1];
+    bytes_.remove(0, from);
+    ends_.erase(ends_.begin(), ends_.begin() + static_cast<std::ptrdiff_t>(first));
+    for (qsizetype& end : ends_) end -= from;
+    records_.clear();
+    nextRecord_ = 0;
   }
 
   // Records are numbered from the header's 0, so completed_ is the number of the record that
@@ -137,23 +156,28 @@ class CsvReader : public SourceReader {
 
   static void onField(void* s, size_t length, void* data) {
     auto* self = static_cast<CsvReader*>(data);
-    if (self->fields_.size() >= kMaxFields) {
+    if (self->recordFields_ >= kMaxFields) {
       self->tooWide_ = true;
       return;
     }
-    self->fields_.emplace_back(static_cast<const char*>(s), static_cast<qsizetype>(length));
+    self->bytes_.append(static_cast<const char*>(s), static_cast<qsizetype>(length));
+    self->ends_.push_back(self->bytes_.size());
+    ++self->recordFields_;
   }
 
   static void onRecord(int, void* data) {
     auto* self = static_cast<CsvReader*>(data);
     if (self->tooWide_) return;  // the rest is not delivered
-    self->ready_.push_back(std::move(self->fields_));
-    self->fields_.clear();
+    self->records_.push_back(self->ends_.size());
+    self->recordFields_ = 0;
     ++self->completed_;
   }
 
   // UTF-8 when the bytes are, else the Windows code page spreadsheets write.
-  QString decode(const QByteArray& bytes) {
+  QString decode(QByteArrayView bytes) {
+    // ASCII reads alike in both, without a decoder.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0; }))
+      return QString::fromLatin1(bytes);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8.decode(bytes);
     if (!utf8.hasError()) return s;
@@ -180,8 +204,15 @@ class CsvReader : public SourceReader {
 
   std::unique_ptr<QIODevice> device_;
   Parser parser_;
-  std::deque<std::vector<QByteArray>> ready_;
-  std::vector<QByteArray> fields_;
+  // The fields parsed and not yet dropped, one after the other in one buffer: the records the
+  // last block completed, then the fields of the record still being parsed. ends_ holds where
+  // each field ends, records_ where each complete record's fields end (indexes into ends_).
+  QByteArray bytes_;
+  std::vector<qsizetype> ends_;
+  std::vector<size_t> records_;
+  size_t nextRecord_ = 0;              // the complete record to take next
+  std::vector<QByteArrayView> taken_;  // the fields of the record taken last, into bytes_
+  size_t recordFields_ = 0;            // fields of the record being parsed
   bool tooWide_ = false;
   bool ended_ = false;
   QString failure_;

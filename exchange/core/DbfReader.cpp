@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -148,6 +149,7 @@ const char* codePageOfDriver(int ldid) {
 constexpr int kFileHeader = 32;
 constexpr int kDescriptor = 32;
 constexpr char kTerminator = 0x0D;
+constexpr char kFirstPrintable = 0x20, kLastPrintable = 0x7E;
 
 int le16(const QByteArray& b, int at) {
   return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
@@ -283,6 +285,11 @@ class DbfReader : public SourceReader {
       decoder_ = QStringDecoder(cp, QStringDecoder::Flag::Stateless);
       if (!decoder_.isValid()) decoder_ = QStringDecoder();
     }
+    if (decoder_.isValid()) {
+      QByteArray printable;
+      for (char c = kFirstPrintable; c <= kLastPrintable; ++c) printable += c;
+      printableAlike_ = decoder_.decode(printable) == QString::fromLatin1(printable);
+    }
 
     const QByteArray descriptors = device_->read(headerLength - kFileHeader);
     if (descriptors.size() < headerLength - kFileHeader)
@@ -330,7 +337,10 @@ class DbfReader : public SourceReader {
   }
 
   QString decode(QByteArrayView bytes) {
-    if (!decoder_.isValid()) return QString::fromLatin1(bytes);
+    const auto printable = [](char c) { return c >= kFirstPrintable && c <= kLastPrintable; };
+    if (!decoder_.isValid() ||
+        (printableAlike_ && std::all_of(bytes.begin(), bytes.end(), printable)))
+      return QString::fromLatin1(bytes);
     return decoder_.decode(bytes);
   }
 
@@ -340,6 +350,9 @@ class DbfReader : public SourceReader {
   std::unique_ptr<QIODevice> device_;  // before the handle: shapelib reads it until closed
   std::unique_ptr<DBFInfo, Close> dbf_;
   QStringDecoder decoder_;  // invalid: Latin-1
+  // The code page reads the printable ASCII characters as themselves (most do; checked once,
+  // as a decoder says it): texts of those alone, most of a table, are read without it.
+  bool printableAlike_ = false;
   int records_ = 0;
   int physical_ = -1;
 };

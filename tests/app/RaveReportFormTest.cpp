@@ -1,6 +1,7 @@
 // The reports window: its DCF commands on the shared template runner, the filter status, the
 // cost type and the chart it opens.
 #include <QChart>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,10 +37,13 @@ class RaveReportFormTest : public AppTest {
     AppTest::SetUp();
     templates = dir.filePath(QStringLiteral("templates")) + u'/';
     for (const char* name : {"CashFlow", "CashFlowLW", "CashFlowTSD"})
-      writeFile(templates + name + ".rtm",
-                QStringLiteral("report \"%1\"\nband title height 0.3\n  text \"%1\" at 0 0\nend\n")
-                    .arg(QLatin1String(name))
-                    .toUtf8());
+      writeFile(
+          templates + name + ".rtm",
+          QStringLiteral("report \"%1\"\nband title height 0.6\n  text \"%1\" at 0 0\n"
+                         "  label ppLabel2 \"\" at 0 0.15\n  label ppLabel3 \"\" at 0 0.3\n"
+                         "  label ppLabel4 \"\" at 3 0.15\n  label ppLabel5 \"\" at 3 0.3\nend\n")
+              .arg(QLatin1String(name))
+              .toUtf8());
     appFolders().ReportTemplatesFolder = templates;
     auto& conn = database.db.connection();
     const qint64 project = insertRow(conn, "Project", {{"ProjectName", "North"}});
@@ -125,6 +129,11 @@ TEST_F(RaveReportFormTest, YearlyFlowCopiesTheSeamQualityAndTakesTheTemplateOfTh
     const char* title;
   } cases[] = {{1, "CashFlow"},   {6, "CashFlow"},    {11, "CashFlow"},    {7, "CashFlowLW"},
                {8, "CashFlowLW"}, {9, "CashFlowTSD"}, {10, "CashFlowTSD"}, {12, "CashFlowTSD"}};
+  // The labels of the shared runner's templates carry this window's titles and captions.
+  window->Edit3->setText(QStringLiteral("Herrin reserve"));
+  window->Edit4->setText(QStringLiteral("Spring study"));
+  window->SummaryCaption = QStringLiteral("Caption");
+  window->SummarySubCaption = QStringLiteral("Sub-caption");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     setArea(c.type, true);
@@ -132,6 +141,8 @@ TEST_F(RaveReportFormTest, YearlyFlowCopiesTheSeamQualityAndTakesTheTemplateOfTh
     EXPECT_TRUE(window->PrintDCFYearlyFlowClick());
     ASSERT_EQ(previews.size(), 1u);
     EXPECT_TRUE(previews[0].findText(QString::fromLatin1(c.title)));
+    for (const char* label : {"Herrin reserve", "Spring study", "Caption", "Sub-caption"})
+      EXPECT_TRUE(previews[0].findText(QString::fromLatin1(label))) << label;
     expectUndone();
   }
 
@@ -212,6 +223,61 @@ TEST_F(RaveReportFormTest, FilterStatusAndItsRemovalAfterTheSummary) {
   window->SetDCFFilterClick();
   EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Not Filtered"));
   EXPECT_TRUE(window->StatusBar1->isNormal("0"));
+}
+
+// The project report's preparation: the seam being checked shows in status panel 2 (panel 0
+// keeps the filter state), and a preparation that fails still ends with panel 1 counting the
+// current seam's areas before its error box.
+TEST_F(RaveReportFormTest, ProjectReportPreparationStatus) {
+  auto& conn = database.db.connection();
+  const qint64 tax = insertRow(conn, "Taxes", {{"TaxName", "Zone"}, {"RegionID", 1}});
+  const qint64 haul = insertRow(conn, "HaulCost", {{"HaulName", "Haul"}, {"RegionID", 1}});
+  const QVariant mmid = conn.scalar(QStringLiteral("SELECT MMID FROM MineModel"));
+  const QVariant project = conn.scalar(QStringLiteral("SELECT ProjectID FROM Project"));
+  const auto valid = [&](qint64 seamId, const char* name) {
+    return insertRow(conn, "Area",
+                     {{"ProjectID", project},
+                      {"SeamID", seamId},
+                      {"AreaName", name},
+                      {"MMID", mmid},
+                      {"TaxID", tax},
+                      {"HaulID", haul},
+                      {"Area", 10},
+                      {"OrgTonsCoal", 1000}});
+  };
+  const qint64 second =
+      insertRow(conn, "Seam", {{"ProjectID", project}, {"SeamName", "Pittsburgh"}});
+  valid(second, "P1");
+  valid(second, "P2");
+  insertRow(conn, "Seam", {{"ProjectID", project}, {"SeamName", "Kittanning"}});  // no areas
+  pd.SeamT.refresh();
+  pd.SeamT.first();
+  window->SelectPage(1);
+  window->SeamReportCB->setChecked(false);
+  window->RecalculateAreaCost = [] { return false; };
+  const QString filterState = window->StatusBar1->text("0");
+
+  // Herrin's area has no acres: the validation stops the report (lines, no box) after walking
+  // every seam.
+  window->PrintProjectSeamReport();
+  EXPECT_EQ(window->StatusBar1->text("2"), QStringLiteral("Kittanning"));
+  EXPECT_EQ(window->StatusBar1->text("0"), filterState);
+
+  // A valid project whose query text is missing: the preparation fails after the walks.
+  conn.exec(QStringLiteral("UPDATE Area SET Area = 10, OrgTonsCoal = 1000, MMID = %1, TaxID = "
+                           "%2, HaulID = %3")
+                .arg(mmid.toLongLong())
+                .arg(tax)
+                .arg(haul));
+  pd.AreaT.refresh();
+  mine.TaxesT.refresh();
+  mine.HaulCostT.refresh();
+  appFolders().SqlFolder = dir.filePath(QStringLiteral("nosql")) + u'/';
+  prompt.expect(PromptKind::Error, QStringLiteral("ProjectQuery.SQL"));
+  window->PrintProjectSeamReport();
+  EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join(u'\n').toStdString();
+  EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
+  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("Project/Seam Report Not Filtered"));
 }
 
 // The titles of a grid's shown columns, left to right.

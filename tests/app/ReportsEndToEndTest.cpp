@@ -23,6 +23,7 @@
 #include "platform/FieldValues.h"
 #include "reports/ChartingForm.h"
 #include "reports/DCFCalForm.h"
+#include "reports/ReportOutput.h"
 #include "reports/ReportPreview.h"
 #include "reports/SummarySetupForm.h"
 #include "support/Rows.h"
@@ -112,8 +113,16 @@ TEST_F(ReportsEndToEndTest, ASampleSeamIsValuedReportedToPdfAndChartedToSvg) {
   reports.SeamReportCB->setChecked(true);
   reports.Edit3->setText(QStringLiteral("Dodaruzi Ridge"));
   reports.Edit4->setText(QStringLiteral("Stockton seam resources"));
+  int asked = 0;  // "Output Options": the preview
+  setReportOutputChooser([&asked](ReportOutput* choice) {
+    ++asked;
+    choice->kind = ReportOutput::Kind::Preview;
+    return true;
+  });
   reports.PrintProjectSeamReportClick();
+  setReportOutputChooser({});
   setReportPreviewHandler({});
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(previews, 1);
   const QString report = pdfText(pdf);
   for (const char* expected : {"Dodaruzi Ridge", "Stockton seam resources", "Stockton",

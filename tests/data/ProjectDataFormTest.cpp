@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "data/AppState.h"
@@ -598,6 +599,37 @@ TEST_F(ProjectDataFormTest, AreasAndGroupingsCarryTheProjectOfTheirParent) {
   EXPECT_EQ(count(QStringLiteral("Groupings"),
                   QStringLiteral("GroupingsName = 'H' AND ProjectID = ?"), {project}),
             1);
+}
+
+TEST_F(ProjectDataFormTest, AnAreaTakesTheProjectItsSeamHasWhenPosted) {
+  const qint64 p = insert(QStringLiteral("Project"), {{"ProjectName", "P"}});
+  const qint64 q = insert(QStringLiteral("Project"), {{"ProjectName", "Q"}});
+  const qint64 seam = insert(QStringLiteral("Seam"), {{"ProjectID", p}});
+  const qint64 area = insert(QStringLiteral("Area"), {{"SeamID", seam}});
+  for (Dataset* ds : std::initializer_list<Dataset*>{&pd.ProjectT, &pd.SeamT, &pd.AreaT})
+    ds->open();
+  Database other;
+  other.setFolder(t.db.folder());
+  other.open();
+  // The seam moves between projects, through this handle and through another one.
+  const std::function<void()> moves[] = {
+      [] {},
+      [&] { sql().execute(QStringLiteral("UPDATE Seam SET ProjectID = ?"), {q}); },
+      [&] { other.connection().execute(QStringLiteral("UPDATE Seam SET ProjectID = ?"), {p}); },
+      [&] { sql().execute(QStringLiteral("UPDATE Seam SET ProjectID = ?"), {q}); },
+  };
+  int name = 0;
+  for (const auto& move : moves) {
+    move();
+    pd.AreaT.edit();
+    pd.AreaT[QStringLiteral("AreaName")].setAsString(QString::number(++name));
+    pd.AreaT.post();
+    const QVariant seamProject = sql().scalar(QStringLiteral("SELECT ProjectID FROM Seam"));
+    EXPECT_EQ(count(QStringLiteral("Area"), QStringLiteral("AreaID = ? AND ProjectID = ?"),
+                    {area, seamProject}),
+              1)
+        << "after move " << name;
+  }
 }
 
 // --- refusals and the summary ranges ------------------------------------------------------------

@@ -195,6 +195,10 @@ TEST_P(GeneratedSampleTest, CostIndexesAndTheIndexedColumnsAgree) {
 
 TEST_P(GeneratedSampleTest, OneProjectWithTwoOrThreeSeamsOfRealisticAreas) {
   ASSERT_EQ(count("SELECT COUNT(*) FROM Project"), 1);
+  // The thin-coal heading alone: the reports print "Less than " and "Less Than " before it.
+  const QString thin = conn->scalar("SELECT LessThanHeading FROM Project").toString();
+  EXPECT_FALSE(thin.isEmpty());
+  EXPECT_FALSE(thin.startsWith(QStringLiteral("less"), Qt::CaseInsensitive)) << qPrintable(thin);
   // The project's mining methods, as storing a project makes them.
   EXPECT_EQ(count("SELECT COUNT(*) FROM MineMethod"), 11);
   const QVariantList seams = column(*conn, "SELECT SeamID FROM Seam");

@@ -151,6 +151,8 @@ TEST(SourceReaderTest, DbfTextFollowsTheLanguageDriver) {
       {0x03, "\x8a", QStringLiteral("\u0160")},                          // Windows ANSI
       {0x26, "\x8f\xe0\xa8", QStringLiteral("\u041f\u0440\u0438")},      // Russian DOS
       {0x02, "\x81", QStringLiteral("\u00fc")},                          // DOS multilingual
+      {0x01, "Caf\x82 #8", QStringLiteral("Caf\u00e9 #8")},              // US DOS
+      {0x57, "Pitt #8 ~", QStringLiteral("Pitt #8 ~")},                  // plain ASCII
       {0x00, "\xe9\x80", QStringLiteral("\u00e9\u0080")},                // none: Latin-1
       {0xF0, "\xe9", QStringLiteral("\u00e9")},                          // unknown: Latin-1
   };
@@ -229,6 +231,37 @@ TEST(SourceReaderTest, CsvWithMarkQuotesAndLineBreaks) {
   table.open();
   EXPECT_EQ(table.recordCount(), 4);
   EXPECT_EQ(table[QStringLiteral("Note")].asString(), QStringLiteral("said \"ok\""));
+}
+
+TEST(SourceReaderTest, CsvRecordsReadWholeAcrossTheBlocksOfTheFile) {
+  // Records of every length, quoted fields with separators, quotes and line breaks, and one
+  // field longer than the blocks the file is read in, so that records and fields are cut at
+  // every kind of place.
+  QByteArray bytes = "Name,Note,Tons\r\n";
+  QStringList expected;
+  for (int i = 0; i < 4000; ++i) {
+    const QByteArray name = "Area " + QByteArray::number(i) + QByteArray(i % 37, 'x');
+    QByteArray note;
+    QString noteText;
+    switch (i % 4) {
+      case 0: break;
+      case 1:
+        note = "\"a, \"\"b\"\"\r\nc\"";
+        noteText = QStringLiteral("a, \"b\"\r\nc");
+        break;
+      case 2:
+        note = "Caf\xc3\xa9";
+        noteText = QStringLiteral("Caf\u00e9");
+        break;
+      default:
+        note = QByteArray(i == 2003 ? 40000 : i % 101, 'n');
+        noteText = QString::fromLatin1(note);
+    }
+    bytes += name + ',' + note + ',' + QByteArray::number(i) + ".5" + (i % 2 ? "\n" : "\r\n");
+    expected << QString::fromLatin1(name) + '|' + noteText + '|' + QString::number(i) + ".5";
+  }
+  const auto r = fromBytes(SourceKind::Csv, bytes);
+  EXPECT_EQ(records(*r), expected);
 }
 
 TEST(SourceReaderTest, CsvHeaderMustNameEveryColumnOnce) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/Sqlite.h"
@@ -89,4 +90,42 @@ TEST(SqliteTest, EveryKindOfValueBindsAsItsStorageClass) {
       EXPECT_EQ(std::signbit(held.value.toDouble()), std::signbit(k.value.toDouble()));
     }
   }
+}
+
+TEST(SqliteTest, AStatementKeptInASlotRunsAgainWithNothingBound) {
+  QTemporaryDir dir;
+  SqlConnection c(dir.path() + "/t.sqlite", SqlConnection::Mode::ReadWriteCreate);
+  c.exec(QStringLiteral("CREATE TABLE t (a, b)"));
+  const QString insert = QStringLiteral("INSERT INTO t (a, b) VALUES (?, ?)");
+  const int slot = c.statementSlot(insert);
+  EXPECT_EQ(c.statementSlot(insert), slot);
+  EXPECT_NE(c.statementSlot(QStringLiteral("SELECT 1")), slot);
+  {
+    SqlStatement st(c, slot);
+    st.bind(1, 1);
+    st.bind(2, 2);
+    st.step();
+    // While the slot's statement is in use, another of the same text is prepared apart.
+    SqlStatement nested(c, slot);
+    nested.bind(1, 3);
+    nested.step();
+  }
+  for (int a : {4, 5}) {
+    SqlStatement st(c, slot);
+    st.bind(1, a);  // b is left unbound: null, whatever the statement held before
+    st.step();
+  }
+  SqlStatement rows(c, QStringLiteral("SELECT a, ifnull(b, 'null') FROM t ORDER BY a"));
+  QStringList held;
+  while (rows.step()) held << rows.column(0).toString() + '|' + rows.column(1).toString();
+  EXPECT_EQ(held, QStringList({"1|2", "3|null", "4|null", "5|null"}));
+  // Every connection is told apart from the others, one at the same address included.
+  const quint64 serial = c.serial();
+  auto other =
+      std::make_unique<SqlConnection>(dir.path() + "/t.sqlite", SqlConnection::Mode::ReadWrite);
+  EXPECT_NE(other->serial(), serial);
+  const quint64 second = other->serial();
+  other.reset();
+  other = std::make_unique<SqlConnection>(dir.path() + "/t.sqlite", SqlConnection::Mode::ReadWrite);
+  EXPECT_NE(other->serial(), second);
 }

@@ -260,6 +260,54 @@ end
             doc.findText(QStringLiteral("Area"), 0)->baseline);
 }
 
+// A group's heading goes to the next page with its first row, a group's last row stays with the
+// group's footer and the report's last row with the summary. The title's height decides where
+// on the first page seam 1 (three rows) and seam 2 (one row) come.
+TEST_F(TemplateEngineTest, BandsThatBelongTogetherBeginTheNextPageTogether) {
+  const char text[] = R"(
+data Areas
+band title height %1
+end
+band groupheader SeamID height 0.3
+  text "Seam" at 0 0
+  field SeamID at 1 0
+end
+band detail Areas height 0.2
+  field AreaName at 0 0
+end
+band groupfooter SeamID height 0.25
+  text "Seam total" at 0 0
+end
+band summary height 0.3
+  text "Total" at 0 0
+end
+)";
+  const QStringList seam1 = {"Seam", "1", "Alder", "Beech", "Cedar", "Seam total"};
+  const QStringList seam2 = {"Seam", "2", "Dogwood", "Seam total", "Total"};
+  const struct {
+    double title;
+    QStringList page1, page2;
+  } cases[] = {
+      // Room for seam 2's heading but not its row.
+      {8.45, seam1, seam2},
+      // Room for seam 2's heading and row but not its footer and the summary.
+      {8.2, seam1, seam2},
+      // Room for seam 1's heading and rows but not its footer: its last row goes with it.
+      {9.0, {"Seam", "1", "Alder", "Beech"}, QStringList{"Cedar", "Seam total"} + seam2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const ReportDocument doc = run(QString::fromLatin1(text).arg(c.title).toUtf8().constData());
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(trimmedTexts(doc, 0), c.page1);
+    EXPECT_EQ(trimmedTexts(doc, 1), c.page2);
+    // The display list tells the bands of each page in order.
+    EXPECT_EQ(doc.pages[0].bands.front().kind, QStringLiteral("title"));
+    EXPECT_NE(doc.pages[0].bands.back().kind, QStringLiteral("groupheader"));
+    EXPECT_EQ(doc.pages[1].bands.back().kind, QStringLiteral("summary"));
+  }
+}
+
 TEST_F(TemplateEngineTest, FieldsOfOtherPipelinesReadTheirCurrentRow) {
   areas.open();
   areas.locate(QStringLiteral("AreaName"), {QStringLiteral("Cedar")});

@@ -197,6 +197,56 @@ TEST(TemplateReaderTest, AnythingWrongIsAnErrorNamingTheLine) {
   }
 }
 
+// A template that cannot be laid out on its page prints nothing readable: it is refused.
+TEST(TemplateReaderTest, TemplatesThatCannotFitTheirPageAreRefused) {
+  const struct {
+    const char* text;
+    int line;
+    const char* reason;
+  } cases[] = {
+      {"", 1, "the template has no band"},
+      {"report \"x\"\ndata P\n\n", 2, "the template has no band"},
+      {"page letter portrait\nmargins 5 0.5 4 0.5\nband title height 1\nend\n", 2,
+       "the margins leave no room on the 8.5 in by 11 in page"},
+      {"page legal landscape\nmargins 0.5 4 0.5 4.5\nband title height 1\nend\n", 2,
+       "the margins leave no room on the 14 in by 8.5 in page"},
+      {"band title height 1\n  text \"x\" at 6.5 0 width 1.1\nend\n", 2,
+       "the element reaches 7.6 in from the left margin, past the right margin at 7.5 in"},
+      {"band title height 1\n  text \"x\" at 7.5 0\nend\n", 2,
+       "the element reaches 7.5 in from the left margin, past the right margin at 7.5 in"},
+      {"band title height 1\n  line from 0 0.5 to 8 0.5\nend\n", 2,
+       "the element reaches 8 in from the left margin, past the right margin at 7.5 in"},
+      {"page letter landscape\nband title height 1\n  box at 0 0 width 10.2 height 1\nend\n", 3,
+       "the element reaches 10.2 in from the left margin, past the right margin at 10 in"},
+      {"data P\nband pageheader height 0.5\nend\nband detail P height 9.6\nend\n", 4,
+       "the band is 9.6 in high; with the page header and footer it is taller than the 10 in "
+       "between the margins"},
+      {"band pageheader height 6\nend\nband pagefooter height 4.5\nend\n", 1,
+       "the page header and footer are 10.5 in high together, taller than the 10 in between the "
+       "margins"},
+      {"data P\nband detail P height 0\n  field Name at 0 0\nend\n", 3,
+       "the band has no height to print this in"},
+      {"data P\nband detail P height 0\n  line from 0 0 to 1 0\nend\n", 3,
+       "the band has no height to print this in"},
+  };
+  for (const auto& c : cases) {
+    try {
+      parse(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const TemplateError& e) {
+      EXPECT_EQ(e.reason(), QString::fromLatin1(c.reason)) << c.text;
+      EXPECT_EQ(e.line(), c.line) << c.text;
+      EXPECT_EQ(e.text(), QStringLiteral("T.rtm, line %1: %2").arg(c.line).arg(c.reason));
+    }
+  }
+  // What does fit: elements up to the right margin, a band as tall as the room between the
+  // page bands, a band of no height that grows to hold its wrapped text.
+  EXPECT_NO_THROW(
+      parse("data P\nband pageheader height 0.5\nend\nband detail P height 9.5\n"
+            "  text \"x\" at 6.5 0 width 1\n  line from 0 0 to 7.5 0\nend\n"));
+  EXPECT_NO_THROW(parse("data P\nband detail P height 0\n  field Memo at 0 0 width 7 wrap\nend\n"));
+}
+
 TEST(TemplateReaderTest, FilesThatAreNoTemplatesNameTheFile) {
   QTemporaryDir dir;
   const QString missing = dir.filePath(QStringLiteral("Missing.rtm"));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QImage>
 #include <QLegend>
 #include <QLineSeries>
@@ -126,6 +127,14 @@ TEST_F(ChartingFormTest, EightCurvesOfTonsAgainstEndPriceOrderedByTons) {
   EXPECT_TRUE(y->categoriesLabels().contains("$30"));
   EXPECT_TRUE(x->categoriesLabels().contains("1,000"))
       << x->categoriesLabels().join(' ').toStdString();
+  // Every text in the built-in face of Arial's widths, whatever the machine has.
+  const auto resolved = [](const QFont& f) { return QFontInfo(f).family(); };
+  EXPECT_EQ(resolved(form.Chart()->titleFont()), "Liberation Sans");
+  EXPECT_EQ(resolved(form.Chart()->legend()->font()), "Liberation Sans");
+  for (const QCategoryAxis* axis : {x, y}) {
+    EXPECT_EQ(resolved(axis->titleFont()), "Liberation Sans");
+    EXPECT_EQ(resolved(axis->labelsFont()), "Liberation Sans");
+  }
 }
 
 TEST_F(ChartingFormTest, EmptyZeroAndClosingRangesGiveTheirPoints) {

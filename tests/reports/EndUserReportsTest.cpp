@@ -313,8 +313,11 @@ TEST(ReportDesignerTest, ValidateNamesTheLine) {
                         QStringLiteral("Mine"), {});
   EXPECT_TRUE(d.Validate().startsWith(QStringLiteral("Mine, line 2")))
       << d.Validate().toStdString();
+  // A template with nothing to print is no template.
   d.Editor->setPlainText(QStringLiteral("report \"x\"\n"));
-  EXPECT_TRUE(d.Validate().isEmpty());
+  EXPECT_EQ(d.Validate(), QStringLiteral("Mine, line 1: the template has no band"));
+  d.Editor->setPlainText(QStringLiteral("report \"x\"\nband title height 0.3\nend\n"));
+  EXPECT_TRUE(d.Validate().isEmpty()) << d.Validate().toStdString();
 }
 
 }  // namespace

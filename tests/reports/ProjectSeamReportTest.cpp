@@ -2,6 +2,8 @@
 // project/seam report's areas, and the project/seam report's layout.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include "data/CalcErrorList.h"
@@ -13,7 +15,9 @@
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 #include "reports/DCFTonsByPrice.h"
+#include "reports/ReportOutput.h"
 #include "reports/ReportPreparation.h"
+#include "reports/ReportPreview.h"
 #include "reports/ReportPrjForm.h"
 #include "support/GlobalsScope.h"
 #include "support/Rows.h"
@@ -295,6 +299,56 @@ TEST_F(ReportPartsTest, ProjectSeamReportLayout) {
   EXPECT_FALSE(projectDoc.findText("Herrin"));
   EXPECT_TRUE(projectDoc.findText("Project memo text.", 0));
   EXPECT_TRUE(projectDoc.findText("Quarnel 2003 -- 2.14.66nx -- Cash Cost"));
+}
+
+// The report goes through "Output Options" (the preview, the printer, or a PDF, RTF or text
+// file; the printer's dialog is not run here); a cancelled choice prints nothing.
+TEST_F(ReportPartsTest, ProjectSeamReportGoesWhereTheUserChooses) {
+  open();
+  TSeamCalcu calc(pd, mine);
+  calc.ResourceTable[0] = {150000, 5250, 2680, 157930, 100, 0, 0, 0, 0};
+  ProjectSeamReportInputs in;
+  in.title = QStringLiteral("Reserve Study");
+  in.seamName = QStringLiteral("Herrin");
+  TReportPrjForm form;
+  form.SeamReport = true;
+  QTemporaryDir tmp;
+  std::vector<ReportOutput> answers;
+  int asked = 0;
+  setReportOutputChooser([&](ReportOutput* choice) {
+    ++asked;
+    if (answers.empty()) return false;
+    *choice = answers.front();
+    answers.erase(answers.begin());
+    return true;
+  });
+  std::vector<ReportDocument> previews;
+  setReportPreviewHandler([&](const ReportDocument& d) { previews.push_back(d); });
+
+  EXPECT_FALSE(form.Print(in, calc));  // cancelled
+  EXPECT_TRUE(previews.empty());
+  const QString pdf = tmp.filePath(QStringLiteral("seam.pdf"));
+  const QString txt = tmp.filePath(QStringLiteral("seam.txt"));
+  const QString rtf = tmp.filePath(QStringLiteral("seam.rtf"));
+  answers = {{ReportOutput::Kind::Preview, {}},
+             {ReportOutput::Kind::File, pdf},
+             {ReportOutput::Kind::File, txt},
+             {ReportOutput::Kind::File, rtf}};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(form.Print(in, calc)) << i;
+  EXPECT_EQ(asked, 5);
+  ASSERT_EQ(previews.size(), 1u);
+  EXPECT_TRUE(previews[0].findText(QStringLiteral("Seam Report"), 0));
+  const auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_TRUE(read(pdf).startsWith("%PDF-"));
+  EXPECT_TRUE(read(txt).contains("Resource Break-down"));
+  EXPECT_TRUE(read(txt).contains("157,930"));
+  EXPECT_TRUE(read(rtf).startsWith("{\\rtf1"));
+  EXPECT_TRUE(read(rtf).contains("Recoverable Resource Calculations"));
+  setReportOutputChooser({});
+  setReportPreviewHandler({});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 #include "data/AppState.h"
@@ -226,6 +227,24 @@ TEST_F(TemplateReportsTest, CashFlowReportsShowTheAreasYears) {
     ASSERT_EQ(previews.size(), 1u);
     const ReportDocument& doc = previews.front();
     expectNothingCut(doc);
+    // Every caption of the area's results prints a figure the run stored beside it (the net
+    // present value, which no run stores, is not offered).
+    for (const char* caption :
+         {"Threshold price ($/ton):", "Rate of return (%):", "Market price ($/ton):",
+          "Hurdle rate (%):", "Salvage value of the equipment at the end of the LPU ($):"}) {
+      int page = 0;
+      while (page < doc.pageCount() && !doc.findText(QString::fromLatin1(caption), page)) ++page;
+      const TextItem* label = doc.findText(QString::fromLatin1(caption), page);
+      ASSERT_TRUE(label) << caption;
+      int figures = 0;
+      for (const TextItem* t : doc.texts(page))
+        if (std::abs(t->baseline - label->baseline) < 0.01 && t->x > label->x + label->width &&
+            t->x < label->x + label->width + 2.5 && t->text.contains(QRegularExpression("\\d")))
+          ++figures;
+      EXPECT_EQ(figures, 1) << caption;
+    }
+    for (const TextItem* t : doc.texts())
+      EXPECT_FALSE(t->text.contains(QStringLiteral("Net present value"))) << t->text.toStdString();
 
     const Dataset& area = project().AreaT;
     const QString keep = qEnvironmentVariable("QUARNEL_REPORT_OUTPUT");
@@ -453,8 +472,15 @@ TEST_F(TemplateReportsTest, EveryInstalledTemplateAndSqlTextIsSound) {
   const QStringList files = templates.entryList({QStringLiteral("*.rtm")}, QDir::Files);
   EXPECT_GE(files.size(), 6);
   const PipelineResolver offered = DataModulePipelines(mine(), project());
+  // The template guide lists every installed template.
+  QFile guide(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../docs/REPORT-TEMPLATES.md"));
+  ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+  const QString listed = QString::fromUtf8(guide.readAll());
   for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
+    EXPECT_TRUE(listed.contains(QStringLiteral("| `%1` |").arg(file)) ||
+                listed.contains(QStringLiteral("`%1`,").arg(file)) ||
+                listed.contains(QStringLiteral(", `%1` |").arg(file)));
     try {
       const ReportTemplate t = ReportTemplate::load(templates.filePath(file));
       EXPECT_FALSE(t.title.isEmpty());

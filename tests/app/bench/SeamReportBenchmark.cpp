@@ -33,6 +33,7 @@
 #include "engine/DCFCalculatorFixture.h"
 #include "platform/Sqlite.h"
 #include "reportkit/ReportRender.h"
+#include "reports/ReportOutput.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportPrjForm.h"
 #include "widgets/PageControl.h"
@@ -136,8 +137,14 @@ struct ReportSetup {
       renderPages(doc);
       previews.push_back(doc);
     });
+    // "Output Options": the preview.
+    setReportOutputChooser([](ReportOutput* choice) {
+      choice->kind = ReportOutput::Kind::Preview;
+      return true;
+    });
   }
   ~ReportSetup() {
+    setReportOutputChooser({});
     setReportPreviewHandler({});
     window.reset();
     modelForm.reset();
