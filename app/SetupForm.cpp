@@ -38,6 +38,7 @@
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
@@ -243,7 +244,7 @@ void TSetupForm::buildRegionsPage(QWidget* page) {
   RegionNavigator = new DatasetNavigator(page);
   RegionNavigator->setObjectName(QStringLiteral("RegionNavigator"));
   if (TQuarnelDataForm* m = instances().QuarnelDataForm) {
-    if (Field* f = m->RegionT.findField(QStringLiteral("RegionName")))
+    if (Field* f = m->RegionT.findField(db::Region::RegionName))
       f->setDisplayLabel(QStringLiteral("Region\\Mine Data Groups"));
     RegionGrid->setDataset(&m->RegionT);
     RegionNavigator->setDataset(&m->RegionT);
@@ -452,7 +453,7 @@ void TSetupForm::loadSettings() {
   AppState& s = appState();
   StayOnTopCB->setChecked(key.value(QStringLiteral("StayOnTop"), false).toBool());
   s.defaultPrepPlantCostText =
-      key.value(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText).toString();
+      key.value(db::MineData::PrepPlantCost, s.defaultPrepPlantCostText).toString();
   BackupBeforeReportsCB->setChecked(
       key.value(QStringLiteral("BackupBeforeReports"), false).toBool());
   s.rememberedBackupFolder =
@@ -475,7 +476,7 @@ void TSetupForm::saveSettings() const {
   RegistryKey key(RegistryRoot::CurrentUser, QString::fromLatin1(kSettingsKey));
   const AppState& s = appState();
   key.setValue(QStringLiteral("StayOnTop"), StayOnTopCB->isChecked());
-  key.setValue(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText);
+  key.setValue(db::MineData::PrepPlantCost, s.defaultPrepPlantCostText);
   key.setValue(QStringLiteral("BackupBeforeReports"), BackupBeforeReportsCB->isChecked());
   key.setValue(QStringLiteral("BackupFolder"), s.rememberedBackupFolder);
   key.setValue(QStringLiteral("LastBackup"), LastBackupLabel->text());
@@ -586,8 +587,8 @@ namespace {
 
 // Fills a list with every row's name and its paired list with the row's key, in table order,
 // and chooses the first entry.
-void fillList(QComboBox* list, QStringList& ids, Dataset& table, const char* keyField,
-              const char* nameField) {
+void fillList(QComboBox* list, QStringList& ids, Dataset& table, const QString& keyField,
+              const QString& nameField) {
   list->clear();
   ids.clear();
   table.forEachRow([&] {
@@ -604,15 +605,15 @@ void TSetupForm::FillRegionFilterLists() {
   if (!DatabaseIsOpen || !m) return;
   if (!m->RegionT.active()) m->RegionT.open();
   for (int i = Wages; i <= Equipment; ++i)
-    fillList(FilterCB[i], FilterIds[i], m->RegionT, "RegionID", "RegionName");
+    fillList(FilterCB[i], FilterIds[i], m->RegionT, db::Region::RegionID, db::Region::RegionName);
   storeFilterChoices();
 }
 
 void TSetupForm::FillEquipTypeFilterList() {
   TQuarnelDataForm* m = instances().QuarnelDataForm;
   if (!m || !m->EquipTypeT.active()) return;
-  fillList(FilterCB[EquipmentType], FilterIds[EquipmentType], m->EquipTypeT, "EquipTypeID",
-           "EquipTypeName");
+  fillList(FilterCB[EquipmentType], FilterIds[EquipmentType], m->EquipTypeT,
+           db::Equipment::EquipTypeID, db::Equipment::EquipTypeName);
   storeFilterChoices();
 }
 

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr MiningMethod kMethods[] = {
     {"Contour Strip", 1},   {"Dragline", 2},        {"Mountain Top", 3},
     {"Truck && Shovel", 4}, {"Continous Miner", 5}, {"Longwall", 6},
-    {"Auger", 7},           {"TS && Dragline", 9},  {"Highwall", 11},
+    {"Auger", 7},           {"TS && Dragline", 9},  {"Highwall", 11},  // not a schema name
 };
 
 constexpr unsigned typesOf(std::initializer_list<int> types) {
@@ -28,38 +29,38 @@ constexpr unsigned kPrimary = kAllTypes & ~kSecondary;
 
 // The fields shown only for some mine types; a cost-indexed twin follows its base field.
 struct FieldRule {
-  const char* field;
+  QString field;
   unsigned shownFor;
 };
-constexpr FieldRule kFieldRules[] = {
-    {"AveInSeamC", kPrimary},
-    {"AveInSeamP", kPrimary},
-    {"PropInsurance", kPrimary},
-    {"ProfessService", kPrimary},
-    {"ReclamationPro", kPrimary},
-    {"RailLoadOutCost", kPrimary},
-    {"PartingRecoverWash", kPrimary},
-    {"CoalRecoverWash", kPrimary},
-    {"FHP", kPrimary},
-    {"FHP2nd", kPrimary},
-    {"FHP3rd", kPrimary},
-    {"ExploreResCost", kPrimary},
-    {"CoalDensity", kPrimary},
-    {"PartDensity", kPrimary},
-    {"AllowUserPrepPlantCost", kPrimary},
-    {"PrepPlantCost", kPrimary},
-    {"UsePrepPlant", kPrimary},
-    {"PrepPlantName", kPrimary},
-    {"TaxName", kPrimary},
-    {"HaulName", kPrimary},
-    {"DWWP", kPrimary},
-    {"DWYP", kAllTypes & ~typesOf({8})},
-    {"DWYA", kAllTypes & ~typesOf({8})},
-    {"HoistCostHour", typesOf({5, 6})},
-    {"StripRatio", typesOf({1, 2, 3, 4, 9})},
-    {"RawTonsUnitShift", typesOf({0})},
-    {"ExplosivesOver", typesOf({4, 9, 10, 12})},
-    {"OSpreadShift", typesOf({4, 9, 10, 12})},
+const FieldRule kFieldRules[] = {
+    {db::MineData::AveInSeamC, kPrimary},
+    {db::MineData::AveInSeamP, kPrimary},
+    {db::MineData::PropInsurance, kPrimary},
+    {db::MineData::ProfessService, kPrimary},
+    {db::MineData::ReclamationPro, kPrimary},
+    {db::MineData::RailLoadOutCost, kPrimary},
+    {db::MineData::PartingRecoverWash, kPrimary},
+    {db::MineData::CoalRecoverWash, kPrimary},
+    {db::MineData::FHP, kPrimary},
+    {db::MineData::FHP2nd, kPrimary},
+    {db::MineData::FHP3rd, kPrimary},
+    {db::MineData::ExploreResCost, kPrimary},
+    {db::MineData::CoalDensity, kPrimary},
+    {db::MineData::PartDensity, kPrimary},
+    {db::MineData::AllowUserPrepPlantCost, kPrimary},
+    {db::MineData::PrepPlantCost, kPrimary},
+    {db::MineData::UsePrepPlant, kPrimary},
+    {db::MineData::PrepPlantName, kPrimary},
+    {db::MineData::TaxName, kPrimary},
+    {db::MineData::HaulName, kPrimary},
+    {db::MineData::DWWP, kPrimary},
+    {db::MineData::DWYP, kAllTypes & ~typesOf({8})},
+    {db::MineData::DWYA, kAllTypes & ~typesOf({8})},
+    {db::MineData::HoistCostHour, typesOf({5, 6})},
+    {db::MineData::StripRatio, typesOf({1, 2, 3, 4, 9})},
+    {db::MineData::RawTonsUnitShift, typesOf({0})},
+    {db::MineData::ExplosivesOver, typesOf({4, 9, 10, 12})},
+    {db::MineData::OSpreadShift, typesOf({4, 9, 10, 12})},
     {"TSDStripRatioField", typesOf({9, 10, 12})},
 };
 
@@ -71,16 +72,16 @@ bool typeIn(unsigned mask, int mineType) {
 void addSection(TQuarnelDataForm& data, int mineType, bool withAssumptions) {
   Dataset& sections = data.MineDataMM2T;
   sections.append();
-  setInteger(sections, "MMID", integer(data.MMT, "MMID"));
-  setInteger(sections, "MineTypeID", mineType);
+  setInteger(sections, db::MineDataMM::MMID, integer(data.MMT, db::MineModel::MMID));
+  setInteger(sections, db::MineDataMM::MineTypeID, mineType);
   sections.post();
   if (!withAssumptions) return;
-  const int section = integer(sections, "MineDataMMID");
+  const int section = integer(sections, db::MineDataMM::MineDataMMID);
   Dataset& assumptions = data.MineDataTTT;
   CursorRestore keep(assumptions);  // closed again when it was closed
   if (!assumptions.active()) assumptions.open();
   assumptions.append();
-  setInteger(assumptions, "MineDataMMID", section);
+  setInteger(assumptions, db::MineData::MineDataMMID, section);
   assumptions.post();
 }
 
@@ -94,8 +95,7 @@ bool AssumptionFieldVisible(const QString& field, int mineType) {
   QString base = field;
   if (base.startsWith(QLatin1String("CIS"), Qt::CaseInsensitive)) base = base.mid(3);
   for (const FieldRule& r : kFieldRules)
-    if (base.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0)
-      return typeIn(r.shownFor, mineType);
+    if (base.compare(r.field, Qt::CaseInsensitive) == 0) return typeIn(r.shownFor, mineType);
   return true;
 }
 
@@ -111,7 +111,7 @@ void ApplyMiningMethod(TQuarnelDataForm& data, int mineType) {
     sections.first();
     sections.edit();
   }
-  setInteger(sections, "MineTypeID", mineType);
+  setInteger(sections, db::MineDataMM::MineTypeID, mineType);
   sections.post();
 
   if (mineType == 6 && sections.recordCount() == 1) addSection(data, 8, false);
@@ -135,8 +135,8 @@ double EffectiveStripRatio(TQuarnelDataForm& data) {
   for (sections.first(); !sections.eof(); sections.next()) {
     if (assumptions.isEmpty()) continue;
     assumptions.first();
-    coal += num(assumptions, "PSpreadShift");
-    overburden += num(assumptions, "OSpreadShift");
+    coal += num(assumptions, db::MineData::PSpreadShift);
+    overburden += num(assumptions, db::MineData::OSpreadShift);
   }
   return coal == 0 ? 0 : overburden / coal;
 }

@@ -189,7 +189,7 @@ const Schema& Schema::builtIn() {
     Schema schema = parse(QString::fromUtf8(kSchemaText));
     // The report designer's data dictionary is made from the tables it describes.
     for (SchemaDatabase& d : schema.databases_) {
-      if (d.name != QLatin1String("project")) continue;
+      if (d.name != QLatin1String("project")) continue;  // not a schema name
       for (auto& [table, row] : reportDictionaryRows(d))
         for (SchemaTable& t : d.tables)
           if (t.structure.name.compare(table, Qt::CaseInsensitive) == 0) t.rows.push_back(row);
@@ -206,7 +206,7 @@ const SchemaDatabase& Schema::database(const QString& name) const {
 }
 
 const SchemaTable* Schema::projectTable(const QString& name) const {
-  return database("project").table(name);
+  return database("project").table(name);  // not a schema name
 }
 
 void Schema::createDatabase(const QString& kind, const QString& folder) const {
