@@ -11,6 +11,7 @@
 #include "app/HelpService.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
 #include "widgets/DbControl.h"
@@ -65,16 +66,27 @@ TArrangeESPForm::~TArrangeESPForm() { closeQueries(); }
 TArrangeESPForm::ModeInfo TArrangeESPForm::mode() const {
   switch (ArrangeMode) {
     case HourlyEmployees:
-      return {&mineData_.PEmLOGrpQ, &mineData_.PEmLOGrpT, "PEmployeeName",
-              "PEmployLOID",        "PELOGrpID",          "Hourly Employees"};
+      return {&mineData_.PEmLOGrpQ,
+              &mineData_.PEmLOGrpT,
+              db::PEmployLOGrp::PEmployeeName,
+              db::PEmployLOGrp::PEmployLOID,
+              db::PEmployLOGrp::PELOGrpID,
+              "Hourly Employees"};
     case Equipment:
-      return {&mineData_.EquipLOQ, &mineData_.EquipLOT, "EquipName",
-              "EquipGrpID",        "EquipLOID",         "Equipment"};
+      return {
+          &mineData_.EquipLOQ,         &mineData_.EquipLOT,        db::EquipmentLO::EquipName,
+          db::EquipmentLO::EquipGrpID, db::EquipmentLO::EquipLOID, "Equipment"  // not a schema name
+      };
     case Areas:
-      return {&projects_.AreaSortQ, &projects_.AreaT, "AreaName", "SeamID", "AreaID", "Area"};
+      return {&projects_.AreaSortQ, &projects_.AreaT, db::Area::AreaName,
+              db::Area::SeamID,     db::Area::AreaID, "Area"};  // not a schema name
     default:
-      return {&mineData_.SEmLOGrpQ, &mineData_.SEmLOGrpT, "SEmployeeName",
-              "SEmployLOID",        "SELOGrpID",          "Salaried Employees"};
+      return {&mineData_.SEmLOGrpQ,
+              &mineData_.SEmLOGrpT,
+              db::SEmployLOGrp::SEmployeeName,
+              db::SEmployLOGrp::SEmployLOID,
+              db::SEmployLOGrp::SELOGrpID,
+              "Salaried Employees"};
   }
 }
 
@@ -124,12 +136,12 @@ void TArrangeESPForm::OkBtnClick() {
     if (editing(t)) t.post();
     ControlsOff quiet(t);
     CursorRestore keep(t, CursorRestore::Position | CursorRestore::CancelEdit);
-    const QString keys = QString::fromLatin1(m.parentKey) + u';' + QString::fromLatin1(m.ownKey);
+    const QString keys = m.parentKey + u';' + m.ownKey;
     for (int i = 0; i < OwnKeys.size(); ++i) {
       // Keys are compared as numbers: the list holds them as decimal text.
       if (!t.locate(keys, {ParentKeys[i].toLongLong(), OwnKeys[i].toLongLong()})) continue;
       t.edit();
-      setInteger(t, "SortingCode", 5 * i);
+      setInteger(t, db::Area::SortingCode, 5 * i);
       t.post();
     }
   });

@@ -63,9 +63,9 @@ class TArrangeESPForm : public QDialog {
   struct ModeInfo {
     Dataset* query;
     Dataset* table;  // the linked table of the same rows, written through its rules
-    const char* shown;
-    const char* parentKey;
-    const char* ownKey;
+    QString shown;
+    QString parentKey;
+    QString ownKey;
     const char* status;
   };
   ModeInfo mode() const;

@@ -43,7 +43,7 @@ TCalendarForm::TCalendarForm(QWidget* parent) : QDialog(parent) {
   YearSpin->setToolTip(QStringLiteral("Increase or decrease years"));
   spinners->addWidget(new QLabel(QStringLiteral("Month"), this), 0, 0);
   spinners->addWidget(MonthSpin, 0, 1);
-  spinners->addWidget(new QLabel(QStringLiteral("Year"), this), 0, 2);
+  spinners->addWidget(new QLabel(QStringLiteral("Year"), this), 0, 2);  // not a schema name
   spinners->addWidget(YearSpin, 0, 3);
   layout->addLayout(spinners);
 

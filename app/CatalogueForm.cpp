@@ -22,6 +22,7 @@
 #include "app/ModalWindow.h"
 #include "data/FormPosition.h"
 #include "data/Globals.h"
+#include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
@@ -324,8 +325,8 @@ void TQuarnelDataBasesForm::prepareCatalogueFields() {
       if (&t.field(i) == f) return grid_->datasetModel()->columnOf(i);
     return -1;
   };
-  Field* name = t.findField(QStringLiteral("DbName"));
-  Field* path = t.findField(QStringLiteral("DbPath"));
+  Field* name = t.findField(db::DatabaseOfDB::DbName);
+  Field* path = t.findField(db::DatabaseOfDB::DbPath);
   if (!name || !path) return;
   if (name->displayLabel().isEmpty()) name->setDisplayLabel(QStringLiteral("Database Name"));
   if (path->displayLabel().isEmpty()) path->setDisplayLabel(QStringLiteral("Database Path"));

@@ -18,6 +18,7 @@
 #include "app/OptionsForms.h"
 #include "data/CostIndices.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
 #include "platform/NumberFormat.h"
 #include "reports/RegistryPlacement.h"
@@ -48,9 +49,9 @@ Nav* navigator(QWidget* parent, const char* name, Nav::Buttons buttons) {
 }
 
 // The window's own column titles, set on its views before their columns are fitted.
-void setTitles(DataGrid* grid, std::initializer_list<std::pair<const char*, const char*>> titles) {
+void setTitles(DataGrid* grid, std::initializer_list<std::pair<QString, const char*>> titles) {
   for (const auto& [field, title] : titles)
-    grid->datasetModel()->setFieldTitle(QString::fromLatin1(field), QString::fromLatin1(title));
+    grid->datasetModel()->setFieldTitle(field, QString::fromLatin1(title));
 }
 
 // The calculated percent changes are shown rounded to hundredths; what is stored keeps every
@@ -163,17 +164,16 @@ void TCostIndexingSystemForm::BindData() {
   bound_ = true;
   // Titles first: the columns are fitted to them.
   CategoryGrid->setDataset(&m->CalculatedCCIT);
-  CategoryGrid->setShownFields({QStringLiteral("CCIName")});
+  CategoryGrid->setShownFields({db::CalculatedCCI::CCIName});
   CategoryGrid->setKeepColumnsFitted(true);
   CategoryNavigator->setDataset(&m->CalculatedCCIT);
   PpiGrid->setDataset(&m->PpiT);
-  setTitles(PpiGrid, {{"BeginValue", "Beginning Value"},
-                      {"EndValue", "Ending Value"},
-                      {"PPIWeighting", "PPI Weighting"}});
-  PpiGrid->setShownFields({QStringLiteral("CCIID"), QStringLiteral("PPIName"),
-                           QStringLiteral("BeginYear"), QStringLiteral("BeginValue"),
-                           QStringLiteral("EndYear"), QStringLiteral("EndValue"),
-                           QStringLiteral("PPIWeighting")});
+  setTitles(PpiGrid, {{db::Ppi::BeginValue, "Beginning Value"},
+                      {db::Ppi::EndValue, "Ending Value"},
+                      {db::Ppi::PPIWeighting, "PPI Weighting"}});
+  PpiGrid->setShownFields({db::Ppi::CCIID, db::Ppi::PPIName, db::Ppi::BeginYear,
+                           db::Ppi::BeginValue, db::Ppi::EndYear, db::Ppi::EndValue,
+                           db::Ppi::PPIWeighting});
   PpiGrid->setKeepColumnsFitted(true);
   PpiNavigator->setDataset(&m->PpiT);
   CalculatedGrid->setDataset(&m->CalculatedCCIT);
@@ -183,7 +183,7 @@ void TCostIndexingSystemForm::BindData() {
     for (int c = 0; c < grid->datasetModel()->columnCount(); ++c)
       grid->setItemDelegateForColumn(c, nullptr);
     const Field* f = m->CalculatedCCIT.active()
-                         ? m->CalculatedCCIT.findField(QStringLiteral("CalculatedPPI"))
+                         ? m->CalculatedCCIT.findField(db::CalculatedCCI::CalculatedPPI)
                          : nullptr;
     const int c = f ? grid->datasetModel()->columnOf(fieldIndex(m->CalculatedCCIT, *f)) : -1;
     if (c >= 0) grid->setItemDelegateForColumn(c, rounded);
@@ -191,7 +191,7 @@ void TCostIndexingSystemForm::BindData() {
   connect(CalculatedGrid->datasetModel(), &QAbstractItemModel::modelReset, CalculatedGrid,
           placeRounded);
   placeRounded();
-  CalculatedGrid->setShownFields({QStringLiteral("CCIName"), QStringLiteral("CalculatedPPI")});
+  CalculatedGrid->setShownFields({db::CalculatedCCI::CCIName, db::CalculatedCCI::CalculatedPPI});
   CalculatedGrid->setKeepColumnsFitted(true);
   CalculatedNavigator->setDataset(&m->CalculatedCCIT);
   auto mark = std::make_shared<Bookmark>();

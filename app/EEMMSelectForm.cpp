@@ -16,6 +16,7 @@
 #include "app/HelpService.h"
 #include "app/Placement.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
@@ -31,7 +32,8 @@ constexpr int kHelpContext = 10;
 constexpr char kNothingToDrag[] = "Can NOT drag and drop. There is no data in table to drag!";
 const char* const kCaptions[3] = {"Drag and Drop Salaried Employees",
                                   "Drag and Drop Hourly Employees", "Drag and Drop Equipment"};
-const char* const kKeys[3] = {"SEmployeeID", "PEmployeeID", "EquipID"};
+const QString kKeys[3] = {db::SalariedEmp::SEmployeeID, db::ProductionEmp::PEmployeeID,
+                          db::Equipment::EquipID};
 
 Dataset* sourceOf(TQuarnelDataForm& m, int kind) {
   Dataset* sources[3] = {&m.SEmployeeT, &m.PEmployeeT, &m.EquipT};
@@ -132,10 +134,14 @@ void TEEMMSelectForm::BindDataModule(TQuarnelDataForm& mineData) {
   top->addWidget(help);
   layout->addLayout(top);
   static const QStringList kColumns[3] = {
-      {"SEmployeeID", "Rate", "SEmployeeName", "UpDateDate"},
-      {"PEmployeeID", "GradeName", "PEmployeeName", "Rate", "Reference", "UpDateDate"},
-      {"EquipID", "UnitCost", "DepTerm", "EquipName", "RandM", "FandL", "UsableLife",
-       "UpDateDate"}};
+      {db::SalariedEmp::SEmployeeID, db::ProductionEmp::Rate, db::SalariedEmp::SEmployeeName,
+       db::Equipment::UpDateDate},
+      {db::ProductionEmp::PEmployeeID, db::ProductionEmp::GradeName,
+       db::ProductionEmp::PEmployeeName, db::ProductionEmp::Rate, db::ProductionEmp::Reference,
+       db::Equipment::UpDateDate},
+      {db::Equipment::EquipID, db::Equipment::UnitCost, db::Equipment::DepTerm,
+       db::Equipment::EquipName, db::Equipment::RandM, db::Equipment::FandL,
+       db::Equipment::UsableLife, db::Equipment::UpDateDate}};
   const char* const hints[3] = {
       "Select Employee, then drag and drop on the employee grid.",
       "Select Employee, then drag and drop on the employee grid.",

@@ -17,6 +17,7 @@
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/Prompt.h"
 #include "reports/EndUserReports.h"
 #include "reports/ReportExplorerForm.h"
@@ -39,19 +40,19 @@ const char* const kNote[] = {
     ""};
 
 // The ranges grid shows these columns only.
-const QStringList kRangeColumns = {QStringLiteral("FirstValue"),
-                                   QStringLiteral("SecondValue"),
-                                   QStringLiteral("Auger"),
-                                   QStringLiteral("CS"),
-                                   QStringLiteral("DL"),
-                                   QStringLiteral("MT"),
-                                   QStringLiteral("TS"),
-                                   QStringLiteral("CM"),
-                                   QStringLiteral("LW"),
-                                   QStringLiteral("HW"),
-                                   QStringLiteral("TSD"),
-                                   QStringLiteral("Total"),
-                                   QStringLiteral("PercentCoalTons")};
+const QStringList kRangeColumns = {db::SummaryRanges::FirstValue,
+                                   db::SummaryRanges::SecondValue,
+                                   db::SummaryRanges::Auger,
+                                   db::SummaryRanges::CS,
+                                   db::SummaryRanges::DL,
+                                   db::SummaryRanges::MT,
+                                   db::SummaryRanges::TS,
+                                   db::SummaryRanges::CM,
+                                   db::SummaryRanges::LW,
+                                   db::SummaryRanges::HW,
+                                   db::SummaryRanges::TSD,
+                                   db::SummaryRanges::Total,
+                                   db::SummaryRanges::PercentCoalTons};
 
 void showOnly(DataGrid* grid, const QStringList& fields) {
   Dataset* ds = grid->dataset();
@@ -156,7 +157,7 @@ bool TEndUserReportForm::event(QEvent* e) {
 
 void TEndUserReportForm::FormActivate() {
   Button1->setVisible(!UseReportExplorer || UseReportExplorer());
-  showOnly(SummaryGrid, {QStringLiteral("SummaryName")});
+  showOnly(SummaryGrid, {db::Summary::SummaryName});
   showOnly(RangesGrid, kRangeColumns);
   SummaryGrid->fitColumnsToContents();
   RangesGrid->fitColumnsToContents();

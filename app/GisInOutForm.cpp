@@ -36,6 +36,7 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
 #include "exchange/core/AreaSeamImport.h"
 #include "exchange/core/ExchangeError.h"
@@ -406,7 +407,7 @@ QWidget* TGisInOutForm::buildAdvancedPage() {
     if (!pd || !active_ || !pd->SchemasT.active() || pd->SchemasT.isEmpty()) return;
     if (SchemaNotes->property("loading").toBool()) return;
     if (!editing(pd->SchemasT)) pd->SchemasT.edit();
-    setText(pd->SchemasT, "SchemaLayout", SchemaNotes->toPlainText());
+    setText(pd->SchemasT, db::Schemas::SchemaLayout, SchemaNotes->toPlainText());
   });
   return page;
 }
@@ -570,18 +571,20 @@ void TGisInOutForm::bindSchemaTables(bool on) {
   }
   for (Dataset* ds : schemaTables(*pd))
     if (!ds->active()) ds->open();
-  showOnly(pd->SchemasT, {QStringLiteral("SchemaName")});
-  pd->SchemasT[QStringLiteral("SchemaName")].setDisplayLabel(QStringLiteral("Schema Name"));
-  pd->SchemaAdvancedT[QStringLiteral("AdvnacedType")].setDisplayLabel(QStringLiteral("Item"));
-  showOnly(pd->SchemaLineT, {QStringLiteral("SchemaLine")});
-  showOnly(pd->SchemaAdvancedT, {QStringLiteral("AdvnacedType")});
-  showOnly(pd->SchemaAdLayoutT, {QStringLiteral("DBFfieldName"), QStringLiteral("DBFEqualsValue"),
-                                 QStringLiteral("TypeID"), QStringLiteral("Name")});
-  pd->SchemaAdLayoutT[QStringLiteral("DBFfieldName")].setDisplayLabel(QStringLiteral("Field Name"));
-  pd->SchemaAdLayoutT[QStringLiteral("DBFEqualsValue")].setDisplayLabel(
+  showOnly(pd->SchemasT, {db::Schemas::SchemaName});
+  pd->SchemasT[db::Schemas::SchemaName].setDisplayLabel(QStringLiteral("Schema Name"));
+  pd->SchemaAdvancedT[db::SchemaAdvanced::AdvnacedType].setDisplayLabel(QStringLiteral("Item"));
+  showOnly(pd->SchemaLineT, {db::SchemaLine::SchemaLine});
+  showOnly(pd->SchemaAdvancedT, {db::SchemaAdvanced::AdvnacedType});
+  showOnly(pd->SchemaAdLayoutT,
+           {db::SchemaAdLayout::DBFfieldName, db::SchemaAdLayout::DBFEqualsValue,
+            db::SchemaAdLayout::TypeID, db::SchemaAdLayout::Name});
+  pd->SchemaAdLayoutT[db::SchemaAdLayout::DBFfieldName].setDisplayLabel(
+      QStringLiteral("Field Name"));
+  pd->SchemaAdLayoutT[db::SchemaAdLayout::DBFEqualsValue].setDisplayLabel(
       QStringLiteral("Equals Value"));
-  pd->SchemaAdLayoutT[QStringLiteral("TypeID")].setDisplayLabel(QStringLiteral("Type ID"));
-  pd->SchemaLineT[QStringLiteral("SchemaLine")].setDisplayLabel(QStringLiteral("Schema Line Item"));
+  pd->SchemaAdLayoutT[db::SchemaAdLayout::TypeID].setDisplayLabel(QStringLiteral("Type ID"));
+  pd->SchemaLineT[db::SchemaLine::SchemaLine].setDisplayLabel(QStringLiteral("Schema Line Item"));
   for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd->SchemasT);
   SchemaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -595,8 +598,8 @@ void TGisInOutForm::bindSchemaTables(bool on) {
   attached_.push_back(pd->notices.ShowAdvancedPickList.attach([this] { fillPickList(); }));
   const auto showNotes = [this, pd] {
     SchemaNotes->setProperty("loading", true);
-    SchemaNotes->setPlainText(pd->SchemasT.isEmpty() ? QString()
-                                                     : text(pd->SchemasT, "SchemaLayout"));
+    SchemaNotes->setPlainText(
+        pd->SchemasT.isEmpty() ? QString() : text(pd->SchemasT, db::Schemas::SchemaLayout));
     SchemaNotes->setProperty("loading", false);
   };
   attached_.push_back(pd->SchemasT.afterScroll.attach([showNotes](Dataset&) { showNotes(); }));

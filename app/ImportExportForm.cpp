@@ -28,6 +28,7 @@
 #include "data/Globals.h"
 #include "data/Messages.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
 #include "exchange/core/ExchangeError.h"
 #include "exchange/core/MineModelExchange.h"
@@ -180,7 +181,7 @@ void TImportExportForm::bindModels(bool on) {
   if (!on || !mine || !mine->MMT.active()) return;
   models_ = new DatasetModel(&mine->MMT, this);
   ModelList->setModel(models_);
-  const int field = fieldIndex(mine->MMT, "ModelName");
+  const int field = fieldIndex(mine->MMT, db::MineModel::ModelName);
   ModelList->setModelColumn(std::max(0, models_->columnOf(field)));
   models_->setSelectionModel(ModelList->selectionModel());
   ModelNavigator->setDataset(&mine->MMT);
@@ -261,7 +262,7 @@ void TImportExportForm::ExportBtnClick() {
   };
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    ex.Export(integer(mine->MMT, "MMID"), file);
+    ex.Export(integer(mine->MMT, db::MineModel::MMID), file);
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
     CommentList->addItems(ex.comments);

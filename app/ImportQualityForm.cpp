@@ -23,6 +23,7 @@
 #include "app/ModalWindow.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
+#include "data/SchemaNames.h"
 #include "exchange/core/ImportSchemaLine.h"
 #include "exchange/core/ImportSchemas.h"
 #include "exchange/core/ImportSourceTable.h"
@@ -277,21 +278,21 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
         static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
     if (!ds->active() && pd_.ProjectT.active()) ds->open();
   if (pd_.IQSchemaT.active()) {
-    showOnly(pd_.IQSchemaT, {QStringLiteral("IQName")});
-    showOnly(pd_.IQSchemaFRT, {QStringLiteral("IQLine")});
-    showOnly(pd_.IQSchemaRecRelT, {QStringLiteral("DBFFieldName"), QStringLiteral("DBFFieldValue"),
-                                   QStringLiteral("AreaTableFilter")});
+    showOnly(pd_.IQSchemaT, {db::IQSchemaRecRel::IQName});
+    showOnly(pd_.IQSchemaFRT, {db::IQSchemaFR::IQLine});
+    showOnly(pd_.IQSchemaRecRelT,
+             {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,
+              db::IQSchemaRecRel::AreaTableFilter});
     const struct {
       Dataset* ds;
-      const char* field;
+      QString field;
       const char* label;
-    } labels[] = {{&pd_.IQSchemaT, "IQName", "Schema Name"},
-                  {&pd_.IQSchemaFRT, "IQLine", "Field Relationship"},
-                  {&pd_.IQSchemaRecRelT, "DBFFieldName", "Import Field"},
-                  {&pd_.IQSchemaRecRelT, "DBFFieldValue", "Record Value"},
-                  {&pd_.IQSchemaRecRelT, "AreaTableFilter", "Area Filter"}};
-    for (const auto& l : labels)
-      (*l.ds)[QString::fromLatin1(l.field)].setDisplayLabel(QString::fromLatin1(l.label));
+    } labels[] = {{&pd_.IQSchemaT, db::IQSchema::IQName, "Schema Name"},
+                  {&pd_.IQSchemaFRT, db::IQSchemaFR::IQLine, "Field Relationship"},
+                  {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldName, "Import Field"},
+                  {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldValue, "Record Value"},
+                  {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::AreaTableFilter, "Area Filter"}};
+    for (const auto& l : labels) (*l.ds)[l.field].setDisplayLabel(QString::fromLatin1(l.label));
     for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd_.IQSchemaT);
     bind(LineGrid, &pd_.IQSchemaFRT);
     bind(RecordGrid, &pd_.IQSchemaRecRelT);
@@ -460,7 +461,7 @@ void TImportQualityForm::AcceptRecordClick() {
 
 void TImportQualityForm::ViewResultsClick() {
   if (!pd_.IQSchemaRecRelT.active() || pd_.IQSchemaRecRelT.isEmpty()) return;
-  const QString filter = pd_.IQSchemaRecRelT[QStringLiteral("AreaTableFilter")].asString();
+  const QString filter = pd_.IQSchemaRecRelT[db::IQSchemaRecRel::AreaTableFilter].asString();
   Notebook->setTabEnabled(resultsPage_, true);
   Notebook->setCurrentIndex(resultsPage_);
   try {
@@ -472,12 +473,10 @@ void TImportQualityForm::ViewResultsClick() {
     prompts().error(QString::fromUtf8(e.what()));
   }
   showOnly(pd_.AreaTT,
-           {QStringLiteral("AreaID"), QStringLiteral("AreaName"), QStringLiteral("Area"),
-            QStringLiteral("OrgTonsCoal"), QStringLiteral("Partings"), QStringLiteral("MineLife"),
-            QStringLiteral("HaulName"), QStringLiteral("HaulID"), QStringLiteral("TaxName"),
-            QStringLiteral("TaxID"), QStringLiteral("ModelName"), QStringLiteral("MMID"),
-            QStringLiteral("CoalBedName"), QStringLiteral("TaxingDistrict"),
-            QStringLiteral("SortingCode")});
+           {db::Area::AreaID, db::Area::AreaName, db::Area::Area, db::Area::OrgTonsCoal,
+            db::Area::Partings, db::Area::MineLife, db::Area::HaulName, db::Area::HaulID,
+            db::Area::TaxName, db::Area::TaxID, db::Area::ModelName, db::Area::MMID,
+            db::Area::CoalBedName, db::Area::TaxingDistrict, db::Area::SortingCode});
   bind(ResultGrid, &pd_.AreaTT);
 }
 

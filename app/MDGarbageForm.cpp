@@ -32,15 +32,19 @@ namespace {
 
 constexpr char kPlacementSection[] = "MDGarbageForm\\";
 
-const char* const kCategoryCaptions[] = {"Haul Cost",         "Taxes", "Hourly Employee",
-                                         "Salaried Employee", "Wages", "Equipment"};
+const char* const kCategoryCaptions[] = {
+    "Haul Cost",       "Taxes",  // not a schema name
+    "Hourly Employee", "Salaried Employee",
+    "Wages",     // not a schema name
+    "Equipment"  // not a schema name
+};
 const char* const kPageCaptions[] = {"Select Baggage Collection",
                                      "Haul Cost",
-                                     "Taxes",
+                                     "Taxes",  // not a schema name
                                      "H Employee",
                                      "S Employee",
-                                     "Wages",
-                                     "Equipment"};
+                                     "Wages",       // not a schema name
+                                     "Equipment"};  // not a schema name
 
 constexpr char kIntroduction[] =
     "1.  Step one -- Introduction\n\n"

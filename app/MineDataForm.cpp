@@ -33,6 +33,7 @@
 #include "data/FormPosition.h"
 #include "data/Messages.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "reportkit/ListReport.h"
@@ -59,21 +60,27 @@ struct Folder {
 const std::vector<Folder>& folders() {
   static const std::vector<Folder> f{
       {"Haul Cost", {"Haul Cost Entry", "Haul Cost Report"}, QStyle::SP_ArrowRight},
-      {"Taxes", {"Tax Data Entry", "Tax Report"}, QStyle::SP_FileDialogDetailedView},
-      {"Equipment", {"Equipment Entry", "Equipment Report"}, QStyle::SP_DriveHDIcon},
+      {"Taxes",  // not a schema name
+       {"Tax Data Entry", "Tax Report"},
+       QStyle::SP_FileDialogDetailedView},
+      {"Equipment",  // not a schema name
+       {"Equipment Entry", "Equipment Report"},
+       QStyle::SP_DriveHDIcon},
       {"Employees",
        {"Hourly Employees Entry", "Hourly Report", "Salaried Employee Entry", "Salaried Report"},
        QStyle::SP_DirHomeIcon},
-      {"Wages", {"Wage Schedules Entry", "Wage Report"}, QStyle::SP_FileDialogListView},
+      {"Wages",  // not a schema name
+       {"Wage Schedules Entry", "Wage Report"},
+       QStyle::SP_FileDialogListView},
   };
   return f;
 }
 
 const char* const kPageNames[TMineDataForm::kPageCount] = {"Haul Cost",
                                                            "Haul Cost Report",
-                                                           "Taxes",
+                                                           "Taxes",  // not a schema name
                                                            "Taxes Report",
-                                                           "Equipment",
+                                                           "Equipment",  // not a schema name
                                                            "Equipment Report",
                                                            "Production Employees",
                                                            "Production Report",
@@ -84,13 +91,16 @@ const char* const kPageNames[TMineDataForm::kPageCount] = {"Haul Cost",
 
 // The key and name field of each pair of pages; the name leads the grid of the entry page.
 struct PageFields {
-  const char* key;
-  const char* name;
+  QString key;
+  QString name;
 };
 const PageFields kPageFields[6] = {
-    {"HaulID", "HaulName"},           {"TaxID", "TaxName"},
-    {"EquipID", "EquipName"},         {"PEmployeeID", "PEmployeeName"},
-    {"SEmployeeID", "SEmployeeName"}, {"WagesID", "GradeName"}};
+    {db::MineData::HaulID, db::MineData::HaulName},
+    {db::Taxes::TaxID, db::Taxes::TaxName},
+    {db::Equipment::EquipID, db::Equipment::EquipName},
+    {db::ProductionEmp::PEmployeeID, db::ProductionEmp::PEmployeeName},
+    {db::SalariedEmp::SEmployeeID, db::SalariedEmp::SEmployeeName},
+    {db::ProductionEmp::WagesID, db::ProductionEmp::GradeName}};
 
 // ReadOnly shows text, Figure a number or an amount (calculated and looked-up values).
 enum class Kind { Text, Number, ReadOnly, Figure, Check, Date, Life };
@@ -99,7 +109,7 @@ enum class Kind { Text, Number, ReadOnly, Figure, Check, Date, Life };
 enum class TaxUse { None, Dcf, Both, Area };
 
 struct FieldSpec {
-  const char* field;
+  QString field;
   const char* label;
   Kind kind;
   TaxUse use = TaxUse::None;
@@ -125,127 +135,141 @@ std::vector<FieldGroup> entryFields(int pair) {
   switch (pair) {
     case 0:
       return {{nullptr,
-               {{"HaulName", "Name:", Kind::Text},
-                {"HaulID", "Haul ID:", Kind::ReadOnly},
-                {"FixedCost", "Fixed Cost $:", Kind::Number},
-                {"VarCost", "Variable Cost $:", Kind::Number},
-                {"Distance", "Distance miles:", Kind::Number},
-                {"HaulCost", "Haul Cost $:", Kind::Figure},
-                {"CISFixedCost", "CIS Fixed Cost $:", Kind::Figure},
-                {"CISVarCost", "CIS Variable Cost $:", Kind::Figure},
-                {"UpDateDate", "Date of Information:", Kind::Date}}}};
+               {{db::HaulCost::HaulName, "Name:", Kind::Text},
+                {db::HaulCost::HaulID, "Haul ID:", Kind::ReadOnly},
+                {db::HaulCost::FixedCost, "Fixed Cost $:", Kind::Number},
+                {db::HaulCost::VarCost, "Variable Cost $:", Kind::Number},
+                {db::HaulCost::Distance, "Distance miles:", Kind::Number},
+                {db::HaulCost::HaulCost, "Haul Cost $:", Kind::Figure},
+                {db::HaulCost::CISFixedCost, "CIS Fixed Cost $:", Kind::Figure},
+                {db::HaulCost::CISVarCost, "CIS Variable Cost $:", Kind::Figure},
+                {db::Taxes::UpDateDate, "Date of Information:", Kind::Date}}}};
     case 1:
-      return {
-          {nullptr,
-           {{"TaxName", "Name of Tax Zone:", Kind::Text, B}, {"TaxID", "Tax ID:", Kind::ReadOnly}}},
-          {"Royalties",
-           {{"FedRoyalU", "Federal Underground %:", Kind::Number, B},
-            {"FedRoyalS", "Federal Surface %:", Kind::Number, B},
-            {"StateRoyalU", "State Underground %:", Kind::Number, B},
-            {"StateRoyalS", "State Surface %:", Kind::Number, B},
-            {"RoyalU24", "Private Underground %:", Kind::Number, B},
-            {"RoyalS36", "Private Surface %:", Kind::Number, B},
-            {"Acquistion", "Acquisition $/ton:", Kind::Number, B}}},
-          {"Property Taxes",
-           {{"PropReal", "Real Property Rate %:", Kind::Number, B},
-            {"PropRealPer100", "Real Property per $100:", Kind::Number, B},
-            {"PropTan", "Tangible per $100:", Kind::Number, B},
-            {"TangValueRate", "Tangible Valuation %:", Kind::Number, B},
-            {"StateMineral", "Mineral Valuation %:", Kind::Number, B},
-            {"MineralPer100", "Mineral per $100:", Kind::Number, D}}},
-          {"Sales and Severance",
-           {{"StateSales", "State Sales %:", Kind::Number, B},
-            {"CountySales", "County Sales %:", Kind::Number, B},
-            {"StateServance", "Severance %:", Kind::Number, B},
-            {"StateAdVel", "Ad Valorem %:", Kind::Number, B},
-            {"StateFlat", "Other Flat $/ton:", Kind::Number, B}}},
-          {"Health and Environmental",
-           {{"BlackLungU", "Black Lung Underground:", Kind::Number, B},
-            {"MaxBlackLungU", "Black Lung Und. Maximum:", Kind::Number, B},
-            {"BlackLungS", "Black Lung Surface:", Kind::Number, B},
-            {"MaxBlackLungS", "Black Lung Surf. Maximum:", Kind::Number, B},
-            {"SMCRAU", "SMCRA Underground $:", Kind::Number, B},
-            {"SMCRAS", "SMCRA Surface $:", Kind::Number, B}}},
-          {"Income and Other",
-           {{"MarketTon", "Contract/Ton $:", Kind::Number, A},
-            {"StateIncome", "State Income %:", Kind::Number, D},
-            {"FedTax", "Federal Income %:", Kind::Number, D},
-            {"CapStock", "Capital Stock %:", Kind::Number, D},
-            {"DepletionCoal", "Depletion %:", Kind::Number, D},
-            {"Value2Years", "Developed Valuation $:", Kind::Number, D},
-            {"ValueIn2Years", "Undeveloped Valuation $:", Kind::Number, B},
-            {"UpDateDate", "Date of Information:", Kind::Date}}}};
+      return {{nullptr,
+               {{db::Taxes::TaxName, "Name of Tax Zone:", Kind::Text, B},
+                {db::Taxes::TaxID, "Tax ID:", Kind::ReadOnly}}},
+              {"Royalties",
+               {{db::Taxes::FedRoyalU, "Federal Underground %:", Kind::Number, B},
+                {db::Taxes::FedRoyalS, "Federal Surface %:", Kind::Number, B},
+                {db::Taxes::StateRoyalU, "State Underground %:", Kind::Number, B},
+                {db::Taxes::StateRoyalS, "State Surface %:", Kind::Number, B},
+                {db::Taxes::RoyalU24, "Private Underground %:", Kind::Number, B},
+                {db::Taxes::RoyalS36, "Private Surface %:", Kind::Number, B},
+                {db::Taxes::Acquistion, "Acquisition $/ton:", Kind::Number, B}}},
+              {"Property Taxes",
+               {{db::Taxes::PropReal, "Real Property Rate %:", Kind::Number, B},
+                {db::Taxes::PropRealPer100, "Real Property per $100:", Kind::Number, B},
+                {db::Taxes::PropTan, "Tangible per $100:", Kind::Number, B},
+                {db::Taxes::TangValueRate, "Tangible Valuation %:", Kind::Number, B},
+                {db::Taxes::StateMineral, "Mineral Valuation %:", Kind::Number, B},
+                {db::Taxes::MineralPer100, "Mineral per $100:", Kind::Number, D}}},
+              {"Sales and Severance",
+               {{db::Taxes::StateSales, "State Sales %:", Kind::Number, B},
+                {db::Taxes::CountySales, "County Sales %:", Kind::Number, B},
+                {db::Taxes::StateServance, "Severance %:", Kind::Number, B},
+                {db::Taxes::StateAdVel, "Ad Valorem %:", Kind::Number, B},
+                {db::Taxes::StateFlat, "Other Flat $/ton:", Kind::Number, B}}},
+              {"Health and Environmental",
+               {{db::Taxes::BlackLungU, "Black Lung Underground:", Kind::Number, B},
+                {db::Taxes::MaxBlackLungU, "Black Lung Und. Maximum:", Kind::Number, B},
+                {db::Taxes::BlackLungS, "Black Lung Surface:", Kind::Number, B},
+                {db::Taxes::MaxBlackLungS, "Black Lung Surf. Maximum:", Kind::Number, B},
+                {db::Taxes::SMCRAU, "SMCRA Underground $:", Kind::Number, B},
+                {db::Taxes::SMCRAS, "SMCRA Surface $:", Kind::Number, B}}},
+              {"Income and Other",
+               {{db::Taxes::MarketTon, "Contract/Ton $:", Kind::Number, A},
+                {db::Taxes::StateIncome, "State Income %:", Kind::Number, D},
+                {db::Taxes::FedTax, "Federal Income %:", Kind::Number, D},
+                {db::Taxes::CapStock, "Capital Stock %:", Kind::Number, D},
+                {db::Taxes::DepletionCoal, "Depletion %:", Kind::Number, D},
+                {db::Taxes::Value2Years, "Developed Valuation $:", Kind::Number, D},
+                {db::Taxes::ValueIn2Years, "Undeveloped Valuation $:", Kind::Number, B},
+                {db::Taxes::UpDateDate, "Date of Information:", Kind::Date}}}};
     case 2:
       return {{nullptr,
-               {{"EquipName", "Name:", Kind::Text},
-                {"EquipID", "Equipment ID:", Kind::ReadOnly},
-                {"UnitCost", "Unit Cost $:", Kind::Number},
-                {"RandM", "Repair and Maintenance $/hr:", Kind::Number},
-                {"FandL", "Fuel and Lube $/hr:", Kind::Number},
-                {"CISUnitCost", "CIS Unit Cost $:", Kind::Figure},
-                {"CISRandM", "CIS Repair and Maintenance $/hr:", Kind::Figure},
-                {"CISFandL", "CIS Fuel and Lube $/hr:", Kind::Figure},
-                {"UsableLife", "Years for Depreciation:", Kind::Life},
-                {"Facilities", "Surface Facilities", Kind::Check},
-                {"UpDateDate", "Date of Information:", Kind::Date}}}};
+               {{db::Equipment::EquipName, "Name:", Kind::Text},
+                {db::Equipment::EquipID, "Equipment ID:", Kind::ReadOnly},
+                {db::Equipment::UnitCost, "Unit Cost $:", Kind::Number},
+                {db::Equipment::RandM, "Repair and Maintenance $/hr:", Kind::Number},
+                {db::Equipment::FandL, "Fuel and Lube $/hr:", Kind::Number},
+                {db::Equipment::CISUnitCost, "CIS Unit Cost $:", Kind::Figure},
+                {db::Equipment::CISRandM, "CIS Repair and Maintenance $/hr:", Kind::Figure},
+                {db::Equipment::CISFandL, "CIS Fuel and Lube $/hr:", Kind::Figure},
+                {db::Equipment::UsableLife, "Years for Depreciation:", Kind::Life},
+                {db::Equipment::Facilities, "Surface Facilities", Kind::Check},
+                {db::Taxes::UpDateDate, "Date of Information:", Kind::Date}}}};
     case 3:
       return {{nullptr,
-               {{"PEmployeeName", "Employee Category:", Kind::Text},
-                {"PEmployeeID", "Employee ID:", Kind::ReadOnly},
-                {"Mechanic", "Mechanic", Kind::Check},
-                {"GradeName", "Grade Name:", Kind::ReadOnly},
-                {"Rate", "Rate $/hr:", Kind::Figure},
-                {"Reference", "Reference:", Kind::ReadOnly},
-                {"UpDateDate", "Date of Information:", Kind::Date},
-                {"WagesUpDateDate", "Wages Date:", Kind::ReadOnly}}}};
+               {{db::ProductionEmp::PEmployeeName, "Employee Category:", Kind::Text},
+                {db::ProductionEmp::PEmployeeID, "Employee ID:", Kind::ReadOnly},
+                {db::ProductionEmp::Mechanic, "Mechanic", Kind::Check},  // not a schema name
+                {db::ProductionEmp::GradeName, "Grade Name:", Kind::ReadOnly},
+                {db::ProductionEmp::Rate, "Rate $/hr:", Kind::Figure},
+                {db::ProductionEmp::Reference, "Reference:", Kind::ReadOnly},
+                {db::ProductionEmp::UpDateDate, "Date of Information:", Kind::Date},
+                {db::ProductionEmp::WagesUpDateDate, "Wages Date:", Kind::ReadOnly}}}};
     case 4:
       return {{nullptr,
-               {{"SEmployeeName", "Type Employee:", Kind::Text},
-                {"SEmployeeID", "Employee ID:", Kind::ReadOnly},
-                {"Rate", "Yearly Wage Rate:", Kind::Number},
-                {"CISRate", "CIS Yearly Wage Rate:", Kind::Figure},
-                {"UpDateDate", "Date of Information:", Kind::Date}}}};
+               {{db::SalariedEmp::SEmployeeName, "Type Employee:", Kind::Text},
+                {db::SalariedEmp::SEmployeeID, "Employee ID:", Kind::ReadOnly},
+                {db::Wages::Rate, "Yearly Wage Rate:", Kind::Number},
+                {db::Wages::CISRate, "CIS Yearly Wage Rate:", Kind::Figure},
+                {db::Taxes::UpDateDate, "Date of Information:", Kind::Date}}}};
     default: break;
   }
   return {{nullptr,
-           {{"GradeName", "Grade Name:", Kind::Text},
-            {"Reference", "Reference:", Kind::Text},
-            {"GradeCode", "Grade Code:", Kind::Number},
-            {"WagesID", "Wages ID:", Kind::ReadOnly},
-            {"Rate", "Base Rate:", Kind::Number},
-            {"CISRate", "CIS Base Rate:", Kind::Figure},
-            {"UpDateDate", "Date of Information:", Kind::Date}}}};
+           {{db::Wages::GradeName, "Grade Name:", Kind::Text},
+            {db::Wages::Reference, "Reference:", Kind::Text},
+            {db::Wages::GradeCode, "Grade Code:", Kind::Number},
+            {db::Wages::WagesID, "Wages ID:", Kind::ReadOnly},
+            {db::Wages::Rate, "Base Rate:", Kind::Number},
+            {db::Wages::CISRate, "CIS Base Rate:", Kind::Figure},
+            {db::Taxes::UpDateDate, "Date of Information:", Kind::Date}}}};
 }
 
 struct ListView {
   const char* name;
-  std::vector<const char*> columns;
+  std::vector<QString> columns;
 };
 
 const std::vector<ListView>& listViews(int pair) {
   static const std::vector<ListView> views[6] = {
-      {{"Default Report", {"HaulID", "HaulName", "FixedCost", "VarCost", "Distance", "HaulCost"}}},
+      {{"Default Report",
+        {db::MineData::HaulID, db::MineData::HaulName, db::HaulCost::FixedCost,
+         db::HaulCost::VarCost, db::HaulCost::Distance, db::HaulCost::HaulCost}}},
       {{"Royality Rates",
-        {"TaxID", "TaxName", "RoyalU24", "RoyalS36", "StateRoyalU", "StateRoyalS", "FedRoyalU",
-         "FedRoyalS"}},
+        {db::Taxes::TaxID, db::Taxes::TaxName, db::Taxes::RoyalU24, db::Taxes::RoyalS36,
+         db::Taxes::StateRoyalU, db::Taxes::StateRoyalS, db::Taxes::FedRoyalU,
+         db::Taxes::FedRoyalS}},
        {"Property",
-        {"TaxID", "TaxName", "PropReal", "PropTan", "PropRealPer100", "MineralPer100",
-         "StateMineral", "TangValueRate"}},
+        {db::Taxes::TaxID, db::Taxes::TaxName, db::Taxes::PropReal, db::Taxes::PropTan,
+         db::Taxes::PropRealPer100, db::Taxes::MineralPer100, db::Taxes::StateMineral,
+         db::Taxes::TangValueRate}},
        {"Sales Tax",
-        {"TaxID", "TaxName", "StateSales", "StateServance", "StateMineral", "StateAdVel",
-         "StateFlat"}},
+        {db::Taxes::TaxID, db::Taxes::TaxName, db::Taxes::StateSales, db::Taxes::StateServance,
+         db::Taxes::StateMineral, db::Taxes::StateAdVel, db::Taxes::StateFlat}},
        {"Health and environmental",
-        {"TaxID", "TaxName", "BlackLungU", "BlackLungS", "SMCRAU", "SMCRAS", "MarketTon"}}},
-      {{"Default", {"EquipID", "EquipName", "UnitCost", "UsableLife"}}},
+        {db::Taxes::TaxID, db::Taxes::TaxName, db::Taxes::BlackLungU, db::Taxes::BlackLungS,
+         db::Taxes::SMCRAU, db::Taxes::SMCRAS, db::Taxes::MarketTon}}},
       {{"Default",
-        {"PEmployeeID", "PEmployeeName", "GradeName", "GradeCode", "Rate", "Reference",
-         "Mechanic"}},
+        {db::Equipment::EquipID, db::Equipment::EquipName, db::Equipment::UnitCost,
+         db::Equipment::UsableLife}}},
+      {{"Default",
+        {db::ProductionEmp::PEmployeeID, db::ProductionEmp::PEmployeeName,
+         db::ProductionEmp::GradeName, db::ProductionEmp::GradeCode, db::ProductionEmp::Rate,
+         db::ProductionEmp::Reference, db::ProductionEmp::Mechanic}},
        {"By Grad Name",
-        {"GradeName", "PEmployeeID", "PEmployeeName", "GradeCode", "Rate", "Reference",
-         "Mechanic"}}},
-      {{"Default", {"SEmployeeID", "SEmployeeName", "Rate"}}},
-      {{"Default", {"WagesID", "GradeName", "GradeCode", "Rate", "Reference"}},
-       {"by Grade Name", {"GradeName", "WagesID", "Rate", "GradeCode", "Reference"}}},
+        {db::ProductionEmp::GradeName, db::ProductionEmp::PEmployeeID,
+         db::ProductionEmp::PEmployeeName, db::ProductionEmp::GradeCode, db::ProductionEmp::Rate,
+         db::ProductionEmp::Reference, db::ProductionEmp::Mechanic}}},
+      {{"Default",
+        {db::SalariedEmp::SEmployeeID, db::SalariedEmp::SEmployeeName, db::ProductionEmp::Rate}}},
+      {{"Default",
+        {db::ProductionEmp::WagesID, db::ProductionEmp::GradeName, db::ProductionEmp::GradeCode,
+         db::ProductionEmp::Rate, db::ProductionEmp::Reference}},
+       {"by Grade Name",
+        {db::ProductionEmp::GradeName, db::ProductionEmp::WagesID, db::ProductionEmp::Rate,
+         db::ProductionEmp::GradeCode, db::ProductionEmp::Reference}}},
   };
   return views[pair];
 }
@@ -463,8 +487,8 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setDataset(ds);
   // The tax grid is narrow beside the tax fields: names only.
-  QStringList shown{QString::fromLatin1(kPageFields[pair].name)};
-  if (pair != 1) shown << QString::fromLatin1(kPageFields[pair].key);
+  QStringList shown{kPageFields[pair].name};
+  if (pair != 1) shown << kPageFields[pair].key;
   grid->setShownFields(shown);
   grid->setKeepColumnsFitted(true);
   Grids[page] = grid;
@@ -512,7 +536,7 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
       }
     };
     for (const FieldSpec& f : g.fields) {
-      const QString name = QString::fromLatin1(f.field);
+      const QString& name = f.field;
       QWidget* control = nullptr;
       DbControl* bound = nullptr;
       switch (f.kind) {
@@ -541,7 +565,7 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
             e->setToolTip(QStringLiteral("Click to pick the date"));
             e->installEventFilter(this);
             dateEdits_[page] = e;
-          } else if (page == 3 && qstrcmp(f.field, "GradeName") == 0) {
+          } else if (page == 3 && f.field == db::ProductionEmp::GradeName) {
             e->setToolTip(QStringLiteral("Click to pick the wage grade"));
             e->installEventFilter(this);
             gradeEdit_ = e;
@@ -643,7 +667,7 @@ QStringList TMineDataForm::ListColumns(int page, int view) {
   const std::vector<ListView>& views = listViews(page / 2);
   QStringList out;
   if (view < 0 || view >= static_cast<int>(views.size())) return out;
-  for (const char* c : views[static_cast<size_t>(view)].columns) out << QString::fromLatin1(c);
+  for (const QString& c : views[static_cast<size_t>(view)].columns) out << c;
   return out;
 }
 
@@ -699,7 +723,7 @@ void TMineDataForm::ShowPage(int page) {
     IndexCombo->setCurrentIndex(std::max(0, current));
     SearchEdit->clear();
     RegionCombo->setVisible(
-        IndexCombo->currentText().compare(QLatin1String("RegionID"), Qt::CaseInsensitive) == 0);
+        IndexCombo->currentText().compare(db::Taxes::RegionID, Qt::CaseInsensitive) == 0);
   } else {
     if (Dataset* list = ListDataset(page); list && list->active()) {
       try {
@@ -718,7 +742,7 @@ void TMineDataForm::ShowPage(int page) {
 
 QStringList TMineDataForm::indexNames(int page) const {
   const PageFields& f = kPageFields[page / 2];
-  return {QString::fromLatin1(f.key), QString::fromLatin1(f.name), QStringLiteral("RegionID")};
+  return {f.key, f.name, db::Taxes::RegionID};
 }
 
 void TMineDataForm::SetPageMode() {
@@ -728,8 +752,8 @@ void TMineDataForm::SetPageMode() {
     w->setVisible(entry);
   for (QWidget* w : std::initializer_list<QWidget*>{SelectReportLabel, ReportCombo, PrintBtn})
     w->setVisible(!entry);
-  RegionCombo->setVisible(entry && IndexCombo->currentText().compare(QLatin1String("RegionID"),
-                                                                     Qt::CaseInsensitive) == 0);
+  RegionCombo->setVisible(
+      entry && IndexCombo->currentText().compare(db::Taxes::RegionID, Qt::CaseInsensitive) == 0);
 }
 
 void TMineDataForm::SearchIndexChange(int index) {
@@ -737,7 +761,7 @@ void TMineDataForm::SearchIndexChange(int index) {
   if (!ds || !IsEntryPage(ActivePage()) || index < 0) return;
   const QString name = IndexCombo->itemText(index);
   runShowingErrors([&] { ds->setIndexFieldNames(name); });
-  RegionCombo->setVisible(name.compare(QLatin1String("RegionID"), Qt::CaseInsensitive) == 0);
+  RegionCombo->setVisible(name.compare(db::Taxes::RegionID, Qt::CaseInsensitive) == 0);
   if (!RegionCombo->isHidden()) FillRegionList();
 }
 
@@ -767,8 +791,8 @@ void TMineDataForm::FillRegionList() {
   Dataset& regions = m->RegionT;
   if (!runShowingErrors([&] { regions.refresh(); })) return;
   regions.forEachRow([&] {
-    RegionCombo->addItem(text(regions, "RegionName"));
-    RegionKeys.push_back(integer(regions, "RegionID"));
+    RegionCombo->addItem(text(regions, db::Region::RegionName));
+    RegionKeys.push_back(integer(regions, db::Region::RegionID));
   });
 }
 
@@ -849,13 +873,13 @@ void TMineDataForm::UpDateDateClick() {
   if (!ds || !ds->active() || ds->isEmpty() || !picker) return;
   picker->SetLeftBeside(x());
   picker->SetTopBelow(y());
-  if (!isNull(*ds, "UpDateDate")) picker->SetDate((*ds)[QStringLiteral("UpDateDate")].asDate());
+  if (!isNull(*ds, db::Taxes::UpDateDate)) picker->SetDate((*ds)[db::Taxes::UpDateDate].asDate());
   if (execModal(*picker) != QDialog::Accepted) return;
   const QDate date = picker->GetDate();
   runShowingErrors([&] {
     commitPendingEdits(*ds);
     if (!editing(*ds)) ds->edit();
-    (*ds)[QStringLiteral("UpDateDate")].setAsDate(date);
+    (*ds)[db::Taxes::UpDateDate].setAsDate(date);
     ds->post();
   });
 }
@@ -867,13 +891,13 @@ void TMineDataForm::GradeNameClick() {
   Dataset& target = data()->PEmployeeT;
   if (!target.active() || target.isEmpty()) return;
   const int region = appState().wagesRegion;
-  picker->TableName = QStringLiteral("Wages");
+  picker->TableName = db::Wages::table;
   picker->Heading = QStringLiteral("Select Wage for Employee");
-  picker->KeyField = QStringLiteral("WagesID");
-  picker->DisplayField = QStringLiteral("GradeName");
+  picker->KeyField = db::ProductionEmp::WagesID;
+  picker->DisplayField = db::ProductionEmp::GradeName;
   picker->FilterText = QStringLiteral("RegionID = %1").arg(region);
   picker->UseFilter = region != 1;
-  picker->CurrentKey = integer(target, "WagesID");
+  picker->CurrentKey = integer(target, db::ProductionEmp::WagesID);
   picker->Target = &target;
   picker->move(x(), y());
   execModal(*picker);
@@ -886,13 +910,13 @@ void TMineDataForm::MakeCopyOfHaulCostClick() {
   runShowingErrors([&] {
     commitPendingEdits(ds);
     if (editing(ds)) ds.post();
-    const char* const copied[] = {"RegionID", "HaulName", "FixedCost",
-                                  "VarCost",  "Distance", "UpDateDate"};
+    const QString copied[] = {db::HaulCost::RegionID,  db::HaulCost::HaulName,
+                              db::HaulCost::FixedCost, db::HaulCost::VarCost,
+                              db::HaulCost::Distance,  db::HaulCost::UpDateDate};
     std::vector<QVariant> values;
-    for (const char* f : copied) values.push_back(ds[QString::fromLatin1(f)].value());
+    for (const QString& f : copied) values.push_back(ds[f].value());
     ds.append();
-    for (size_t i = 0; i < values.size(); ++i)
-      ds[QString::fromLatin1(copied[i])].setValue(values[i]);
+    for (size_t i = 0; i < values.size(); ++i) ds[copied[i]].setValue(values[i]);
     ds.post();
   });
   if (Grids[0]) Grids[0]->viewport()->update();
@@ -909,8 +933,7 @@ void TMineDataForm::MakeCopyOfTaxTableClick() {
     std::vector<std::pair<QString, QVariant>> values;
     for (int i = 0; i < ds.fieldCount(); ++i) {
       const Field& f = ds.field(i);
-      if (f.isCalculated() ||
-          f.fieldName().compare(QLatin1String("TaxID"), Qt::CaseInsensitive) == 0)
+      if (f.isCalculated() || f.fieldName().compare(db::Taxes::TaxID, Qt::CaseInsensitive) == 0)
         continue;
       values.emplace_back(f.fieldName(), f.value());
     }

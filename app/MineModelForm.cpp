@@ -44,6 +44,7 @@
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
+#include "data/SchemaNames.h"
 #include "engine/CISCosts.h"
 #include "platform/FieldValues.h"
 #include "platform/NumberFormat.h"
@@ -77,13 +78,13 @@ struct MemberKindPage {
   const char* groupStatus;   // status text on the group page
   const char* memberStatus;  // status text on the member page
   const char* memberCaption;
-  const char* groupNameField;
+  QString groupNameField;
   const char* arrangeCaption;
   const char* gotoCaption;
   int gotoPage;  // the mine-data window's entry page of the "Goto" button
   // The key pair that finds a member again: group key, member key.
-  const char* groupKey;
-  const char* memberKey;
+  QString groupKey;
+  QString memberKey;
   int helpContext;
   // The groups, their members in key order and their members by SortingCode.
   Table TQuarnelDataForm::*groups;
@@ -98,12 +99,12 @@ const MemberKindPage kMemberKinds[TMineModelForm::kMemberKindCount] = {
      .groupStatus = "Add Salaried Employee Group to Mine Model",
      .memberStatus = "Add Salaried Employees to a Salaried Group",
      .memberCaption = "Salaried Employee Group -- ",
-     .groupNameField = "SEmployLOName",
+     .groupNameField = db::SEmployLO::SEmployLOName,
      .arrangeCaption = "Arrange Employee Order",
      .gotoCaption = "Goto Salaried Employee table",
      .gotoPage = TMineDataForm::kSalariedEntry,
-     .groupKey = "SEmployLOID",
-     .memberKey = "SELOGrpID",
+     .groupKey = db::SEmployLOGrp::SEmployLOID,
+     .memberKey = db::SEmployLOGrp::SELOGrpID,
      .helpContext = 1,
      .groups = &TQuarnelDataForm::SEmLOT,
      .members = &TQuarnelDataForm::SEmLOGrpT,
@@ -115,29 +116,29 @@ const MemberKindPage kMemberKinds[TMineModelForm::kMemberKindCount] = {
      .groupStatus = "Add Hourly Employee Group to Mine Model",
      .memberStatus = "Add Hourly Employees to a Hourly Group",
      .memberCaption = "Hourly Employee Group -- ",
-     .groupNameField = "PEmployLOName",
+     .groupNameField = db::PEmployLO::PEmployLOName,
      .arrangeCaption = "Arrange Employee Order",
      .gotoCaption = "Goto Hourly Employee table",
      .gotoPage = TMineDataForm::kHourlyEntry,
-     .groupKey = "PEmployLOID",
-     .memberKey = "PELOGrpID",
+     .groupKey = db::PEmployLOGrp::PEmployLOID,
+     .memberKey = db::PEmployLOGrp::PELOGrpID,
      .helpContext = 2,
      .groups = &TQuarnelDataForm::PEmLOT,
      .members = &TQuarnelDataForm::PEmLOGrpT,
      .sorted = &TQuarnelDataForm::PEmLOGrpQ},
-    {.title = "Equipment",
+    {.title = db::Equipment::table,
      .notebookName = "OvcNotebook4",
      .groupTitle = "Capital Equipment Grouping",
      .addGroup = "Add Equipment Group",
      .groupStatus = "Add Equipment Group to Mine Model",
      .memberStatus = "Add Equipment to a Equipment Group",
      .memberCaption = "Equipment Group -- ",
-     .groupNameField = "EquipGrpName",
+     .groupNameField = db::EquipGLO::EquipGrpName,
      .arrangeCaption = "Arrange Equipment Order",
      .gotoCaption = "Goto Equipment table",
      .gotoPage = TMineDataForm::kEquipmentEntry,
-     .groupKey = "EquipGrpID",
-     .memberKey = "EquipLOID",
+     .groupKey = db::EquipmentLO::EquipGrpID,
+     .memberKey = db::EquipmentLO::EquipLOID,
      .helpContext = 4,
      .groups = &TQuarnelDataForm::EquipGLOT,
      .members = &TQuarnelDataForm::EquipLOT,
@@ -153,50 +154,50 @@ void showMineDataPage(int page) {
 
 // The assumption fields in page order, with captions for the fields the schema leaves bare.
 struct AssumptionField {
-  const char* field;
+  QString field;
   const char* caption;  // nullptr: the field's display label
 };
-constexpr AssumptionField kAssumptionFields[] = {
-    {"MineableRR", nullptr},
-    {"AveInSeamC", nullptr},
-    {"AveInSeamP", "Ave. inches in-seam parting"},
-    {"OutSeamD", nullptr},
-    {"CoalDensity", nullptr},
-    {"PartDensity", "Parting Density"},
-    {"PSpreadShift", nullptr},
-    {"OSpreadShift", nullptr},
-    {"StripRatio", nullptr},
-    {"RawTonsUnitShift", nullptr},
-    {"NumSpreadsUints", "Number of Spreads/Units"},
-    {"NumSpreadsUnits1", nullptr},
-    {"ShiftsDayProduc", nullptr},
-    {"ShiftsPerDay", nullptr},
-    {"DWYP", nullptr},
-    {"DWYA", nullptr},
-    {"DWWP", nullptr},
-    {"DWWA", nullptr},
-    {"CoalLostDueMining", nullptr},
-    {"FHP", nullptr},
-    {"FHP2nd", "Factor for Hourly Payroll 2nd shift"},
-    {"FHP3rd", "Factor for Hourly Payroll 3rd shift"},
-    {"BurdenRate", nullptr},
-    {"BurdenRateHourly", nullptr},
-    {"EquipRentSY", nullptr},
-    {"GenUtilMonth", nullptr},
-    {"ProfessService", nullptr},
-    {"GenExpenseSpread", nullptr},
-    {"OpSupplies", nullptr},
-    {"RailLoadOutCost", nullptr},
-    {"HoistCostHour", nullptr},
-    {"Explosives", nullptr},
-    {"ExplosivesOver", nullptr},
-    {"AutoRent", nullptr},
-    {"TruckRent", nullptr},
-    {"ExploreResCost", nullptr},
-    {"PropInsurance", nullptr},
-    {"ReclamationPro", nullptr},
-    {"PartingRecoverWash", nullptr},
-    {"CoalRecoverWash", nullptr},
+const AssumptionField kAssumptionFields[] = {
+    {db::MineData::MineableRR, nullptr},
+    {db::MineData::AveInSeamC, nullptr},
+    {db::MineData::AveInSeamP, "Ave. inches in-seam parting"},
+    {db::MineData::OutSeamD, nullptr},
+    {db::MineData::CoalDensity, nullptr},
+    {db::MineData::PartDensity, "Parting Density"},
+    {db::MineData::PSpreadShift, nullptr},
+    {db::MineData::OSpreadShift, nullptr},
+    {db::MineData::StripRatio, nullptr},
+    {db::MineData::RawTonsUnitShift, nullptr},
+    {db::MineData::NumSpreadsUints, "Number of Spreads/Units"},
+    {db::MineData::NumSpreadsUnits1, nullptr},
+    {db::MineData::ShiftsDayProduc, nullptr},
+    {db::MineData::ShiftsPerDay, nullptr},
+    {db::MineData::DWYP, nullptr},
+    {db::MineData::DWYA, nullptr},
+    {db::MineData::DWWP, nullptr},
+    {db::MineData::DWWA, nullptr},
+    {db::MineData::CoalLostDueMining, nullptr},
+    {db::MineData::FHP, nullptr},
+    {db::MineData::FHP2nd, "Factor for Hourly Payroll 2nd shift"},
+    {db::MineData::FHP3rd, "Factor for Hourly Payroll 3rd shift"},
+    {db::MineData::BurdenRate, nullptr},
+    {db::MineData::BurdenRateHourly, nullptr},
+    {db::MineData::EquipRentSY, nullptr},
+    {db::MineData::GenUtilMonth, nullptr},
+    {db::MineData::ProfessService, nullptr},
+    {db::MineData::GenExpenseSpread, nullptr},
+    {db::MineData::OpSupplies, nullptr},
+    {db::MineData::RailLoadOutCost, nullptr},
+    {db::MineData::HoistCostHour, nullptr},
+    {db::MineData::Explosives, nullptr},
+    {db::MineData::ExplosivesOver, nullptr},
+    {db::MineData::AutoRent, nullptr},
+    {db::MineData::TruckRent, nullptr},
+    {db::MineData::ExploreResCost, nullptr},
+    {db::MineData::PropInsurance, nullptr},
+    {db::MineData::ReclamationPro, nullptr},
+    {db::MineData::PartingRecoverWash, nullptr},
+    {db::MineData::CoalRecoverWash, nullptr},
 };
 
 QString key(const QString& field) { return field.toLower(); }
@@ -350,8 +351,8 @@ void TMineModelForm::build() {
   MineModelDataExchange1 = FileMenu->addAction(QStringLiteral("&Mine Model Data Exchange"), this,
                                                [this] { MineModelDataExchangeClick(); });
   Employee1 = ReportsMenu->addAction(QStringLiteral("Employee"), this, [this] { ReportClick(1); });
-  Equipment1 =
-      ReportsMenu->addAction(QStringLiteral("Equipment"), this, [this] { ReportClick(2); });
+  Equipment1 = ReportsMenu->addAction(QStringLiteral("Equipment"),  // not a schema name
+                                      this, [this] { ReportClick(2); });
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   menuBar()->insertMenu(HelpMenu->menuAction(), tools);
   DragDrop1 = tools->addAction(QStringLiteral("Drag Drop Employees or Equipment"), this,
@@ -379,8 +380,7 @@ QWidget* TMineModelForm::buildModelPage() {
   auto* left = new QVBoxLayout;
   MMTGrid = makeGrid(m.MMT, page);
   MMTGrid->setObjectName(QStringLiteral("MMTGrid"));
-  MMTGrid->setShownFields(
-      {QStringLiteral("ModelName"), QStringLiteral("Date"), QStringLiteral("MMID")});
+  MMTGrid->setShownFields({db::MineModel::ModelName, db::MineModel::Date, db::MineModel::MMID});
   left->addWidget(MMTGrid, 3);
   MMNavigator = makeNavigator(m.MMT, page);
   auto* navRow = new QHBoxLayout;
@@ -393,7 +393,7 @@ QWidget* TMineModelForm::buildModelPage() {
   left->addLayout(navRow);
   left->addWidget(new QLabel(QStringLiteral("Mine Model Notes:"), page));
   MMMemo = new DbMemo(page);
-  MMMemo->setDataField(&m.MMT, QStringLiteral("MMMemo"));
+  MMMemo->setDataField(&m.MMT, db::MineModel::MMMemo);
   left->addWidget(MMMemo, 1);
   auto* noteButtons = new QHBoxLayout;
   auto* largeNote = new QPushButton(QStringLiteral("Large Note Window"), page);
@@ -402,7 +402,7 @@ QWidget* TMineModelForm::buildModelPage() {
     dialog.setWindowTitle(QStringLiteral("Memo Form for Mine Model"));
     auto* l = new QVBoxLayout(&dialog);
     auto* memo = new DbMemo(&dialog);
-    memo->setDataField(&mineData_->MMT, QStringLiteral("MMMemo"));
+    memo->setDataField(&mineData_->MMT, db::MineModel::MMMemo);
     l->addWidget(memo);
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -496,14 +496,14 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   gl->addWidget(GroupGrids[kind], 3);
   gl->addWidget(makeNavigator(*groups, groupBox));
   auto* memo = new DbMemo(groupBox);
-  memo->setDataField(groups, QStringLiteral("Memo"));
+  memo->setDataField(groups, db::PEmployLO::Memo);
   gl->addWidget(memo, 1);
   if (kind != EquipmentKind) {
     auto* box = new DbCheckBox(kind == SalariedKind ? QStringLiteral("This is an Overhead Group")
                                                     : QStringLiteral("Production Employee Group"),
                                groupBox);
-    box->setDataField(groups, kind == SalariedKind ? QStringLiteral("OverHeadGrp")
-                                                   : QStringLiteral("ProductionEmployee"));
+    box->setDataField(groups, kind == SalariedKind ? db::SEmployLO::OverHeadGrp
+                                                   : db::PEmployLO::ProductionEmployee);
     gl->addWidget(box);
   }
   notebook->addTab(groupPage, QString::fromLatin1(kindPage.groupTitle));
@@ -540,12 +540,12 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
       kind == EquipmentKind ? QStringLiteral("Group Heading:") : QStringLiteral("Grouping Name:"),
       memberPage));
   auto* groupName = new DbEdit(memberPage);
-  groupName->setDataField(groups, QString::fromLatin1(kindPage.groupNameField));
+  groupName->setDataField(groups, kindPage.groupNameField);
   nameRow->addWidget(groupName, 1);
   if (kind == EquipmentKind) {
     nameRow->addWidget(new QLabel(QStringLiteral("Sorting Code:"), memberPage));
     auto* sortingCode = new DbNumberEdit(memberPage);
-    sortingCode->setDataField(&m.EquipLOT, QStringLiteral("SortingCode"));
+    sortingCode->setDataField(&m.EquipLOT, db::EquipmentLO::SortingCode);
     sortingCode->setMaximumWidth(80);
     nameRow->addWidget(sortingCode);
   }
@@ -566,8 +566,11 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
     el->setContentsMargins(0, 0, 0, 0);
     MemberGrids[kind] = makeGrid(members, editView);
     static const QStringList kMemberColumns[2] = {
-        {"SEmployeeName", "SEmployeeID1", "Shift1", "Shift2", "Shift3", "Shift4"},
-        {"PEmployeeName", "PEmployeeID1", "HoursPerShift", "Shift1", "Shift2", "Shift3", "Shift4"}};
+        {db::SEmployLOGrp::SEmployeeName, db::SEmployLOGrp::SEmployeeID1, db::PEmployLOGrp::Shift1,
+         db::PEmployLOGrp::Shift2, db::PEmployLOGrp::Shift3, db::PEmployLOGrp::Shift4},
+        {db::PEmployLOGrp::PEmployeeName, db::PEmployLOGrp::PEmployeeID1,
+         db::PEmployLOGrp::HoursPerShift, db::PEmployLOGrp::Shift1, db::PEmployLOGrp::Shift2,
+         db::PEmployLOGrp::Shift3, db::PEmployLOGrp::Shift4}};
     MemberGrids[kind]->setShownFields(kMemberColumns[kind]);
     MemberGrids[kind]->setAcceptDrops(true);
     MemberGrids[kind]->viewport()->setAcceptDrops(true);
@@ -582,25 +585,25 @@ QWidget* TMineModelForm::buildMemberPage(int kind) {
     SortedGrids[kind] = makeGrid(sorted, sortedView);
     // The sorted view names its columns its own way; the editable grid keeps the labels.
     struct Column {
-      const char* field;
+      QString field;
       const char* title;
     };
-    static const std::vector<Column> kSortedColumns[2] = {{{"SEmployeeName", "Employee Name"},
-                                                           {"SEmployeeID1", "Employee ID"},
-                                                           {"Shift1", "# Employee/Shift 1"},
-                                                           {"Shift2", "# Employee/Shift 2"},
-                                                           {"Shift3", "# Employee/Shift 3"}},
-                                                          {{"PEmployeeName", "Employee Name"},
-                                                           {"PEmployeeID1", "Employee ID"},
-                                                           {"HoursPerShift", "Hours Per Shift"},
-                                                           {"Shift1", "# Employees/Shift 1"},
-                                                           {"Shift2", "# Employees/Shift 2"},
-                                                           {"Shift3", "# Employees/Shift 3"}}};
+    static const std::vector<Column> kSortedColumns[2] = {
+        {{db::SEmployLOGrp::SEmployeeName, "Employee Name"},
+         {db::SEmployLOGrp::SEmployeeID1, "Employee ID"},
+         {db::PEmployLOGrp::Shift1, "# Employee/Shift 1"},
+         {db::PEmployLOGrp::Shift2, "# Employee/Shift 2"},
+         {db::PEmployLOGrp::Shift3, "# Employee/Shift 3"}},
+        {{db::PEmployLOGrp::PEmployeeName, "Employee Name"},
+         {db::PEmployLOGrp::PEmployeeID1, "Employee ID"},
+         {db::EquipmentLO::HoursPerShift, "Hours Per Shift"},
+         {db::EquipmentLO::Shift1, "# Employees/Shift 1"},
+         {db::EquipmentLO::Shift2, "# Employees/Shift 2"},
+         {db::EquipmentLO::Shift3, "# Employees/Shift 3"}}};
     QStringList sortedFields;
     for (const Column& c : kSortedColumns[kind]) {
-      sortedFields << QString::fromLatin1(c.field);
-      SortedGrids[kind]->datasetModel()->setFieldTitle(QString::fromLatin1(c.field),
-                                                       QString::fromLatin1(c.title));
+      sortedFields << c.field;
+      SortedGrids[kind]->datasetModel()->setFieldTitle(c.field, QString::fromLatin1(c.title));
     }
     SortedGrids[kind]->setShownFields(sortedFields);
     sl->addWidget(SortedGrids[kind], 1);
@@ -659,39 +662,39 @@ QWidget* TMineModelForm::buildEmployeeBoxes(int kind, Dataset& members) {
     holder->setLayout(form);
   } else
     pl->addLayout(form);
-  auto bind = [&](DbControl* c, QWidget* w, const char* field) {
-    c->setDataField(&members, QString::fromLatin1(field));
-    controls[key(QString::fromLatin1(field))] = w;
+  auto bind = [&](DbControl* c, QWidget* w, const QString& field) {
+    c->setDataField(&members, field);
+    controls[key(field)] = w;
     return w;
   };
-  auto number = [&](const char* field) {
+  auto number = [&](const QString& field) {
     auto* e = new DbNumberEdit(holder);
     e->setMinimumWidth(110);
     return bind(e, e, field);
   };
-  auto text = [&](const char* field) {
+  auto text = [&](const QString& field) {
     auto* e = new DbEdit(holder);
     e->setMinimumWidth(110);
     return bind(e, e, field);
   };
-  auto check = [&](const char* caption, const char* field) {
-    auto* c = new DbCheckBox(QString::fromLatin1(caption), holder);
+  auto check = [&](const QString& caption, const QString& field) {
+    auto* c = new DbCheckBox(caption, holder);
     return bind(c, c, field);
   };
   if (kind == SalariedKind) {
-    PayRateEdit = number("Rate");
+    PayRateEdit = number(db::PEmployLOGrp::Rate);
     form->addRow(QStringLiteral("Pay Rate:"), PayRateEdit);
-    form->addRow(check("Auto Rental", "AutoRental"));
-    form->addRow(QStringLiteral("Update Date:"), text("UpDateDate"));
+    form->addRow(check("Auto Rental", db::SEmployLOGrp::AutoRental));
+    form->addRow(QStringLiteral("Update Date:"), text(db::PEmployLOGrp::UpDateDate));
   } else {
-    form->addRow(QStringLiteral("Grade:"), number("GradeCode"));
+    form->addRow(QStringLiteral("Grade:"), number(db::PEmployLOGrp::GradeCode));
     // Wide enough for a wage schedule's reference, such as "Wage schedule, July 2007".
-    QWidget* reference = text("Reference");
+    QWidget* reference = text(db::PEmployLOGrp::Reference);
     reference->setMinimumWidth(reference->fontMetrics().averageCharWidth() * 30);
     form->addRow(QStringLiteral("Reference:"), reference);
-    form->addRow(QStringLiteral("Rate:"), number("Rate"));
-    form->addRow(check("Mechanic", "Mechanic"));
-    form->addRow(QStringLiteral("Update Date:"), text("UpDateDate"));
+    form->addRow(QStringLiteral("Rate:"), number(db::PEmployLOGrp::Rate));
+    form->addRow(check(db::PEmployLOGrp::Mechanic, "Mechanic"));  // not a schema name
+    form->addRow(QStringLiteral("Update Date:"), text(db::PEmployLOGrp::UpDateDate));
   }
   pl->addStretch(1);
   return panel;
@@ -710,7 +713,7 @@ void TMineModelForm::buildEquipmentViews() {
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Current Equipment List:"), page));
     DataGrid* list = readOnlyGrid(&lines, page, view == 0 ? "EquipList" : "EquipSortedList", 8);
-    list->setShownFields({QStringLiteral("EquipName")});
+    list->setShownFields({db::EquipmentLO::EquipName});
     list->horizontalHeader()->hide();
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
@@ -737,24 +740,24 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
   auto* panel = new QWidget;
   auto* grid = new QGridLayout(panel);
   grid->setContentsMargins(0, 0, 0, 0);
-  auto bound = [&](DbControl* c, QWidget* w, const char* field) {
-    c->setDataField(&lines, QString::fromLatin1(field));
+  auto bound = [&](DbControl* c, QWidget* w, const QString& field) {
+    c->setDataField(&lines, field);
     if (!editable) c->setAutoEdit(false);
-    boxes.Controls[key(QString::fromLatin1(field))] = w;
+    boxes.Controls[key(field)] = w;
     return w;
   };
-  auto number = [&](QWidget* parent, const char* field, bool readOnly = false) {
+  auto number = [&](QWidget* parent, const QString& field, bool readOnly = false) {
     auto* e = new DbNumberEdit(parent);
     bound(e, e, field);
     if (readOnly) e->setReadOnly(true);
     e->setMinimumWidth(90);
     return e;
   };
-  auto lookup = [&](QWidget* parent, const char* field, Dataset& list, const char* keyField,
-                    const char* display) {
+  auto lookup = [&](QWidget* parent, const QString& field, Dataset& list, const QString& keyField,
+                    const QString& display) {
     auto* c = new DbLookupCombo(parent);
     bound(c, c, field);
-    c->setLookup(&list, QString::fromLatin1(keyField), QString::fromLatin1(display));
+    c->setLookup(&list, keyField, display);
     if (!editable) c->setEnabled(false);
     return c;
   };
@@ -770,28 +773,31 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
   boxes.NameBox->setAcceptDrops(true);
   boxes.NameBox->installEventFilter(EEMMSelectDropFilter(EquipmentKind, this));
   auto* nl = new QGridLayout(boxes.NameBox);
-  auto* use = lookup(boxes.NameBox, "EquipUseID", m.EquipUseT, "EquipUseID", "EquipUseName");
+  auto* use = lookup(boxes.NameBox, db::EquipmentLO::EquipUseID, m.EquipUseT,
+                     db::EquipmentLO::EquipUseID, db::EquipmentLO::EquipUseName);
   boxes.UseList = use;
   row(nl, 0, QStringLiteral("Equipment Use:"), use);
   row(nl, 1, QStringLiteral("Equipment:"),
-      lookup(boxes.NameBox, "EquipID", m.EquipT, "EquipID", "EquipName"));
+      lookup(boxes.NameBox, db::EquipmentLO::EquipID, m.EquipT, db::EquipmentLO::EquipID,
+             db::EquipmentLO::EquipName));
   // The item's key, chosen from the same list by number.
   auto* id = new DbLookupCombo(boxes.NameBox);
-  id->setDataField(&lines, QStringLiteral("EquipID"));
-  id->setLookup(&m.EquipT, QStringLiteral("EquipID"), QStringLiteral("EquipID"));
+  id->setDataField(&lines, db::EquipmentLO::EquipID);
+  id->setLookup(&m.EquipT, db::EquipmentLO::EquipID, db::EquipmentLO::EquipID);
   if (!editable) {
     id->setAutoEdit(false);
     id->setEnabled(false);
   }
-  boxes.Controls[key(QStringLiteral("EquipID1"))] = id;
+  boxes.Controls[key(db::EquipmentLO::EquipID1)] = id;
   row(nl, 2, QStringLiteral("Equipment ID:"), id);
   connect(use, &QComboBox::activated, this, [this, view] { showEquipmentUseFields(view); });
 
   boxes.ShiftsBox = new QGroupBox(QStringLiteral("Shifts:"), panel);
   auto* sl = new QGridLayout(boxes.ShiftsBox);
-  boxes.FirstShiftCaption =
-      row(sl, 0, QStringLiteral("# Units Shift 1:"), number(boxes.ShiftsBox, "Shift1"));
-  const char* const unitFields[4] = {"Shift2", "Shift3", "Shfit4", "HoursPerShift"};
+  boxes.FirstShiftCaption = row(sl, 0, QStringLiteral("# Units Shift 1:"),
+                                number(boxes.ShiftsBox, db::EquipmentLO::Shift1));
+  const QString unitFields[4] = {db::EquipmentLO::Shift2, db::EquipmentLO::Shift3,
+                                 db::EquipmentLO::Shfit4, db::EquipmentLO::HoursPerShift};
   const char* const unitCaptions[4] = {
       "# Units Shift 2:", "# Units Shift 3:", "#Units Shift 4:", "Hours Worked/Shift:"};
   for (int i = 0; i < 4; ++i) {
@@ -802,26 +808,28 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
 
   auto* hourly = new QGroupBox(QStringLiteral("R&&M and F&&L per Hour:"), panel);
   auto* hl = new QGridLayout(hourly);
-  row(hl, 0, QStringLiteral("R&M/Hour:"), number(hourly, "RMHr", true));
-  row(hl, 1, QStringLiteral("F&L/Hour:"), number(hourly, "FLHr", true));
+  row(hl, 0, QStringLiteral("R&M/Hour:"), number(hourly, db::EquipmentLO::RMHr, true));
+  row(hl, 1, QStringLiteral("F&L/Hour:"), number(hourly, db::EquipmentLO::FLHr, true));
   boxes.UnitOnlyFields.push_back(hourly);
 
   auto* cost = new QGroupBox(QStringLiteral("Equipment Cost and Dep Term:"), panel);
   auto* cl = new QGridLayout(cost);
-  row(cl, 0, QStringLiteral("Unit Cost:"), number(cost, "UnitCost", true));
-  if (editable) row(cl, 1, QStringLiteral("Depreciation Years:"), number(cost, "UsableLife", true));
+  row(cl, 0, QStringLiteral("Unit Cost:"), number(cost, db::EquipmentLO::UnitCost, true));
+  if (editable)
+    row(cl, 1, QStringLiteral("Depreciation Years:"),
+        number(cost, db::EquipmentLO::UsableLife, true));
 
   auto* prodNotAux = new DbCheckBox(QStringLiteral("Use Production Employee"), panel);
-  bound(prodNotAux, prodNotAux, "ProdNotAuxEmp");
+  bound(prodNotAux, prodNotAux, db::EquipmentLO::ProdNotAuxEmp);
   boxes.ProdNotAuxEmp = prodNotAux;
   auto* propType = new DbRadioGroup(QStringLiteral("Property Type:"), panel);
-  bound(propType, propType, "PropType");
+  bound(propType, propType, db::EquipmentLO::PropType);
   propType->addItem(QStringLiteral("None"), QStringLiteral("None"));
   propType->addItem(QStringLiteral("Real"), QStringLiteral("Real"));
   propType->addItem(QStringLiteral("Tangible"), QStringLiteral("Tang"));
   if (!editable) propType->setEnabled(false);
   auto* updated = new DbEdit(panel);
-  bound(updated, updated, "EquipUpDateDate");
+  bound(updated, updated, db::EquipmentLO::EquipUpDateDate);
   updated->setReadOnly(true);
 
   grid->addWidget(boxes.NameBox, 0, 0);
@@ -883,26 +891,25 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
     assumptionControls_[key(keyField)] = id;
     assumptionCaptions_[key(keyField)] = idLabel;
   };
-  addLookup(1, QStringLiteral("Tax Table:"), QStringLiteral("TaxName"), m.TaxesT,
-            QStringLiteral("TaxID"), QStringLiteral("TaxName"), QStringLiteral("Tax Table ID:"),
-            GotoTaxBtn, QStringLiteral("Goto Tax table"), TMineDataForm::kTaxesEntry);
-  addLookup(2, QStringLiteral("Haul Cost Table:"), QStringLiteral("HaulName"), m.HaulCostT,
-            QStringLiteral("HaulID"), QStringLiteral("HaulName"),
-            QStringLiteral("Haul Cost Table ID:"), GotoHaulBtn,
-            QStringLiteral("Goto Haul Cost table"), TMineDataForm::kHaulCostEntry);
+  addLookup(1, QStringLiteral("Tax Table:"), db::MineData::TaxName, m.TaxesT, db::MineData::TaxID,
+            db::MineData::TaxName, QStringLiteral("Tax Table ID:"), GotoTaxBtn,
+            QStringLiteral("Goto Tax table"), TMineDataForm::kTaxesEntry);
+  addLookup(2, QStringLiteral("Haul Cost Table:"), db::MineData::HaulName, m.HaulCostT,
+            db::MineData::HaulID, db::MineData::HaulName, QStringLiteral("Haul Cost Table ID:"),
+            GotoHaulBtn, QStringLiteral("Goto Haul Cost table"), TMineDataForm::kHaulCostEntry);
 
   top->addWidget(new QLabel(QStringLiteral("Date of Information:"), page), 3, 0);
   auto* date = new DbEdit(page);
-  date->setDataField(&md, QStringLiteral("DateOfInfo"));
+  date->setDataField(&md, db::MineData::DateOfInfo);
   top->addWidget(date, 3, 1);
   // "Mining Method:" with the section's type name and key, read-only.
   top->addWidget(new QLabel(QStringLiteral("Mining Method:"), page), 3, 2);
   auto* methodRow = new QHBoxLayout;
   auto* mineType = new DbEdit(page);
-  mineType->setDataField(&m.MineDataMMT, QStringLiteral("MineTypeName"));
+  mineType->setDataField(&m.MineDataMMT, db::MineDataMM::MineTypeName);
   mineType->setReadOnly(true);
   auto* sectionKey = new DbEdit(page);
-  sectionKey->setDataField(&md, QStringLiteral("MineDataMMID"));
+  sectionKey->setDataField(&md, db::MineData::MineDataMMID);
   sectionKey->setReadOnly(true);
   sectionKey->setMaximumWidth(80);
   methodRow->addWidget(mineType, 1);
@@ -934,9 +941,9 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   // The assumption fields, three pairs to a row; a twin shares its base field's place.
   fieldGrid_ = new QGridLayout;
   for (const AssumptionField& a : kAssumptionFields) {
-    const QString name = QString::fromLatin1(a.field);
+    const QString& name = a.field;
     // Stored fields read their labels from the schema, not from the database.
-    const SchemaTable* table = Schema::builtIn().projectTable(QStringLiteral("MineData"));
+    const SchemaTable* table = Schema::builtIn().projectTable(db::MineData::table);
     const FieldDef* f = table ? table->structure.field(name) : nullptr;
     const QString caption = a.caption ? QString::fromLatin1(a.caption)
                                       : (f && !f->displayLabel.isEmpty() ? f->displayLabel : name);
@@ -956,12 +963,12 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
     assumptionCaptions_[key(name)] = label;
     QWidget* twinControl = nullptr;
     for (const CisColumn& c : CisColumns()) {
-      if (name.compare(QLatin1String(c.base), Qt::CaseInsensitive) != 0) continue;
+      if (name.compare(c.base, Qt::CaseInsensitive) != 0) continue;
       auto* twin = new DbNumberEdit(page);
-      twin->setDataField(&md, QString::fromLatin1(c.twin));
+      twin->setDataField(&md, c.twin);
       twin->setReadOnly(true);
       twin->hide();
-      assumptionControls_[key(QString::fromLatin1(c.twin))] = twin;
+      assumptionControls_[key(c.twin)] = twin;
       twinControl = twin;
     }
     slots_.push_back({name, label, control, twinControl});
@@ -973,21 +980,20 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   auto* prep = new QGroupBox(QStringLiteral("Preparation Plant"), page);
   auto* pl = new QGridLayout(prep);
   auto* allow = new DbCheckBox(QStringLiteral("Use user entered Prep Plant Cost:"), prep);
-  allow->setDataField(&md, QStringLiteral("AllowUserPrepPlantCost"));
+  allow->setDataField(&md, db::MineData::AllowUserPrepPlantCost);
   auto* costLabel = new QLabel(QStringLiteral("User Entered Prep Plant Cost:"), prep);
   auto* cost = new DbNumberEdit(prep);
-  cost->setDataField(&md, QStringLiteral("PrepPlantCost"));
+  cost->setDataField(&md, db::MineData::PrepPlantCost);
   auto* cisCost = new DbNumberEdit(prep);
-  cisCost->setDataField(&md, QStringLiteral("CISPrepPlantCost"));
+  cisCost->setDataField(&md, db::MineData::CISPrepPlantCost);
   cisCost->setReadOnly(true);
   cisCost->hide();
   auto* usePlant = new DbCheckBox(QStringLiteral("Use Prep Plant Program's Costs"), prep);
-  usePlant->setDataField(&md, QStringLiteral("UsePrepPlant"));
+  usePlant->setDataField(&md, db::MineData::UsePrepPlant);
   auto* plantLabel = new QLabel(QStringLiteral("Prep Plant Model:"), prep);
   auto* plant = new DbLookupCombo(prep);
-  plant->setDataField(&md, QStringLiteral("PrepPlantID"));
-  plant->setLookup(&m.PrepPlantModelT, QStringLiteral("PrepPlantID"),
-                   QStringLiteral("PrepPlantName"));
+  plant->setDataField(&md, db::MineData::PrepPlantID);
+  plant->setLookup(&m.PrepPlantModelT, db::MineData::PrepPlantID, db::MineData::PrepPlantName);
   PrepPlantEstimateLabel = new QLabel(prep);
   PrepPlantEstimateLabel->setObjectName(QStringLiteral("PrepPlantEstimateLabel"));
   pl->addWidget(allow, 0, 0);
@@ -998,17 +1004,17 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   pl->addWidget(plantLabel, 1, 1);
   pl->addWidget(plant, 1, 2);
   pl->addWidget(PrepPlantEstimateLabel, 2, 0, 1, 3);
-  assumptionControls_[key(QStringLiteral("AllowUserPrepPlantCost"))] = allow;
-  assumptionControls_[key(QStringLiteral("PrepPlantCost"))] = cost;
-  assumptionCaptions_[key(QStringLiteral("PrepPlantCost"))] = costLabel;
-  assumptionControls_[key(QStringLiteral("CISPrepPlantCost"))] = cisCost;
-  assumptionControls_[key(QStringLiteral("UsePrepPlant"))] = usePlant;
-  assumptionControls_[key(QStringLiteral("PrepPlantName"))] = plant;
-  assumptionCaptions_[key(QStringLiteral("PrepPlantName"))] = plantLabel;
+  assumptionControls_[key(db::MineData::AllowUserPrepPlantCost)] = allow;
+  assumptionControls_[key(db::MineData::PrepPlantCost)] = cost;
+  assumptionCaptions_[key(db::MineData::PrepPlantCost)] = costLabel;
+  assumptionControls_[key(db::MineData::CISPrepPlantCost)] = cisCost;
+  assumptionControls_[key(db::MineData::UsePrepPlant)] = usePlant;
+  assumptionControls_[key(db::MineData::PrepPlantName)] = plant;
+  assumptionCaptions_[key(db::MineData::PrepPlantName)] = plantLabel;
   outer->addWidget(prep);
   outer->addStretch(1);
 
-  if (auto* washed = qobject_cast<QLineEdit*>(AssumptionControl(QStringLiteral("CoalRecoverWash"))))
+  if (auto* washed = qobject_cast<QLineEdit*>(AssumptionControl(db::MineData::CoalRecoverWash)))
     connect(washed, &QLineEdit::textEdited, this, [this] { ShowPrepPlantEstimate(); });
   return scroll;
 }
@@ -1102,7 +1108,7 @@ void TMineModelForm::setStatus(const QString& text) {
 int TMineModelForm::currentMineType() const {
   const Dataset& sections = mineData_->MineDataMMT;
   if (!sections.active() || sections.isEmpty()) return 0;
-  return integer(sections, "MineTypeID");
+  return integer(sections, db::MineDataMM::MineTypeID);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1112,12 +1118,14 @@ void TMineModelForm::ShowMineModelInStatus() {
   TQuarnelDataForm& m = *mineData_;
   const bool model = m.MMT.active() && !m.MMT.isEmpty();
   const bool section = m.MineDataMMT.active() && !m.MineDataMMT.isEmpty();
-  const QString typeName = section ? text(m.MineDataMMT, "MineTypeName") : QString();
-  StatusBar1->setText(QStringLiteral("1"), (model ? text(m.MMT, "ModelName") : QString()) +
-                                               QStringLiteral(" \\ ") + typeName);
+  const QString typeName = section ? text(m.MineDataMMT, db::MineDataMM::MineTypeName) : QString();
+  StatusBar1->setText(QStringLiteral("1"),
+                      (model ? text(m.MMT, db::MineModel::ModelName) : QString()) +
+                          QStringLiteral(" \\ ") + typeName);
   StatusBar1->setText(
       QStringLiteral("2"),
-      QStringLiteral("MM ID: ") + (model ? QString::number(integer(m.MMT, "MMID")) : QString()));
+      QStringLiteral("MM ID: ") +
+          (model ? QString::number(integer(m.MMT, db::MineModel::MMID)) : QString()));
   MiningMethodLabel->setText(typeName);
   const int t = currentMineType();
   // Models of more than one section move between them.
@@ -1159,11 +1167,11 @@ void TMineModelForm::ShowAssumptionFieldsForMineType() {
   }
   placeAssumptionFields(t);
   const bool secondary = IsSecondarySection(t);
-  for (const char* f : {"TaxID", "HaulID"})
-    if (QWidget* w = AssumptionControl(QString::fromLatin1(f))) w->setEnabled(!secondary);
+  for (const QString& f : {db::MineData::TaxID, db::MineData::HaulID})
+    if (QWidget* w = AssumptionControl(f)) w->setEnabled(!secondary);
   GotoTaxBtn->setEnabled(!secondary);
   GotoHaulBtn->setEnabled(!secondary);
-  if (auto* strip = qobject_cast<QLineEdit*>(AssumptionControl(QStringLiteral("StripRatio")))) {
+  if (auto* strip = qobject_cast<QLineEdit*>(AssumptionControl(db::MineData::StripRatio))) {
     const bool derived = StripRatioDerived(t);
     strip->setReadOnly(derived);
     strip->setStyleSheet(derived ? QStringLiteral("background: silver;") : QString());
@@ -1195,34 +1203,35 @@ void TMineModelForm::ShowEffectiveStripRatio() {
 void TMineModelForm::EnablePrepPlantControls() {
   if (!built_) return;
   const AppState& s = appState();
-  QWidget* use = AssumptionControl(QStringLiteral("UsePrepPlant"));
-  QWidget* plant = AssumptionControl(QStringLiteral("PrepPlantName"));
+  QWidget* use = AssumptionControl(db::MineData::UsePrepPlant);
+  QWidget* plant = AssumptionControl(db::MineData::PrepPlantName);
   bool userCosts = true;
   bool usePlantOn = false;
   bool plantOn = false;
   if (s.prepPlantCalculatorEnabled && s.allowPrepPlantCosts) {
     const Dataset& md = mineData_->MineDataTT;
-    const bool usesPlant = md.active() && !md.isEmpty() && flag(md, "UsePrepPlant");
+    const bool usesPlant = md.active() && !md.isEmpty() && flag(md, db::MineData::UsePrepPlant);
     usePlantOn = true;
     userCosts = !usesPlant;
     plantOn = usesPlant;
   }
-  for (const char* f : {"AllowUserPrepPlantCost", "CISPrepPlantCost", "PrepPlantCost"})
-    if (QWidget* w = AssumptionControl(QString::fromLatin1(f))) w->setEnabled(userCosts);
+  for (const QString& f : {db::MineData::AllowUserPrepPlantCost, db::MineData::CISPrepPlantCost,
+                           db::MineData::PrepPlantCost})
+    if (QWidget* w = AssumptionControl(f)) w->setEnabled(userCosts);
   if (use) use->setEnabled(usePlantOn);
   if (plant) plant->setEnabled(plantOn);
 }
 
 void TMineModelForm::ShowPrepPlantEstimate() {
-  auto number = [this](const char* field) {
-    auto* e = qobject_cast<QLineEdit*>(AssumptionControl(QString::fromLatin1(field)));
+  auto number = [this](const QString& field) {
+    auto* e = qobject_cast<QLineEdit*>(AssumptionControl(field));
     if (!e) return 0.0;
     const Dataset& md = mineData_->MineDataTT;
     if (!e->isModified() && md.active() && !md.isEmpty()) return num(md, field);
     return QLocale().toDouble(e->text());
   };
-  const double p = number("PSpreadShift");
-  const double r = number("CoalRecoverWash");
+  const double p = number(db::MineData::PSpreadShift);
+  const double r = number(db::MineData::CoalRecoverWash);
   bool ok = false;
   const double d = appState().defaultPrepPlantCostText.trimmed().toDouble(&ok);
   if (!ok) {
@@ -1274,7 +1283,7 @@ void TMineModelForm::showEquipmentUseFields(int view) {
   const Dataset& lines =
       view == 0 ? static_cast<const Dataset&>(mineData_->EquipLOT) : mineData_->EquipLOQ;
   const bool other = lines.active() && !lines.isEmpty() &&
-                     text(lines, "EquipUseName").trimmed() == QLatin1String("Other");
+                     text(lines, db::EquipmentLO::EquipUseName).trimmed() == QLatin1String("Other");
   for (QWidget* w : b.UnitOnlyFields) w->setVisible(!other);
   b.ProdNotAuxEmp->setVisible(other);
   b.FirstShiftCaption->setText(other ? QStringLiteral("Number of Units:")
@@ -1387,7 +1396,7 @@ void TMineModelForm::DateBtnClick() {
   runShowingErrors([&] {
     const bool wasEditing = editing(models);
     if (!wasEditing) models.edit();
-    models.fieldByName(QStringLiteral("Date")).setAsDate(picker.GetDate());
+    models.fieldByName(db::MineModel::Date).setAsDate(picker.GetDate());
     if (!wasEditing) models.post();
   });
 }
@@ -1460,8 +1469,8 @@ void TMineModelForm::OrderedBtnClick(int kind) {
   showSorted(false);
   runShowingErrors([&] {
     if (sorted.active() && !sorted.isEmpty()) {
-      const QString groupKey = QString::fromLatin1(kindPage.groupKey);
-      const QString memberKey = QString::fromLatin1(kindPage.memberKey);
+      const QString& groupKey = kindPage.groupKey;
+      const QString& memberKey = kindPage.memberKey;
       members.locate(groupKey + QLatin1Char(';') + memberKey,
                      {sorted.fieldByName(groupKey).value(), sorted.fieldByName(memberKey).value()});
     }
@@ -1501,7 +1510,8 @@ void TMineModelForm::ReportClick(int mode) {
   if (!report || !mineData_) return;
   const Dataset& md = mineData_->MineDataTT;
   const bool row = md.active() && !md.isEmpty();
-  report->UseModelValues(row ? integer(md, "TaxID") : 0, row ? integer(md, "HaulID") : 0);
+  report->UseModelValues(row ? integer(md, db::MineData::TaxID) : 0,
+                         row ? integer(md, db::MineData::HaulID) : 0);
   report->ReportMode = mode;
   report->Execute();
 }

@@ -33,6 +33,7 @@
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
@@ -101,18 +102,28 @@ bool OptionsPassword::store(const QString& password) { return storeInner(innerHa
 namespace {
 
 struct DebugFieldItem {
-  const char* field;
-  const char* caption;
+  QString field;
+  QString caption;
 };
 
 // Three columns of the record view.
 const DebugFieldItem kDebugFields[] = {
-    {"DebugName", "DebugName"},  {"Y3CM", "3 Year Dep"},        {"Y5CM", "5 Year Dep"},
-    {"Y7CM", "7 Year Dep"},      {"Y10CM", "10 Year Dep"},      {"YMLCM", "Mine Life Dep"},
-    {"Y3LW", "3 Year Dep LW"},   {"Y5LW", "5 Year Dep LW"},     {"Y7LW", "7 Year Def LW"},
-    {"Y10LW", "10 Year Dep LW"}, {"YMLLW", "Mine Life Dep LW"}, {"TotRealProp", "Total Real Prop"},
-    {"STCM", "Sales Tax"},       {"EOMCM", "O&M/Ton"},          {"STLW", "Sales Tax LW"},
-    {"EOMLW", "O&M/Ton LW"},
+    {db::Debug::DebugName, db::Debug::DebugName},
+    {db::Debug::Y3CM, "3 Year Dep"},
+    {db::Debug::Y5CM, "5 Year Dep"},
+    {db::Debug::Y7CM, "7 Year Dep"},
+    {db::Debug::Y10CM, "10 Year Dep"},
+    {db::Debug::YMLCM, "Mine Life Dep"},
+    {db::Debug::Y3LW, "3 Year Dep LW"},
+    {db::Debug::Y5LW, "5 Year Dep LW"},
+    {db::Debug::Y7LW, "7 Year Def LW"},
+    {db::Debug::Y10LW, "10 Year Dep LW"},
+    {db::Debug::YMLLW, "Mine Life Dep LW"},
+    {db::Debug::TotRealProp, "Total Real Prop"},
+    {db::Debug::STCM, "Sales Tax"},
+    {db::Debug::EOMCM, "O&M/Ton"},
+    {db::Debug::STLW, "Sales Tax LW"},
+    {db::Debug::EOMLW, "O&M/Ton LW"},
 };
 
 // A titled pair of choices; the first gets index 0.
@@ -185,12 +196,12 @@ TDebugForm::TDebugForm(QWidget* parent) : QDialog(parent) {
   int index = 0;
   for (const DebugFieldItem& item : kDebugFields) {
     auto* edit = new DbEdit(record);
-    edit->setObjectName(QString::fromLatin1(item.field));
-    if (mineData) edit->setDataField(&mineData->DebugT, QString::fromLatin1(item.field));
+    edit->setObjectName(item.field);
+    if (mineData) edit->setDataField(&mineData->DebugT, item.field);
     DebugFields.push_back(edit);
     const int row = index % kRows;
     const int column = (index / kRows) * 2;
-    grid->addWidget(new QLabel(QString::fromLatin1(item.caption), record), row, column);
+    grid->addWidget(new QLabel(item.caption, record), row, column);
     grid->addWidget(edit, row, column + 1);
     ++index;
   }
@@ -326,9 +337,9 @@ TProjectPrefForm::TProjectPrefForm(QWidget* parent) : TForm2(parent) {
     MineTypeList->setDataset(prefs);
     PrefsGrid->setDataset(prefs);
     PrefsNavigator->setDataset(prefs);
-    MineTypeList->setShownFields({QStringLiteral("MineTypeName")});
-    PrefsGrid->setShownFields({QStringLiteral("MineTypeName"), QStringLiteral("YearsStartProd"),
-                               QStringLiteral("FirstYearProdPercent")});
+    MineTypeList->setShownFields({db::ProjectPrefs::MineTypeName});
+    PrefsGrid->setShownFields({db::ProjectPrefs::MineTypeName, db::ProjectPrefs::YearsStartProd,
+                               db::ProjectPrefs::FirstYearProdPercent});
   }
   PrefsGrid->setKeepColumnsFitted(true);
   MineTypeList->setKeepColumnsFitted(true);

@@ -30,6 +30,7 @@
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "exchange/core/XlsxWorkbook.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
@@ -127,7 +128,7 @@ void TTaxHaulMMSelectForm::FormActivate() {
     spare.setFilter(QString());
     spare.setTableName(TableName);
     HeadingLabel->setText(Heading);
-    if (TableName.compare(QLatin1String("MineModel"), Qt::CaseInsensitive) != 0 &&
+    if (TableName.compare(db::MineModel::table, Qt::CaseInsensitive) != 0 &&
         appState().regionFilterOn && UseFilter) {
       spare.setFilter(FilterText);
       spare.setFiltered(true);
@@ -181,10 +182,10 @@ TQualitySeamToAreaForm::TQualitySeamToAreaForm(TProjectDataForm& projects, QWidg
     const char* group;
     const char* labels[3];
     int count;
-  } groups[] = {{"Sulfur", {"Coal:", "Parting:", "Dilution:"}, 3},
-                {"Ash", {"Coal", "Parting", "Dilution:"}, 3},
-                {"BTU", {"Coal", "Parting", "Dilution:"}, 3},
-                {"Moisture", {""}, 1}};
+  } groups[] = {{"Sulfur", {"Coal:", "Parting:", "Dilution:"}, 3},  // not a schema name
+                {"Ash", {"Coal", "Parting", "Dilution:"}, 3},       // not a schema name
+                {"BTU", {"Coal", "Parting", "Dilution:"}, 3},       // not a schema name
+                {"Moisture", {""}, 1}};                             // not a schema name
   int at = 0;
   for (const auto& g : groups) {
     auto* box = new QGroupBox(QString::fromLatin1(g.group), this);
@@ -286,7 +287,7 @@ const TAreaReviewForm::MiningMethod TAreaReviewForm::kMethods[9] = {
     {"Truck Shovel", "(MineTypeID = 4)", "Truck Shovel"},
     {"Contin Miner", "(MineTypeID = 5)", "Contin Miner"},
     {"Longwall", "(MineTypeID = 6) or (MineTypeID = 8)", "Longwall"},
-    {"Auger", "(MineTypeID = 7)", "Auger"},
+    {"Auger", "(MineTypeID = 7)", "Auger"},  // not a schema name
     {"Highwall", "(MineTypeID = 11)", "HighWall"},
     {"Truck Shovel Dragline", "(MineTypeID = 9) or (MineTypeID = 10) or (MineTypeID = 12)",
      "Truck Shove Dragline"},
@@ -378,10 +379,10 @@ void TAreaReviewForm::FillAreaReviewList() {
       areas.setFilter(FilterText);
       areas.setFiltered(true);
       areas.forEachRow([&] {
-        const double value = num(areas, coal ? "OrgTonsCoal" : "Partings");
+        const double value = num(areas, coal ? db::Area::OrgTonsCoal : db::Area::Partings);
         total_ += value;
-        AreaLB->addItem(QString::number(integer(areas, "AreaID")) + QStringLiteral("  --  ") +
-                        formatReportNumber("%20.0n", value));
+        AreaLB->addItem(QString::number(integer(areas, db::Area::AreaID)) +
+                        QStringLiteral("  --  ") + formatReportNumber("%20.0n", value));
       });
     });
   }
@@ -503,7 +504,7 @@ void TChangeMMForm::SetNames(const QString& project, const QString& seam) {
 void TChangeMMForm::FillUsedMineModelList() {
   if (!ModelGrid->dataset()) {
     ModelGrid->setDataset(&mineData_.MMT);
-    ModelGrid->setShownFields({QStringLiteral("ModelName")});
+    ModelGrid->setShownFields({db::Area::ModelName});
     ModelNav->setDataset(&mineData_.MMT);
     modelScrolled_ = mineData_.MMT.afterScroll.attach([this](Dataset&) { ShowNewModel(); });
   }
@@ -531,7 +532,8 @@ void TChangeMMForm::UsedModelClick(int index) {
 
 void TChangeMMForm::ShowNewModel() {
   Dataset& mm = mineData_.MMT;
-  NewModelEdit->setText(mm.active() && !mm.isEmpty() ? text(mm, "ModelName") : QString());
+  NewModelEdit->setText(mm.active() && !mm.isEmpty() ? text(mm, db::MineModel::ModelName)
+                                                     : QString());
 }
 
 bool TChangeMMForm::event(QEvent* e) {
@@ -546,7 +548,7 @@ void TChangeMMForm::OkBtnClick() {
   const int at = UsedLB->currentRow();
   if (at < 0 || at >= UsedKeys.size() || !mineData_.MMT.active() || mineData_.MMT.isEmpty()) return;
   const int oldModel = UsedKeys[at].toInt();
-  const int newModel = integer(mineData_.MMT, "MMID");
+  const int newModel = integer(mineData_.MMT, db::MineModel::MMID);
   const std::optional<QString> err =
       datasetErrorOf([&] { ChangeAreasMineModel(projects_.AreaT, oldModel, newModel); });
   runShowingErrors([this] { FillUsedMineModelList(); });

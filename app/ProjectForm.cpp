@@ -43,6 +43,7 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/AreaCostRecalculation.h"
 #include "engine/MineModelCost.h"
 #include "platform/FieldValues.h"
@@ -78,89 +79,94 @@ void useSearchDialogs(DatasetNavigator& nav, const QString& field) {
 }
 
 std::vector<SheetItem> seamSheetItems() {
-  const auto tpa = [](const QString& g, const char* tons, const char* parting, const char* area) {
+  const auto tpa = [](const QString& g, const QString& tons, const QString& parting,
+                      const QString& area) {
     return SheetItem{g,
                      {},
                      0,
-                     {{QStringLiteral("Tons Coal"), QString::fromLatin1(tons)},
-                      {QStringLiteral("Tons Parting"), QString::fromLatin1(parting)},
-                      {QStringLiteral("Area"), QString::fromLatin1(area)}}};
+                     {{QStringLiteral("Tons Coal"), tons},
+                      {QStringLiteral("Tons Parting"), parting},
+                      {QStringLiteral("Area"), area}}};  // not a schema name
   };
   return {
       {QStringLiteral("Coal Quality"),
        {},
        0,
-       {{QStringLiteral("Sulfur In-Place"), QStringLiteral("Sulfur")},
-        {QStringLiteral("Ash In-Place"), QStringLiteral("Ash")},
-        {QStringLiteral("BTU In_Place"), QStringLiteral("BTU")},
-        {QStringLiteral("Moisture"), QStringLiteral("PercentMoisture")},
-        {QStringLiteral("Moist MMF BTU"), QStringLiteral("MAFBTU"), F::ReadOnly | F::Shaded},
-        {QStringLiteral("Sulfur Sold"), QStringLiteral("SulfurSold")},
-        {QStringLiteral("Ash Sold"), QStringLiteral("AshSold")},
-        {QStringLiteral("BTU Sold"), QStringLiteral("BTUSold")}}},
-      {QStringLiteral("Orginal Tons of Coal"), QStringLiteral("OrgTonsCoal")},
-      tpa(QStringLiteral("Pre-Mined Coal Underground"), "PreMinedCoalU", "PartingPrevUG",
-          "PreMinedCoalUArea"),
-      tpa(QStringLiteral("Pre-Mined Coal Surface"), "PreMinedCoalS", "PartingPrevSM",
-          "PreMinedCoalSArea"),
-      tpa(QStringLiteral("Less Than Restrictions"), "Less12", "PartingLessThan", "Less12Area"),
-      tpa(QStringLiteral("Environmental Restrictions"), "Env", "PartingEN", "EnvArea"),
-      tpa(QStringLiteral("Barrier Restrictions"), "Barries", "PartingBR", "BarriesArea"),
-      tpa(QStringLiteral("Technical Restrictions"), "Tech", "PartingTR", "TechArea"),
-      {QStringLiteral("Group on Mine Model"), QStringLiteral("UseGroupings"), F::Check},
+       {{QStringLiteral("Sulfur In-Place"), db::Seam::Sulfur},
+        {QStringLiteral("Ash In-Place"), db::Seam::Ash},
+        {QStringLiteral("BTU In_Place"), db::Seam::BTU},
+        {db::Area::Moisture, db::Seam::PercentMoisture},
+        {QStringLiteral("Moist MMF BTU"), db::Seam::MAFBTU, F::ReadOnly | F::Shaded},
+        {QStringLiteral("Sulfur Sold"), db::Seam::SulfurSold},
+        {QStringLiteral("Ash Sold"), db::Seam::AshSold},
+        {QStringLiteral("BTU Sold"), db::Seam::BTUSold}}},
+      {QStringLiteral("Orginal Tons of Coal"), db::Seam::OrgTonsCoal},
+      tpa(QStringLiteral("Pre-Mined Coal Underground"), db::Seam::PreMinedCoalU,
+          db::Seam::PartingPrevUG, db::Seam::PreMinedCoalUArea),
+      tpa(QStringLiteral("Pre-Mined Coal Surface"), db::Seam::PreMinedCoalS,
+          db::Seam::PartingPrevSM, db::Seam::PreMinedCoalSArea),
+      tpa(QStringLiteral("Less Than Restrictions"), db::Seam::Less12, db::Seam::PartingLessThan,
+          db::Seam::Less12Area),
+      tpa(QStringLiteral("Environmental Restrictions"), db::Seam::Env, db::Seam::PartingEN,
+          db::Seam::EnvArea),
+      tpa(QStringLiteral("Barrier Restrictions"), db::Seam::Barries, db::Seam::PartingBR,
+          db::Seam::BarriesArea),
+      tpa(QStringLiteral("Technical Restrictions"), db::Seam::Tech, db::Seam::PartingTR,
+          db::Seam::TechArea),
+      {QStringLiteral("Group on Mine Model"), db::Seam::UseGroupings, F::Check},
       {QStringLiteral("Densities"),
        {},
        0,
-       {{QStringLiteral("Seam Coal Density"), QStringLiteral("MinedCoalDensity")},
-        {QStringLiteral("Seam Parting Density"), QStringLiteral("MinedPartingDensity")},
-        {QStringLiteral("Seam Dilution Density"), QStringLiteral("DilutionDensity")}}},
+       {{QStringLiteral("Seam Coal Density"), db::Seam::MinedCoalDensity},
+        {QStringLiteral("Seam Parting Density"), db::Seam::MinedPartingDensity},
+        {QStringLiteral("Seam Dilution Density"), db::Seam::DilutionDensity}}},
   };
 }
 
 std::vector<SheetItem> areaSheetItems() {
-  const auto cpd = [](const QString& g, const char* coal, const char* parting,
-                      const char* dilution) {
+  const auto cpd = [](const QString& g, const QString& coal, const QString& parting,
+                      const QString& dilution) {
     return SheetItem{g,
                      {},
                      0,
-                     {{QStringLiteral("Coal"), QString::fromLatin1(coal)},
-                      {QStringLiteral("Partings"), QString::fromLatin1(parting)},
-                      {QStringLiteral("Dilution"), QString::fromLatin1(dilution)}}};
+                     {{QStringLiteral("Coal"), coal},
+                      {db::Area::Partings, parting},
+                      {QStringLiteral("Dilution"), dilution}}};
   };
   return {
-      {QStringLiteral("Area ID"), QStringLiteral("AreaID"), F::ReadOnly},
-      {QStringLiteral("Area Name"), QStringLiteral("AreaName")},
+      {QStringLiteral("Area ID"), db::Area::AreaID, F::ReadOnly},
+      {QStringLiteral("Area Name"), db::Area::AreaName},
       {QStringLiteral("Mine Model"),
-       QStringLiteral("MineModelInfo"),
+       db::Area::MineModelInfo,
        F::ReadOnly,
-       {{QStringLiteral("Tax Table"), QStringLiteral("TaxName"), F::Ellipsis},
-        {QStringLiteral("Haul Cost Table"), QStringLiteral("HaulName"), F::Ellipsis},
-        {QStringLiteral("Mine Model"), QStringLiteral("ModelName"), F::Ellipsis}}},
+       {{QStringLiteral("Tax Table"), db::Area::TaxName, F::Ellipsis},
+        {QStringLiteral("Haul Cost Table"), db::Area::HaulName, F::Ellipsis},
+        {QStringLiteral("Mine Model"), db::Area::ModelName, F::Ellipsis}}},
       {QStringLiteral("Mining Data"),
-       QStringLiteral("MineDataInfo"),
+       db::Area::MineDataInfo,
        F::ReadOnly,
-       {{QStringLiteral("Area Acres"), QStringLiteral("Area")},
-        {QStringLiteral("Mine Tons Coal"), QStringLiteral("OrgTonsCoal")},
-        {QStringLiteral("Mined Tons Parting"), QStringLiteral("Partings")},
-        {QStringLiteral("Washed?"), QStringLiteral("Washed"), F::Check},
-        {QStringLiteral("Mine Life"), QStringLiteral("MineLife")}}},
+       {{QStringLiteral("Area Acres"), db::Area::Area},
+        {QStringLiteral("Mine Tons Coal"), db::Area::OrgTonsCoal},
+        {QStringLiteral("Mined Tons Parting"), db::Area::Partings},
+        {QStringLiteral("Washed?"), db::Area::Washed, F::Check},
+        {QStringLiteral("Mine Life"), db::Area::MineLife}}},
       {QStringLiteral("Quality"),
        {},
        0,
-       {cpd(QStringLiteral("Ash"), "Ash", "AshPartings", "AshDilution"),
-        cpd(QStringLiteral("Sulfur"), "Sulfur", "SulfurPartings", "SulfurDilution"),
-        cpd(QStringLiteral("BTU"), "BTU", "BTUPartings", "BTUDilution"),
-        {QStringLiteral("Moisture"), QStringLiteral("Moisture")},
-        {QStringLiteral("Fixed Carbon"), QStringLiteral("FixedCarbon")},
-        {QStringLiteral("Volatile Matter"), QStringLiteral("VolatileMatter")}}},
+       {cpd(db::Area::Ash, db::Area::Ash, db::Area::AshPartings, db::Area::AshDilution),
+        cpd(db::Area::Sulfur, db::Area::Sulfur, db::Area::SulfurPartings, db::Area::SulfurDilution),
+        cpd(db::Area::BTU, db::Area::BTU, db::Area::BTUPartings, db::Area::BTUDilution),
+        {db::Area::Moisture, db::Area::Moisture},
+        {QStringLiteral("Fixed Carbon"), db::Area::FixedCarbon},
+        {QStringLiteral("Volatile Matter"), db::Area::VolatileMatter}}},
       {QStringLiteral("General Information"),
-       QStringLiteral("GeneralInfo"),
+       db::Area::GeneralInfo,
        F::ReadOnly,
-       {{QStringLiteral("Taxing District"), QStringLiteral("TaxingDistrict")},
-        {QStringLiteral("Coal Bed Name"), QStringLiteral("CoalBedName")},
-        {QStringLiteral("Notes"), QStringLiteral("AreaMemo")},
-        {QStringLiteral("Geo Location"), QStringLiteral("Geo_Location")}}},
-      {QStringLiteral("Sorting Code"), QStringLiteral("SortingCode")},
+       {{QStringLiteral("Taxing District"), db::Area::TaxingDistrict},
+        {QStringLiteral("Coal Bed Name"), db::Area::CoalBedName},
+        {db::PrepPlantModel::Notes, db::Area::AreaMemo},
+        {QStringLiteral("Geo Location"), db::Area::Geo_Location}}},
+      {QStringLiteral("Sorting Code"), db::Area::SortingCode},
   };
 }
 
@@ -173,18 +179,18 @@ std::vector<SheetItem> readOnlyItems(std::vector<SheetItem> items) {
 }
 
 // A field of a dataset's current row, empty when the dataset has none.
-QString currentText(Dataset& ds, const char* field) {
+QString currentText(Dataset& ds, const QString& field) {
   return ds.active() && !ds.isEmpty() ? text(ds, field) : QString();
 }
 
 // A field of the current seam, empty while the seam cursor holds no seam of the current
 // project: the seams of a project being inserted follow only once it is posted.
-QString seamText(TProjectDataForm& p, const char* field) {
+QString seamText(TProjectDataForm& p, const QString& field) {
   Dataset& project = p.ProjectT;
   Dataset& seam = p.SeamT;
   const QString value = currentText(seam, field);
-  if (value.isEmpty() || currentText(project, "ProjectID").isEmpty() ||
-      text(seam, "ProjectID") != text(project, "ProjectID"))
+  if (value.isEmpty() || currentText(project, db::Project::ProjectID).isEmpty() ||
+      text(seam, db::Seam::ProjectID) != text(project, db::Project::ProjectID))
     return {};
   return value;
 }
@@ -305,7 +311,7 @@ void TProjectForm::buildProjectsPage() {
   l->addWidget(ProjectNotes, 2);
   connect(ProjectDateBtn, &QToolButton::clicked, this, [this] { ProjectDateBtnClick(); });
   connect(ProjectNotesBtn, &QPushButton::clicked, this, [this] {
-    if (projects_) editNotes(projects_->ProjectT, "ProjectMemo");
+    if (projects_) editNotes(projects_->ProjectT, db::Project::ProjectMemo);
   });
 }
 
@@ -335,7 +341,7 @@ void TProjectForm::buildSeamsPage() {
   SeamNav = new DatasetNavigator(SeamsPage);
   SeamNav->setVisibleButtons(DatasetNavigator::standardButtons() | DatasetNavigator::PriorPage |
                              DatasetNavigator::NextPage | DatasetNavigator::searchButtons());
-  useSearchDialogs(*SeamNav, QStringLiteral("SeamName"));
+  useSearchDialogs(*SeamNav, db::Seam::SeamName);
   SeamNav->button(DatasetNavigator::PriorPage)
       ->setToolTip(QStringLiteral("Move backward 10 records"));
   SeamNav->button(DatasetNavigator::NextPage)
@@ -363,7 +369,7 @@ void TProjectForm::buildSeamsPage() {
   right->addLayout(sheetBar);
   SeamSheet = new PropertySheet(SeamsPage);
   SeamSheet->setObjectName(QStringLiteral("SeamSheet"));
-  SeamSheet->setItems(seamSheetItems(), QStringLiteral("SeamName"));
+  SeamSheet->setItems(seamSheetItems(), db::Seam::SeamName);
   right->addWidget(SeamSheet, 1);
   CopyQualityBtn =
       new QPushButton(QStringLiteral("Copy Seam Quality Data to ALL Areas"), SeamsPage);
@@ -375,7 +381,7 @@ void TProjectForm::buildSeamsPage() {
   connect(collapse, &QPushButton::clicked, SeamSheet, &QTreeView::collapseAll);
   connect(CopyQualityBtn, &QPushButton::clicked, this, [this] { CopyQualityBtnClick(); });
   connect(SeamNotesBtn, &QPushButton::clicked, this, [this] {
-    if (projects_) editNotes(projects_->SeamT, "SeamMemo");
+    if (projects_) editNotes(projects_->SeamT, db::Seam::SeamMemo);
   });
 }
 
@@ -436,10 +442,10 @@ void TProjectForm::buildAreasPage() {
   centre->addLayout(bar);
   AreaSheet = new PropertySheet(AreasPage);
   AreaSheet->setObjectName(QStringLiteral("AreaSheet"));
-  AreaSheet->setItems(areaSheetItems(), QStringLiteral("AreaName"));
+  AreaSheet->setItems(areaSheetItems(), db::Area::AreaName);
   AreaSortSheet = new PropertySheet(AreasPage);
   AreaSortSheet->setObjectName(QStringLiteral("AreaSortSheet"));
-  AreaSortSheet->setItems(readOnlyItems(areaSheetItems()), QStringLiteral("AreaName"));
+  AreaSortSheet->setItems(readOnlyItems(areaSheetItems()), db::Area::AreaName);
   AreaSortSheet->setVisible(false);
   centre->addWidget(AreaSheet, 1);
   centre->addWidget(AreaSortSheet, 1);
@@ -447,7 +453,7 @@ void TProjectForm::buildAreasPage() {
   AreaNav = new DatasetNavigator(AreasPage);
   AreaNav->setVisibleButtons(DatasetNavigator::standardButtons() | DatasetNavigator::PriorPage |
                              DatasetNavigator::NextPage | DatasetNavigator::searchButtons());
-  useSearchDialogs(*AreaNav, QStringLiteral("AreaName"));
+  useSearchDialogs(*AreaNav, db::Area::AreaName);
   AreaSortNav = new DatasetNavigator(AreasPage);
   AreaSortNav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::PriorPage |
                                  DatasetNavigator::NextPage);
@@ -496,19 +502,18 @@ void TProjectForm::buildAreasPage() {
   connect(SortingCodesBtn, &QPushButton::clicked, this, [this] { SortingCodesBtnClick(); });
   connect(CalcErrorBtn, &QPushButton::clicked, this, [] { ShowCalcErrorList(); });
   connect(AreaSheet, &PropertySheet::ellipsisClicked, this, [this](const QString& f) {
-    if (f == QLatin1String("TaxName")) TaxPickerClick();
-    if (f == QLatin1String("HaulName")) HaulPickerClick();
-    if (f == QLatin1String("ModelName")) MineModelPickerClick();
+    if (f == db::Area::TaxName) TaxPickerClick();
+    if (f == db::Area::HaulName) HaulPickerClick();
+    if (f == db::Area::ModelName) MineModelPickerClick();
   });
   connect(AreaSheet, &PropertySheet::fieldEdited, this, [this](const QString& f) {
-    if (f == QLatin1String("Area") || f == QLatin1String("OrgTonsCoal") ||
-        f == QLatin1String("Partings"))
+    if (f == db::Area::Area || f == db::Area::OrgTonsCoal || f == db::Area::Partings)
       MineModelCBCloseUp();
   });
   connect(AreaRecordViewBtn, &QToolButton::clicked, this, [this] {
     if (!projects_ || !projects_->AreaT.active()) return;
     QDialog d(this);
-    d.setWindowTitle(QStringLiteral("Area"));
+    d.setWindowTitle(QStringLiteral("Area"));  // not a schema name
     auto* v = new QVBoxLayout(&d);
     auto* view = new RecordView(&d);
     view->setDataset(&projects_->AreaT);
@@ -566,24 +571,24 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
   projects_ = &projects;
   ProjectGrid->setDataset(&projects.ProjectT);
   showGridColumns(ProjectGrid,
-                  {{QStringLiteral("ProjectName"), QStringLiteral("Project Name")},
-                   {QStringLiteral("ProjectDate"), QStringLiteral("Date")},
-                   {QStringLiteral("LessThanHeading"), QStringLiteral("Less Than Heading")}});
+                  {{db::Project::ProjectName, QStringLiteral("Project Name")},
+                   {db::Project::ProjectDate, db::MineModel::Date},
+                   {db::Project::LessThanHeading, QStringLiteral("Less Than Heading")}});
   ProjectNav->setDataset(&projects.ProjectT);
   SeamList->setDataset(&projects.SeamT);
-  showGridColumns(SeamList, {{QStringLiteral("SeamName"), QStringLiteral("Seam Name")}});
-  SeamNameEdit->setDataField(&projects.SeamT, QStringLiteral("SeamName"));
-  HurdleRateEdit->setDataField(&projects.SeamT, QStringLiteral("HurdleRate"));
-  DCFMethodRG->setDataField(&projects.SeamT, QStringLiteral("NPVNotIRR"));
+  showGridColumns(SeamList, {{db::Seam::SeamName, QStringLiteral("Seam Name")}});
+  SeamNameEdit->setDataField(&projects.SeamT, db::Seam::SeamName);
+  HurdleRateEdit->setDataField(&projects.SeamT, db::Area::HurdleRate);
+  DCFMethodRG->setDataField(&projects.SeamT, db::Seam::NPVNotIRR);
   SeamNav->setDataset(&projects.SeamT);
   SeamSheet->setDataset(&projects.SeamT);
   AreaList->setDataset(&projects.AreaT);
-  showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
+  showGridColumns(AreaList, {{db::Area::AreaName, QStringLiteral("Area Name")}});
   AreaSheet->setDataset(&projects.AreaT);
   AreaSortSheet->setDataset(&projects.AreaQ2);
   AreaNav->setDataset(&projects.AreaT);
   AreaSortNav->setDataset(&projects.AreaQ2);
-  CalculatedCB->setDataField(&projects.AreaT, QStringLiteral("MineModel Calculated"));
+  CalculatedCB->setDataField(&projects.AreaT, db::Area::MineModel_Calculated);
   for (DataGrid* g : {ProjectGrid, SeamList, AreaList}) g->setKeepColumnsFitted(true);
 
   attached_.push_back(
@@ -620,11 +625,11 @@ void TProjectForm::showNotes() {
     else
       b->setPlainText(notes);
   };
-  show(ProjectNotes, currentText(projects_->ProjectT, "ProjectMemo"));
-  show(SeamNotes, seamText(*projects_, "SeamMemo"));
+  show(ProjectNotes, currentText(projects_->ProjectT, db::Project::ProjectMemo));
+  show(SeamNotes, seamText(*projects_, db::Seam::SeamMemo));
 }
 
-void TProjectForm::editNotes(Dataset& ds, const char* field) {
+void TProjectForm::editNotes(Dataset& ds, const QString& field) {
   if (!ds.active() || ds.isEmpty()) return;
   QDialog d(this);
   d.setObjectName(QStringLiteral("RichTextEditor"));
@@ -657,8 +662,8 @@ void TProjectForm::editNotes(Dataset& ds, const char* field) {
 
 QString TProjectForm::projectSeamText(const QString& separator) const {
   if (!projects_) return {};
-  return currentText(projects_->ProjectT, "ProjectName") + separator +
-         seamText(*projects_, "SeamName");
+  return currentText(projects_->ProjectT, db::Project::ProjectName) + separator +
+         seamText(*projects_, db::Seam::SeamName);
 }
 
 void TProjectForm::ShowProjectSeamInStatus() {
@@ -810,7 +815,7 @@ void TProjectForm::SortByClick(int index) {
     AreaSheet->setVisible(true);
     AreaNav->setVisible(true);
     AreaList->setDataset(&projects_->AreaT);
-    showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
+    showGridColumns(AreaList, {{db::Area::AreaName, QStringLiteral("Area Name")}});
   } else {
     Query& q = projects_->AreaQ2;
     const bool loaded = runShowingErrors([&] {
@@ -825,7 +830,7 @@ void TProjectForm::SortByClick(int index) {
     });
     if (loaded) {
       AreaList->setDataset(&q);
-      showGridColumns(AreaList, {{QStringLiteral("AreaName"), QStringLiteral("Area Name")}});
+      showGridColumns(AreaList, {{db::Area::AreaName, QStringLiteral("Area Name")}});
       AreaSheet->setVisible(false);
       AreaNav->setVisible(false);
       AreaSortSheet->setVisible(true);
@@ -847,11 +852,11 @@ void TProjectForm::ProjectDateBtnClick() {
   Dataset& ds = projects_->ProjectT;
   const int fi = at.isValid() ? ProjectGrid->datasetModel()->fieldIndex(at.column()) : -1;
   if (fi < 0 ||
-      ds.field(fi).fieldName().compare(QLatin1String("ProjectDate"), Qt::CaseInsensitive) != 0)
+      ds.field(fi).fieldName().compare(db::Project::ProjectDate, Qt::CaseInsensitive) != 0)
     return;
   runShowingErrors([&] {
     if (!editing(ds)) ds.edit();
-    ds.fieldByName(QStringLiteral("ProjectDate")).setAsDate(calendar->GetDate());
+    ds.fieldByName(db::Project::ProjectDate).setAsDate(calendar->GetDate());
     ds.post();
   });
 }
@@ -886,26 +891,26 @@ void TProjectForm::showLookupPicker(int which) {
   const AppState& s = appState();
   switch (which) {
     case 0:
-      picker->TableName = QStringLiteral("Taxes");
+      picker->TableName = db::Taxes::table;
       picker->Heading = QStringLiteral("Select Tax Table");
-      picker->KeyField = QStringLiteral("TaxID");
-      picker->DisplayField = QStringLiteral("TaxName");
+      picker->KeyField = db::Area::TaxID;
+      picker->DisplayField = db::Area::TaxName;
       picker->FilterText = QStringLiteral("RegionID = %1").arg(s.taxRegion);
       picker->UseFilter = s.taxRegion != 1;
       break;
     case 1:
-      picker->TableName = QStringLiteral("HaulCost");
+      picker->TableName = db::HaulCost::table;
       picker->Heading = QStringLiteral("Select Haul Cost Table");
-      picker->KeyField = QStringLiteral("HaulID");
-      picker->DisplayField = QStringLiteral("HaulName");
+      picker->KeyField = db::Area::HaulID;
+      picker->DisplayField = db::Area::HaulName;
       picker->FilterText = QStringLiteral("RegionID = %1").arg(s.haulCostRegion);
       picker->UseFilter = s.haulCostRegion != 1;
       break;
     default:
-      picker->TableName = QStringLiteral("MineModel");
+      picker->TableName = db::MineModel::table;
       picker->Heading = QStringLiteral("Select Mine Model");
-      picker->KeyField = QStringLiteral("MMID");
-      picker->DisplayField = QStringLiteral("ModelName");
+      picker->KeyField = db::Area::MMID;
+      picker->DisplayField = db::Area::ModelName;
       picker->FilterText.clear();
       picker->UseFilter = false;
       break;
@@ -949,8 +954,8 @@ void TProjectForm::ToolsMenuPopup() {
 
 void TProjectForm::openExchange(int mode) {
   if (TGisInOutForm* gis = instances().gisInOutForm())
-    gis->Open(mode, currentText(projects_->ProjectT, "ProjectName"),
-              currentText(projects_->SeamT, "SeamName"));
+    gis->Open(mode, currentText(projects_->ProjectT, db::Project::ProjectName),
+              currentText(projects_->SeamT, db::Seam::SeamName));
 }
 
 void TProjectForm::ImportCsvClick() { openExchange(TGisInOutForm::CsvImport); }
@@ -970,8 +975,8 @@ void TProjectForm::ImportQualityDbfClick() { importQuality(1); }
 void TProjectForm::importQuality(int sourceKind) {
   PostPendingEdits();
   TImportQualityForm::RunQualityImport(this, sourceKind,
-                                       currentText(projects_->ProjectT, "ProjectName"),
-                                       currentText(projects_->SeamT, "SeamName"));
+                                       currentText(projects_->ProjectT, db::Project::ProjectName),
+                                       currentText(projects_->SeamT, db::Seam::SeamName));
 }
 
 void TProjectForm::AreaReviewClick() {
@@ -983,8 +988,8 @@ void TProjectForm::BulkChangeClick() {
   TChangeMMForm* change = instances().changeMMForm();
   if (!projects_ || !change) return;
   PostPendingEdits();
-  change->SetNames(currentText(projects_->ProjectT, "ProjectName"),
-                   currentText(projects_->SeamT, "SeamName"));
+  change->SetNames(currentText(projects_->ProjectT, db::Project::ProjectName),
+                   currentText(projects_->SeamT, db::Seam::SeamName));
   runShowingErrors([change] { change->FillUsedMineModelList(); });
   execModal(*change);
 }
@@ -992,9 +997,9 @@ void TProjectForm::BulkChangeClick() {
 void TProjectForm::DeleteAllAreasClick() {
   if (!projects_) return;
   if (!prompts().okCancel(QStringLiteral("Do you want to DELETE all areas from\rProject: ") +
-                          currentText(projects_->ProjectT, "ProjectName") + QStringLiteral("\r") +
-                          QStringLiteral("Seam:    ") + currentText(projects_->SeamT, "SeamName") +
-                          QStringLiteral("?")))
+                          currentText(projects_->ProjectT, db::Project::ProjectName) +
+                          QStringLiteral("\r") + QStringLiteral("Seam:    ") +
+                          currentText(projects_->SeamT, db::Seam::SeamName) + QStringLiteral("?")))
     return;
   if (!projects_->AreaT.active()) return;
   runShowingErrors([this] { DeleteAllAreas(projects_->AreaT); });

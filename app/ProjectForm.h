@@ -175,7 +175,7 @@ class TProjectForm : public TForm2 {
   void showNotes();
   // The current project's name, the separator and the current seam's name.
   QString projectSeamText(const QString& separator) const;
-  void editNotes(Dataset& ds, const char* field);
+  void editNotes(Dataset& ds, const QString& field);
   void showLookupPicker(int which);
   void editLookupTable(int mineDataPage);
   void openExchange(int mode);  // 0 comma-separated import, 1 dBase import, 2 export

@@ -37,6 +37,7 @@
 #include "data/MineModelPurge.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/SeamCalcu.h"
 #include "platform/Database.h"
 #include "platform/FieldValues.h"
@@ -413,22 +414,25 @@ void TRaveReportForm::Bind(TQuarnelDataForm& mineData, TProjectDataForm& project
     bound_.push_back(nav);
     return g;
   };
-  place("MineModelList", &mineData.MMT, "MMGrid", 8, {"MMID", "ModelName", "RegionName", "Date"},
-        {"MMID", "Mine Model", "Region Name\\Mine Data Group", QString()});
-  place("ProjectList1", &projectData.ProjectT, "ProjectGrid1", 3, {"ProjectName", "ProjectDate"},
-        {});
-  place("SeamList1", &projectData.SeamT, "SeamGrid1", 4, {"SeamName", "Sulfur", "Ash", "BTU"}, {});
-  place("SummaryList1", &projectData.SummaryT, "SummaryGrid1", 3, {"SummaryName"}, {});
-  place("ProjectList2", &projectData.ProjectT, "ProjectGrid2", 3, {"ProjectName"}, {});
-  place("SeamList2", &projectData.SeamT, "SeamGrid2", 3, {"SeamName"}, {});
-  place("SummaryList2", &projectData.SummaryT, "SummaryGrid2", 3, {"SummaryName"}, {});
-  place("AreaList", &projectData.AreaT, "AreaGrid", 8, {"AreaID", "AreaName"},
+  place(
+      "MineModelList", &mineData.MMT, "MMGrid", 8,
+      {db::MineModel::MMID, db::MineModel::ModelName, db::Region::RegionName, db::MineModel::Date},
+      {db::Area::MMID, "Mine Model", "Region Name\\Mine Data Group", QString()});
+  place("ProjectList1", &projectData.ProjectT, "ProjectGrid1", 3,
+        {db::Project::ProjectName, db::Project::ProjectDate}, {});
+  place("SeamList1", &projectData.SeamT, "SeamGrid1", 4,
+        {db::Seam::SeamName, db::Seam::Sulfur, db::Seam::Ash, db::Seam::BTU}, {});
+  place("SummaryList1", &projectData.SummaryT, "SummaryGrid1", 3, {db::Summary::SummaryName}, {});
+  place("ProjectList2", &projectData.ProjectT, "ProjectGrid2", 3, {db::Project::ProjectName}, {});
+  place("SeamList2", &projectData.SeamT, "SeamGrid2", 3, {db::Seam::SeamName}, {});
+  place("SummaryList2", &projectData.SummaryT, "SummaryGrid2", 3, {db::Summary::SummaryName}, {});
+  place("AreaList", &projectData.AreaT, "AreaGrid", 8, {db::Area::AreaID, db::Area::AreaName},
         {"Resource ID", "Resource Area Name"});
   auto* areas = findChild<QGroupBox*>(QStringLiteral("AreaList"));
-  const auto indicator = [&](const char* field, const char* question, const char* hint) {
+  const auto indicator = [&](const QString& field, const char* question, const char* hint) {
     auto* boxed = new DbCheckBox(QString::fromLatin1(question), areas);
-    boxed->setObjectName(QString::fromLatin1(field));
-    boxed->setDataField(&projectData.AreaT, QString::fromLatin1(field));
+    boxed->setObjectName(field);
+    boxed->setDataField(&projectData.AreaT, field);
     boxed->setEnabled(false);
     areas->layout()->addWidget(boxed);
     auto* note = new QLabel(QString::fromLatin1(hint), areas);
@@ -436,11 +440,11 @@ void TRaveReportForm::Bind(TQuarnelDataForm& mineData, TProjectDataForm& project
     bound_.push_back(boxed);
     bound_.push_back(note);
   };
-  indicator("Calculated", "Resource area has been calculated?",
+  indicator(db::Area::Calculated, "Resource area has been calculated?",
             "Press \"Calculate New DCF Report\" button.");
-  indicator("LMUOk", "Area is at least one LPU?",
+  indicator(db::Area::LMUOk, "Area is at least one LPU?",
             "Added more tons to area or reduce the mine life.");
-  indicator("UseFractionalLMU", "Calculated Report uses fractional LPU?", "Warning");
+  indicator(db::Area::UseFractionalLMU, "Calculated Report uses fractional LPU?", "Warning");
   auto* note = new QLabel(
       QStringLiteral("An area must be calculated again after its tax table, haul-cost table or "
                      "mine model changed: no warning is given."),
@@ -639,14 +643,14 @@ void TRaveReportForm::PrintMineModelClick() {
     // The current area's own tables, thicknesses and washing, with its seam's densities.
     const Dataset& area = project_->AreaT;
     const Dataset& seam = project_->SeamT;
-    report->TaxID = integer(area, "TaxID");
-    report->HaulID = integer(area, "HaulID");
-    report->AveThickCoal = num(area, "AveThickCoalInches");
-    report->AveThickParting = num(area, "AveThickParting");
-    report->CoalDensity = num(seam, "MinedCoalDensity");
-    report->PartingDensity = num(seam, "MinedPartingDensity");
+    report->TaxID = integer(area, db::Area::TaxID);
+    report->HaulID = integer(area, db::Area::HaulID);
+    report->AveThickCoal = num(area, db::Area::AveThickCoalInches);
+    report->AveThickParting = num(area, db::Area::AveThickParting);
+    report->CoalDensity = num(seam, db::Seam::MinedCoalDensity);
+    report->PartingDensity = num(seam, db::Seam::MinedPartingDensity);
     report->UseAreaValues = true;
-    report->Washed = flag(area, "Washed");
+    report->Washed = flag(area, db::Area::Washed);
   } else {
     calcErrors().clear();
     if (PurgeBlankCrewAndEquipmentRows) PurgeBlankCrewAndEquipmentRows();
@@ -654,7 +658,8 @@ void TRaveReportForm::PrintMineModelClick() {
     Dataset& md = mine_->MineDataTT;
     const bool row = md.active() && !md.isEmpty();
     if (row) md.first();
-    report->UseModelValues(row ? integer(md, "TaxID") : 0, row ? integer(md, "HaulID") : 0);
+    report->UseModelValues(row ? integer(md, db::MineData::TaxID) : 0,
+                           row ? integer(md, db::MineData::HaulID) : 0);
     report->Washed = true;
   }
   report->ReportMode = WholeReport;
@@ -664,7 +669,7 @@ void TRaveReportForm::PrintMineModelClick() {
 void TRaveReportForm::PrintResourceDataClick() {
   if (!haveAreas()) return;
   const Dataset& area = project_->AreaT;
-  if (!flag(area, "Calculated") || !flag(area, "LMUOk")) {
+  if (!flag(area, db::Area::Calculated) || !flag(area, db::Area::LMUOk)) {
     prompts().error(QString::fromLatin1(kNotCalculatedOrBelowOneLPU));
     return;
   }
@@ -690,19 +695,19 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
   const Dataset& seam = project_->SeamT;
   try {
     area.edit();
-    setNum(area, "SulfurSold", num(seam, "SulfurSold"));
-    setNum(area, "AshSold", num(seam, "AshSold"));
-    setNum(area, "BTUSold", num(seam, "BTUSold"));
-    setNum(area, "SulfurInPlace", num(seam, "Sulfur"));
-    setNum(area, "AshInPlace", num(seam, "Ash"));
-    setNum(area, "BTUInPlace", num(seam, "BTU"));
+    setNum(area, db::Area::SulfurSold, num(seam, db::Seam::SulfurSold));
+    setNum(area, db::Area::AshSold, num(seam, db::Seam::AshSold));
+    setNum(area, db::Area::BTUSold, num(seam, db::Seam::BTUSold));
+    setNum(area, db::Area::SulfurInPlace, num(seam, db::Seam::Sulfur));
+    setNum(area, db::Area::AshInPlace, num(seam, db::Seam::Ash));
+    setNum(area, db::Area::BTUInPlace, num(seam, db::Seam::BTU));
     area.post();
   } catch (const std::exception& e) {
     if (editing(area)) area.cancel();
     prompts().error(QString::fromUtf8(e.what()));
     return false;
   }
-  if (!flag(area, "Calculated") || !flag(area, "LMUOk")) {
+  if (!flag(area, db::Area::Calculated) || !flag(area, db::Area::LMUOk)) {
     prompts().error(QString::fromLatin1(kNotCalculatedOrBelowOneLPU));
     return false;
   }
@@ -727,7 +732,7 @@ void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
     }
     SummaryCaption =
         QString::fromLatin1(atOrAbovePrice ? kDCFTonsSoldCaption : kDCFTonsInEachRangeCaption);
-    SummarySubCaption = text(project_->SeamT, "SeamName");
+    SummarySubCaption = text(project_->SeamT, db::Seam::SeamName);
     project_->SummaryRangesT.refresh();
     RunSummaryTemplate();
   } catch (const std::exception& e) {
@@ -856,11 +861,11 @@ void TRaveReportForm::PrintProjectSeamReport() {
           in.fontName = main->Edit[8]->text().trimmed();
       }
       const Dataset& p = project_->ProjectT;
-      in.projectName = text(p, "ProjectName");
-      in.projectDate = text(p, "ProjectDate");
-      in.projectMemo = text(p, "ProjectMemo");
-      in.seamName = text(project_->SeamT, "SeamName");
-      in.seamMemo = text(project_->SeamT, "SeamMemo");
+      in.projectName = text(p, db::Project::ProjectName);
+      in.projectDate = text(p, db::Project::ProjectDate);
+      in.projectMemo = text(p, db::Project::ProjectMemo);
+      in.seamName = text(project_->SeamT, db::Seam::SeamName);
+      in.seamMemo = text(project_->SeamT, db::Seam::SeamMemo);
       report->SeamReport = seamReport;
       runMinimised([&] { return report->Print(in, calc); });
     }

@@ -38,6 +38,7 @@
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
@@ -249,7 +250,7 @@ void TSetupForm::buildRegionsPage(QWidget* page) {
   RegionNavigator = new DatasetNavigator(page);
   RegionNavigator->setObjectName(QStringLiteral("RegionNavigator"));
   if (TQuarnelDataForm* m = instances().QuarnelDataForm) {
-    if (Field* f = m->RegionT.findField(QStringLiteral("RegionName")))
+    if (Field* f = m->RegionT.findField(db::Region::RegionName))
       f->setDisplayLabel(QStringLiteral("Region\\Mine Data Groups"));
     RegionGrid->setDataset(&m->RegionT);
     RegionNavigator->setDataset(&m->RegionT);
@@ -456,7 +457,7 @@ void TSetupForm::LoadSharedSettings() {
   const RegistryKey key(RegistryRoot::CurrentUser, QString::fromLatin1(kSettingsKey));
   AppState& s = appState();
   s.defaultPrepPlantCostText =
-      key.value(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText).toString();
+      key.value(db::MineData::PrepPlantCost, s.defaultPrepPlantCostText).toString();
   s.rememberedBackupFolder =
       key.value(QStringLiteral("BackupFolder"), s.rememberedBackupFolder).toString();
   s.userSetBackupPath = key.value(QStringLiteral("UserDefaultBackupPath"), kNone).toString();
@@ -468,7 +469,7 @@ void TSetupForm::LoadSharedSettings() {
 void TSetupForm::SaveSharedSettings() {
   RegistryKey key(RegistryRoot::CurrentUser, QString::fromLatin1(kSettingsKey));
   const AppState& s = appState();
-  key.setValue(QStringLiteral("PrepPlantCost"), s.defaultPrepPlantCostText);
+  key.setValue(db::MineData::PrepPlantCost, s.defaultPrepPlantCostText);
   key.setValue(QStringLiteral("BackupFolder"), s.rememberedBackupFolder);
   key.setValue(QStringLiteral("UserDefaultBackupPath"), s.userSetBackupPath);
   key.setValue(QStringLiteral("UseUserSetBackupPath"), s.useUserSetBackupPath);
@@ -598,8 +599,8 @@ namespace {
 
 // Fills a list with every row's name and its paired list with the row's key, in table order,
 // and chooses the first entry.
-void fillList(QComboBox* list, QStringList& ids, Dataset& table, const char* keyField,
-              const char* nameField) {
+void fillList(QComboBox* list, QStringList& ids, Dataset& table, const QString& keyField,
+              const QString& nameField) {
   list->clear();
   ids.clear();
   table.forEachRow([&] {
@@ -616,13 +617,13 @@ void TSetupForm::FillRegionFilterLists() {
   if (!DatabaseIsOpen || !m) return;
   if (!m->RegionT.active()) m->RegionT.open();
   for (int i = Wages; i <= Equipment; ++i)
-    fillList(FilterCB[i], FilterIds[i], m->RegionT, "RegionID", "RegionName");
+    fillList(FilterCB[i], FilterIds[i], m->RegionT, db::Region::RegionID, db::Region::RegionName);
   storeFilterChoices();
 }
 
 void TSetupForm::ChooseFirstFilterEntries(TQuarnelDataForm& mineData) {
   // The key of a table's first row in table order; -1 when it has none.
-  const auto firstKey = [](Dataset& table, const char* keyField) {
+  const auto firstKey = [](Dataset& table, const QString& keyField) {
     int key = -1;
     table.forEachRow([&] {
       if (key < 0) key = integer(table, keyField);
@@ -630,8 +631,9 @@ void TSetupForm::ChooseFirstFilterEntries(TQuarnelDataForm& mineData) {
     return key;
   };
   if (!mineData.RegionT.active()) mineData.RegionT.open();
-  const int region = firstKey(mineData.RegionT, "RegionID");
-  const int type = mineData.EquipTypeT.active() ? firstKey(mineData.EquipTypeT, "EquipTypeID") : -1;
+  const int region = firstKey(mineData.RegionT, db::Region::RegionID);
+  const int type =
+      mineData.EquipTypeT.active() ? firstKey(mineData.EquipTypeT, db::EquipType::EquipTypeID) : -1;
   AppState& s = appState();
   for (int i = Wages; i <= Equipment; ++i) s.*kFilterTargets[i] = region >= 0 ? region : 1;
   s.equipmentType = type >= 0 ? type : 0;
@@ -641,8 +643,8 @@ void TSetupForm::ChooseFirstFilterEntries(TQuarnelDataForm& mineData) {
 void TSetupForm::FillEquipTypeFilterList() {
   TQuarnelDataForm* m = instances().QuarnelDataForm;
   if (!m || !m->EquipTypeT.active()) return;
-  fillList(FilterCB[EquipmentType], FilterIds[EquipmentType], m->EquipTypeT, "EquipTypeID",
-           "EquipTypeName");
+  fillList(FilterCB[EquipmentType], FilterIds[EquipmentType], m->EquipTypeT,
+           db::Equipment::EquipTypeID, db::Equipment::EquipTypeName);
   storeFilterChoices();
 }
 

@@ -1,6 +1,7 @@
 #include "data/AreaTools.h"
 
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -59,10 +60,11 @@ QString BuildAreaName(const QString& model, const QString& tax, const QString& h
 
 int CreateAreaNames(Dataset& areas, AreaNameParts use, AreaNameOrder order) {
   return forEachArea(areas, [&] {
-    const QString name = BuildAreaName(text(areas, "ModelName"), text(areas, "TaxName"),
-                                       text(areas, "HaulName"), use, order);
+    const QString name =
+        BuildAreaName(text(areas, db::Area::ModelName), text(areas, db::Area::TaxName),
+                      text(areas, db::Area::HaulName), use, order);
     areas.edit();
-    setText(areas, "AreaName", name);
+    setText(areas, db::Area::AreaName, name);
     areas.post();
   });
 }
@@ -94,10 +96,10 @@ std::vector<std::pair<int, QString>> UsedMineModels(Dataset& areasByModel, TQuar
   int previous = -999;
   ControlsOff quiet(areasByModel);
   for (areasByModel.first(); !areasByModel.eof(); areasByModel.next()) {
-    if (isNull(areasByModel, "MMID")) continue;
-    const int mmid = integer(areasByModel, "MMID");
+    if (isNull(areasByModel, db::Area::MMID)) continue;
+    const int mmid = integer(areasByModel, db::Area::MMID);
     if (mmid == previous || !m.FindMineModel(mmid)) continue;
-    used.emplace_back(mmid, text(m.MMT, "ModelName"));
+    used.emplace_back(mmid, text(m.MMT, db::MineModel::ModelName));
     previous = mmid;
   }
   return used;
@@ -110,14 +112,14 @@ int ChangeAreasMineModel(Dataset& areas, int oldModel, int newModel) {
   CursorRestore keep(areas, CursorRestore::Position | CursorRestore::CancelEdit);
   QVariantList keys;
   areas.forEachRow([&] {
-    if (!isNull(areas, "MMID") && integer(areas, "MMID") == oldModel)
-      keys << integer(areas, "AreaID");
+    if (!isNull(areas, db::Area::MMID) && integer(areas, db::Area::MMID) == oldModel)
+      keys << integer(areas, db::Area::AreaID);
   });
   int changed = 0;
   for (const QVariant& key : keys) {
-    if (!areas.locate(QStringLiteral("AreaID"), {key})) continue;
+    if (!areas.locate(db::Area::AreaID, {key})) continue;
     areas.edit();
-    setInteger(areas, "MMID", newModel);
+    setInteger(areas, db::Area::MMID, newModel);
     areas.post();
     ++changed;
   }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/SchemaNames.h"
+
 namespace quarnel {
 
 class Database;
@@ -38,9 +40,11 @@ QString BuildAreaName(const QString& model, const QString& tax, const QString& h
 int CreateAreaNames(Dataset& areas, AreaNameParts use, AreaNameOrder order);
 
 // The ten quality fields the seam-quality dialog writes, in the dialog's order.
-inline constexpr std::array<const char*, 10> kAreaQualityFields = {
-    "Sulfur", "SulfurPartings", "SulfurDilution", "Ash",     "AshPartings", "AshDilution",
-    "BTU",    "BTUPartings",    "BTUDilution",    "Moisture"};
+inline const std::array<QString, 10> kAreaQualityFields = {
+    db::Area::Sulfur,  db::Area::SulfurPartings, db::Area::SulfurDilution,
+    db::Area::Ash,     db::Area::AshPartings,    db::Area::AshDilution,
+    db::Area::BTU,     db::Area::BTUPartings,    db::Area::BTUDilution,
+    db::Area::Moisture};
 // Writes the values into every area. Returns the areas written.
 int CopyQualityToAreas(Dataset& areas, const std::array<double, 10>& values);
 

@@ -1,6 +1,7 @@
 #include "data/CopyDataForm.h"
 
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 
 namespace quarnel {
 
@@ -16,28 +17,28 @@ bool fieldEquals(Dataset& ds, const QString& field, int value) {
 
 TCopyDataForm::TCopyDataForm(Database& db, Database& db2, TQuarnelDataForm& mineData)
     : db_(db), db2_(db2), mineData_(mineData) {
-  const QString mmid = QStringLiteral("MMID");
-  const QString section = QStringLiteral("MineDataMMID");
+  const QString mmid = db::MineDataMM::MMID;
+  const QString section = db::SEmployLO::MineDataMMID;
   MineDataMMT.setMaster(&MMT, mmid, mmid);
   for (Table* t : {&PEmLOT, &SEmLOT, &EquipGLOT, &MineDataTT})
     t->setMaster(&MineDataMMT, section, section);
-  PEmLOGrpT.setMaster(&PEmLOT, QStringLiteral("PEmployLOID"), QStringLiteral("PEmployLOID"));
-  SEmLOGrpT.setMaster(&SEmLOT, QStringLiteral("SEmployLOID"), QStringLiteral("SEmployLOID"));
-  EquipLOT.setMaster(&EquipGLOT, QStringLiteral("EquipGrpID"), QStringLiteral("EquipGrpID"));
+  PEmLOGrpT.setMaster(&PEmLOT, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID);
+  SEmLOGrpT.setMaster(&SEmLOT, db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SEmployLOID);
+  EquipLOT.setMaster(&EquipGLOT, db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipGrpID);
 
   MineDataMMCT.setMaster(&MMCT, mmid, mmid);
   for (Table* t : {&PEmLOCT, &SEmLOCT, &EquipGLOCT, &MineDataCTT})
     t->setMaster(&MineDataMMCT, section, section);
-  PEmLOGrpCT.setMaster(&PEmLOCT, QStringLiteral("PEmployLOID"), QStringLiteral("PEmployLOID"));
-  SEmLOGrpCT.setMaster(&SEmLOCT, QStringLiteral("SEmployLOID"), QStringLiteral("SEmployLOID"));
-  EquipLOCT.setMaster(&EquipGLOCT, QStringLiteral("EquipGrpID"), QStringLiteral("EquipGrpID"));
+  PEmLOGrpCT.setMaster(&PEmLOCT, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID);
+  SEmLOGrpCT.setMaster(&SEmLOCT, db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SEmployLOID);
+  EquipLOCT.setMaster(&EquipGLOCT, db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipGrpID);
 
   // The copy source is the model current in the mine-data module, read on every refresh.
   MMT.onFilterRecord = [this](Dataset& ds) {
     Table& current = mineData_.MMT;
     if (!current.active() || current.isEmpty()) return false;
-    const QVariant id = current[QStringLiteral("MMID")].value();
-    return !id.isNull() && ds[QStringLiteral("MMID")].value() == id;
+    const QVariant id = current[db::MineDataMM::MMID].value();
+    return !id.isNull() && ds[db::MineDataMM::MMID].value() == id;
   };
 
   TS1.onFilterRecord = [this](Dataset& ds) { return importedRow(ds); };

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 
@@ -49,30 +50,30 @@ class TCopyDataForm {
  public:
   // Copy source, on the second handle. MMT's filter (switch it on with setFiltered) accepts
   // the mine-data module's current model only, and no row when there is none.
-  Table MMT{QStringLiteral("MMT"), &db2_, QStringLiteral("MineModel")};
-  Table MineDataMMT{QStringLiteral("MineDataMMT"), &db2_, QStringLiteral("MineDataMM")};
-  Table PEmLOT{QStringLiteral("PEmLOT"), &db2_, QStringLiteral("PEmployLO")};
-  Table SEmLOT{QStringLiteral("SEmLOT"), &db2_, QStringLiteral("SEmployLO")};
-  Table EquipGLOT{QStringLiteral("EquipGLOT"), &db2_, QStringLiteral("EquipGLO")};
-  Table MineDataTT{QStringLiteral("MineDataTT"), &db2_, QStringLiteral("MineData")};
-  Table PEmLOGrpT{QStringLiteral("PEmLOGrpT"), &db2_, QStringLiteral("PEmployLOGrp")};
-  Table SEmLOGrpT{QStringLiteral("SEmLOGrpT"), &db2_, QStringLiteral("SEmployLOGrp")};
-  Table EquipLOT{QStringLiteral("EquipLOT"), &db2_, QStringLiteral("EquipmentLO")};
+  Table MMT{QStringLiteral("MMT"), &db2_, db::MineModel::table};
+  Table MineDataMMT{QStringLiteral("MineDataMMT"), &db2_, db::MineDataMM::table};
+  Table PEmLOT{QStringLiteral("PEmLOT"), &db2_, db::PEmployLO::table};
+  Table SEmLOT{QStringLiteral("SEmLOT"), &db2_, db::SEmployLO::table};
+  Table EquipGLOT{QStringLiteral("EquipGLOT"), &db2_, db::EquipGLO::table};
+  Table MineDataTT{QStringLiteral("MineDataTT"), &db2_, db::MineData::table};
+  Table PEmLOGrpT{QStringLiteral("PEmLOGrpT"), &db2_, db::PEmployLOGrp::table};
+  Table SEmLOGrpT{QStringLiteral("SEmLOGrpT"), &db2_, db::SEmployLOGrp::table};
+  Table EquipLOT{QStringLiteral("EquipLOT"), &db2_, db::EquipmentLO::table};
 
   // Copy destination, on the current database.
-  Table MMCT{QStringLiteral("MMCT"), &db_, QStringLiteral("MineModel")};
-  Table MineDataMMCT{QStringLiteral("MineDataMMCT"), &db_, QStringLiteral("MineDataMM")};
-  Table PEmLOCT{QStringLiteral("PEmLOCT"), &db_, QStringLiteral("PEmployLO")};
-  Table SEmLOCT{QStringLiteral("SEmLOCT"), &db_, QStringLiteral("SEmployLO")};
-  Table EquipGLOCT{QStringLiteral("EquipGLOCT"), &db_, QStringLiteral("EquipGLO")};
-  Table MineDataCTT{QStringLiteral("MineDataCTT"), &db_, QStringLiteral("MineData")};
-  Table PEmLOGrpCT{QStringLiteral("PEmLOGrpCT"), &db_, QStringLiteral("PEmployLOGrp")};
-  Table SEmLOGrpCT{QStringLiteral("SEmLOGrpCT"), &db_, QStringLiteral("SEmployLOGrp")};
-  Table EquipLOCT{QStringLiteral("EquipLOCT"), &db_, QStringLiteral("EquipmentLO")};
+  Table MMCT{QStringLiteral("MMCT"), &db_, db::MineModel::table};
+  Table MineDataMMCT{QStringLiteral("MineDataMMCT"), &db_, db::MineDataMM::table};
+  Table PEmLOCT{QStringLiteral("PEmLOCT"), &db_, db::PEmployLO::table};
+  Table SEmLOCT{QStringLiteral("SEmLOCT"), &db_, db::SEmployLO::table};
+  Table EquipGLOCT{QStringLiteral("EquipGLOCT"), &db_, db::EquipGLO::table};
+  Table MineDataCTT{QStringLiteral("MineDataCTT"), &db_, db::MineData::table};
+  Table PEmLOGrpCT{QStringLiteral("PEmLOGrpCT"), &db_, db::PEmployLOGrp::table};
+  Table SEmLOGrpCT{QStringLiteral("SEmLOGrpCT"), &db_, db::SEmployLOGrp::table};
+  Table EquipLOCT{QStringLiteral("EquipLOCT"), &db_, db::EquipmentLO::table};
 
   // Lookup clean-up: models and sections.
-  Table MMT1{QStringLiteral("MMT1"), &db_, QStringLiteral("MineModel")};
-  Table MMTypeT{QStringLiteral("MMTypeT"), &db_, QStringLiteral("MineDataMM")};
+  Table MMT1{QStringLiteral("MMT1"), &db_, db::MineModel::table};
+  Table MMTypeT{QStringLiteral("MMTypeT"), &db_, db::MineDataMM::table};
 
   // Run-time tables on the current database: GS and PA take their callers' filter texts;
   // TS1 shows the imported rows, TT1 those restricted by RestrictField while RestrictFlag is

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "data/SchemaNames.h"
+
 namespace quarnel {
 
 double costIndexed(double base, std::optional<double> calculatedPpi) {
@@ -18,20 +20,23 @@ int equipmentUnitCostCategory(bool facilities) {
 
 const std::array<StoredCisField, 14>& mineDataCisFields() {
   static const std::array<StoredCisField, 14> fields{{
-      {"CISAutoRent", "AutoRent", CostCategory::AutoRent},
-      {"CISEquipRentSY", "EquipRentSY", CostCategory::EquipmentRental},
-      {"CISExploreResCost", "ExploreResCost", CostCategory::Exploration},
-      {"CISExplosives", "Explosives", CostCategory::Explosives},
-      {"CISExplosivesOver", "ExplosivesOver", CostCategory::Explosives},
-      {"CISGenExpenseSpread", "GenExpenseSpread", CostCategory::GeneralExpenses},
-      {"CISGenUtilMonth", "GenUtilMonth", CostCategory::GeneralUtilities},
-      {"CISHoistCostHour", "HoistCostHour", CostCategory::Hoisting},
-      {"CISTruckRent", "TruckRent", CostCategory::TruckRental},
-      {"CISOpSupplies", "OpSupplies", CostCategory::OperationalSupplies},
-      {"CISPrepPlantCost", "PrepPlantCost", CostCategory::PrepPlant},
-      {"CISProfessService", "ProfessService", CostCategory::ProfessionalServices},
-      {"CISRailLoadOutCost", "RailLoadOutCost", CostCategory::RailLoadOut},
-      {"CISPropInsurance", "PropInsurance", CostCategory::PropertyInsurance},
+      {db::MineData::CISAutoRent, db::MineData::AutoRent, CostCategory::AutoRent},
+      {db::MineData::CISEquipRentSY, db::MineData::EquipRentSY, CostCategory::EquipmentRental},
+      {db::MineData::CISExploreResCost, db::MineData::ExploreResCost, CostCategory::Exploration},
+      {db::MineData::CISExplosives, db::MineData::Explosives, CostCategory::Explosives},
+      {db::MineData::CISExplosivesOver, db::MineData::ExplosivesOver, CostCategory::Explosives},
+      {db::MineData::CISGenExpenseSpread, db::MineData::GenExpenseSpread,
+       CostCategory::GeneralExpenses},
+      {db::MineData::CISGenUtilMonth, db::MineData::GenUtilMonth, CostCategory::GeneralUtilities},
+      {db::MineData::CISHoistCostHour, db::MineData::HoistCostHour, CostCategory::Hoisting},
+      {db::MineData::CISTruckRent, db::MineData::TruckRent, CostCategory::TruckRental},
+      {db::MineData::CISOpSupplies, db::MineData::OpSupplies, CostCategory::OperationalSupplies},
+      {db::MineData::CISPrepPlantCost, db::MineData::PrepPlantCost, CostCategory::PrepPlant},
+      {db::MineData::CISProfessService, db::MineData::ProfessService,
+       CostCategory::ProfessionalServices},
+      {db::MineData::CISRailLoadOutCost, db::MineData::RailLoadOutCost, CostCategory::RailLoadOut},
+      {db::MineData::CISPropInsurance, db::MineData::PropInsurance,
+       CostCategory::PropertyInsurance},
   }};
   return fields;
 }

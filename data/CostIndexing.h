@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include <QString>
+
 namespace quarnel {
 
 // Cost categories (CalculatedCCI.CCIID) of the cost-indexed fields. The numbers are fixed:
@@ -45,8 +47,8 @@ int equipmentUnitCostCategory(bool facilities);
 // The stored cost-indexed columns of MineData, with their base column and category; the
 // mine-model window rewrites them from their bases.
 struct StoredCisField {
-  const char* cisField;
-  const char* baseField;
+  QString cisField;
+  QString baseField;
   int category;
 };
 const std::array<StoredCisField, 14>& mineDataCisFields();

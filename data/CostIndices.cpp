@@ -5,6 +5,7 @@
 
 #include "data/CostIndexing.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
@@ -29,13 +30,13 @@ bool CalculateCostIndices(TQuarnelDataForm& data) {
     try {
       std::vector<PpiIndex> rows;
       indexes.forEachRow([&] {
-        rows.push_back({num(indexes, "BeginValue"), num(indexes, "EndValue"),
-                        integer(indexes, "PPIWeighting")});
+        rows.push_back({num(indexes, db::Ppi::BeginValue), num(indexes, db::Ppi::EndValue),
+                        integer(indexes, db::Ppi::PPIWeighting)});
       });
       const double p = weightedPpiChange(
           rows, [] { prompts().error(QString::fromLatin1(kZeroBeginValueMessage)); });
       categories.edit();
-      setNum(categories, "CalculatedPPI", p);
+      setNum(categories, db::CalculatedCCI::CalculatedPPI, p);
       categories.post();
     } catch (const std::exception& e) {
       prompts().error(QStringLiteral("Error -- ") + QString::fromUtf8(e.what()) +

@@ -8,6 +8,7 @@
 #include "data/DatabaseFiles.h"
 #include "data/Globals.h"
 #include "data/Messages.h"
+#include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Prompt.h"
@@ -23,7 +24,7 @@ const QString kOpeningDatabase = QStringLiteral("Opening Database");
 
 bool holdsAreaTable(const QString& folder) {
   try {
-    return DatabaseFolder(folder.trimmed()).hasTable(QStringLiteral("Area"));
+    return DatabaseFolder(folder.trimmed()).hasTable(db::Area::table);
   } catch (const std::exception&) {
     return false;
   }
@@ -65,8 +66,8 @@ void DatabaseCatalogue::Activate() {
     session_.nxTemplateDB.open();
     t.close();
     t.open();
-    if (!t.isEmpty() && !t[QStringLiteral("DataBaseVersion")].isNull())
-      version = t[QStringLiteral("DataBaseVersion")].asInteger();
+    if (!t.isEmpty() && !t[db::QuarnelDBVersion::DataBaseVersion].isNull())
+      version = t[db::QuarnelDBVersion::DataBaseVersion].asInteger();
   } catch (const std::exception&) {
     // A template that cannot be read cannot match either.
   }
@@ -103,12 +104,12 @@ bool DatabaseCatalogue::catalogueEmpty() const {
 
 QString DatabaseCatalogue::selectedName() const {
   if (catalogueEmpty()) return {};
-  return session_.nxDatabaseOfDBTable[QStringLiteral("DbName")].asString().trimmed();
+  return session_.nxDatabaseOfDBTable[db::DatabaseOfDB::DbName].asString().trimmed();
 }
 
 QString DatabaseCatalogue::selectedPath() const {
   if (catalogueEmpty()) return {};
-  return session_.nxDatabaseOfDBTable[QStringLiteral("DbPath")].asString().trimmed();
+  return session_.nxDatabaseOfDBTable[db::DatabaseOfDB::DbPath].asString().trimmed();
 }
 
 void DatabaseCatalogue::locateRow(const QString& name, const QString& folder) {
@@ -142,7 +143,7 @@ int DatabaseCatalogue::ReadDatabaseVersion() {
     t.open();
     if (!t.isEmpty()) {
       t.first();
-      const Field& f = t[QStringLiteral("DataBaseVersion")];
+      const Field& f = t[db::QuarnelDBVersion::DataBaseVersion];
       if (!f.isNull()) version = f.asInteger();
     }
     t.close();
@@ -167,7 +168,7 @@ void DatabaseCatalogue::WriteDatabaseVersion(int version) {
       t.first();
       t.edit();
     }
-    t[QStringLiteral("DataBaseVersion")].setAsInteger(version);
+    t[db::QuarnelDBVersion::DataBaseVersion].setAsInteger(version);
     t.post();
     t.close();
   } catch (const std::exception&) {
@@ -381,8 +382,8 @@ bool DatabaseCatalogue::insertCatalogueRow(const QString& name, const QString& p
   Table& t = session_.nxDatabaseOfDBTable;
   try {
     t.append();
-    t[QStringLiteral("DbName")].setAsString(name);
-    t[QStringLiteral("DbPath")].setAsString(path);
+    t[db::DatabaseOfDB::DbName].setAsString(name);
+    t[db::DatabaseOfDB::DbPath].setAsString(path);
     t.post();
     return true;
   } catch (const std::exception&) {
@@ -502,7 +503,7 @@ void DatabaseCatalogue::RenameSelectedDatabase() {
   Table& t = session_.nxDatabaseOfDBTable;
   try {
     t.edit();
-    t[QStringLiteral("DbName")].setAsString(value.trimmed());
+    t[db::DatabaseOfDB::DbName].setAsString(value.trimmed());
     t.post();
   } catch (const std::exception& e) {
     try {
@@ -524,7 +525,7 @@ void DatabaseCatalogue::PackDatabaseTables() {
   updateLog.clear();
   updateLogVisible = true;
   log(QStringLiteral("Start of Packing tables for database:  ") +
-      session_.nxDatabaseOfDBTable[QStringLiteral("DbName")].asString());
+      session_.nxDatabaseOfDBTable[db::DatabaseOfDB::DbName].asString());
   repaint();
   closeOpenDatabase();
 

@@ -6,6 +6,7 @@
 #include "data/DatabaseFiles.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/Globals.h"
+#include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Sqlite.h"
@@ -86,7 +87,7 @@ void DatabaseCatalogue::UpdateDatabaseStructureOf(const QString& folder) {
     }
     if (!UpdateError) {
       // The mine types always come from the template.
-      const QString prefs = QStringLiteral("ProjectPrefs");
+      const QString prefs = db::ProjectPrefs::table;
       if (!newTables.contains(prefs, Qt::CaseInsensitive)) newTables << prefs;
       CopyTemplateTables(target.folder(), newTables);
     }

@@ -7,6 +7,7 @@
 
 #include "data/DatabaseFiles.h"
 #include "data/Globals.h"
+#include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Sqlite.h"
@@ -113,7 +114,7 @@ void DatabaseSearch::foundFile(const QString& file) {
   const QString folder = QFileInfo(file).absolutePath();
   bool isDatabase = false;
   try {
-    isDatabase = DatabaseFolder(folder).hasTable(QStringLiteral("QuarnelDBVersion"));
+    isDatabase = DatabaseFolder(folder).hasTable(db::QuarnelDBVersion::table);
   } catch (const std::exception&) {
     // Not a database file of this program.
   }
@@ -125,7 +126,7 @@ void DatabaseSearch::foundFile(const QString& file) {
     // Read without moving the catalogue's cursor; letter case counts, as folder names do.
     int pathField = -1;
     for (int i = 0; i < t.fieldCount(); ++i)
-      if (t.field(i).fieldName().compare(QLatin1String("DbPath"), Qt::CaseInsensitive) == 0)
+      if (t.field(i).fieldName().compare(db::DatabaseOfDB::DbPath, Qt::CaseInsensitive) == 0)
         pathField = i;
     bool listed = false;
     for (int row = 0, n = t.recordCount(); pathField >= 0 && row < n && !listed; ++row) {
@@ -135,8 +136,8 @@ void DatabaseSearch::foundFile(const QString& file) {
     if (!listed) {
       try {
         t.append();
-        t[QStringLiteral("DbName")].setAsString(folder);
-        t[QStringLiteral("DbPath")].setAsString(folder);
+        t[db::DatabaseOfDB::DbName].setAsString(folder);
+        t[db::DatabaseOfDB::DbPath].setAsString(folder);
         t.post();
         ++databasesAdded;
       } catch (const std::exception&) {

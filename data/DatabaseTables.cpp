@@ -4,16 +4,15 @@
 
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 
 namespace quarnel {
 
 std::vector<OpenStep> databaseOpenSteps(TQuarnelDataForm& m, TProjectDataForm& p) {
-  const auto s = [](const char* label, Dataset* ds) {
-    return OpenStep{QString::fromLatin1(label), ds};
-  };
+  const auto s = [](const QString& label, Dataset* ds) { return OpenStep{label, ds}; };
   return {
-      s("Region", &m.RegionT),
+      s(db::Region::table, &m.RegionT),
       s("HaulCostT", &m.HaulCostT),
       s("TaxesT", &m.TaxesT),
       s("EquipT", &m.EquipT),

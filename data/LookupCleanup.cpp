@@ -5,6 +5,7 @@
 
 #include "data/CopyDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
 
@@ -14,24 +15,30 @@ namespace {
 
 struct CategorySpec {
   Table& lookup;
-  const char* key;
-  const char* name;
-  const char* referencing;  // searched through GS
-  bool inAreas;             // also searched through PA on Area
+  QString key;
+  QString name;
+  QString referencing;  // searched through GS
+  bool inAreas;         // also searched through PA on Area
 };
 
 CategorySpec specOf(TQuarnelDataForm& m, LookupCategory c) {
   switch (c) {
-    case LookupCategory::HaulCost: return {m.HaulCostT, "HaulID", "HaulName", "MineData", true};
-    case LookupCategory::Taxes: return {m.TaxesT, "TaxID", "TaxName", "MineData", true};
+    case LookupCategory::HaulCost:
+      return {m.HaulCostT, db::HaulCost::HaulID, db::HaulCost::HaulName, db::MineData::table, true};
+    case LookupCategory::Taxes:
+      return {m.TaxesT, db::Taxes::TaxID, db::Taxes::TaxName, db::MineData::table, true};
     case LookupCategory::HourlyEmployee:
-      return {m.PEmployeeT, "PEmployeeID", "PEmployeeName", "PEmployLOGrp", false};
+      return {m.PEmployeeT, db::ProductionEmp::PEmployeeID, db::ProductionEmp::PEmployeeName,
+              db::PEmployLOGrp::table, false};
     case LookupCategory::SalariedEmployee:
-      return {m.SEmployeeT, "SEmployeeID", "SEmployeeName", "SEmployLOGrp", false};
-    case LookupCategory::Wages: return {m.WagesT, "WagesID", "GradeName", "ProductionEmp", false};
+      return {m.SEmployeeT, db::SalariedEmp::SEmployeeID, db::SalariedEmp::SEmployeeName,
+              db::SEmployLOGrp::table, false};
+    case LookupCategory::Wages:
+      return {m.WagesT, db::Wages::WagesID, db::Wages::GradeName, db::ProductionEmp::table, false};
     case LookupCategory::Equipment: break;
   }
-  return {m.EquipT, "EquipID", "EquipName", "EquipmentLO", false};
+  return {m.EquipT, db::Equipment::EquipID, db::Equipment::EquipName, db::EquipmentLO::table,
+          false};
 }
 
 // "<key> = <value>" for a key read from a row; a value that is no whole number throws.
@@ -59,9 +66,9 @@ struct ClosedAfterwards {
 };
 
 // Deletes every row the filter "<field> = <value>" shows, one value at a time.
-void deleteRowsWith(Table& t, const char* field, const std::vector<QString>& values) {
+void deleteRowsWith(Table& t, const QString& field, const std::vector<QString>& values) {
   for (const QString& v : values) {
-    t.setFilter(keyFilter(QString::fromLatin1(field), v));
+    t.setFilter(keyFilter(field, v));
     t.setFiltered(true);
     while (!t.isEmpty()) {
       t.first();
@@ -97,19 +104,19 @@ std::vector<CleanupLine> LookupCleanup::scan(LookupCategory c, bool deleteRows) 
   const CategorySpec s = specOf(mine_, c);
   Table& gs = copy_.GS;
   Table& pa = copy_.PA;
-  const QString key = QString::fromLatin1(s.key);
+  const QString& key = s.key;
   std::vector<CleanupLine> lines;
   {
     ClosedAfterwards closeGs{gs};
     ClosedAfterwards closePa{pa};
     gs.close();
     gs.setFilter(QString());
-    gs.setTableName(QString::fromLatin1(s.referencing));
+    gs.setTableName(s.referencing);
     gs.open();
     if (s.inAreas) {
       pa.close();
       pa.setFilter(QString());
-      pa.setTableName(QStringLiteral("Area"));
+      pa.setTableName(db::Area::table);
       pa.open();
     }
     Table& l = s.lookup;
@@ -126,7 +133,8 @@ std::vector<CleanupLine> LookupCleanup::scan(LookupCategory c, bool deleteRows) 
       if (!used) {
         CleanupLine line{{value, text(l, s.name)}, {}};
         if (c == LookupCategory::HourlyEmployee)
-          line.cells << text(l, "WagesID") << text(l, "GradeName");
+          line.cells << text(l, db::ProductionEmp::WagesID)
+                     << text(l, db::ProductionEmp::GradeName);
         lines.push_back(line);
       }
       l.next();
@@ -140,20 +148,20 @@ std::vector<CleanupLine> LookupCleanup::scan(LookupCategory c, bool deleteRows) 
 }
 
 std::vector<CleanupLine> LookupCleanup::purgeOrphans(LookupCategory c) {
-  const char* member = "PEmployLOGrp";
-  const char* group = "PEmployLO";
-  const char* groupKey = "PEmployLOID";
+  QString member = db::PEmployLOGrp::table;
+  QString group = db::PEmployLO::table;
+  QString groupKey = db::PEmployLO::PEmployLOID;
   if (c == LookupCategory::SalariedEmployee) {
-    member = "SEmployLOGrp";
-    group = "SEmployLO";
-    groupKey = "SEmployLOID";
+    member = db::SEmployLOGrp::table;
+    group = db::SEmployLO::table;
+    groupKey = db::SEmployLO::SEmployLOID;
   } else if (c == LookupCategory::Equipment) {
-    member = "EquipmentLO";
-    group = "EquipGLO";
-    groupKey = "EquipGrpID";
+    member = db::EquipmentLO::table;
+    group = db::EquipGLO::table;
+    groupKey = db::EquipGLO::EquipGrpID;
   }
-  Table members(QStringLiteral("PurgeMembers"), &mine_.database(), QString::fromLatin1(member));
-  Table groups(QStringLiteral("PurgeGroups"), &mine_.database(), QString::fromLatin1(group));
+  Table members(QStringLiteral("PurgeMembers"), &mine_.database(), member);
+  Table groups(QStringLiteral("PurgeGroups"), &mine_.database(), group);
   Table& sections = copy_.MMTypeT;
   Table& models = copy_.MMT1;
   ClosedAfterwards closeMembers{members};
@@ -171,29 +179,30 @@ std::vector<CleanupLine> LookupCleanup::purgeOrphans(LookupCategory c) {
   // model is gone: it stays, listed with the error.
   std::vector<QString> lostModels;
   for (sections.first(); !sections.eof(); sections.next()) {
-    const QString mmid = text(sections, "MMID");
+    const QString mmid = text(sections, db::MineDataMM::MMID);
     try {
-      if (!hasRowWith(models, QStringLiteral("MMID"), mmid)) lostModels.push_back(mmid);
+      if (!hasRowWith(models, db::Area::MMID, mmid)) lostModels.push_back(mmid);
     } catch (const std::exception& e) {
-      kept.push_back({{text(sections, "MineDataMMID"), QStringLiteral("section of model ") + mmid},
+      kept.push_back({{text(sections, db::MineDataMM::MineDataMMID),
+                       QStringLiteral("section of model ") + mmid},
                       QString::fromUtf8(e.what())});
     }
   }
-  deleteRowsWith(sections, "MMID", lostModels);
+  deleteRowsWith(sections, db::MineDataMM::MMID, lostModels);
   sections.setFiltered(false);
 
   // Groups without a section.
   std::vector<QString> lostSections;
   for (groups.first(); !groups.eof(); groups.next()) {
-    const QString id = text(groups, "MineDataMMID");
-    if (!hasRowWith(sections, QStringLiteral("MineDataMMID"), id)) lostSections.push_back(id);
+    const QString id = text(groups, db::MineData::MineDataMMID);
+    if (!hasRowWith(sections, db::MineDataMM::MineDataMMID, id)) lostSections.push_back(id);
   }
-  deleteRowsWith(groups, "MineDataMMID", lostSections);
+  deleteRowsWith(groups, db::MineData::MineDataMMID, lostSections);
   groups.setFiltered(false);
 
   // Members without a group.
   std::vector<QString> lostGroups;
-  const QString gk = QString::fromLatin1(groupKey);
+  const QString& gk = groupKey;
   for (members.first(); !members.eof(); members.next()) {
     const QString id = text(members, groupKey);
     if (!hasRowWith(groups, gk, id)) lostGroups.push_back(id);

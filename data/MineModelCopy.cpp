@@ -6,6 +6,7 @@
 #include "data/CopyDataForm.h"
 #include "data/MineModelPurge.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
@@ -81,12 +82,12 @@ int TMineModelCopy::countWork() {
 void TMineModelCopy::copyModel() {
   // Inserts a copy of the source row under the destination's parent row and posts it.
   auto copyRow = [this](const Dataset& from, Dataset& to, const QStringList& notCopied,
-                        const char* link, const Dataset* parent, const char* parentKey,
+                        const QString& link, const Dataset* parent, const QString& parentKey,
                         const char* message) {
     try {
       to.append();
       copyFields(from, to, notCopied);
-      if (parent) to.fieldByName(QString::fromLatin1(link)).setValue(integer(*parent, parentKey));
+      if (parent) to.fieldByName(link).setValue(integer(*parent, parentKey));
       if (BeforePost) BeforePost(to);
       to.post();
     } catch (const std::exception&) {
@@ -94,21 +95,22 @@ void TMineModelCopy::copyModel() {
       throw CopyFailed{message};
     }
   };
-  copyRow(copy_.MMT, copy_.MMCT, {QStringLiteral("MMID")}, nullptr, nullptr, nullptr,
+  copyRow(copy_.MMT, copy_.MMCT, {db::MineDataMM::MMID}, nullptr, nullptr, nullptr,
           "Could NOT copy Model data!");
-  NewModelId = integer(copy_.MMCT, "MMID");
+  NewModelId = integer(copy_.MMCT, db::MineModel::MMID);
   advance();
 
   Dataset& sections = copy_.MineDataMMT;
   for (sections.first(); !sections.eof(); sections.next()) {
-    copyRow(sections, copy_.MineDataMMCT, {QStringLiteral("MMID"), QStringLiteral("MineDataMMID")},
-            "MMID", &copy_.MMCT, "MMID", "Could NOT copy Mine Type Groupings data!");
+    copyRow(sections, copy_.MineDataMMCT, {db::MineDataMM::MMID, db::MineDataMM::MineDataMMID},
+            db::MineDataMM::MMID, &copy_.MMCT, db::MineDataMM::MMID,
+            "Could NOT copy Mine Type Groupings data!");
     advance();
     const Dataset& newSection = copy_.MineDataMMCT;
     for (copy_.MineDataTT.first(); !copy_.MineDataTT.eof(); copy_.MineDataTT.next()) {
       copyRow(copy_.MineDataTT, copy_.MineDataCTT,
-              {QStringLiteral("MineDataMMID"), QStringLiteral("MineDataID")}, "MineDataMMID",
-              &newSection, "MineDataMMID", "Could NOT copy Mine Type data!");
+              {db::MineData::MineDataMMID, db::MineData::MineDataID}, db::MineData::MineDataMMID,
+              &newSection, db::MineData::MineDataMMID, "Could NOT copy Mine Type data!");
       advance();
     }
     struct Kind {
@@ -116,32 +118,31 @@ void TMineModelCopy::copyModel() {
       Dataset& members;
       Dataset& newGroups;
       Dataset& newMembers;
-      const char* sectionLink;
-      const char* groupKey;
-      const char* memberKey;
+      QString sectionLink;
+      QString groupKey;
+      QString memberKey;
       const char* groupMessage;
       const char* memberMessage;
     };
     const Kind kinds[] = {
-        {copy_.PEmLOT, copy_.PEmLOGrpT, copy_.PEmLOCT, copy_.PEmLOGrpCT, "MIneDataMMID",
-         "PEmployLOID", "PELOGrpID", "Could NOT copy Hourly Employee Groupings data!",
-         "Could NOT copy Hourly Employee data!"},
-        {copy_.SEmLOT, copy_.SEmLOGrpT, copy_.SEmLOCT, copy_.SEmLOGrpCT, "MineDataMMID",
-         "SEmployLOID", "SELOGrpID", "Could NOT copy Salaryied Employee Groupings data!",
+        {copy_.PEmLOT, copy_.PEmLOGrpT, copy_.PEmLOCT, copy_.PEmLOGrpCT,
+         db::PEmployLO::MIneDataMMID, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PELOGrpID,
+         "Could NOT copy Hourly Employee Groupings data!", "Could NOT copy Hourly Employee data!"},
+        {copy_.SEmLOT, copy_.SEmLOGrpT, copy_.SEmLOCT, copy_.SEmLOGrpCT,
+         db::SEmployLO::MineDataMMID, db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SELOGrpID,
+         "Could NOT copy Salaryied Employee Groupings data!",
          "Could NOT copy Salaried Employee data!"},
-        {copy_.EquipGLOT, copy_.EquipLOT, copy_.EquipGLOCT, copy_.EquipLOCT, "MineDataMMID",
-         "EquipGrpID", "EquipLOID", "Could NOT copy Equipment Groupings data!",
-         "Could NOT copy Equipment data!"},
+        {copy_.EquipGLOT, copy_.EquipLOT, copy_.EquipGLOCT, copy_.EquipLOCT,
+         db::EquipGLO::MineDataMMID, db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipLOID,
+         "Could NOT copy Equipment Groupings data!", "Could NOT copy Equipment data!"},
     };
     for (const Kind& k : kinds) {
       for (k.groups.first(); !k.groups.eof(); k.groups.next()) {
-        copyRow(k.groups, k.newGroups,
-                {QString::fromLatin1(k.sectionLink), QString::fromLatin1(k.groupKey)},
-                k.sectionLink, &newSection, "MineDataMMID", k.groupMessage);
+        copyRow(k.groups, k.newGroups, {k.sectionLink, k.groupKey}, k.sectionLink, &newSection,
+                db::MineDataMM::MineDataMMID, k.groupMessage);
         for (k.members.first(); !k.members.eof(); k.members.next()) {
-          copyRow(k.members, k.newMembers,
-                  {QString::fromLatin1(k.groupKey), QString::fromLatin1(k.memberKey)}, k.groupKey,
-                  &k.newGroups, k.groupKey, k.memberMessage);
+          copyRow(k.members, k.newMembers, {k.groupKey, k.memberKey}, k.groupKey, &k.newGroups,
+                  k.groupKey, k.memberMessage);
           advance();
         }
         advance();

@@ -4,6 +4,7 @@
 
 #include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
@@ -21,7 +22,7 @@ constexpr MiningMethod kMethods[] = {
     {"Truck && Shovel", TruckShovel},
     {"Continous Miner", ContinuousMiner},
     {"Longwall", Longwall},
-    {"Auger", Auger},
+    {"Auger", Auger},  // not a schema name
     {"TS && Dragline", TSDragline},
     {"Highwall", Highwall},
 };
@@ -40,38 +41,39 @@ constexpr unsigned kOverburdenTypes =
 
 // The fields shown only for some mine types; a cost-indexed twin follows its base field.
 struct FieldRule {
-  const char* field;
+  QString field;
   unsigned shownFor;
 };
-constexpr FieldRule kFieldRules[] = {
-    {"AveInSeamC", kPrimary},
-    {"AveInSeamP", kPrimary},
-    {"PropInsurance", kPrimary},
-    {"ProfessService", kPrimary},
-    {"ReclamationPro", kPrimary},
-    {"RailLoadOutCost", kPrimary},
-    {"PartingRecoverWash", kPrimary},
-    {"CoalRecoverWash", kPrimary},
-    {"FHP", kPrimary},
-    {"FHP2nd", kPrimary},
-    {"FHP3rd", kPrimary},
-    {"ExploreResCost", kPrimary},
-    {"CoalDensity", kPrimary},
-    {"PartDensity", kPrimary},
-    {"AllowUserPrepPlantCost", kPrimary},
-    {"PrepPlantCost", kPrimary},
-    {"UsePrepPlant", kPrimary},
-    {"PrepPlantName", kPrimary},
-    {"TaxName", kPrimary},
-    {"HaulName", kPrimary},
-    {"DWWP", kPrimary},
-    {"DWYP", kAllTypes & ~typesOf({LongwallDevelopment})},
-    {"DWYA", kAllTypes & ~typesOf({LongwallDevelopment})},
-    {"HoistCostHour", typesOf({ContinuousMiner, Longwall})},
-    {"StripRatio", typesOf({ContourStrip, Dragline, MountainTop, TruckShovel, TSDragline})},
-    {"RawTonsUnitShift", typesOf({NotChosen})},
-    {"ExplosivesOver", kOverburdenTypes},
-    {"OSpreadShift", kOverburdenTypes},
+const FieldRule kFieldRules[] = {
+    {db::MineData::AveInSeamC, kPrimary},
+    {db::MineData::AveInSeamP, kPrimary},
+    {db::MineData::PropInsurance, kPrimary},
+    {db::MineData::ProfessService, kPrimary},
+    {db::MineData::ReclamationPro, kPrimary},
+    {db::MineData::RailLoadOutCost, kPrimary},
+    {db::MineData::PartingRecoverWash, kPrimary},
+    {db::MineData::CoalRecoverWash, kPrimary},
+    {db::MineData::FHP, kPrimary},
+    {db::MineData::FHP2nd, kPrimary},
+    {db::MineData::FHP3rd, kPrimary},
+    {db::MineData::ExploreResCost, kPrimary},
+    {db::MineData::CoalDensity, kPrimary},
+    {db::MineData::PartDensity, kPrimary},
+    {db::MineData::AllowUserPrepPlantCost, kPrimary},
+    {db::MineData::PrepPlantCost, kPrimary},
+    {db::MineData::UsePrepPlant, kPrimary},
+    {db::MineData::PrepPlantName, kPrimary},
+    {db::MineData::TaxName, kPrimary},
+    {db::MineData::HaulName, kPrimary},
+    {db::MineData::DWWP, kPrimary},
+    {db::MineData::DWYP, kAllTypes & ~typesOf({LongwallDevelopment})},
+    {db::MineData::DWYA, kAllTypes & ~typesOf({LongwallDevelopment})},
+    {db::MineData::HoistCostHour, typesOf({ContinuousMiner, Longwall})},
+    {db::MineData::StripRatio,
+     typesOf({ContourStrip, Dragline, MountainTop, TruckShovel, TSDragline})},
+    {db::MineData::RawTonsUnitShift, typesOf({NotChosen})},
+    {db::MineData::ExplosivesOver, kOverburdenTypes},
+    {db::MineData::OSpreadShift, kOverburdenTypes},
     {"TSDStripRatioField", typesOf({TSDragline, TSDraglineSecond, TSDraglineThird})},
 };
 
@@ -83,16 +85,16 @@ bool typeIn(unsigned mask, int mineType) {
 void addSection(TQuarnelDataForm& data, int mineType, bool withAssumptions) {
   Dataset& sections = data.MineDataMM2T;
   sections.append();
-  setInteger(sections, "MMID", integer(data.MMT, "MMID"));
-  setInteger(sections, "MineTypeID", mineType);
+  setInteger(sections, db::MineDataMM::MMID, integer(data.MMT, db::MineModel::MMID));
+  setInteger(sections, db::MineDataMM::MineTypeID, mineType);
   sections.post();
   if (!withAssumptions) return;
-  const int section = integer(sections, "MineDataMMID");
+  const int section = integer(sections, db::MineDataMM::MineDataMMID);
   Dataset& assumptions = data.MineDataTTT;
   CursorRestore keep(assumptions);  // closed again when it was closed
   if (!assumptions.active()) assumptions.open();
   assumptions.append();
-  setInteger(assumptions, "MineDataMMID", section);
+  setInteger(assumptions, db::MineData::MineDataMMID, section);
   assumptions.post();
 }
 
@@ -106,8 +108,7 @@ bool AssumptionFieldVisible(const QString& field, int mineType) {
   QString base = field;
   if (base.startsWith(QLatin1String("CIS"), Qt::CaseInsensitive)) base = base.mid(3);
   for (const FieldRule& r : kFieldRules)
-    if (base.compare(QLatin1String(r.field), Qt::CaseInsensitive) == 0)
-      return typeIn(r.shownFor, mineType);
+    if (base.compare(r.field, Qt::CaseInsensitive) == 0) return typeIn(r.shownFor, mineType);
   return true;
 }
 
@@ -123,7 +124,7 @@ void ApplyMiningMethod(TQuarnelDataForm& data, int mineType) {
     sections.first();
     sections.edit();
   }
-  setInteger(sections, "MineTypeID", mineType);
+  setInteger(sections, db::MineDataMM::MineTypeID, mineType);
   sections.post();
 
   if (mineType == Longwall && sections.recordCount() == 1)
@@ -148,8 +149,8 @@ double EffectiveStripRatio(TQuarnelDataForm& data) {
   for (sections.first(); !sections.eof(); sections.next()) {
     if (assumptions.isEmpty()) continue;
     assumptions.first();
-    coal += num(assumptions, "PSpreadShift");
-    overburden += num(assumptions, "OSpreadShift");
+    coal += num(assumptions, db::MineData::PSpreadShift);
+    overburden += num(assumptions, db::MineData::OSpreadShift);
   }
   return coal == 0 ? 0 : overburden / coal;
 }

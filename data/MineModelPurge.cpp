@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
@@ -13,28 +14,32 @@ namespace quarnel {
 namespace {
 
 struct MemberKind {
-  const char* members;   // member table
-  const char* groupKey;  // its link to the group
-  const char* groups;    // group table
-  const char* section;   // the group's link to the section
-  const char* itemKey;   // the member's category or item key
-  const char* items;     // category or item table
-  const char* name;      // the name that must not be blank
+  QString members;   // member table
+  QString groupKey;  // its link to the group
+  QString groups;    // group table
+  QString section;   // the group's link to the section
+  QString itemKey;   // the member's category or item key
+  QString items;     // category or item table
+  QString name;      // the name that must not be blank
 };
 
-constexpr MemberKind kKinds[] = {
-    {"PEmployLOGrp", "PEmployLOID", "PEmployLO", "MIneDataMMID", "PEmployeeID", "ProductionEmp",
-     "PEmployeeName"},
-    {"SEmployLOGrp", "SEmployLOID", "SEmployLO", "MineDataMMID", "SEmployeeID", "SalariedEmp",
-     "SEmployeeName"},
-    {"EquipmentLO", "EquipGrpID", "EquipGLO", "MineDataMMID", "EquipID", "Equipment", "EquipName"},
+const MemberKind kKinds[] = {
+    {db::PEmployLOGrp::table, db::PEmployLO::PEmployLOID, db::PEmployLO::table,
+     db::PEmployLO::MIneDataMMID, db::PEmployLOGrp::PEmployeeID, db::ProductionEmp::table,
+     db::PEmployLOGrp::PEmployeeName},
+    {db::SEmployLOGrp::table, db::SEmployLO::SEmployLOID, db::SEmployLO::table,
+     db::SEmployLO::MineDataMMID, db::SEmployLOGrp::SEmployeeID, db::SalariedEmp::table,
+     db::SEmployLOGrp::SEmployeeName},
+    {db::EquipmentLO::table, db::EquipmentLO::EquipGrpID, db::EquipGLO::table,
+     db::EquipGLO::MineDataMMID, db::EquipmentLO::EquipID, db::Equipment::table,
+     db::EquipmentLO::EquipName},
 };
 
 }  // namespace
 
 void PurgeBlankCrewAndEquipmentRows(TQuarnelDataForm& data) {
   if (!data.MMT.active() || data.MMT.isEmpty()) return;
-  const int mmid = integer(data.MMT, "MMID");
+  const int mmid = integer(data.MMT, db::MineModel::MMID);
   Database& db = data.database();
   int deleted = 0;
   {
@@ -46,9 +51,7 @@ void PurgeBlankCrewAndEquipmentRows(TQuarnelDataForm& data) {
               "JOIN MineDataMM s ON s.MineDataMMID = g.\"%4\" WHERE s.MMID = ?) "
               "AND NOT EXISTS (SELECT 1 FROM \"%6\" i WHERE i.\"%5\" = \"%1\".\"%5\" "
               "AND TRIM(COALESCE(i.\"%7\", '')) <> '')")
-              .arg(QLatin1String(k.members), QLatin1String(k.groupKey), QLatin1String(k.groups),
-                   QLatin1String(k.section), QLatin1String(k.itemKey), QLatin1String(k.items),
-                   QLatin1String(k.name));
+              .arg(k.members, k.groupKey, k.groups, k.section, k.itemKey, k.items, k.name);
       deleted += db.connection().execute(sql, {mmid});
     }
     t.commit();

@@ -3,6 +3,7 @@
 #include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
+#include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
@@ -61,68 +62,68 @@ void removeWhere(Database& db, const QString& table, const QString& fields,
 
 // The results of an area are found by the area's seam and key.
 void deleteAreaRows(Database& db, const QVariant& seamId, const QVariant& areaId) {
-  removeWhere(db, QStringLiteral("DCFCal1"), QStringLiteral("SeamID;ResID"), {seamId, areaId});
-  removeWhere(db, QStringLiteral("DCFYears"), QStringLiteral("SeamID;ResID"), {seamId, areaId});
+  removeWhere(db, db::DCFCal1::table, QStringLiteral("SeamID;ResID"), {seamId, areaId});
+  removeWhere(db, db::DCFYears::table, QStringLiteral("SeamID;ResID"), {seamId, areaId});
 }
 
 void deleteSeamRows(Database& db, const QVariant& seamId) {
-  KeyCursor areas(db, QStringLiteral("Area"), QStringLiteral("SeamID"), {seamId});
+  KeyCursor areas(db, db::Area::table, db::Area::SeamID, {seamId});
   while (!areas.isEmpty()) {
     areas.first();
-    deleteAreaRows(db, seamId, areas[QStringLiteral("AreaID")].value());
+    deleteAreaRows(db, seamId, areas[db::Area::AreaID].value());
     areas.remove();
   }
   // Results of areas that were moved to another seam can never be reached again.
-  removeWhere(db, QStringLiteral("DCFCal1"), QStringLiteral("SeamID"), {seamId});
-  removeWhere(db, QStringLiteral("DCFYears"), QStringLiteral("SeamID"), {seamId});
+  removeWhere(db, db::DCFCal1::table, db::Area::SeamID, {seamId});
+  removeWhere(db, db::DCFYears::table, db::Area::SeamID, {seamId});
 }
 
 // Areas of every seam lose a grouping that goes away.
 void releaseGrouping(Database& db, const QVariant& groupingId) {
-  KeyCursor areas(db, QStringLiteral("Area"), QStringLiteral("GroupingsID"), {groupingId});
+  KeyCursor areas(db, db::Area::table, db::Area::GroupingsID, {groupingId});
   for (areas.first(); !areas.eof(); areas.next()) {
     areas.edit();
-    setInteger(areas, "GroupingsID", -1);
+    setInteger(areas, db::Area::GroupingsID, -1);
     areas.post();
   }
 }
 
 void deleteMethodRows(Database& db, const QVariant& methodId) {
-  KeyCursor groupings(db, QStringLiteral("Groupings"), QStringLiteral("MineMethodID"), {methodId});
+  KeyCursor groupings(db, db::Groupings::table, db::Groupings::MineMethodID, {methodId});
   while (!groupings.isEmpty()) {
     groupings.first();
-    releaseGrouping(db, groupings[QStringLiteral("GroupingsID")].value());
+    releaseGrouping(db, groupings[db::Groupings::GroupingsID].value());
     groupings.remove();
   }
 }
 
 void deleteProjectRows(Database& db, const QVariant& projectId) {
-  KeyCursor methods(db, QStringLiteral("MineMethod"), QStringLiteral("ProjectID"), {projectId});
+  KeyCursor methods(db, db::MineMethod::table, db::Area::ProjectID, {projectId});
   while (!methods.isEmpty()) {
     methods.first();
-    deleteMethodRows(db, methods[QStringLiteral("MineMethodID")].value());
+    deleteMethodRows(db, methods[db::MineMethod::MineMethodID].value());
     methods.remove();
   }
-  KeyCursor seams(db, QStringLiteral("Seam"), QStringLiteral("ProjectID"), {projectId});
+  KeyCursor seams(db, db::Seam::table, db::Area::ProjectID, {projectId});
   while (!seams.isEmpty()) {
     seams.first();
-    deleteSeamRows(db, seams[QStringLiteral("SeamID")].value());
+    deleteSeamRows(db, seams[db::Area::SeamID].value());
     seams.remove();
   }
 }
 
 void deleteAdvancedItemRows(Database& db, const QVariant& advancedId) {
-  removeWhere(db, QStringLiteral("SchemaAdLayout"), QStringLiteral("AdvancedID"), {advancedId});
+  removeWhere(db, db::SchemaAdLayout::table, db::SchemaAdvanced::AdvancedID, {advancedId});
 }
 
 void deleteSchemaRows(Database& db, const QVariant& schemaName) {
-  KeyCursor items(db, QStringLiteral("SchemaAdvanced"), QStringLiteral("SchemaName"), {schemaName});
+  KeyCursor items(db, db::SchemaAdvanced::table, db::SchemaAdvanced::SchemaName, {schemaName});
   while (!items.isEmpty()) {
     items.first();
-    deleteAdvancedItemRows(db, items[QStringLiteral("AdvancedID")].value());
+    deleteAdvancedItemRows(db, items[db::SchemaAdvanced::AdvancedID].value());
     items.remove();
   }
-  removeWhere(db, QStringLiteral("SchemaLine"), QStringLiteral("SchemaName"), {schemaName});
+  removeWhere(db, db::SchemaLine::table, db::SchemaLine::SchemaName, {schemaName});
 }
 
 // Figures of a section's first assumption row that the area tonnage needs.
@@ -189,15 +190,15 @@ bool findMoving(Table& ds, const QString& key, int value) {
 }
 
 const QString& mmidName() {
-  static const QString n = QStringLiteral("MMID");
+  static const QString n = db::Area::MMID;
   return n;
 }
 const QString& haulIdName() {
-  static const QString n = QStringLiteral("HaulID");
+  static const QString n = db::Area::HaulID;
   return n;
 }
 const QString& taxIdName() {
-  static const QString n = QStringLiteral("TaxID");
+  static const QString n = db::Area::TaxID;
   return n;
 }
 
@@ -285,25 +286,24 @@ struct AreaReferenceScope::State {
 
 TProjectDataForm::TProjectDataForm(Database& db, TQuarnelDataForm& mineData)
     : db_(db), mineData_(mineData) {
-  SeamT.setMaster(&ProjectT, QStringLiteral("ProjectID"), QStringLiteral("ProjectID"));
-  AreaT.setMaster(&SeamT, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
-  AreaTT.setMaster(&SeamT, QStringLiteral("SeamID"), QStringLiteral("SeamID"));
+  SeamT.setMaster(&ProjectT, db::Project::ProjectID, db::Seam::ProjectID);
+  AreaT.setMaster(&SeamT, db::Seam::SeamID, db::Area::SeamID);
+  AreaTT.setMaster(&SeamT, db::Seam::SeamID, db::Area::SeamID);
   DCFCal1T.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
   // An area's DCF record is one row, made when the DCF engine first writes it.
   DCFCal1T.setCreatesRowOnEdit(true);
   DCFYearsT.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
   DCFYearsT.setIndexFieldNames(QStringLiteral("SeamID;ResID;Year"));
-  MineMethodT.setMaster(&ProjectT, QStringLiteral("ProjectID"), QStringLiteral("ProjectID"));
-  GroupingsT.setMaster(&MineMethodT, QStringLiteral("MineMethodID"),
-                       QStringLiteral("MineMethodID"));
-  SummaryRangesT.setMaster(&SummaryT, QStringLiteral("SummaryID"), QStringLiteral("SummaryID"));
-  SummaryRanges2T.setMaster(&SummaryT, QStringLiteral("SummaryID"), QStringLiteral("SummaryID"));
-  SchemaLineT.setMaster(&SchemasT, QStringLiteral("SchemaName"), QStringLiteral("SchemaName"));
-  SchemaAdvancedT.setMaster(&SchemasT, QStringLiteral("SchemaName"), QStringLiteral("SchemaName"));
-  SchemaAdLayoutT.setMaster(&SchemaAdvancedT, QStringLiteral("AdvancedID"),
-                            QStringLiteral("AdvancedID"));
-  IQSchemaFRT.setMaster(&IQSchemaT, QStringLiteral("IQName"), QStringLiteral("IQName"));
-  IQSchemaRecRelT.setMaster(&IQSchemaT, QStringLiteral("IQName"), QStringLiteral("IQName"));
+  MineMethodT.setMaster(&ProjectT, db::Project::ProjectID, db::MineMethod::ProjectID);
+  GroupingsT.setMaster(&MineMethodT, db::MineMethod::MineMethodID, db::Groupings::MineMethodID);
+  SummaryRangesT.setMaster(&SummaryT, db::Summary::SummaryID, db::SummaryRanges::SummaryID);
+  SummaryRanges2T.setMaster(&SummaryT, db::Summary::SummaryID, db::SummaryRanges::SummaryID);
+  SchemaLineT.setMaster(&SchemasT, db::Schemas::SchemaName, db::SchemaLine::SchemaName);
+  SchemaAdvancedT.setMaster(&SchemasT, db::Schemas::SchemaName, db::SchemaAdvanced::SchemaName);
+  SchemaAdLayoutT.setMaster(&SchemaAdvancedT, db::SchemaAdvanced::AdvancedID,
+                            db::SchemaAdLayout::AdvancedID);
+  IQSchemaFRT.setMaster(&IQSchemaT, db::IQSchema::IQName, db::IQSchemaFR::IQName);
+  IQSchemaRecRelT.setMaster(&IQSchemaT, db::IQSchema::IQName, db::IQSchemaRecRel::IQName);
 
   // Ties broken by key so that every run lists the areas in the same order.
   AreaQ.setSql(QStringLiteral(
@@ -331,7 +331,7 @@ TProjectDataForm::~TProjectDataForm() = default;
 // --- projects, seams, mining methods and groupings ------------------------------------------
 
 void TProjectDataForm::wireProjects() {
-  Schema::builtIn().declareFields(SeamT, QStringLiteral("Seam"));
+  Schema::builtIn().declareFields(SeamT, db::Seam::table);
 
   ProjectT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
   SeamT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
@@ -340,61 +340,60 @@ void TProjectDataForm::wireProjects() {
   // it afterwards, so the key is taken from the row just written.
   ProjectT.beforePost = [this](Dataset& ds) {
     projectInserting_ = ds.state() == DatasetState::Insert;
-    projectPosting_ = ds[QStringLiteral("ProjectID")].value();
+    projectPosting_ = ds[db::Area::ProjectID].value();
   };
   ProjectT.afterPost = [this](Dataset&) {
-    const QVariant id = projectInserting_
-                            ? keyOfRowId(QStringLiteral("Project"), QStringLiteral("ProjectID"),
-                                         db_.connection().lastInsertRowId())
-                            : projectPosting_;
+    const QVariant id = projectInserting_ ? keyOfRowId(db::Project::table, db::Area::ProjectID,
+                                                       db_.connection().lastInsertRowId())
+                                          : projectPosting_;
     addMiningMethods(id);
   };
   ProjectT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, QStringLiteral("Project"), QStringLiteral("ProjectID"));
+    const QVariant id = storedValue(ds, db::Project::table, db::Area::ProjectID);
     cascade(
         ds,
         [&] {
           deleteProjectRows(db_, id);
-          removeWhere(db_, QStringLiteral("Project"), QStringLiteral("ProjectID"), {id});
+          removeWhere(db_, db::Project::table, db::Area::ProjectID, {id});
         },
         true);
   };
 
   SeamT.onCalcFields = [](Dataset& ds) {
-    setNum(ds, "MAFBTU", parrBtu(num(ds, "BTU"), num(ds, "Sulfur"), num(ds, "Ash")));
+    setNum(ds, db::Seam::MAFBTU,
+           parrBtu(num(ds, db::Area::BTU), num(ds, db::Area::Sulfur), num(ds, db::Area::Ash)));
   };
   SeamT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, QStringLiteral("Seam"), QStringLiteral("SeamID"));
+    const QVariant id = storedValue(ds, db::Seam::table, db::Area::SeamID);
     cascade(
         ds,
         [&] {
           deleteSeamRows(db_, id);
-          removeWhere(db_, QStringLiteral("Seam"), QStringLiteral("SeamID"), {id});
+          removeWhere(db_, db::Seam::table, db::Area::SeamID, {id});
         },
         true);
   };
 
   MineMethodT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id =
-        storedValue(ds, QStringLiteral("MineMethod"), QStringLiteral("MineMethodID"));
+    const QVariant id = storedValue(ds, db::MineMethod::table, db::Groupings::MineMethodID);
     cascade(
         ds,
         [&] {
           deleteMethodRows(db_, id);
-          removeWhere(db_, QStringLiteral("MineMethod"), QStringLiteral("MineMethodID"), {id});
+          removeWhere(db_, db::MineMethod::table, db::Groupings::MineMethodID, {id});
         },
         true);
   };
   GroupingsT.beforePost = [this](Dataset& ds) {
-    setProject(ds, QStringLiteral("MineMethod"), QStringLiteral("MineMethodID"));
+    setProject(ds, db::MineMethod::table, db::Groupings::MineMethodID);
   };
   GroupingsT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, QStringLiteral("Groupings"), QStringLiteral("GroupingsID"));
+    const QVariant id = storedValue(ds, db::Groupings::table, db::Area::GroupingsID);
     cascade(
         ds,
         [&] {
           releaseGrouping(db_, id);
-          removeWhere(db_, QStringLiteral("Groupings"), QStringLiteral("GroupingsID"), {id});
+          removeWhere(db_, db::Groupings::table, db::Area::GroupingsID, {id});
         },
         true);
   };
@@ -410,19 +409,19 @@ void TProjectDataForm::wireProjects() {
 // One mining method per mine type but the longwall development section, once per project.
 void TProjectDataForm::addMiningMethods(const QVariant& projectId) {
   if (projectId.isNull() || !projectId.isValid()) return;
-  KeyCursor methods(db_, QStringLiteral("MineMethod"), QStringLiteral("ProjectID"), {projectId});
+  KeyCursor methods(db_, db::MineMethod::table, db::Area::ProjectID, {projectId});
   if (!methods.isEmpty()) return;
-  Table types(QStringLiteral("MineTypes"), &db_, QStringLiteral("ProjectPrefs"));
-  types.setIndexFieldNames(QStringLiteral("MineTypeID"));
+  Table types(QStringLiteral("MineTypes"), &db_, db::ProjectPrefs::table);
+  types.setIndexFieldNames(db::ProjectPrefs::MineTypeID);
   types.open();
   Transaction tr(db_);
   for (types.first(); !types.eof(); types.next()) {
-    const int type = integer(types, "MineTypeID");
+    const int type = integer(types, db::ProjectPrefs::MineTypeID);
     if (type == MineType::LongwallDevelopment) continue;
     methods.append();
-    methods[QStringLiteral("ProjectID")].setValue(projectId);
-    setText(methods, "MineMethodName", text(types, "MineTypeName"));
-    setInteger(methods, "MineTypeID", type);
+    methods[db::MineMethod::ProjectID].setValue(projectId);
+    setText(methods, db::MineMethod::MineMethodName, text(types, db::ProjectPrefs::MineTypeName));
+    setInteger(methods, db::MineMethod::MineTypeID, type);
     methods.post();
   }
   tr.commit();
@@ -434,7 +433,7 @@ void TProjectDataForm::wireAreas() {
   for (Dataset* ds : std::initializer_list<Dataset*>{
            &AreaT, &AreaLUT, &AreaQ, &AreaQ2, &Area1Q, &AreaSortQ, &AreaTT, &DCF1T, &CheckTable,
            &Table1nx, &DCFTestT1, &DCFTestT2, &DCFTestT3, &DCFTestT4}) {
-    Schema::builtIn().declareFields(*ds, QStringLiteral("Area"));
+    Schema::builtIn().declareFields(*ds, db::Area::table);
     // Lookup fields exist once the dataset is open. The names come from views that no region
     // filter narrows, so a filter on the editing datasets does not blank an area's names.
     ds->afterOpen = [this](Dataset& d) {
@@ -442,11 +441,11 @@ void TProjectDataForm::wireAreas() {
         Field& f = d.field(i);
         if (f.kind() != FieldKind::Lookup) continue;
         const QString& table = f.def().lookupTable;
-        if (table.compare(QLatin1String("Taxes"), Qt::CaseInsensitive) == 0)
+        if (table.compare(db::Taxes::table, Qt::CaseInsensitive) == 0)
           f.setLookupDataset(&mineData_.TaxesDB);
-        else if (table.compare(QLatin1String("HaulCost"), Qt::CaseInsensitive) == 0)
+        else if (table.compare(db::HaulCost::table, Qt::CaseInsensitive) == 0)
           f.setLookupDataset(&mineData_.HaulCostDB);
-        else if (table.compare(QLatin1String("MineModel"), Qt::CaseInsensitive) == 0)
+        else if (table.compare(db::MineModel::table, Qt::CaseInsensitive) == 0)
           f.setLookupDataset(&mineData_.MMT);
       }
       Dataset::invalidateCalculatedFields();
@@ -462,49 +461,53 @@ void TProjectDataForm::wireAreas() {
   AreaT.afterInsert = [this](Dataset& ds) {
     if (ImportInProgress) return;
     ds.post();
-    const QVariant id = keyOfRowId(QStringLiteral("Area"), QStringLiteral("AreaID"),
-                                   db_.connection().lastInsertRowId());
-    if (!id.isNull() && ds.locate(QStringLiteral("AreaID"), {id})) ds.edit();
+    const QVariant id =
+        keyOfRowId(db::Area::table, db::Area::AreaID, db_.connection().lastInsertRowId());
+    if (!id.isNull() && ds.locate(db::Area::AreaID, {id})) ds.edit();
   };
   AreaT.beforePost = [this](Dataset& ds) {
-    setProject(ds, QStringLiteral("Seam"), QStringLiteral("SeamID"));
+    setProject(ds, db::Seam::table, db::Area::SeamID);
     notices.ResetAreaInspectors();
   };
   AreaT.beforeDelete = [this](Dataset& ds) {
-    const QVariant seam = storedValue(ds, QStringLiteral("Area"), QStringLiteral("SeamID"));
-    const QVariant id = storedValue(ds, QStringLiteral("Area"), QStringLiteral("AreaID"));
+    const QVariant seam = storedValue(ds, db::Area::table, db::Area::SeamID);
+    const QVariant id = storedValue(ds, db::Area::table, db::Area::AreaID);
     cascade(
         ds,
         [&] {
           deleteAreaRows(db_, seam, id);
-          removeWhere(db_, QStringLiteral("Area"), QStringLiteral("AreaID"), {id});
+          removeWhere(db_, db::Area::table, db::Area::AreaID, {id});
         },
         true);
   };
 
   const auto totalMarket = [](Dataset& ds) {
     double sum = 0;
-    for (const char* name :
-         {"CMkt1", "PMkt1", "DMkt1", "CMkt2", "PMkt2", "DMkt2", "CMkt3", "PMkt3", "DMkt3"})
+    for (const QString& name : {db::DCFYears::CMkt1, db::DCFYears::PMkt1, db::DCFYears::DMkt1,
+                                db::DCFYears::CMkt2, db::DCFYears::PMkt2, db::DCFYears::DMkt2,
+                                db::DCFYears::CMkt3, db::DCFYears::PMkt3, db::DCFYears::DMkt3})
       sum += num(ds, name);
-    setNum(ds, "TotalMarket", sum);
+    setNum(ds, db::DCFYears::TotalMarket, sum);
   };
   for (Table* t : {&DCFYearsT, &DCFYears1T}) {
-    Schema::builtIn().declareFields(*t, QStringLiteral("DCFYears"));
+    Schema::builtIn().declareFields(*t, db::DCFYears::table);
     t->onCalcFields = totalMarket;
   }
 }
 
 void TProjectDataForm::calcAreaStrings(Dataset& ds) {
-  setText(ds, "MineModelInfo",
-          text(ds, "TaxName") + kCrLf + text(ds, "HaulName") + kCrLf + text(ds, "ModelName"));
-  setText(ds, "MineDataInfo",
-          QStringLiteral("A: ") + figure16(num(ds, "Area")) + kCrLf + QStringLiteral("C: ") +
-              figure16(num(ds, "OrgTonsCoal")) + kCrLf + QStringLiteral("P: ") +
-              figure16(num(ds, "Partings")) + kCrLf + QStringLiteral("Washed: ") +
-              (flag(ds, "Washed") ? QStringLiteral("Yes") : QStringLiteral("No")) + kCrLf +
-              QStringLiteral("Life: ") + floatToStr(num(ds, "MineLife")));
-  setText(ds, "GeneralInfo", text(ds, "TaxingDistrict") + kCrLf + text(ds, "CoalBedName") + kCrLf);
+  setText(ds, db::Area::MineModelInfo,
+          text(ds, db::Area::TaxName) + kCrLf + text(ds, db::Area::HaulName) + kCrLf +
+              text(ds, db::Area::ModelName));
+  setText(ds, db::Area::MineDataInfo,
+          QStringLiteral("A: ") + figure16(num(ds, db::Area::Area)) + kCrLf +
+              QStringLiteral("C: ") + figure16(num(ds, db::Area::OrgTonsCoal)) + kCrLf +
+              QStringLiteral("P: ") + figure16(num(ds, db::Area::Partings)) + kCrLf +
+              QStringLiteral("Washed: ") +
+              (flag(ds, db::Area::Washed) ? QStringLiteral("Yes") : QStringLiteral("No")) + kCrLf +
+              QStringLiteral("Life: ") + floatToStr(num(ds, db::Area::MineLife)));
+  setText(ds, db::Area::GeneralInfo,
+          text(ds, db::Area::TaxingDistrict) + kCrLf + text(ds, db::Area::CoalBedName) + kCrLf);
 }
 
 // Tons of the area as its mine model would mine and wash them; only during the seam summary.
@@ -512,12 +515,14 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
   if (!AreaQCalcEnabled) return;
   AreasOk = CheckAreaReferences(ds) == 0;
   if (!AreasOk) {
-    for (const char* name : {"MineableTons", "ROM", "CleanTons", "CleanTonsCost"})
+    for (const QString& name :
+         {db::Area::MineableTons, db::Area::ROM, db::Area::CleanTons, db::Area::CleanTonsCost})
       setNum(ds, name, 0);
     return;
   }
-  const bool washed = flag(ds, "Washed");
-  const double costPerTon = washed ? num(ds, "WashedCostPerTon") : num(ds, "CostPerTon");
+  const bool washed = flag(ds, db::Area::Washed);
+  const double costPerTon =
+      washed ? num(ds, db::Area::WashedCostPerTon) : num(ds, db::Area::CostPerTon);
 
   const QVariant mmid = ds[mmidName()].value();
   std::vector<SectionFigures> read;
@@ -541,21 +546,21 @@ void TProjectDataForm::calcAreaTonnage(Dataset& ds) {
   }
   const double recovery = sumA != 0 ? sumAR / sumA : first.mineableRR;
 
-  const double acres = num(ds, "Area");
-  const double partings = num(ds, "Partings");
-  setNum(ds, "DilutionInchesAreaCal", acres * first.outSeamD);
-  const double tonsCoal = num(ds, "OrgTonsCoal");
-  setNum(ds, "TonsCoal", tonsCoal);
+  const double acres = num(ds, db::Area::Area);
+  const double partings = num(ds, db::Area::Partings);
+  setNum(ds, db::Area::DilutionInchesAreaCal, acres * first.outSeamD);
+  const double tonsCoal = num(ds, db::Area::OrgTonsCoal);
+  setNum(ds, db::Area::TonsCoal, tonsCoal);
   const double minedCoal = tonsCoal * recovery / 100;
   const double cleanCoal = washed ? first.coalRecoverWash * minedCoal / 100 : minedCoal;
   const double dilTons = acres * first.outSeamD * first.partDensity / 12;
-  setNum(ds, "DilTons", dilTons);
+  setNum(ds, db::Area::DilTons, dilTons);
   const double minedParting = (partings + dilTons) * recovery / 100;
   const double cleanParting = washed ? first.partingRecoverWash * minedParting / 100 : minedParting;
-  setNum(ds, "MineableTons", tonsCoal + dilTons + partings);
-  setNum(ds, "ROM", minedCoal + minedParting);
-  setNum(ds, "CleanTons", cleanCoal + cleanParting);
-  setNum(ds, "CleanTonsCost", cleanCoal * costPerTon + cleanParting * costPerTon);
+  setNum(ds, db::Area::MineableTons, tonsCoal + dilTons + partings);
+  setNum(ds, db::Area::ROM, minedCoal + minedParting);
+  setNum(ds, db::Area::CleanTons, cleanCoal + cleanParting);
+  setNum(ds, db::Area::CleanTonsCost, cleanCoal * costPerTon + cleanParting * costPerTon);
 }
 
 AreaReferenceScope::AreaReferenceScope(TProjectDataForm& project) : project_(project) {
@@ -635,16 +640,16 @@ void TProjectDataForm::wireSummaries() {
     // A range entered under a summary that was not stored yet has no summary key. One that
     // has a key keeps it: a range posted because the summary list moved on is not carried
     // over to the summary now current.
-    if (isNull(ds, "SummaryID") && !SummaryT.isEmpty())
-      ds[QStringLiteral("SummaryID")].setValue(SummaryT[QStringLiteral("SummaryID")].value());
+    if (isNull(ds, db::Summary::SummaryID) && !SummaryT.isEmpty())
+      ds[db::Summary::SummaryID].setValue(SummaryT[db::Summary::SummaryID].value());
   };
   SummaryT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, QStringLiteral("Summary"), QStringLiteral("SummaryID"));
+    const QVariant id = storedValue(ds, db::Summary::table, db::Summary::SummaryID);
     cascade(
         ds,
         [&] {
-          removeWhere(db_, QStringLiteral("SummaryRanges"), QStringLiteral("SummaryID"), {id});
-          removeWhere(db_, QStringLiteral("Summary"), QStringLiteral("SummaryID"), {id});
+          removeWhere(db_, db::SummaryRanges::table, db::Summary::SummaryID, {id});
+          removeWhere(db_, db::Summary::table, db::Summary::SummaryID, {id});
         },
         false);
   };
@@ -654,49 +659,48 @@ void TProjectDataForm::wireSummaries() {
 
 void TProjectDataForm::wireSchemas() {
   SchemasT.beforeDelete = [this](Dataset& ds) {
-    const QVariant name = storedValue(ds, QStringLiteral("Schemas"), QStringLiteral("SchemaName"));
+    const QVariant name = storedValue(ds, db::Schemas::table, db::SchemaAdvanced::SchemaName);
     cascade(
         ds,
         [&] {
           deleteSchemaRows(db_, name);
-          removeWhere(db_, QStringLiteral("Schemas"), QStringLiteral("SchemaName"), {name});
+          removeWhere(db_, db::Schemas::table, db::SchemaAdvanced::SchemaName, {name});
         },
         false);
   };
   SchemaAdvancedT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id =
-        storedValue(ds, QStringLiteral("SchemaAdvanced"), QStringLiteral("AdvancedID"));
+    const QVariant id = storedValue(ds, db::SchemaAdvanced::table, db::SchemaAdvanced::AdvancedID);
     cascade(
         ds,
         [&] {
           deleteAdvancedItemRows(db_, id);
-          removeWhere(db_, QStringLiteral("SchemaAdvanced"), QStringLiteral("AdvancedID"), {id});
+          removeWhere(db_, db::SchemaAdvanced::table, db::SchemaAdvanced::AdvancedID, {id});
         },
         false);
   };
   IQSchemaT.beforeDelete = [this](Dataset& ds) {
-    const QVariant name = storedValue(ds, QStringLiteral("IQSchema"), QStringLiteral("IQName"));
+    const QVariant name = storedValue(ds, db::IQSchema::table, db::IQSchema::IQName);
     cascade(
         ds,
         [&] {
-          removeWhere(db_, QStringLiteral("IQSchemaFR"), QStringLiteral("IQName"), {name});
-          removeWhere(db_, QStringLiteral("IQSchemaRecRel"), QStringLiteral("IQName"), {name});
-          removeWhere(db_, QStringLiteral("IQSchema"), QStringLiteral("IQName"), {name});
+          removeWhere(db_, db::IQSchemaFR::table, db::IQSchema::IQName, {name});
+          removeWhere(db_, db::IQSchemaRecRel::table, db::IQSchema::IQName, {name});
+          removeWhere(db_, db::IQSchema::table, db::IQSchema::IQName, {name});
         },
         false);
   };
 
   SchemaAdvancedT.afterScroll = [this](Dataset& ds) {
-    const QString kind = text(ds, "AdvnacedType").trimmed();
+    const QString kind = text(ds, db::SchemaAdvanced::AdvnacedType).trimmed();
     if (kind == QLatin1String("Mine Model")) {
       AdvancedPickDataset = &mineData_.MMT;
-      AdvancedPickField = QStringLiteral("ModelName");
+      AdvancedPickField = db::Area::ModelName;
     } else if (kind == QLatin1String("Tax Table")) {
       AdvancedPickDataset = &mineData_.TaxesT;
-      AdvancedPickField = QStringLiteral("TaxName");
+      AdvancedPickField = db::Area::TaxName;
     } else if (kind == QLatin1String("Haul Cost")) {
       AdvancedPickDataset = &mineData_.HaulCostT;
-      AdvancedPickField = QStringLiteral("HaulName");
+      AdvancedPickField = db::Area::HaulName;
     }
     notices.ShowAdvancedPickList();
   };
@@ -743,8 +747,8 @@ void TProjectDataForm::setProject(Dataset& ds, const QString& parentTable,
     last = {parentTable, key, project, c.serial(), changes, others};
   }
   if (project.isNull() && ProjectT.active() && !ProjectT.isEmpty())
-    project = ProjectT[QStringLiteral("ProjectID")].value();
-  if (!project.isNull()) ds[QStringLiteral("ProjectID")].setValue(project);
+    project = ProjectT[db::Project::ProjectID].value();
+  if (!project.isNull()) ds[db::Area::ProjectID].setValue(project);
 }
 
 QVariant TProjectDataForm::storedValue(const Dataset& ds, const QString& table,

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 
@@ -107,49 +108,48 @@ class TProjectDataForm {
   AreaReferenceScope::State* referenceScope_ = nullptr;
 
  public:
-  Table ProjectT{QStringLiteral("ProjectT"), &db_, QStringLiteral("Project")};
-  Table SeamT{QStringLiteral("SeamT"), &db_, QStringLiteral("Seam")};
-  Table AreaT{QStringLiteral("AreaT"), &db_, QStringLiteral("Area")};
-  Table DCFCal1T{QStringLiteral("DCFCal1T"), &db_, QStringLiteral("DCFCal1")};
-  Table DCFYearsT{QStringLiteral("DCFYearsT"), &db_, QStringLiteral("DCFYears")};
-  Table MineMethodT{QStringLiteral("MineMethodT"), &db_, QStringLiteral("MineMethod")};
-  Table GroupingsT{QStringLiteral("GroupingsT"), &db_, QStringLiteral("Groupings")};
-  Table GroupingsLUT{QStringLiteral("GroupingsLUT"), &db_, QStringLiteral("Groupings")};
-  Table AreaLUT{QStringLiteral("AreaLUT"), &db_, QStringLiteral("Area")};
-  Table ProjectPrefsT{QStringLiteral("ProjectPrefsT"), &db_, QStringLiteral("ProjectPrefs")};
-  Table SummaryT{QStringLiteral("SummaryT"), &db_, QStringLiteral("Summary")};
-  Table SummaryRangesT{QStringLiteral("SummaryRangesT"), &db_, QStringLiteral("SummaryRanges")};
-  Table SummaryRanges2T{QStringLiteral("SummaryRanges2T"), &db_, QStringLiteral("SummaryRanges")};
-  Table SummaryReportT{QStringLiteral("SummaryReportT"), &db_,
-                       QStringLiteral("SummaryUserReports")};
+  Table ProjectT{QStringLiteral("ProjectT"), &db_, db::Project::table};
+  Table SeamT{QStringLiteral("SeamT"), &db_, db::Seam::table};
+  Table AreaT{QStringLiteral("AreaT"), &db_, db::Area::table};
+  Table DCFCal1T{QStringLiteral("DCFCal1T"), &db_, db::DCFCal1::table};
+  Table DCFYearsT{QStringLiteral("DCFYearsT"), &db_, db::DCFYears::table};
+  Table MineMethodT{QStringLiteral("MineMethodT"), &db_, db::MineMethod::table};
+  Table GroupingsT{QStringLiteral("GroupingsT"), &db_, db::Groupings::table};
+  Table GroupingsLUT{QStringLiteral("GroupingsLUT"), &db_, db::Groupings::table};
+  Table AreaLUT{QStringLiteral("AreaLUT"), &db_, db::Area::table};
+  Table ProjectPrefsT{QStringLiteral("ProjectPrefsT"), &db_, db::ProjectPrefs::table};
+  Table SummaryT{QStringLiteral("SummaryT"), &db_, db::Summary::table};
+  Table SummaryRangesT{QStringLiteral("SummaryRangesT"), &db_, db::SummaryRanges::table};
+  Table SummaryRanges2T{QStringLiteral("SummaryRanges2T"), &db_, db::SummaryRanges::table};
+  Table SummaryReportT{QStringLiteral("SummaryReportT"), &db_, db::SummaryUserReports::table};
   Query AreaQ{QStringLiteral("AreaQ"), &db_};
   Query AreaQ2{QStringLiteral("AreaQ2"), &db_};
   Query Area1Q{QStringLiteral("Area1Q"), &db_};
   Query AreaSortQ{QStringLiteral("AreaSortQ"), &db_};
   Query DCFCal1Q{QStringLiteral("DCFCal1Q"), &db_};
-  Table AreaTT{QStringLiteral("AreaTT"), &db_, QStringLiteral("Area")};
-  Table DCF1T{QStringLiteral("DCF1T"), &db_, QStringLiteral("Area")};
-  Table CheckTable{QStringLiteral("CheckTable"), &db_, QStringLiteral("Area")};
-  Table Table1nx{QStringLiteral("Table1nx"), &db_, QStringLiteral("Area")};
-  Table DCFTestT1{QStringLiteral("DCFTestT1"), &db_, QStringLiteral("Area")};
-  Table DCFTestT2{QStringLiteral("DCFTestT2"), &db_, QStringLiteral("Area")};
-  Table DCFTestT3{QStringLiteral("DCFTestT3"), &db_, QStringLiteral("Area")};
-  Table DCFTestT4{QStringLiteral("DCFTestT4"), &db_, QStringLiteral("Area")};
-  Table DCFYears1T{QStringLiteral("DCFYears1T"), &db_, QStringLiteral("DCFYears")};
-  Table AreaSmall1T{QStringLiteral("AreaSmall1T"), &db_, QStringLiteral("AreaSmall")};
+  Table AreaTT{QStringLiteral("AreaTT"), &db_, db::Area::table};
+  Table DCF1T{QStringLiteral("DCF1T"), &db_, db::Area::table};
+  Table CheckTable{QStringLiteral("CheckTable"), &db_, db::Area::table};
+  Table Table1nx{QStringLiteral("Table1nx"), &db_, db::Area::table};
+  Table DCFTestT1{QStringLiteral("DCFTestT1"), &db_, db::Area::table};
+  Table DCFTestT2{QStringLiteral("DCFTestT2"), &db_, db::Area::table};
+  Table DCFTestT3{QStringLiteral("DCFTestT3"), &db_, db::Area::table};
+  Table DCFTestT4{QStringLiteral("DCFTestT4"), &db_, db::Area::table};
+  Table DCFYears1T{QStringLiteral("DCFYears1T"), &db_, db::DCFYears::table};
+  Table AreaSmall1T{QStringLiteral("AreaSmall1T"), &db_, db::AreaSmall::table};
   Query SmallArea1Q{QStringLiteral("SmallArea1Q"), &db_};
-  Table SchemasT{QStringLiteral("SchemasT"), &db_, QStringLiteral("Schemas")};
-  Table SchemaLineT{QStringLiteral("SchemaLineT"), &db_, QStringLiteral("SchemaLine")};
-  Table SchemaAdvancedT{QStringLiteral("SchemaAdvancedT"), &db_, QStringLiteral("SchemaAdvanced")};
-  Table SchemaAdLayoutT{QStringLiteral("SchemaAdLayoutT"), &db_, QStringLiteral("SchemaAdLayout")};
-  Table IQSchemaT{QStringLiteral("IQSchemaT"), &db_, QStringLiteral("IQSchema")};
-  Table IQSchemaFRT{QStringLiteral("IQSchemaFRT"), &db_, QStringLiteral("IQSchemaFR")};
-  Table IQSchemaRecRelT{QStringLiteral("IQSchemaRecRelT"), &db_, QStringLiteral("IQSchemaRecRel")};
-  Table rbFolderT{QStringLiteral("rbFolderT"), &db_, QStringLiteral("rbFolder")};
-  Table rbItemT{QStringLiteral("rbItemT"), &db_, QStringLiteral("rbItem")};
-  Table rbTableT{QStringLiteral("rbTableT"), &db_, QStringLiteral("rbTable")};
-  Table rbJoinT{QStringLiteral("rbJoinT"), &db_, QStringLiteral("rbJoin")};
-  Table rbFieldT{QStringLiteral("rbFieldT"), &db_, QStringLiteral("rbField")};
+  Table SchemasT{QStringLiteral("SchemasT"), &db_, db::Schemas::table};
+  Table SchemaLineT{QStringLiteral("SchemaLineT"), &db_, db::SchemaLine::table};
+  Table SchemaAdvancedT{QStringLiteral("SchemaAdvancedT"), &db_, db::SchemaAdvanced::table};
+  Table SchemaAdLayoutT{QStringLiteral("SchemaAdLayoutT"), &db_, db::SchemaAdLayout::table};
+  Table IQSchemaT{QStringLiteral("IQSchemaT"), &db_, db::IQSchema::table};
+  Table IQSchemaFRT{QStringLiteral("IQSchemaFRT"), &db_, db::IQSchemaFR::table};
+  Table IQSchemaRecRelT{QStringLiteral("IQSchemaRecRelT"), &db_, db::IQSchemaRecRel::table};
+  Table rbFolderT{QStringLiteral("rbFolderT"), &db_, db::rbFolder::table};
+  Table rbItemT{QStringLiteral("rbItemT"), &db_, db::rbItem::table};
+  Table rbTableT{QStringLiteral("rbTableT"), &db_, db::rbTable::table};
+  Table rbJoinT{QStringLiteral("rbJoinT"), &db_, db::rbJoin::table};
+  Table rbFieldT{QStringLiteral("rbFieldT"), &db_, db::rbField::table};
   // Generic tables named at run time; Table2 belongs on the exchange database, which its
   // user assigns with setDatabase.
   Table PTableT{QStringLiteral("PTableT"), &db_};

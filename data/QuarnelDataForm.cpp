@@ -9,6 +9,7 @@
 #include "data/CostIndexing.h"
 #include "data/MineTypes.h"
 #include "data/Schema.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/FieldValues.h"
@@ -43,11 +44,22 @@ QString schemaKindText(int kind) {
 
 // Fields of the first section that every later section of a longwall or truck-shovel and
 // dragline model shares.
-const char* const kMineWideFields[] = {
-    "AveInSeamC",     "AveInSeamP",      "PropInsurance",      "ProfessService",
-    "ReclamationPro", "RailLoadOutCost", "PartingRecoverWash", "CoalRecoverWash",
-    "TaxID",          "HaulID",          "HoistCostHour",      "FHP",
-    "FHP2nd",         "FHP3rd",          "BurdenRate",         "BurdenRateHourly"};
+const QString kMineWideFields[] = {db::MineData::AveInSeamC,
+                                   db::MineData::AveInSeamP,
+                                   db::MineData::PropInsurance,
+                                   db::MineData::ProfessService,
+                                   db::MineData::ReclamationPro,
+                                   db::MineData::RailLoadOutCost,
+                                   db::MineData::PartingRecoverWash,
+                                   db::MineData::CoalRecoverWash,
+                                   db::MineData::TaxID,
+                                   db::MineData::HaulID,
+                                   db::MineData::HoistCostHour,
+                                   db::MineData::FHP,
+                                   db::MineData::FHP2nd,
+                                   db::MineData::FHP3rd,
+                                   db::MineData::BurdenRate,
+                                   db::MineData::BurdenRateHourly};
 
 // The stored columns of a table that no calculated or lookup field of the same name replaces.
 // A query must not select a replaced column: the dataset layer would fill the fields after it
@@ -100,60 +112,59 @@ class SecondCursor {
 
 TQuarnelDataForm::TQuarnelDataForm(Database& db)
     : db_(db),
-      HaulCostT(QStringLiteral("HaulCostT"), &db, QStringLiteral("HaulCost")),
-      TaxesT(QStringLiteral("TaxesT"), &db, QStringLiteral("Taxes")),
-      EquipT(QStringLiteral("EquipT"), &db, QStringLiteral("Equipment")),
-      PEmployeeT(QStringLiteral("PEmployeeT"), &db, QStringLiteral("ProductionEmp")),
-      SEmployeeT(QStringLiteral("SEmployeeT"), &db, QStringLiteral("SalariedEmp")),
-      WagesT(QStringLiteral("WagesT"), &db, QStringLiteral("Wages")),
-      HaulCostDB(QStringLiteral("HaulCostDB"), &db, QStringLiteral("HaulCost")),
-      TaxesDB(QStringLiteral("TaxesDB"), &db, QStringLiteral("Taxes")),
-      EquipmentDB(QStringLiteral("EquipmentDB"), &db, QStringLiteral("Equipment")),
-      ProductionEmpDB(QStringLiteral("ProductionEmpDB"), &db, QStringLiteral("ProductionEmp")),
-      SalariedEmpDB(QStringLiteral("SalariedEmpDB"), &db, QStringLiteral("SalariedEmp")),
-      WagesDB(QStringLiteral("WagesDB"), &db, QStringLiteral("Wages")),
-      ProductionEmpLUT(QStringLiteral("ProductionEmpLUT"), &db, QStringLiteral("ProductionEmp")),
-      HaulCost1T(QStringLiteral("HaulCost1T"), &db, QStringLiteral("HaulCost")),
-      Taxes1T(QStringLiteral("Taxes1T"), &db, QStringLiteral("Taxes")),
-      MMT(QStringLiteral("MMT"), &db, QStringLiteral("MineModel")),
-      MineDataMMT(QStringLiteral("MineDataMMT"), &db, QStringLiteral("MineDataMM")),
-      MineDataTT(QStringLiteral("MineDataTT"), &db, QStringLiteral("MineData")),
-      MineDataMMTT(QStringLiteral("MineDataMMTT"), &db, QStringLiteral("MineDataMM")),
-      MineDataTTT(QStringLiteral("MineDataTTT"), &db, QStringLiteral("MineData")),
-      MineDataMM2T(QStringLiteral("MineDataMM2T"), &db, QStringLiteral("MineDataMM")),
-      MineDataMM1T1(QStringLiteral("MineDataMM1T1"), &db, QStringLiteral("MineDataMM")),
-      PEmLOT(QStringLiteral("PEmLOT"), &db, QStringLiteral("PEmployLO")),
-      SEmLOT(QStringLiteral("SEmLOT"), &db, QStringLiteral("SEmployLO")),
-      EquipGLOT(QStringLiteral("EquipGLOT"), &db, QStringLiteral("EquipGLO")),
-      PEmLOGrpT(QStringLiteral("PEmLOGrpT"), &db, QStringLiteral("PEmployLOGrp")),
-      SEmLOGrpT(QStringLiteral("SEmLOGrpT"), &db, QStringLiteral("SEmployLOGrp")),
-      EquipLOT(QStringLiteral("EquipLOT"), &db, QStringLiteral("EquipmentLO")),
+      HaulCostT(QStringLiteral("HaulCostT"), &db, db::HaulCost::table),
+      TaxesT(QStringLiteral("TaxesT"), &db, db::Taxes::table),
+      EquipT(QStringLiteral("EquipT"), &db, db::Equipment::table),
+      PEmployeeT(QStringLiteral("PEmployeeT"), &db, db::ProductionEmp::table),
+      SEmployeeT(QStringLiteral("SEmployeeT"), &db, db::SalariedEmp::table),
+      WagesT(QStringLiteral("WagesT"), &db, db::Wages::table),
+      HaulCostDB(QStringLiteral("HaulCostDB"), &db, db::HaulCost::table),
+      TaxesDB(QStringLiteral("TaxesDB"), &db, db::Taxes::table),
+      EquipmentDB(QStringLiteral("EquipmentDB"), &db, db::Equipment::table),
+      ProductionEmpDB(QStringLiteral("ProductionEmpDB"), &db, db::ProductionEmp::table),
+      SalariedEmpDB(QStringLiteral("SalariedEmpDB"), &db, db::SalariedEmp::table),
+      WagesDB(QStringLiteral("WagesDB"), &db, db::Wages::table),
+      ProductionEmpLUT(QStringLiteral("ProductionEmpLUT"), &db, db::ProductionEmp::table),
+      HaulCost1T(QStringLiteral("HaulCost1T"), &db, db::HaulCost::table),
+      Taxes1T(QStringLiteral("Taxes1T"), &db, db::Taxes::table),
+      MMT(QStringLiteral("MMT"), &db, db::MineModel::table),
+      MineDataMMT(QStringLiteral("MineDataMMT"), &db, db::MineDataMM::table),
+      MineDataTT(QStringLiteral("MineDataTT"), &db, db::MineData::table),
+      MineDataMMTT(QStringLiteral("MineDataMMTT"), &db, db::MineDataMM::table),
+      MineDataTTT(QStringLiteral("MineDataTTT"), &db, db::MineData::table),
+      MineDataMM2T(QStringLiteral("MineDataMM2T"), &db, db::MineDataMM::table),
+      MineDataMM1T1(QStringLiteral("MineDataMM1T1"), &db, db::MineDataMM::table),
+      PEmLOT(QStringLiteral("PEmLOT"), &db, db::PEmployLO::table),
+      SEmLOT(QStringLiteral("SEmLOT"), &db, db::SEmployLO::table),
+      EquipGLOT(QStringLiteral("EquipGLOT"), &db, db::EquipGLO::table),
+      PEmLOGrpT(QStringLiteral("PEmLOGrpT"), &db, db::PEmployLOGrp::table),
+      SEmLOGrpT(QStringLiteral("SEmLOGrpT"), &db, db::SEmployLOGrp::table),
+      EquipLOT(QStringLiteral("EquipLOT"), &db, db::EquipmentLO::table),
       PEmLOGrpQ(QStringLiteral("PEmLOGrpQ"), &db),
       SEmLOGrpQ(QStringLiteral("SEmLOGrpQ"), &db),
       EquipLOQ(QStringLiteral("EquipLOQ"), &db),
-      MineTypeT(QStringLiteral("MineTypeT"), &db, QStringLiteral("ProjectPrefs")),
-      EquipTypeT(QStringLiteral("EquipTypeT"), &db, QStringLiteral("EquipType")),
-      EquipUseT(QStringLiteral("EquipUseT"), &db, QStringLiteral("EquipUse")),
-      RegionT(QStringLiteral("RegionT"), &db, QStringLiteral("Region")),
-      CalculatedCCIT(QStringLiteral("CalculatedCCIT"), &db, QStringLiteral("CalculatedCCI")),
-      CalculatedCCILUT(QStringLiteral("CalculatedCCILUT"), &db, QStringLiteral("CalculatedCCI")),
-      PpiT(QStringLiteral("PpiT"), &db, QStringLiteral("Ppi")),
-      PrepPlantModelT(QStringLiteral("PrepPlantModelT"), &db, QStringLiteral("PrepPlantModel")),
+      MineTypeT(QStringLiteral("MineTypeT"), &db, db::ProjectPrefs::table),
+      EquipTypeT(QStringLiteral("EquipTypeT"), &db, db::EquipType::table),
+      EquipUseT(QStringLiteral("EquipUseT"), &db, db::EquipUse::table),
+      RegionT(QStringLiteral("RegionT"), &db, db::Region::table),
+      CalculatedCCIT(QStringLiteral("CalculatedCCIT"), &db, db::CalculatedCCI::table),
+      CalculatedCCILUT(QStringLiteral("CalculatedCCILUT"), &db, db::CalculatedCCI::table),
+      PpiT(QStringLiteral("PpiT"), &db, db::Ppi::table),
+      PrepPlantModelT(QStringLiteral("PrepPlantModelT"), &db, db::PrepPlantModel::table),
       PrepPlantInvestmentT(QStringLiteral("PrepPlantInvestmentT"), &db,
-                           QStringLiteral("PrepPlantInvestment")),
-      DebugT(QStringLiteral("DebugT"), &db, QStringLiteral("Debug")),
-      AST(QStringLiteral("AST"), &db, QStringLiteral("SchemaAdvanced")),
-      ASLayoutT(QStringLiteral("ASLayoutT"), &db, QStringLiteral("SchemaAdLayout")) {
+                           db::PrepPlantInvestment::table),
+      DebugT(QStringLiteral("DebugT"), &db, db::Debug::table),
+      AST(QStringLiteral("AST"), &db, db::SchemaAdvanced::table),
+      ASLayoutT(QStringLiteral("ASLayoutT"), &db, db::SchemaAdLayout::table) {
   PEmLOGrpQ.setSql(
       QStringLiteral("SELECT * FROM \"PEmployLOGrp\" PE WHERE (PE.PEmployLOID = :PEmployLOID) "
                      "ORDER BY PE.SortingCode"));
   SEmLOGrpQ.setSql(
       QStringLiteral("SELECT * FROM \"SEmployLOGrp\" SE WHERE (SE.SEmployLOID = :SEmployLOID) "
                      "ORDER BY SE.SortingCode"));
-  EquipLOQ.setSql(
-      QStringLiteral("SELECT %1 FROM \"EquipmentLO\" QU WHERE (QU.EquipGrpID = "
-                     ":EquipGrpID) ORDER BY QU.SortingCode")
-          .arg(columnsNotShadowed(QStringLiteral("EquipmentLO"), QStringLiteral("QU"))));
+  EquipLOQ.setSql(QStringLiteral("SELECT %1 FROM \"EquipmentLO\" QU WHERE (QU.EquipGrpID = "
+                                 ":EquipGrpID) ORDER BY QU.SortingCode")
+                      .arg(columnsNotShadowed(db::EquipmentLO::table, QStringLiteral("QU"))));
   declareFields();
   linkDatasets();
   wireLookupSources();
@@ -175,125 +186,123 @@ TQuarnelDataForm::~TQuarnelDataForm() {
 
 void TQuarnelDataForm::declareFields() {
   const Schema& schema = Schema::builtIn();
-  const std::pair<Dataset*, const char*> declared[] = {
-      {&HaulCostT, "HaulCost"},
-      {&HaulCostDB, "HaulCost"},
-      {&HaulCost1T, "HaulCost"},
-      {&TaxesT, "Taxes"},
-      {&TaxesDB, "Taxes"},
-      {&Taxes1T, "Taxes"},
-      {&EquipT, "Equipment"},
-      {&EquipmentDB, "Equipment"},
-      {&PEmployeeT, "ProductionEmp"},
-      {&ProductionEmpDB, "ProductionEmp"},
-      {&ProductionEmpLUT, "ProductionEmp"},
-      {&SEmployeeT, "SalariedEmp"},
-      {&SalariedEmpDB, "SalariedEmp"},
-      {&WagesT, "Wages"},
-      {&WagesDB, "Wages"},
-      {&PpiT, "Ppi"},
-      {&CalculatedCCIT, "CalculatedCCI"},
-      {&MMT, "MineModel"},
-      {&MineDataMMT, "MineDataMM"},
-      {&MineDataMMTT, "MineDataMM"},
-      {&MineDataMM2T, "MineDataMM"},
-      {&MineDataMM1T1, "MineDataMM"},
-      {&MineDataTT, "MineData"},
-      {&MineDataTTT, "MineData"},
-      {&PEmLOT, "PEmployLO"},
-      {&SEmLOT, "SEmployLO"},
-      {&EquipGLOT, "EquipGLO"},
-      {&PEmLOGrpT, "PEmployLOGrp"},
-      {&PEmLOGrpQ, "PEmployLOGrp"},
-      {&SEmLOGrpT, "SEmployLOGrp"},
-      {&SEmLOGrpQ, "SEmployLOGrp"},
-      {&EquipLOT, "EquipmentLO"},
-      {&EquipLOQ, "EquipmentLO"},
+  const std::pair<Dataset*, QString> declared[] = {
+      {&HaulCostT, db::HaulCost::table},
+      {&HaulCostDB, db::HaulCost::table},
+      {&HaulCost1T, db::HaulCost::table},
+      {&TaxesT, db::Taxes::table},
+      {&TaxesDB, db::Taxes::table},
+      {&Taxes1T, db::Taxes::table},
+      {&EquipT, db::Equipment::table},
+      {&EquipmentDB, db::Equipment::table},
+      {&PEmployeeT, db::ProductionEmp::table},
+      {&ProductionEmpDB, db::ProductionEmp::table},
+      {&ProductionEmpLUT, db::ProductionEmp::table},
+      {&SEmployeeT, db::SalariedEmp::table},
+      {&SalariedEmpDB, db::SalariedEmp::table},
+      {&WagesT, db::Wages::table},
+      {&WagesDB, db::Wages::table},
+      {&PpiT, db::Ppi::table},
+      {&CalculatedCCIT, db::CalculatedCCI::table},
+      {&MMT, db::MineModel::table},
+      {&MineDataMMT, db::MineDataMM::table},
+      {&MineDataMMTT, db::MineDataMM::table},
+      {&MineDataMM2T, db::MineDataMM::table},
+      {&MineDataMM1T1, db::MineDataMM::table},
+      {&MineDataTT, db::MineData::table},
+      {&MineDataTTT, db::MineData::table},
+      {&PEmLOT, db::PEmployLO::table},
+      {&SEmLOT, db::SEmployLO::table},
+      {&EquipGLOT, db::EquipGLO::table},
+      {&PEmLOGrpT, db::PEmployLOGrp::table},
+      {&PEmLOGrpQ, db::PEmployLOGrp::table},
+      {&SEmLOGrpT, db::SEmployLOGrp::table},
+      {&SEmLOGrpQ, db::SEmployLOGrp::table},
+      {&EquipLOT, db::EquipmentLO::table},
+      {&EquipLOQ, db::EquipmentLO::table},
   };
-  for (const auto& [ds, table] : declared) schema.declareFields(*ds, QLatin1String(table));
+  for (const auto& [ds, table] : declared) schema.declareFields(*ds, table);
 
   // The reports window lists each model with the name of its region. Declared here, not for
   // the table: no other view of the models needs it.
   FieldDef regionName;
-  regionName.name = QStringLiteral("RegionName");
+  regionName.name = db::Region::RegionName;
   regionName.type = FieldType::String;
   regionName.size = 35;
   regionName.kind = FieldKind::Lookup;
-  regionName.keyFields = regionName.lookupKeyFields = QStringLiteral("RegionID");
-  regionName.lookupTable = QStringLiteral("Region");
-  regionName.lookupResultField = QStringLiteral("RegionName");
+  regionName.keyFields = regionName.lookupKeyFields = db::MineData::RegionID;
+  regionName.lookupTable = db::Region::table;
+  regionName.lookupResultField = db::Region::RegionName;
   MMT.addField(regionName);
 
   // The printable list of hourly categories shows the grade's base rate.
-  for (FieldDef def : schema.projectTable(QStringLiteral("ProductionEmp"))->derived) {
-    if (def.name.compare(QLatin1String("Rate"), Qt::CaseInsensitive) != 0) continue;
-    def.lookupResultField = QStringLiteral("Rate");
+  for (FieldDef def : schema.projectTable(db::ProductionEmp::table)->derived) {
+    if (def.name.compare(db::PEmployLOGrp::Rate, Qt::CaseInsensitive) != 0) continue;
+    def.lookupResultField = db::PEmployLOGrp::Rate;
     ProductionEmpDB.addField(def);
   }
 }
 
 void TQuarnelDataForm::linkDatasets() {
-  MineDataMMT.setMaster(&MMT, QStringLiteral("MMID"), QStringLiteral("MMID"));
-  MineDataMMTT.setMaster(&MMT, QStringLiteral("MMID"), QStringLiteral("MMID"));
-  MineDataMM2T.setMaster(&MMT, QStringLiteral("MMID"), QStringLiteral("MMID"));
+  MineDataMMT.setMaster(&MMT, db::MineModel::MMID, db::MineDataMM::MMID);
+  MineDataMMTT.setMaster(&MMT, db::MineModel::MMID, db::MineDataMM::MMID);
+  MineDataMM2T.setMaster(&MMT, db::MineModel::MMID, db::MineDataMM::MMID);
   for (Table* t : {&MineDataMMT, &MineDataMMTT, &MineDataMM2T, &MineDataMM1T1})
-    t->setIndexFieldNames(QStringLiteral("MMID"));
+    t->setIndexFieldNames(db::MineDataMM::MMID);
 
-  MineDataTT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"),
-                       QStringLiteral("MineDataMMID"));
-  MineDataTTT.setMaster(&MineDataMMTT, QStringLiteral("MineDataMMID"),
-                        QStringLiteral("MineDataMMID"));
-  MineDataTT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
-  MineDataTTT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
+  MineDataTT.setMaster(&MineDataMMT, db::MineDataMM::MineDataMMID, db::MineData::MineDataMMID);
+  MineDataTTT.setMaster(&MineDataMMTT, db::MineDataMM::MineDataMMID, db::MineData::MineDataMMID);
+  MineDataTT.setIndexFieldNames(db::MineData::MineDataMMID);
+  MineDataTTT.setIndexFieldNames(db::MineData::MineDataMMID);
   // A section's assumptions are one row, made when first written (typing into the page, the
   // mine-type rule of a new model's first section).
   MineDataTT.setCreatesRowOnEdit(true);
   MineDataTTT.setCreatesRowOnEdit(true);
 
-  PEmLOT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"), QStringLiteral("MIneDataMMID"));
-  PEmLOT.setIndexFieldNames(QStringLiteral("MIneDataMMID"));
-  SEmLOT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"), QStringLiteral("MineDataMMID"));
-  SEmLOT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
-  EquipGLOT.setMaster(&MineDataMMT, QStringLiteral("MineDataMMID"), QStringLiteral("MineDataMMID"));
-  EquipGLOT.setIndexFieldNames(QStringLiteral("MineDataMMID"));
+  PEmLOT.setMaster(&MineDataMMT, db::MineDataMM::MineDataMMID, db::PEmployLO::MIneDataMMID);
+  PEmLOT.setIndexFieldNames(db::PEmployLO::MIneDataMMID);
+  SEmLOT.setMaster(&MineDataMMT, db::MineDataMM::MineDataMMID, db::SEmployLO::MineDataMMID);
+  SEmLOT.setIndexFieldNames(db::SEmployLO::MineDataMMID);
+  EquipGLOT.setMaster(&MineDataMMT, db::MineDataMM::MineDataMMID, db::EquipGLO::MineDataMMID);
+  EquipGLOT.setIndexFieldNames(db::EquipGLO::MineDataMMID);
 
-  PEmLOGrpT.setMaster(&PEmLOT, QStringLiteral("PEmployLOID"), QStringLiteral("PEmployLOID"));
-  PEmLOGrpT.setIndexFieldNames(QStringLiteral("PEmployLOID"));
-  SEmLOGrpT.setMaster(&SEmLOT, QStringLiteral("SEmployLOID"), QStringLiteral("SEmployLOID"));
-  SEmLOGrpT.setIndexFieldNames(QStringLiteral("SEmployLOID"));
-  EquipLOT.setMaster(&EquipGLOT, QStringLiteral("EquipGrpID"), QStringLiteral("EquipGrpID"));
-  EquipLOT.setIndexFieldNames(QStringLiteral("EquipGrpID"));
+  PEmLOGrpT.setMaster(&PEmLOT, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID);
+  PEmLOGrpT.setIndexFieldNames(db::PEmployLOGrp::PEmployLOID);
+  SEmLOGrpT.setMaster(&SEmLOT, db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SEmployLOID);
+  SEmLOGrpT.setIndexFieldNames(db::SEmployLOGrp::SEmployLOID);
+  EquipLOT.setMaster(&EquipGLOT, db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipGrpID);
+  EquipLOT.setIndexFieldNames(db::EquipmentLO::EquipGrpID);
 
   PEmLOGrpQ.setParamSource(&PEmLOT);
   SEmLOGrpQ.setParamSource(&SEmLOT);
   EquipLOQ.setParamSource(&EquipGLOT);
 
-  PpiT.setMaster(&CalculatedCCIT, QStringLiteral("CCIID"), QStringLiteral("CCIID"));
-  PpiT.setIndexFieldNames(QStringLiteral("CCIID"));
-  PrepPlantInvestmentT.setMaster(&PrepPlantModelT, QStringLiteral("PrepPlantID"),
-                                 QStringLiteral("PrepPlantID"));
-  PrepPlantInvestmentT.setIndexFieldNames(QStringLiteral("PrepPlantID"));
-  ASLayoutT.setMaster(&AST, QStringLiteral("AdvancedID"), QStringLiteral("AdvancedID"));
-  ASLayoutT.setIndexFieldNames(QStringLiteral("AdvancedID"));
+  PpiT.setMaster(&CalculatedCCIT, db::CalculatedCCI::CCIID, db::Ppi::CCIID);
+  PpiT.setIndexFieldNames(db::Ppi::CCIID);
+  PrepPlantInvestmentT.setMaster(&PrepPlantModelT, db::PrepPlantModel::PrepPlantID,
+                                 db::PrepPlantInvestment::PrepPlantID);
+  PrepPlantInvestmentT.setIndexFieldNames(db::PrepPlantInvestment::PrepPlantID);
+  ASLayoutT.setMaster(&AST, db::SchemaAdvanced::AdvancedID, db::SchemaAdLayout::AdvancedID);
+  ASLayoutT.setIndexFieldNames(db::SchemaAdLayout::AdvancedID);
 }
 
 Dataset* TQuarnelDataForm::lookupSource(const QString& table) {
-  const std::pair<const char*, Dataset*> sources[] = {
-      {"EquipType", &EquipTypeT},
-      {"EquipUse", &EquipUseT},
-      {"Wages", &WagesDB},
-      {"ProductionEmp", &ProductionEmpLUT},
-      {"SalariedEmp", &SalariedEmpDB},
-      {"Equipment", &EquipmentDB},
-      {"Taxes", &TaxesDB},
-      {"HaulCost", &HaulCostDB},
-      {"PrepPlantModel", &PrepPlantModelT},
-      {"ProjectPrefs", &MineTypeT},
-      {"CalculatedCCI", &CalculatedCCILUT},
-      {"Region", &RegionT},
+  const std::pair<QString, Dataset*> sources[] = {
+      {db::EquipType::table, &EquipTypeT},
+      {db::EquipUse::table, &EquipUseT},
+      {db::Wages::table, &WagesDB},
+      {db::ProductionEmp::table, &ProductionEmpLUT},
+      {db::SalariedEmp::table, &SalariedEmpDB},
+      {db::Equipment::table, &EquipmentDB},
+      {db::Taxes::table, &TaxesDB},
+      {db::HaulCost::table, &HaulCostDB},
+      {db::PrepPlantModel::table, &PrepPlantModelT},
+      {db::ProjectPrefs::table, &MineTypeT},
+      {db::CalculatedCCI::table, &CalculatedCCILUT},
+      {db::Region::table, &RegionT},
   };
   for (const auto& [name, ds] : sources)
-    if (table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return ds;
+    if (table.compare(name, Qt::CaseInsensitive) == 0) return ds;
   return nullptr;
 }
 
@@ -374,7 +383,7 @@ void TQuarnelDataForm::wireRegionFilters() {
   const auto byRegion = [](int AppState::*chosen) {
     return [chosen](Dataset& ds) {
       const int region = appState().*chosen;
-      return region == 1 || integer(ds, "RegionID") == region;
+      return region == 1 || integer(ds, db::Equipment::RegionID) == region;
     };
   };
   HaulCostT.onFilterRecord = byRegion(&AppState::haulCostRegion);
@@ -384,8 +393,8 @@ void TQuarnelDataForm::wireRegionFilters() {
   EquipT.onFilterRecord = [](Dataset& ds) {
     const AppState& s = appState();
     if (s.equipmentTypeListEmpty || (s.equipmentRegion == 1 && s.equipmentType == 0)) return true;
-    const bool regionOk = integer(ds, "RegionID") == s.equipmentRegion;
-    const bool typeOk = integer(ds, "EquipTypeID") == s.equipmentType;
+    const bool regionOk = integer(ds, db::Equipment::RegionID) == s.equipmentRegion;
+    const bool typeOk = integer(ds, db::Equipment::EquipTypeID) == s.equipmentType;
     if (s.equipmentType == 0) return regionOk;
     if (s.equipmentRegion == 1) return typeOk;
     return regionOk && typeOk;
@@ -396,8 +405,8 @@ void TQuarnelDataForm::wireRegionFilters() {
 
 std::optional<double> TQuarnelDataForm::calculatedPpi(int category) {
   if (!CalculatedCCILUT.active()) return std::nullopt;
-  const QVariant v =
-      CalculatedCCILUT.lookup(QStringLiteral("CCIID"), {category}, QStringLiteral("CalculatedPPI"));
+  const QVariant v = CalculatedCCILUT.lookup(db::CalculatedCCI::CCIID, {category},
+                                             db::CalculatedCCI::CalculatedPPI);
   if (v.isNull()) return std::nullopt;
   return v.toDouble();
 }
@@ -405,84 +414,98 @@ std::optional<double> TQuarnelDataForm::calculatedPpi(int category) {
 void TQuarnelDataForm::wireCalculatedFields() {
   for (Dataset* ds : {&HaulCostT, &HaulCostDB, &HaulCost1T})
     ds->onCalcFields = [](Dataset& d) {
-      setNum(d, "HaulCost", haulCost(num(d, "Distance"), num(d, "VarCost"), num(d, "FixedCost")));
+      setNum(d, db::HaulCost::HaulCost,
+             haulCost(num(d, db::HaulCost::Distance), num(d, db::HaulCost::VarCost),
+                      num(d, db::HaulCost::FixedCost)));
     };
 
   for (Dataset* ds : {&TaxesT, &TaxesDB, &Taxes1T})
     ds->onCalcFields = [](Dataset& d) {
-      const TaxValuation t = taxValuation(num(d, "StateMineral"), num(d, "MineralPer100"),
-                                          num(d, "Value2Years"), num(d, "ValueIn2Years"));
-      setNum(d, "RealUnmined", t.realUnmined);
-      setNum(d, "RealMined", t.realMined);
+      const TaxValuation t =
+          taxValuation(num(d, db::Taxes::StateMineral), num(d, db::Taxes::MineralPer100),
+                       num(d, db::Taxes::Value2Years), num(d, db::Taxes::ValueIn2Years));
+      setNum(d, db::Taxes::RealUnmined, t.realUnmined);
+      setNum(d, db::Taxes::RealMined, t.realMined);
     };
 
   // The views compute the cost-indexed values too: lookups of other tables read them there.
   for (Dataset* ds : {&WagesT, &WagesDB})
     ds->onCalcFields = [this](Dataset& d) {
-      setNum(d, "CISRate", costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::HourlyWages)));
+      setNum(d, db::Wages::CISRate,
+             costIndexed(num(d, db::PEmployLOGrp::Rate), calculatedPpi(CostCategory::HourlyWages)));
     };
   for (Dataset* ds : {&SEmployeeT, &SalariedEmpDB})
     ds->onCalcFields = [this](Dataset& d) {
-      setNum(d, "CISRate", costIndexed(num(d, "Rate"), calculatedPpi(CostCategory::SalariedWages)));
+      setNum(
+          d, db::Wages::CISRate,
+          costIndexed(num(d, db::PEmployLOGrp::Rate), calculatedPpi(CostCategory::SalariedWages)));
     };
   for (Dataset* ds : {&EquipT, &EquipmentDB})
     ds->onCalcFields = [this](Dataset& d) {
-      const int unitCategory = equipmentUnitCostCategory(flag(d, "Facilities"));
-      setNum(d, "CISUnitCost", costIndexed(num(d, "UnitCost"), calculatedPpi(unitCategory)));
-      setNum(d, "CISFandL", costIndexed(num(d, "FandL"), calculatedPpi(CostCategory::FuelAndLube)));
-      setNum(d, "CISRandM",
-             costIndexed(num(d, "RandM"), calculatedPpi(CostCategory::RepairAndMaintenance)));
+      const int unitCategory = equipmentUnitCostCategory(flag(d, db::Equipment::Facilities));
+      setNum(d, db::Equipment::CISUnitCost,
+             costIndexed(num(d, db::EquipmentLO::UnitCost), calculatedPpi(unitCategory)));
+      setNum(d, db::Equipment::CISFandL,
+             costIndexed(num(d, db::Equipment::FandL), calculatedPpi(CostCategory::FuelAndLube)));
+      setNum(d, db::Equipment::CISRandM,
+             costIndexed(num(d, db::Equipment::RandM),
+                         calculatedPpi(CostCategory::RepairAndMaintenance)));
     };
 
   // Group costs: only on the ordered lists, and only once the main window has been shown.
   PEmLOGrpQ.onCalcFields = [](Dataset& d) {
     if (!appState().firstActivationDone) return;
-    const HourlyMemberCosts c = hourlyMemberCosts(
-        num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")},
-        num(d, "HoursPerShift"));
-    setNum(d, "AdShift1", c.adShift1);
-    setNum(d, "AdShift2", c.adShift2);
-    setNum(d, "AdShift3", c.adShift3);
-    setNum(d, "AdShift4", c.adShift4);
-    setNum(d, "PayrollDay", c.payrollDay);
-    setNum(d, "HoursWorked", c.hoursWorked);
+    const HourlyMemberCosts c =
+        hourlyMemberCosts(num(d, db::PEmployLOGrp::Rate),
+                          {num(d, db::EquipmentLO::Shift1), num(d, db::EquipmentLO::Shift2),
+                           num(d, db::EquipmentLO::Shift3), num(d, db::PEmployLOGrp::Shift4)},
+                          num(d, db::EquipmentLO::HoursPerShift));
+    setNum(d, db::PEmployLOGrp::AdShift1, c.adShift1);
+    setNum(d, db::PEmployLOGrp::AdShift2, c.adShift2);
+    setNum(d, db::PEmployLOGrp::AdShift3, c.adShift3);
+    setNum(d, db::PEmployLOGrp::AdShift4, c.adShift4);
+    setNum(d, db::PEmployLOGrp::PayrollDay, c.payrollDay);
+    setNum(d, db::PEmployLOGrp::HoursWorked, c.hoursWorked);
   };
   SEmLOGrpQ.onCalcFields = [](Dataset& d) {
     if (!appState().firstActivationDone) return;
-    const SalariedMemberCosts c = salariedMemberCosts(
-        num(d, "Rate"), {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shift4")});
-    setNum(d, "SHoursWorked", c.sHoursWorked);
-    setNum(d, "TSalaryYear", c.tSalaryYear);
+    const SalariedMemberCosts c =
+        salariedMemberCosts(num(d, db::PEmployLOGrp::Rate),
+                            {num(d, db::EquipmentLO::Shift1), num(d, db::EquipmentLO::Shift2),
+                             num(d, db::EquipmentLO::Shift3), num(d, db::PEmployLOGrp::Shift4)});
+    setNum(d, db::SEmployLOGrp::SHoursWorked, c.sHoursWorked);
+    setNum(d, db::SEmployLOGrp::TSalaryYear, c.tSalaryYear);
   };
   EquipLOQ.onCalcFields = [this](Dataset& d) {
     if (!appState().firstActivationDone) return;
     EquipmentLineInput in;
-    in.use = integer(d, "EquipUseID");
-    in.unitCost = num(d, "UnitCost");
-    in.usableLife = num(d, "UsableLife");
-    in.rmHr = num(d, "RMHr");
-    in.flHr = num(d, "FLHr");
-    in.shifts = {num(d, "Shift1"), num(d, "Shift2"), num(d, "Shift3"), num(d, "Shfit4")};
-    in.hoursPerShift = num(d, "HoursPerShift");
-    in.prodNotAuxEmp = flag(d, "ProdNotAuxEmp");
+    in.use = integer(d, db::EquipmentLO::EquipUseID);
+    in.unitCost = num(d, db::EquipmentLO::UnitCost);
+    in.usableLife = num(d, db::EquipmentLO::UsableLife);
+    in.rmHr = num(d, db::EquipmentLO::RMHr);
+    in.flHr = num(d, db::EquipmentLO::FLHr);
+    in.shifts = {num(d, db::EquipmentLO::Shift1), num(d, db::EquipmentLO::Shift2),
+                 num(d, db::EquipmentLO::Shift3), num(d, db::EquipmentLO::Shfit4)};
+    in.hoursPerShift = num(d, db::EquipmentLO::HoursPerShift);
+    in.prodNotAuxEmp = flag(d, db::EquipmentLO::ProdNotAuxEmp);
     // Days a year of the current section.
     if (MineDataTT.active()) {
-      in.dwyp = num(MineDataTT, "DWYP");
-      in.dwya = num(MineDataTT, "DWYA");
+      in.dwyp = num(MineDataTT, db::MineData::DWYP);
+      in.dwya = num(MineDataTT, db::MineData::DWYA);
     }
     in.cashCost = appState().cashCost();
     const EquipmentLineCosts c = equipmentLineCosts(in);
-    setNumIfAny(d, "NumUnits", c.numUnits);
-    setNumIfAny(d, "TotalHrsDay", c.totalHrsDay);
-    setNumIfAny(d, "DepTermCal", c.depTermCal);
-    setNumIfAny(d, "HrDeprec", c.hrDeprec);
-    setNumIfAny(d, "AStrLineDep", c.aStrLineDep);
-    setNumIfAny(d, "TotalEquipCost", c.totalEquipCost);
-    setNumIfAny(d, "DevelAmort", c.develAmort);
-    setNumIfAny(d, "UseLife", c.useLife);
-    setNumIfAny(d, "TRMDay", c.tRMDay);
-    setNumIfAny(d, "TFLDay", c.tFLDay);
-    setNumIfAny(d, "TDepDay", c.tDepDay);
+    setNumIfAny(d, db::EquipmentLO::NumUnits, c.numUnits);
+    setNumIfAny(d, db::EquipmentLO::TotalHrsDay, c.totalHrsDay);
+    setNumIfAny(d, db::EquipmentLO::DepTermCal, c.depTermCal);
+    setNumIfAny(d, db::EquipmentLO::HrDeprec, c.hrDeprec);
+    setNumIfAny(d, db::EquipmentLO::AStrLineDep, c.aStrLineDep);
+    setNumIfAny(d, db::EquipmentLO::TotalEquipCost, c.totalEquipCost);
+    setNumIfAny(d, db::EquipmentLO::DevelAmort, c.develAmort);
+    setNumIfAny(d, db::EquipmentLO::UseLife, c.useLife);
+    setNumIfAny(d, db::EquipmentLO::TRMDay, c.tRMDay);
+    setNumIfAny(d, db::EquipmentLO::TFLDay, c.tFLDay);
+    setNumIfAny(d, db::EquipmentLO::TDepDay, c.tDepDay);
   };
 }
 
@@ -527,70 +550,68 @@ void TQuarnelDataForm::wireLookupTableRules() {
 
   // Hourly category 1 is the "None" row; only the export's marking may touch it.
   PEmployeeT.beforeEdit = [this](Dataset& ds) {
-    if (!ExportMarking && integer(ds, "PEmployeeID") == 1)
+    if (!ExportMarking && integer(ds, db::PEmployLOGrp::PEmployeeID) == 1)
       throw EDenyDeleteEdit(kNoneEmployeeRefusal);
     notices.ShowEditMode(ds, DatasetState::Edit);
   };
 
   EquipT.beforePost = [](Dataset& ds) {
-    Field& coalLoad = ds.fieldByName(QStringLiteral("SurfaceEquipCoalLoad"));
-    if (coalLoad.asBoolean() && flag(ds, "Facilities")) {
+    Field& coalLoad = ds.fieldByName(db::Equipment::SurfaceEquipCoalLoad);
+    if (coalLoad.asBoolean() && flag(ds, db::Equipment::Facilities)) {
       prompts().error(kEquipmentBoxesMessage);
       coalLoad.setAsBoolean(false);
     }
   };
 
   // Import schemas name tax zones and haul-cost tables; keep their names current.
-  const auto renameItems = [this](int kind, const char* keyField, const char* nameField,
+  const auto renameItems = [this](int kind, const QString& keyField, const QString& nameField,
                                   std::vector<Dataset*> views) {
     return [this, kind, keyField, nameField, views](Dataset& ds) {
       notices.ShowEditMode(ds, DatasetState::Browse);
       refreshViews(views);
       if (ds.isEmpty()) return;
-      const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
+      const QVariant key = ds.fieldByName(keyField).value();
       if (key.isNull()) return;
       RenameSchemaItems(kind, key.toInt(), text(ds, nameField));
     };
   };
-  TaxesT.afterPost = renameItems(TaxTableItems, "TaxID", "TaxName", {&TaxesDB, &Taxes1T});
-  TaxesT.afterCancel = renameItems(TaxTableItems, "TaxID", "TaxName", {});
-  HaulCostT.afterPost =
-      renameItems(HaulCostItems, "HaulID", "HaulName", {&HaulCostDB, &HaulCost1T});
-  HaulCostT.afterCancel = renameItems(HaulCostItems, "HaulID", "HaulName", {});
+  TaxesT.afterPost =
+      renameItems(TaxTableItems, db::MineData::TaxID, db::MineData::TaxName, {&TaxesDB, &Taxes1T});
+  TaxesT.afterCancel = renameItems(TaxTableItems, db::MineData::TaxID, db::MineData::TaxName, {});
+  HaulCostT.afterPost = renameItems(HaulCostItems, db::HaulCost::HaulID, db::HaulCost::HaulName,
+                                    {&HaulCostDB, &HaulCost1T});
+  HaulCostT.afterCancel =
+      renameItems(HaulCostItems, db::HaulCost::HaulID, db::HaulCost::HaulName, {});
 
   // The row and the schema items that name it go together or not at all.
-  const auto deleteWithItems = [this](int kind, const char* table, const char* keyField) {
+  const auto deleteWithItems = [this](int kind, const QString& table, const QString& keyField) {
     return [this, kind, table, keyField](Dataset& ds) {
-      const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
+      const QVariant key = ds.fieldByName(keyField).value();
       if (key.isNull()) return;
       Transaction tx(db_);
       DeleteSchemaItems(kind, key.toInt());
-      db_.connection().execute(
-          QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-              .arg(quoteIdent(QLatin1String(table)), quoteIdent(QLatin1String(keyField))),
-          {key});
+      db_.connection().execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                   .arg(quoteIdent(table), quoteIdent(keyField)),
+                               {key});
       tx.commit();
     };
   };
-  TaxesT.beforeDelete = deleteWithItems(TaxTableItems, "Taxes", "TaxID");
-  HaulCostT.beforeDelete = deleteWithItems(HaulCostItems, "HaulCost", "HaulID");
+  TaxesT.beforeDelete = deleteWithItems(TaxTableItems, db::Taxes::table, db::MineData::TaxID);
+  HaulCostT.beforeDelete =
+      deleteWithItems(HaulCostItems, db::HaulCost::table, db::HaulCost::HaulID);
   TaxesT.afterDelete = refreshing({&TaxesDB, &Taxes1T});
   HaulCostT.afterDelete = refreshing({&HaulCostDB, &HaulCost1T});
 }
 
 // --- find by key --------------------------------------------------------------------------------
 
-bool TQuarnelDataForm::FindTaxTable(int taxId) {
-  return TaxesT.locate(QStringLiteral("TaxID"), {taxId});
-}
+bool TQuarnelDataForm::FindTaxTable(int taxId) { return TaxesT.locate(db::Taxes::TaxID, {taxId}); }
 
 bool TQuarnelDataForm::FindHaulCostTable(int haulId) {
-  return HaulCostT.locate(QStringLiteral("HaulID"), {haulId});
+  return HaulCostT.locate(db::HaulCost::HaulID, {haulId});
 }
 
-bool TQuarnelDataForm::FindMineModel(int mmid) {
-  return MMT.locate(QStringLiteral("MMID"), {mmid});
-}
+bool TQuarnelDataForm::FindMineModel(int mmid) { return MMT.locate(db::MineModel::MMID, {mmid}); }
 
 // --- import-schema items ------------------------------------------------------------------------
 
@@ -613,7 +634,7 @@ void TQuarnelDataForm::RenameSchemaItems(int kind, int key, const QString& name)
   for (AST.first(); !AST.eof(); AST.next()) {
     for (ASLayoutT.first(); !ASLayoutT.eof(); ASLayoutT.next()) {
       ASLayoutT.edit();
-      setText(ASLayoutT, "Name", name);
+      setText(ASLayoutT, db::SchemaAdLayout::Name, name);
       ASLayoutT.post();
     }
   }
@@ -647,7 +668,7 @@ void TQuarnelDataForm::wireMineModelRules() {
   MineDataMMT.afterScroll = [this](Dataset&) { notices.ShowMineModelInStatus(); };
   MineDataMMT.afterPost = [this](Dataset& ds) {
     refreshViews({&MineDataMM2T, &MineDataMM1T1});
-    applyMineTypeRule(integer(ds, "MineTypeID"));
+    applyMineTypeRule(integer(ds, db::MineDataMM::MineTypeID));
   };
   MineDataMMT.beforeDelete = [this](Dataset&) { sectionDeleting(); };
   MineDataMM2T.afterPost = [this](Dataset&) {
@@ -661,23 +682,24 @@ void TQuarnelDataForm::wireMineModelRules() {
   MineDataTT.afterScroll = [this](Dataset&) { notices.ShowAssumptionFieldsForMineType(); };
 
   // A group takes its members or lines with it, in one transaction with the group row.
-  const auto deleteGroup = [this](const char* memberTable, const char* groupTable,
-                                  const char* keyField) {
+  const auto deleteGroup = [this](const QString& memberTable, const QString& groupTable,
+                                  const QString& keyField) {
     return [this, memberTable, groupTable, keyField](Dataset& ds) {
-      const QVariant key = ds.fieldByName(QLatin1String(keyField)).value();
+      const QVariant key = ds.fieldByName(keyField).value();
       if (key.isNull()) return;
       SqlConnection& c = db_.connection();
       Transaction tx(db_);
-      for (const char* table : {memberTable, groupTable})
-        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                      .arg(QLatin1String(table), QLatin1String(keyField)),
-                  {key});
+      for (const QString& table : {memberTable, groupTable})
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, keyField), {key});
       tx.commit();
     };
   };
-  PEmLOT.beforeDelete = deleteGroup("PEmployLOGrp", "PEmployLO", "PEmployLOID");
-  SEmLOT.beforeDelete = deleteGroup("SEmployLOGrp", "SEmployLO", "SEmployLOID");
-  EquipGLOT.beforeDelete = deleteGroup("EquipmentLO", "EquipGLO", "EquipGrpID");
+  PEmLOT.beforeDelete =
+      deleteGroup(db::PEmployLOGrp::table, db::PEmployLO::table, db::PEmployLOGrp::PEmployLOID);
+  SEmLOT.beforeDelete =
+      deleteGroup(db::SEmployLOGrp::table, db::SEmployLO::table, db::SEmployLOGrp::SEmployLOID);
+  EquipGLOT.beforeDelete =
+      deleteGroup(db::EquipmentLO::table, db::EquipGLO::table, db::EquipmentLO::EquipGrpID);
 
   for (Dataset* ds : {&PEmLOT, &SEmLOT, &EquipGLOT})
     ds->afterScroll = [this](Dataset&) { notices.ShowGroupCaptions(); };
@@ -697,7 +719,8 @@ void TQuarnelDataForm::mineModelPosted() {
     MineDataMMT.post();
     MineDataMMT.first();
   }
-  RenameSchemaItems(MineModelItems, integer(MMT, "MMID"), text(MMT, "ModelName"));
+  RenameSchemaItems(MineModelItems, integer(MMT, db::MineModel::MMID),
+                    text(MMT, db::MineModel::ModelName));
 }
 
 void TQuarnelDataForm::mineModelScrolled() {
@@ -739,7 +762,7 @@ void TQuarnelDataForm::deleteSections(SectionSet set, const QVariant& key) {
 
 void TQuarnelDataForm::mineModelDeleting() {
   // By key, not through the (possibly filtered) detail cursors: nothing of the model stays.
-  const QVariant mmid = MMT.fieldByName(QStringLiteral("MMID")).value();
+  const QVariant mmid = MMT.fieldByName(db::MineModel::MMID).value();
   if (mmid.isNull()) return;
   {
     Transaction tx(db_);
@@ -752,7 +775,7 @@ void TQuarnelDataForm::mineModelDeleting() {
 }
 
 void TQuarnelDataForm::sectionDeleting() {
-  const QVariant id = MineDataMMT.fieldByName(QStringLiteral("MineDataMMID")).value();
+  const QVariant id = MineDataMMT.fieldByName(db::MineDataMM::MineDataMMID).value();
   if (id.isNull()) return;
   {
     Transaction tx(db_);
@@ -764,7 +787,7 @@ void TQuarnelDataForm::sectionDeleting() {
 
 int TQuarnelDataForm::currentSectionType() const {
   if (!MineDataMMT.active()) return 0;
-  return integer(MineDataMMT, "MineTypeID");
+  return integer(MineDataMMT, db::MineDataMM::MineTypeID);
 }
 
 void TQuarnelDataForm::applyMineTypeRule(int t) {
@@ -775,18 +798,19 @@ void TQuarnelDataForm::applyMineTypeRule(int t) {
   MineDataMMTT.first();
   MineDataTTT.first();
   MineDataTTT.edit();
-  const auto zero = [this](const char* f) { setNum(MineDataTTT, f, 0); };
-  if (oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, Auger})) zero("HoistCostHour");
+  const auto zero = [this](const QString& f) { setNum(MineDataTTT, f, 0); };
+  if (oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, Auger}))
+    zero(db::MineData::HoistCostHour);
   if (oneOf(t, {ContinuousMiner, Longwall, LongwallDevelopment, TSDragline, TSDraglineSecond,
                 TSDraglineThird})) {
-    zero("TruckRent");
-    zero("StripRatio");
+    zero(db::MineData::TruckRent);
+    zero(db::MineData::StripRatio);
   }
   if (t != TruckShovel) {
-    zero("ExplosivesOver");
-    zero("OSpreadShift");
+    zero(db::MineData::ExplosivesOver);
+    zero(db::MineData::OSpreadShift);
   }
-  if (t != Dragline && t != TruckShovel) zero("AutoRent");
+  if (t != Dragline && t != TruckShovel) zero(db::MineData::AutoRent);
   MineDataTTT.post();
 }
 
@@ -798,8 +822,8 @@ void TQuarnelDataForm::UpdateStripRatio() {
     if (!MineDataMMTT.isEmpty()) {
       const auto spreads = [this]() {
         MineDataTTT.first();
-        return std::pair<double, double>(num(MineDataTTT, "OSpreadShift"),
-                                         num(MineDataTTT, "PSpreadShift"));
+        return std::pair<double, double>(num(MineDataTTT, db::MineData::OSpreadShift),
+                                         num(MineDataTTT, db::MineData::PSpreadShift));
       };
       double ratio = 0;
       if (t == TSDragline) {
@@ -824,7 +848,7 @@ void TQuarnelDataForm::UpdateStripRatio() {
       }
       MineDataTTT.first();
       MineDataTTT.edit();
-      setNum(MineDataTTT, "StripRatio", ratio);
+      setNum(MineDataTTT, db::MineData::StripRatio, ratio);
       MineDataTTT.post();
     }
   }
@@ -852,16 +876,16 @@ void TQuarnelDataForm::assumptionsSettled() {
 
 void TQuarnelDataForm::copyMineWideValues(bool longwall) {
   std::vector<std::pair<QString, QVariant>> values;
-  const auto take = [&](const char* f) {
-    values.emplace_back(QLatin1String(f), MineDataTT.fieldByName(QLatin1String(f)).value());
+  const auto take = [&](const QString& f) {
+    values.emplace_back(f, MineDataTT.fieldByName(f).value());
   };
-  for (const char* f : kMineWideFields) take(f);
+  for (const QString& f : kMineWideFields) take(f);
   if (longwall) {
-    take("DWYP");
-    take("DWYA");
+    take(db::MineData::DWYP);
+    take(db::MineData::DWYA);
   }
-  take("DWWP");
-  take("DWWA");
+  take(db::MineData::DWWP);
+  take(db::MineData::DWWA);
 
   SecondCursor cursor(*this);
   for (int section = 2; section <= MineDataMMTT.recordCount(); ++section) {

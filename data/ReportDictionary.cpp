@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "data/Schema.h"
+#include "data/SchemaNames.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
 
@@ -15,39 +16,39 @@ namespace {
 struct Pipe {
   const char* name;
   const char* alias;
-  const char* tables;
+  QString tables;
 };
 const Pipe kPipes[] = {
-    {"ProjectPL", "Projects", "Project"},
-    {"SeamPL", "Seams of the current project", "Seam"},
-    {"DCFTPipeLine", "Areas of the current seam", "Area"},
-    {"DBPipeline1", "Areas chosen by the report", "Area"},
+    {"ProjectPL", "Projects", db::Project::table},
+    {"SeamPL", "Seams of the current project", db::Seam::table},
+    {"DCFTPipeLine", "Areas of the current seam", db::Area::table},
+    {"DBPipeline1", "Areas chosen by the report", db::Area::table},
     {"DCFCal1PL", "Areas with their DCF results", "Area;DCFCal1"},
-    {"DCFYears1PL", "DCF years", "DCFYears"},
-    {"SummaryRangesPL", "Price ranges of the current summary", "SummaryRanges"},
-    {"SummaryReportPL", "Price ranges copied for end-user reports", "SummaryUserReports"},
-    {"SmallAreaPL", "Areas of the DCF report log", "AreaSmall"},
-    {"HaulCostPL", "Haul-cost tables", "HaulCost"},
-    {"TaxPL", "Tax zones", "Taxes"},
-    {"MineModelPL", "Mine models", "MineModel"},
+    {"DCFYears1PL", "DCF years", db::DCFYears::table},
+    {"SummaryRangesPL", "Price ranges of the current summary", db::SummaryRanges::table},
+    {"SummaryReportPL", "Price ranges copied for end-user reports", db::SummaryUserReports::table},
+    {"SmallAreaPL", "Areas of the DCF report log", db::AreaSmall::table},
+    {"HaulCostPL", "Haul-cost tables", db::HaulCost::table},
+    {"TaxPL", "Tax zones", db::Taxes::table},
+    {"MineModelPL", "Mine models", db::MineModel::table},
 };
 
 // Links between pipelines: the fields of the first equal those of the second.
 struct Link {
   const char* table1;
   const char* table2;
-  const char* fields1;
-  const char* fields2;
+  QString fields1;
+  QString fields2;
 };
 const Link kLinks[] = {
-    {"ProjectPL", "SeamPL", "ProjectID", "ProjectID"},
-    {"SeamPL", "DCFTPipeLine", "SeamID", "SeamID"},
+    {"ProjectPL", "SeamPL", db::Area::ProjectID, db::Area::ProjectID},
+    {"SeamPL", "DCFTPipeLine", db::Area::SeamID, db::Area::SeamID},
     {"DCFTPipeLine", "DCFYears1PL", "SeamID;AreaID", "SeamID;ResID"},
     {"DCFCal1PL", "DCFYears1PL", "SeamID;AreaID", "SeamID;ResID"},
-    {"MineModelPL", "DCFTPipeLine", "MMID", "MMID"},
-    {"TaxPL", "DCFTPipeLine", "TaxID", "TaxID"},
-    {"HaulCostPL", "DCFTPipeLine", "HaulID", "HaulID"},
-    {"MineModelPL", "SmallAreaPL", "MMID", "MMID"},
+    {"MineModelPL", "DCFTPipeLine", db::Area::MMID, db::Area::MMID},
+    {"TaxPL", "DCFTPipeLine", db::Area::TaxID, db::Area::TaxID},
+    {"HaulCostPL", "DCFTPipeLine", db::Area::HaulID, db::Area::HaulID},
+    {"MineModelPL", "SmallAreaPL", db::Area::MMID, db::Area::MMID},
 };
 
 QString flag(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }
@@ -60,11 +61,11 @@ std::vector<std::pair<QString, QVariantMap>> reportDictionaryRows(const SchemaDa
   std::vector<std::pair<QString, QVariantMap>> rows;
   for (const Pipe& p : kPipes) {
     const QString pipe = QString::fromLatin1(p.name);
-    rows.push_back({QStringLiteral("rbTable"),
-                    {{QStringLiteral("TableName"), pipe},
-                     {QStringLiteral("TableAlias"), QString::fromLatin1(p.alias)}}});
+    rows.push_back({db::rbTable::table,
+                    {{db::rbTable::TableName, pipe},
+                     {db::rbTable::TableAlias, QString::fromLatin1(p.alias)}}});
     QStringList seen;
-    for (const QString& table : names(QString::fromLatin1(p.tables))) {
+    for (const QString& table : names(p.tables)) {
       const SchemaTable* t = project.table(table);
       if (!t) throw SchemaError(QStringLiteral("Schema has no table '%1'").arg(table));
       for (const FieldDef& f : t->structure.fields) {
@@ -72,28 +73,28 @@ std::vector<std::pair<QString, QVariantMap>> reportDictionaryRows(const SchemaDa
         seen << f.name;
         const bool data = f.type != FieldType::Blob;
         const bool plain = data && f.type != FieldType::Memo;
-        rows.push_back({QStringLiteral("rbField"),
-                        {{QStringLiteral("TableName"), pipe},
-                         {QStringLiteral("FieldName"), f.name},
-                         {QStringLiteral("FieldAlias"),
+        rows.push_back({db::rbField::table,
+                        {{db::rbField::TableName, pipe},
+                         {db::rbField::FieldName, f.name},
+                         {db::rbField::FieldAlias,
                           (f.displayLabel.isEmpty() ? f.name : f.displayLabel).left(60)},
-                         {QStringLiteral("DataType"), fieldTypeName(f.type)},
-                         {QStringLiteral("Selectable"), flag(data)},
-                         {QStringLiteral("Searchable"), flag(plain)},
-                         {QStringLiteral("Sortable"), flag(plain)},
-                         {QStringLiteral("AutoSearch"), flag(false)},
-                         {QStringLiteral("Mandatory"), flag(false)}}});
+                         {db::rbField::DataType, fieldTypeName(f.type)},
+                         {db::rbField::Selectable, flag(data)},
+                         {db::rbField::Searchable, flag(plain)},
+                         {db::rbField::Sortable, flag(plain)},
+                         {db::rbField::AutoSearch, flag(false)},
+                         {db::rbField::Mandatory, flag(false)}}});
       }
     }
   }
   for (const Link& l : kLinks)
-    rows.push_back({QStringLiteral("rbJoin"),
-                    {{QStringLiteral("TableName1"), QString::fromLatin1(l.table1)},
-                     {QStringLiteral("TableName2"), QString::fromLatin1(l.table2)},
-                     {QStringLiteral("JoinType"), QStringLiteral("Inner")},
-                     {QStringLiteral("FieldNames1"), QString::fromLatin1(l.fields1)},
-                     {QStringLiteral("FieldNames2"), QString::fromLatin1(l.fields2)},
-                     {QStringLiteral("Operators"), QStringLiteral("=")}}});
+    rows.push_back({db::rbJoin::table,
+                    {{db::rbJoin::TableName1, QString::fromLatin1(l.table1)},
+                     {db::rbJoin::TableName2, QString::fromLatin1(l.table2)},
+                     {db::rbJoin::JoinType, QStringLiteral("Inner")},
+                     {db::rbJoin::FieldNames1, l.fields1},
+                     {db::rbJoin::FieldNames2, l.fields2},
+                     {db::rbJoin::Operators, QStringLiteral("=")}}});
   return rows;
 }
 
@@ -102,21 +103,23 @@ ReportDictionary ReportDictionary::read(Dataset& tables, Dataset& fields, Datase
     if (!ds->active()) ds->open();
   ReportDictionary d;
   tables.forEachRow([&] {
-    d.tables.push_back(
-        {text(tables, "TableName").trimmed(), text(tables, "TableAlias").trimmed(), {}});
+    d.tables.push_back({text(tables, db::rbTable::TableName).trimmed(),
+                        text(tables, db::rbTable::TableAlias).trimmed(),
+                        {}});
   });
   fields.forEachRow([&] {
-    if (text(fields, "Selectable").trimmed() != QLatin1String("T")) return;
+    if (text(fields, db::rbField::Selectable).trimmed() != QLatin1String("T")) return;
     for (Table& t : d.tables)
-      if (t.name.compare(text(fields, "TableName").trimmed(), Qt::CaseInsensitive) == 0)
-        t.fields.push_back({text(fields, "FieldName").trimmed(),
-                            text(fields, "FieldAlias").trimmed(),
-                            text(fields, "DataType").trimmed()});
+      if (t.name.compare(text(fields, db::rbField::TableName).trimmed(), Qt::CaseInsensitive) == 0)
+        t.fields.push_back({text(fields, db::rbField::FieldName).trimmed(),
+                            text(fields, db::rbField::FieldAlias).trimmed(),
+                            text(fields, db::rbField::DataType).trimmed()});
   });
   joins.forEachRow([&] {
-    Join j{text(joins, "TableName1").trimmed(), text(joins, "TableName2").trimmed(),
-           names(text(joins, "FieldNames1").trimmed()),
-           names(text(joins, "FieldNames2").trimmed())};
+    Join j{text(joins, db::rbJoin::TableName1).trimmed(),
+           text(joins, db::rbJoin::TableName2).trimmed(),
+           names(text(joins, db::rbJoin::FieldNames1).trimmed()),
+           names(text(joins, db::rbJoin::FieldNames2).trimmed())};
     if (!j.fields1.isEmpty() && j.fields1.size() == j.fields2.size()) d.joins.push_back(j);
   });
   return d;

@@ -6,6 +6,7 @@
 
 #include "data/DatabaseFiles.h"
 #include "data/Globals.h"
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
@@ -15,7 +16,7 @@ namespace quarnel {
 
 namespace {
 
-const QString kCatalogueTable = QStringLiteral("DatabaseOfDB");
+const QString kCatalogueTable = db::DatabaseOfDB::table;
 
 bool isMarkerPath(const QString& storedPath) {
   return storedPath.trimmed().startsWith(QLatin1String(kDatabasesFolderMarker));
@@ -49,15 +50,15 @@ void listSamplesInCatalogueSeed(const QString& catalogueFolder) {
     t.open();
     t.first();
     while (!t.eof()) {
-      if (isMarkerPath(t[QStringLiteral("DbPath")].asString()))
+      if (isMarkerPath(t[db::DatabaseOfDB::DbPath].asString()))
         t.remove();
       else
         t.next();
     }
     for (const QString& name : sampleDatabaseNames()) {
       t.append();
-      t[QStringLiteral("DbName")].setAsString(name);
-      t[QStringLiteral("DbPath")].setAsString(QLatin1String(kDatabasesFolderMarker) +
+      t[db::DatabaseOfDB::DbName].setAsString(name);
+      t[db::DatabaseOfDB::DbPath].setAsString(QLatin1String(kDatabasesFolderMarker) +
                                               QLatin1Char('/') + name);
       t.post();
     }
@@ -109,19 +110,19 @@ SampleInstallResult installSampleDatabases(const Folders& folders) {
       t.open();
       t.first();
       while (!t.eof()) {
-        const QString stored = t[QStringLiteral("DbPath")].asString();
+        const QString stored = t[db::DatabaseOfDB::DbPath].asString();
         if (!isMarkerPath(stored)) {
           t.next();
           continue;
         }
         const QString folder = resolveCataloguePath(stored, folders);
         if (!DatabaseFolder::isDatabase(folder)) {
-          r.dropped << t[QStringLiteral("DbName")].asString().trimmed();
+          r.dropped << t[db::DatabaseOfDB::DbName].asString().trimmed();
           t.remove();
           continue;
         }
         t.edit();
-        t[QStringLiteral("DbPath")].setAsString(folder);
+        t[db::DatabaseOfDB::DbPath].setAsString(folder);
         t.post();
         r.catalogued << folder;
         t.next();

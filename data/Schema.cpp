@@ -196,7 +196,7 @@ const SchemaDatabase& Schema::database(const QString& name) const {
 }
 
 const SchemaTable* Schema::projectTable(const QString& name) const {
-  return database("project").table(name);
+  return database("project").table(name);  // not a schema name
 }
 
 void Schema::createDatabase(const QString& kind, const QString& folder) const {
@@ -212,7 +212,9 @@ void Schema::createDatabase(const QString& kind, const QString& folder) const {
   // A project database also gets the report designer's data dictionary, made from the tables
   // it describes (only here: the program itself never needs it).
   std::vector<std::pair<QString, QVariantMap>> dictionary;
-  if (d.name == QLatin1String("project")) dictionary = reportDictionaryRows(d);
+  if (d.name == QLatin1String("project")  // not a schema name
+  )
+    dictionary = reportDictionaryRows(d);
   {
     SqlConnection conn(temp, SqlConnection::Mode::ReadWriteCreate);
     conn.exec(QStringLiteral("BEGIN"));

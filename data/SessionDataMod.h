@@ -2,6 +2,7 @@
 // The database handles of the whole run: the current project database and its second handle,
 // the catalogue of databases, the template, the database being restructured and the
 // mine-model exchange database, with the few tables that live on them.
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 
@@ -44,11 +45,11 @@ class TSessionDataMod {
   Database nxExportImportDB{QStringLiteral("nxExportImportDB")};
 
   Table nxDatabaseOfDBTable{QStringLiteral("nxDatabaseOfDBTable"), &nxDatabaseOfDB,
-                            QStringLiteral("DatabaseOfDB")};
+                            db::DatabaseOfDB::table};
   Table nxQuarnelDBVersionT{QStringLiteral("nxQuarnelDBVersionT"), &nxQuarnelData,
-                            QStringLiteral("QuarnelDBVersion")};
+                            db::QuarnelDBVersion::table};
   Table TemplateQuarnelDBVersionT{QStringLiteral("TemplateQuarnelDBVersionT"), &nxTemplateDB,
-                                  QStringLiteral("QuarnelDBVersion")};
+                                  db::QuarnelDBVersion::table};
   Table nxTableToBeUpdated{QStringLiteral("nxTableToBeUpdated"), &nxDBtoBeUpdated};
   Table NewTableT{QStringLiteral("NewTableT"), &nxExportImportDB};
   Table OrgTableT{QStringLiteral("OrgTableT"), &nxQuarnelData};

@@ -6,6 +6,7 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/FinancialHelpers.h"
 #include "engine/MineModelCost.h"
 #include "platform/CursorGuards.h"
@@ -26,8 +27,8 @@ double roundedThickness(double tons, double acres, double density) {
 
 void storeZeroCosts(Dataset& area) {
   if (!editing(area)) area.edit();
-  setNum(area, "CostPerTon", 0);
-  setNum(area, "WashedCostPerTon", 0);
+  setNum(area, db::Area::CostPerTon, 0);
+  setNum(area, db::Area::WashedCostPerTon, 0);
   area.post();
 }
 
@@ -44,15 +45,15 @@ bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
   Dataset& area = projectData.AreaT;
   const Dataset& seam = projectData.SeamT;
   cost.CalcMode = TMineModelCost::CurrentArea;
-  const double acres = num(area, "Area");
-  const double tons = num(area, "OrgTonsCoal");
-  const double coalDensity = num(seam, "MinedCoalDensity");
-  const double partingDensity = num(seam, "MinedPartingDensity");
-  const QString seamName = text(seam, "SeamName");
+  const double acres = num(area, db::Area::Area);
+  const double tons = num(area, db::Area::OrgTonsCoal);
+  const double coalDensity = num(seam, db::Seam::MinedCoalDensity);
+  const double partingDensity = num(seam, db::Seam::MinedPartingDensity);
+  const QString seamName = text(seam, db::Seam::SeamName);
 
   if (!(acres > 0 && coalDensity > 0))
     calcErrors().add(QStringLiteral("Seam: ") + seamName + QStringLiteral(" Area: ") +
-                     text(area, "AreaName") + QStringLiteral(" -- ") +
+                     text(area, db::Area::AreaName) + QStringLiteral(" -- ") +
                      QString::fromLatin1(kZeroDensityOrArea));
   const double thickness = roundedThickness(tons, acres, coalDensity);
 
@@ -70,11 +71,12 @@ bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
   }
 
   if (!editing(area)) area.edit();
-  setNum(area, "AveThickCoalInches", thickness);
+  setNum(area, db::Area::AveThickCoalInches, thickness);
   if (!(partingDensity > 0))
     calcErrors().add(QStringLiteral("Seam: ") + seamName + QStringLiteral(" -- ") +
                      QString::fromLatin1(kSeamPartingZero));
-  setNum(area, "AveThickParting", roundedThickness(num(area, "Partings"), acres, partingDensity));
+  setNum(area, db::Area::AveThickParting,
+         roundedThickness(num(area, db::Area::Partings), acres, partingDensity));
   area.post();
 
   Dataset& sections = mineData.MineDataMMT;
@@ -86,11 +88,12 @@ bool RecalculateAreaCost(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
   }
   const TModelCostResults& r = cost.Results();
   const QVariant firstType =
-      sections.isEmpty() ? QVariant() : sections.valueAt(0, fieldIndex(sections, "MineTypeID"));
+      sections.isEmpty() ? QVariant()
+                         : sections.valueAt(0, fieldIndex(sections, db::MineDataMM::MineTypeID));
   if (!editing(area)) area.edit();
-  setInteger(area, "MineTypeID", firstType.toInt());
-  setNum(area, "CostPerTon", outcome.CalcError ? 0 : r.CostInCarRawPerTon);
-  setNum(area, "WashedCostPerTon", outcome.CalcError ? 0 : r.CostInCarWashedPerTon);
+  setInteger(area, db::Area::MineTypeID, firstType.toInt());
+  setNum(area, db::Area::CostPerTon, outcome.CalcError ? 0 : r.CostInCarRawPerTon);
+  setNum(area, db::Area::WashedCostPerTon, outcome.CalcError ? 0 : r.CostInCarWashedPerTon);
   area.post();
   return outcome.CalcError;
 }

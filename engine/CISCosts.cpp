@@ -4,6 +4,7 @@
 
 #include "data/CostIndexing.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 
 namespace quarnel {
@@ -12,21 +13,23 @@ namespace {
 
 // The twins in the order the assumptions page lists them; each post runs the rules in this
 // order too.
-constexpr CisColumn kCisColumns[] = {
-    {"EquipRentSY", "CISEquipRentSY", CostCategory::EquipmentRental},
-    {"GenUtilMonth", "CISGenUtilMonth", CostCategory::GeneralUtilities},
-    {"ProfessService", "CISProfessService", CostCategory::ProfessionalServices},
-    {"GenExpenseSpread", "CISGenExpenseSpread", CostCategory::GeneralExpenses},
-    {"OpSupplies", "CISOpSupplies", CostCategory::OperationalSupplies},
-    {"RailLoadOutCost", "CISRailLoadOutCost", CostCategory::RailLoadOut},
-    {"HoistCostHour", "CISHoistCostHour", CostCategory::Hoisting},
-    {"Explosives", "CISExplosives", CostCategory::Explosives},
-    {"ExplosivesOver", "CISExplosivesOver", CostCategory::Explosives},
-    {"AutoRent", "CISAutoRent", CostCategory::AutoRent},
-    {"TruckRent", "CISTruckRent", CostCategory::TruckRental},
-    {"ExploreResCost", "CISExploreResCost", CostCategory::Exploration},
-    {"PrepPlantCost", "CISPrepPlantCost", CostCategory::PrepPlant},
-    {"PropInsurance", "CISPropInsurance", CostCategory::PropertyInsurance},
+const CisColumn kCisColumns[] = {
+    {db::MineData::EquipRentSY, db::MineData::CISEquipRentSY, CostCategory::EquipmentRental},
+    {db::MineData::GenUtilMonth, db::MineData::CISGenUtilMonth, CostCategory::GeneralUtilities},
+    {db::MineData::ProfessService, db::MineData::CISProfessService,
+     CostCategory::ProfessionalServices},
+    {db::MineData::GenExpenseSpread, db::MineData::CISGenExpenseSpread,
+     CostCategory::GeneralExpenses},
+    {db::MineData::OpSupplies, db::MineData::CISOpSupplies, CostCategory::OperationalSupplies},
+    {db::MineData::RailLoadOutCost, db::MineData::CISRailLoadOutCost, CostCategory::RailLoadOut},
+    {db::MineData::HoistCostHour, db::MineData::CISHoistCostHour, CostCategory::Hoisting},
+    {db::MineData::Explosives, db::MineData::CISExplosives, CostCategory::Explosives},
+    {db::MineData::ExplosivesOver, db::MineData::CISExplosivesOver, CostCategory::Explosives},
+    {db::MineData::AutoRent, db::MineData::CISAutoRent, CostCategory::AutoRent},
+    {db::MineData::TruckRent, db::MineData::CISTruckRent, CostCategory::TruckRental},
+    {db::MineData::ExploreResCost, db::MineData::CISExploreResCost, CostCategory::Exploration},
+    {db::MineData::PrepPlantCost, db::MineData::CISPrepPlantCost, CostCategory::PrepPlant},
+    {db::MineData::PropInsurance, db::MineData::CISPropInsurance, CostCategory::PropertyInsurance},
 };
 
 // True when the twin column already holds, bit for bit, what the post would store. Posting it
@@ -35,10 +38,10 @@ constexpr CisColumn kCisColumns[] = {
 // A value that does not read as a number is left to the edit, which reports it.
 bool holdsIndexedCost(const Dataset& md, const CisColumn& c, const std::optional<double>& ppi) {
   try {
-    const Field& twin = md.fieldByName(QLatin1String(c.twin));
+    const Field& twin = md.fieldByName(c.twin);
     const QVariant now = twin.value();
     const QVariant wanted =
-        twin.convert(QVariant(costIndexed(md.fieldByName(QLatin1String(c.base)).asFloat(), ppi)));
+        twin.convert(QVariant(costIndexed(md.fieldByName(c.base).asFloat(), ppi)));
     if (now.typeId() != QMetaType::Double || wanted.typeId() != QMetaType::Double) return false;
     return std::bit_cast<quint64>(now.toDouble()) == std::bit_cast<quint64>(wanted.toDouble());
   } catch (const DatasetError&) {
@@ -57,7 +60,7 @@ std::optional<double> CalculatedPpiOfCategory(TQuarnelDataForm& data, int catego
   // category missing, without a figure or holding no number is left to the walk below.
   if (cci.active() && !cci.filtered() && cci.state() == DatasetState::Browse) {
     const QVariant ppi =
-        cci.lookup(QStringLiteral("CCIID"), {category}, QStringLiteral("CalculatedPPI"));
+        cci.lookup(db::CalculatedCCI::CCIID, {category}, db::CalculatedCCI::CalculatedPPI);
     if (ppi.typeId() == QMetaType::Double) return ppi.toDouble();
   }
   // The categories cursor is shared with the cost-indexing window.
@@ -67,7 +70,7 @@ std::optional<double> CalculatedPpiOfCategory(TQuarnelDataForm& data, int catego
   if (!cci.active()) cci.open();
   if (cci.isEmpty()) return std::nullopt;
   cci.first();
-  const Field& ppi = cci.fieldByName(QStringLiteral("CalculatedPPI"));
+  const Field& ppi = cci.fieldByName(db::CalculatedCCI::CalculatedPPI);
   if (ppi.isNull()) return std::nullopt;
   return ppi.asFloat();
 }
@@ -80,8 +83,8 @@ void UpdateCISCosts(TQuarnelDataForm& data) {
     if (md.state() == DatasetState::Browse && holdsIndexedCost(md, c, ppi)) continue;
     md.edit();
     try {
-      const double base = md.fieldByName(QLatin1String(c.base)).asFloat();
-      md.fieldByName(QLatin1String(c.twin)).setAsCurrency(costIndexed(base, ppi));
+      const double base = md.fieldByName(c.base).asFloat();
+      md.fieldByName(c.twin).setAsCurrency(costIndexed(base, ppi));
       md.post();
     } catch (...) {
       // Leave the cursor browsing, not holding a half-written row.

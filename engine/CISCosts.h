@@ -6,14 +6,16 @@
 #include <optional>
 #include <span>
 
+#include <QString>
+
 namespace quarnel {
 
 class TQuarnelDataForm;
 
 // A base column, its cost-indexed twin and its cost category.
 struct CisColumn {
-  const char* base;
-  const char* twin;
+  QString base;
+  QString twin;
   int category;
 };
 // The fourteen in the order UpdateCISCosts computes them.

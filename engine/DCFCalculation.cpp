@@ -10,6 +10,7 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/DCFReportLog.h"
 #include "engine/FinancialHelpers.h"
 #include "engine/MineModelCalculation.h"
@@ -24,8 +25,8 @@ namespace quarnel {
 namespace {
 
 bool isExtraYearColumn(const QString& name) {
-  return name == QLatin1String("Exploration") || name == QLatin1String("AcqCost") ||
-         name == QLatin1String("AcqCostPreDev") || name == QLatin1String("DevelopCarried");
+  return name == db::DCFYears::Exploration || name == db::DCFYears::AcqCost ||
+         name == db::DCFYears::AcqCostPreDev || name == db::DCFYears::DevelopCarried;
 }
 
 bool isSurfaceBlackLungType(int t) { return (t >= 1 && t <= 4) || t == 7 || (t >= 9 && t <= 12); }
@@ -97,12 +98,12 @@ TDCFCalculation::TDCFCalculation(const TDCFTables& tables, const TDCFMineModelRe
       haulId_(haulId),
       mineTypeId_(mineTypeId) {
   const Dataset& a = *t_.Area;
-  areaId_ = integer(a, "AreaID");
-  mmid_ = integer(a, "MMID");
-  areaName_ = text(a, "AreaName");
-  if (const Field* f = a.findField(QStringLiteral("ModelName"))) modelName_ = f->asString();
-  geoLocation_ = text(a, "Geo_Location");
-  acres_ = num(a, "Area");
+  areaId_ = integer(a, db::Area::AreaID);
+  mmid_ = integer(a, db::Area::MMID);
+  areaName_ = text(a, db::Area::AreaName);
+  if (const Field* f = a.findField(db::Area::ModelName)) modelName_ = f->asString();
+  geoLocation_ = text(a, db::Area::Geo_Location);
+  acres_ = num(a, db::Area::Area);
 
   if (t_.FindTaxTable && !t_.FindTaxTable(taxId_)) {
     Report(QStringLiteral("Can NOT find the tax table you wanted to use"),
@@ -148,35 +149,39 @@ void TDCFCalculation::ReadInputs() {
   const Dataset& a = *t_.Area;
   areaInputs_.MMID = mmid_;
   areaInputs_.Area = acres_;
-  areaInputs_.OrgTonsCoal = numOrZero(a, "OrgTonsCoal");
-  areaInputs_.Partings = numOrZero(a, "Partings");
-  areaInputs_.MineLife = numOrZero(a, "MineLife");
-  areaInputs_.UseFractionalLMU = flag(a, "UseFractionalLMU");
-  const char* stored[3][3] = {{"PureCoalTons1", "PartingsTons1", "DilutionsTons1"},
-                              {"PureCoalTons2", "PartingsTons2", "DilutionsTons2"},
-                              {"PureCoalTons3", "PartingsTons3", "DilutionsTons3"}};
+  areaInputs_.OrgTonsCoal = numOrZero(a, db::Area::OrgTonsCoal);
+  areaInputs_.Partings = numOrZero(a, db::Area::Partings);
+  areaInputs_.MineLife = numOrZero(a, db::Area::MineLife);
+  areaInputs_.UseFractionalLMU = flag(a, db::Area::UseFractionalLMU);
+  const QString stored[3][3] = {
+      {db::Area::PureCoalTons1, db::Area::PartingsTons1, db::Area::DilutionsTons1},
+      {db::Area::PureCoalTons2, db::Area::PartingsTons2, db::Area::DilutionsTons2},
+      {db::Area::PureCoalTons3, db::Area::PartingsTons3, db::Area::DilutionsTons3}};
   for (int u = 0; u < 3; ++u)
     for (int m = 0; m < 3; ++m) areaInputs_.StoredUnitTons[u][m] = numOrZero(a, stored[u][m]);
-  storedIrr_ = numOrZero(a, "IRR");
+  storedIrr_ = numOrZero(a, db::Area::IRR);
 
-  hurdleRate_ = numOrZero(*t_.Seam, "HurdleRate");
-  thresholdMode_ = flag(*t_.Seam, "NPVNotIRR");
+  hurdleRate_ = numOrZero(*t_.Seam, db::Seam::HurdleRate);
+  thresholdMode_ = flag(*t_.Seam, db::Seam::NPVNotIRR);
 
   yearly_.Tax = ReadTaxRates(*t_.Taxes);
 
   int sectionType = 0;
   if (t_.MineDataMM && t_.MineDataMM->active() && !t_.MineDataMM->isEmpty())
-    sectionType = integer(*t_.MineDataMM, "MineTypeID");
+    sectionType = integer(*t_.MineDataMM, db::MineDataMM::MineTypeID);
   yearly_.SurfaceBlackLung = isSurfaceBlackLungType(sectionType);
 
   debugOn_ = appState().debugData && t_.Debug && t_.Debug->active() && !t_.Debug->isEmpty();
   if (debugOn_) {
     const Dataset& d = *t_.Debug;
-    debug_ = {numOrZero(d, "Y3CM"),  numOrZero(d, "Y5CM"),        numOrZero(d, "Y7CM"),
-              numOrZero(d, "Y10CM"), numOrZero(d, "YMLCM"),       numOrZero(d, "Y3LW"),
-              numOrZero(d, "Y5LW"),  numOrZero(d, "Y7LW"),        numOrZero(d, "Y10LW"),
-              numOrZero(d, "YMLLW"), numOrZero(d, "TotRealProp"), numOrZero(d, "STCM"),
-              numOrZero(d, "EOMCM"), numOrZero(d, "STLW"),        numOrZero(d, "EOMLW")};
+    debug_ = {numOrZero(d, db::Debug::Y3CM),        numOrZero(d, db::Debug::Y5CM),
+              numOrZero(d, db::Debug::Y7CM),        numOrZero(d, db::Debug::Y10CM),
+              numOrZero(d, db::Debug::YMLCM),       numOrZero(d, db::Debug::Y3LW),
+              numOrZero(d, db::Debug::Y5LW),        numOrZero(d, db::Debug::Y7LW),
+              numOrZero(d, db::Debug::Y10LW),       numOrZero(d, db::Debug::YMLLW),
+              numOrZero(d, db::Debug::TotRealProp), numOrZero(d, db::Debug::STCM),
+              numOrZero(d, db::Debug::EOMCM),       numOrZero(d, db::Debug::STLW),
+              numOrZero(d, db::Debug::EOMLW)};
   }
 }
 
@@ -185,9 +190,9 @@ void TDCFCalculation::SetNumDataBaseRecords() {
     double start = 0;
     int percent = 0;
     // Every mine type has its row; a type without one (not a valid code) has no ramp.
-    if (t_.ProjectPrefs->locate(QStringLiteral("MineTypeID"), {mineType})) {
-      start = numOrZero(*t_.ProjectPrefs, "YearsStartProd");
-      percent = integer(*t_.ProjectPrefs, "FirstYearProdPercent");
+    if (t_.ProjectPrefs->locate(db::ProjectPrefs::MineTypeID, {mineType})) {
+      start = numOrZero(*t_.ProjectPrefs, db::ProjectPrefs::YearsStartProd);
+      percent = integer(*t_.ProjectPrefs, db::ProjectPrefs::FirstYearProdPercent);
     }
     return MakeUnitSchedule(start, percent, tons_.MineLifeLPU);
   };
@@ -324,9 +329,9 @@ void TDCFCalculation::Write(const AreaResult& result, bool writeYears, bool writ
     ds.fieldByName(name).setAsFloat(v);
   };
   area.edit();
-  setF(area, QStringLiteral("AveThickCoal"), tons_.AveThickCoal);
-  setF(area, QStringLiteral("AveThickParting"), tons_.AveThickParting);
-  setF(area, QStringLiteral("MineHieght"), tons_.MineHieght);
+  setF(area, db::Area::AveThickCoal, tons_.AveThickCoal);
+  setF(area, db::Area::AveThickParting, tons_.AveThickParting);
+  setF(area, db::Area::MineHieght, tons_.MineHieght);
   if (tons_.UnitsWritten) {
     for (int u = 0; u < 3; ++u) {
       const QString n = QString::number(u + 1);
@@ -335,28 +340,28 @@ void TDCFCalculation::Write(const AreaResult& result, bool writeYears, bool writ
       setF(area, QStringLiteral("PartingsTons") + n, tons_.UnitTons[u][kParting]);
       setF(area, QStringLiteral("DilutionsTons") + n, tons_.UnitTons[u][kDilution]);
     }
-    setFlag(area, "IsLongWall", tons_.IsLongWall);
+    setFlag(area, db::Area::IsLongWall, tons_.IsLongWall);
   }
   if (tons_.LOMWritten) {
-    setF(area, QStringLiteral("LOMAcres"), tons_.LOMAcres);
-    setF(area, QStringLiteral("CoalPtDilLMU"), tons_.CoalPtDilLMU);
-    setF(area, QStringLiteral("LOMCoalTons"), tons_.LOMCoalTons);
-    setF(area, QStringLiteral("LOMPartingTons"), tons_.LOMPartingTons);
-    setF(area, QStringLiteral("LOMDilutionTons"), tons_.LOMDilutionTons);
+    setF(area, db::Area::LOMAcres, tons_.LOMAcres);
+    setF(area, db::Area::CoalPtDilLMU, tons_.CoalPtDilLMU);
+    setF(area, db::Area::LOMCoalTons, tons_.LOMCoalTons);
+    setF(area, db::Area::LOMPartingTons, tons_.LOMPartingTons);
+    setF(area, db::Area::LOMDilutionTons, tons_.LOMDilutionTons);
   }
-  if (tons_.LMUOkWritten) setFlag(area, "LMUOk", tons_.LMUOk);
-  if (result.IRR) setF(area, QStringLiteral("IRR"), *result.IRR);
-  if (result.HurdleRate) setF(area, QStringLiteral("HurdleRate"), *result.HurdleRate);
-  if (result.ThresholdPrice) setF(area, QStringLiteral("ThresholdPrice"), *result.ThresholdPrice);
-  if (result.MarketPrice) setF(area, QStringLiteral("MarketPrice"), *result.MarketPrice);
-  if (result.Calculated) setFlag(area, "Calculated", *result.Calculated);
-  if (result.LMUOk) setFlag(area, "LMUOk", *result.LMUOk);
+  if (tons_.LMUOkWritten) setFlag(area, db::Area::LMUOk, tons_.LMUOk);
+  if (result.IRR) setF(area, db::Area::IRR, *result.IRR);
+  if (result.HurdleRate) setF(area, db::Area::HurdleRate, *result.HurdleRate);
+  if (result.ThresholdPrice) setF(area, db::Area::ThresholdPrice, *result.ThresholdPrice);
+  if (result.MarketPrice) setF(area, db::Area::MarketPrice, *result.MarketPrice);
+  if (result.Calculated) setFlag(area, db::Area::Calculated, *result.Calculated);
+  if (result.LMUOk) setFlag(area, db::Area::LMUOk, *result.LMUOk);
   area.post();
 
   cal.edit();  // inserts the area's record when it has none
   for (const auto& [name, value] : tons_.DCFCal1) setF(cal, name, value);
-  setF(cal, QStringLiteral("YearlyHoursWorked"), mm_.ProductionManHours + mm_.AuxiliaryManHours);
-  if (writeSalvage) setF(cal, QStringLiteral("Salvage"), SalvageTotal(salvage_));
+  setF(cal, db::DCFCal1::YearlyHoursWorked, mm_.ProductionManHours + mm_.AuxiliaryManHours);
+  if (writeSalvage) setF(cal, db::DCFCal1::Salvage, SalvageTotal(salvage_));
   cal.post();
 
   if (writeYears) WriteYears();
@@ -375,7 +380,7 @@ void TDCFCalculation::WriteYears() {
     for (size_t i = 0; i < table_.Years.size(); ++i) {
       const TDCFYear& y = table_.Years[i];
       years.append();
-      setInteger(years, "Year", y.Year);
+      setInteger(years, db::DCFYears::Year, y.Year);
       for (const auto& c : columns)
         if (!(extraYear_ && i == 0) || isExtraYearColumn(c.name))
           years.fieldByName(c.name).setAsFloat(c.value(y));
@@ -389,8 +394,8 @@ void TDCFCalculation::WriteYears() {
   // its last table in a fraction of the time. The cursor is refreshed afterwards.
   SqlConnection& conn = table->database()->connection();
   const Dataset& area = *t_.Area;
-  const QVariant seamId = area.fieldByName(QStringLiteral("SeamID")).value();
-  const QVariant resId = area.fieldByName(QStringLiteral("AreaID")).value();
+  const QVariant seamId = area.fieldByName(db::Area::SeamID).value();
+  const QVariant resId = area.fieldByName(db::Area::AreaID).value();
   // The statement texts depend only on the table's name: made once, not once per area.
   struct Texts {
     QString table, remove, insert;
@@ -398,7 +403,7 @@ void TDCFCalculation::WriteYears() {
   thread_local Texts texts;
   if (texts.table != table->tableName()) {
     const QString name = quoteIdent(table->tableName());
-    QStringList cols = {QStringLiteral("SeamID"), QStringLiteral("ResID"), QStringLiteral("Year")};
+    QStringList cols = {db::DCFYears::SeamID, db::DCFYears::ResID, db::DCFYears::Year};
     for (const auto& c : columns) cols << quoteIdent(c.name);
     texts = {table->tableName(),
              QStringLiteral("DELETE FROM %1 WHERE SeamID = ? AND ResID = ?").arg(name),
@@ -443,9 +448,9 @@ void TDCFCalculation::MarkFailed(bool thresholdMode) {
   area.cancel();
   Transaction tx(*area.database());
   area.edit();
-  setNum(area, "IRR", *r.IRR);
-  setNum(area, "ThresholdPrice", *r.ThresholdPrice);
-  setFlag(area, "Calculated", *r.Calculated);
+  setNum(area, db::Area::IRR, *r.IRR);
+  setNum(area, db::Area::ThresholdPrice, *r.ThresholdPrice);
+  setFlag(area, db::Area::Calculated, *r.Calculated);
   area.post();
   tx.commit();
 }

@@ -9,6 +9,7 @@
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/AreaCostRecalculation.h"
 #include "engine/DCFCalculation.h"
 #include "engine/DCFReportLog.h"
@@ -51,7 +52,7 @@ const char kRunFailedBox[] =
 constexpr unsigned kFilterLift = CursorRestore::CancelEdit | CursorRestore::Filter;
 
 // The dataset's current row has this key.
-bool onRow(const Dataset& ds, const char* keyField, int key) {
+bool onRow(const Dataset& ds, const QString& keyField, int key) {
   return ds.active() && !ds.isEmpty() && !editing(ds) && integer(ds, keyField) == key;
 }
 
@@ -162,12 +163,12 @@ void TDCFCalculatorRun::CalculateAllAreas() {
     reportLog_.AddLogLine(-1, -1, kBlank, text, kBlank, kBlank, kBlank, kBlank, 0);
   };
   heading(QStringLiteral("Report Begin"));
-  heading(QStringLiteral("   Project: ") + text(projectData_.ProjectT, "ProjectName"));
-  heading(QStringLiteral("   Seam: ") + text(projectData_.SeamT, "SeamName"));
+  heading(QStringLiteral("   Project: ") + text(projectData_.ProjectT, db::Project::ProjectName));
+  heading(QStringLiteral("   Seam: ") + text(projectData_.SeamT, db::Seam::SeamName));
 
   // The keys first: valuing an area may take it out of the filter.
   std::vector<int> keys;
-  const int idColumn = fieldIndex(area, "AreaID");
+  const int idColumn = fieldIndex(area, db::Area::AreaID);
   const int count = area.recordCount();
   keys.reserve(static_cast<size_t>(count));
   for (int row = 0; row < count; ++row) keys.push_back(area.valueAt(row, idColumn).toInt());
@@ -221,7 +222,7 @@ void TDCFCalculatorRun::CalculateAllAreas() {
         const bool valued = CalStandardLPU();
         positionOnArea(id);
         logAreaId();
-        if (valued && !flag(projectData_.AreaT, "LMUOk")) {
+        if (valued && !flag(projectData_.AreaT, db::Area::LMUOk)) {
           logAreaId();
           CalFractionalLPU();
         }
@@ -277,18 +278,19 @@ bool TDCFCalculatorRun::CalDCFReport() {
   Dataset& area = projectData_.AreaT;
   // A table already on the wanted row stays: moving there again would reload everything
   // beneath it (for a model: its sections, crews and equipment) once per area.
-  const int taxId = integer(area, "TaxID");
-  if (!(onRow(mineData_.TaxesT, "TaxID", taxId) || mineData_.FindTaxTable(taxId))) {
+  const int taxId = integer(area, db::Area::TaxID);
+  if (!(onRow(mineData_.TaxesT, db::Taxes::TaxID, taxId) || mineData_.FindTaxTable(taxId))) {
     reportAreaFailure(kTaxMissingLog, kTaxMissingBox, false);
     return false;
   }
-  const int haulId = integer(area, "HaulID");
-  if (!(onRow(mineData_.HaulCostT, "HaulID", haulId) || mineData_.FindHaulCostTable(haulId))) {
+  const int haulId = integer(area, db::Area::HaulID);
+  if (!(onRow(mineData_.HaulCostT, db::HaulCost::HaulID, haulId) ||
+        mineData_.FindHaulCostTable(haulId))) {
     reportAreaFailure(kHaulMissingLog, kHaulMissingBox, false);
     return false;
   }
-  const int mmid = integer(area, "MMID");
-  if (!(onRow(mineData_.MMT, "MMID", mmid) || mineData_.FindMineModel(mmid))) {
+  const int mmid = integer(area, db::Area::MMID);
+  if (!(onRow(mineData_.MMT, db::MineModel::MMID, mmid) || mineData_.FindMineModel(mmid))) {
     reportAreaFailure(kModelMissingLog, kModelMissingBox, false);
     return false;
   }
@@ -322,7 +324,7 @@ bool TDCFCalculatorRun::CalDCFReport() {
     // The yearly records carry no rules of their own: one statement, then the cursor again.
     years.database()->connection().execute(
         QStringLiteral("DELETE FROM DCFYears WHERE SeamID = ? AND ResID = ?"),
-        {area.fieldByName(QStringLiteral("SeamID")).value(), areaId});
+        {area.fieldByName(db::Area::SeamID).value(), areaId});
     if (!allAreasRun_) years.refresh();
   }
 
@@ -331,8 +333,9 @@ bool TDCFCalculatorRun::CalDCFReport() {
     TDCFTables tables = DCFTablesOf(mineData_, projectData_);
     tables.RefreshYearsCursor = !allAreasRun_;
     dcfEngine_ = std::make_unique<TDCFCalculation>(
-        tables, DCFInputsFromMineModel(*mineModelResult_), reportLog_, integer(area, "HaulID"),
-        integer(area, "TaxID"), mineModelResult_->MineTypeID);
+        tables, DCFInputsFromMineModel(*mineModelResult_), reportLog_,
+        integer(area, db::Area::HaulID), integer(area, db::Area::TaxID),
+        mineModelResult_->MineTypeID);
     dcfEngine_->CalculateDCF();
   } catch (...) {
     // The engine has marked the area failed and said why; the trace keeps the rest.
@@ -364,16 +367,16 @@ bool TDCFCalculatorRun::CheckReportData() {
 bool TDCFCalculatorRun::CalAreaMineModel() {
   Dataset& area = projectData_.AreaT;
   const Dataset& seam = projectData_.SeamT;
-  const double acres = num(area, "Area");
-  const double tons = num(area, "OrgTonsCoal");
-  const double coalDensity = num(seam, "MinedCoalDensity");
-  const double partingDensity = num(seam, "MinedPartingDensity");
-  const QString seamName = text(seam, "SeamName");
+  const double acres = num(area, db::Area::Area);
+  const double tons = num(area, db::Area::OrgTonsCoal);
+  const double coalDensity = num(seam, db::Seam::MinedCoalDensity);
+  const double partingDensity = num(seam, db::Seam::MinedPartingDensity);
+  const QString seamName = text(seam, db::Seam::SeamName);
 
   if (acres <= 0 || coalDensity <= 0)
-    reportLog_.AddLogLine(integer(area, "AreaID"), integer(area, "MMID"), text(area, "AreaName"),
-                          QString::fromLatin1(kMineLifeZero), kBlank, QStringLiteral("Seam: "),
-                          seamName, kBlank, 0);
+    reportLog_.AddLogLine(integer(area, db::Area::AreaID), integer(area, db::Area::MMID),
+                          text(area, db::Area::AreaName), QString::fromLatin1(kMineLifeZero),
+                          kBlank, QStringLiteral("Seam: "), seamName, kBlank, 0);
   double thickness = 0;
   try {
     thickness =
@@ -384,22 +387,23 @@ bool TDCFCalculatorRun::CalAreaMineModel() {
 
   if (projectData_.CheckAreaReferences(area) != 0 || tons <= 0 || acres <= 0 || thickness <= 0) {
     area.edit();
-    setNum(area, "CostPerTon", 0);
-    setNum(area, "WashedCostPerTon", 0);
+    setNum(area, db::Area::CostPerTon, 0);
+    setNum(area, db::Area::WashedCostPerTon, 0);
     area.post();
     return false;
   }
 
   if (!editing(area)) area.edit();
-  setNum(area, "AveThickCoalInches", thickness);
+  setNum(area, db::Area::AveThickCoalInches, thickness);
   if (partingDensity <= 0)
-    reportLog_.AddLogLine(integer(seam, "SeamID"), 0, seamName,
+    reportLog_.AddLogLine(integer(seam, db::Seam::SeamID), 0, seamName,
                           QString::fromLatin1(kSeamPartingZero), kBlank, QStringLiteral("Seam: "),
                           seamName, kBlank, 0);
   // A density at or below zero gives no thickness (it is reported above).
-  setNum(
-      area, "AveThickParting",
-      partingDensity > 0 ? AreaThicknessInches(num(area, "Partings"), acres, partingDensity) : 0);
+  setNum(area, db::Area::AveThickParting,
+         partingDensity > 0
+             ? AreaThicknessInches(num(area, db::Area::Partings), acres, partingDensity)
+             : 0);
   // The thicknesses are posted with the mine type below, in one post: the engine reads them
   // from its arguments, not from the area.
   RunMineModelCalculation();
@@ -412,14 +416,15 @@ bool TDCFCalculatorRun::CalAreaMineModel() {
   // truck-shovel-and-dragline area 12 (the seam summary folds them back).
   Dataset& sections = mineData_.MineDataMMT;
   const int lastType =
-      sections.valueAt(sections.recordCount() - 1, fieldIndex(sections, "MineTypeID")).toInt();
+      sections.valueAt(sections.recordCount() - 1, fieldIndex(sections, db::MineDataMM::MineTypeID))
+          .toInt();
   if (!editing(area)) area.edit();
-  setInteger(area, "MineTypeID", lastType);
+  setInteger(area, db::Area::MineTypeID, lastType);
   // The recovery rates of the model's sections go with it, in the same post: the DCF engine
   // neither reads nor writes them, so storing them before it runs changes no result.
   copyRecoveryRates();
   Dataset& model = mineData_.MMT;
-  Field& needs = model.fieldByName(QStringLiteral("NeedsReCalculate"));
+  Field& needs = model.fieldByName(db::MineModel::NeedsReCalculate);
   if (!needs.asBoolean()) {
     // Posting an unchanged flag would rerun the model's after-post rules for every area.
     model.edit();
@@ -442,9 +447,10 @@ void TDCFCalculatorRun::RunMineModelCalculation() {
   const Dataset& seam = projectData_.SeamT;
   try {
     mineModelResult_ = std::make_unique<TMineModelCalculation>(
-        mineData_, integer(area, "HaulID"), integer(area, "TaxID"), num(area, "AveThickCoalInches"),
-        num(area, "AveThickParting"), num(seam, "MinedCoalDensity"),
-        num(seam, "MinedPartingDensity"), flag(area, "Washed"), true, modelReads_.get());
+        mineData_, integer(area, db::Area::HaulID), integer(area, db::Area::TaxID),
+        num(area, db::Area::AveThickCoalInches), num(area, db::Area::AveThickParting),
+        num(seam, db::Seam::MinedCoalDensity), num(seam, db::Seam::MinedPartingDensity),
+        flag(area, db::Area::Washed), true, modelReads_.get());
     mineModelResult_->Calculate();
     if (mineModelResult_->CalcError || !mineModelResult_->CalcReady)
       mineModelResult_.reset();
@@ -493,19 +499,20 @@ void TDCFCalculatorRun::logAreaLine(const QString& message) {
       return fallback;
     }
   };
-  const auto whole = [&](const char* f) { return read([&] { return integer(area, f); }, 0); };
-  const auto words = [&](const char* f) { return read([&] { return text(area, f); }, kBlank); };
-  reportLog_.AddLogLine(whole("AreaID"), whole("MMID"), words("AreaName"), message, kBlank, kBlank,
-                        words("ModelName"), words("Geo_Location"),
-                        read([&] { return num(area, "Area"); }, 0.0));
+  const auto whole = [&](const QString& f) { return read([&] { return integer(area, f); }, 0); };
+  const auto words = [&](const QString& f) { return read([&] { return text(area, f); }, kBlank); };
+  reportLog_.AddLogLine(whole(db::Area::AreaID), whole(db::Area::MMID), words(db::Area::AreaName),
+                        message, kBlank, kBlank, words(db::Area::ModelName),
+                        words(db::Area::Geo_Location),
+                        read([&] { return num(area, db::Area::Area); }, 0.0));
 }
 
 void TDCFCalculatorRun::setUseFractionalLMU(bool fractional) {
   Dataset& area = projectData_.AreaT;
-  const Field& current = area.fieldByName(QStringLiteral("UseFractionalLMU"));
+  const Field& current = area.fieldByName(db::Area::UseFractionalLMU);
   if (!current.isNull() && current.asBoolean() == fractional) return;  // nothing to store
   area.edit();
-  setFlag(area, "UseFractionalLMU", fractional);
+  setFlag(area, db::Area::UseFractionalLMU, fractional);
   area.post();
 }
 
@@ -513,7 +520,7 @@ void TDCFCalculatorRun::copyRecoveryRates() {
   // Read straight from the first and the next section's assumptions: moving the section
   // cursor would reload each section's crews and equipment once more for every area.
   Dataset& sections = mineData_.MineDataMMT;
-  const int idColumn = fieldIndex(sections, "MineDataMMID");
+  const int idColumn = fieldIndex(sections, db::MineDataMM::MineDataMMID);
   const QVariant firstSection = sections.valueAt(0, idColumn);
   // The section after the first; a model with one section has no other.
   const QVariant nextSection = sections.valueAt(std::min(1, sections.recordCount() - 1), idColumn);
@@ -533,10 +540,10 @@ void TDCFCalculatorRun::copyRecoveryRates() {
   row(nextSection, next);
   const double lrr = first[0], cwp = first[1], pwp = first[2], crr = next[0];
   Dataset& area = projectData_.AreaT;
-  setNum(area, "LRR", lrr);
-  setNum(area, "CRR", crr);
-  setNum(area, "CWPRate", cwp);
-  setNum(area, "PWPRate", pwp);
+  setNum(area, db::Area::LRR, lrr);
+  setNum(area, db::Area::CRR, crr);
+  setNum(area, db::Area::CWPRate, cwp);
+  setNum(area, db::Area::PWPRate, pwp);
 }
 
 void TDCFCalculatorRun::setModelProgress(int position) {
@@ -552,12 +559,14 @@ void TDCFCalculatorRun::logAreaId() {
   generalLog_.WriteText(QStringLiteral("Area ID: ") + QString::number(currentAreaId()));
 }
 
-int TDCFCalculatorRun::currentAreaId() const { return integer(projectData_.AreaT, "AreaID"); }
+int TDCFCalculatorRun::currentAreaId() const {
+  return integer(projectData_.AreaT, db::Area::AreaID);
+}
 
 bool TDCFCalculatorRun::positionOnArea(int areaId) {
   Dataset& area = projectData_.AreaT;
   if (!area.isEmpty() && currentAreaId() == areaId) return true;
-  return area.locate(QStringLiteral("AreaID"), {areaId});
+  return area.locate(db::Area::AreaID, {areaId});
 }
 
 void TDCFCalculatorRun::freeEngines() {

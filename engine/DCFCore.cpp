@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/SchemaNames.h"
 #include "platform/Rounding.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -75,9 +76,8 @@ QString dcfCal1Name(int material, int unit, const char* suffix) {
   const QString s = QString::fromLatin1(suffix);
   // Two names are spelt differently in every database and report template.
   if (material == 3 && unit == 0 && s == QLatin1String("Recovered2"))
-    return QStringLiteral("TLRevcovered2");
-  if (material == 1 && unit == 3 && s == QLatin1String("OutOfWP"))
-    return QStringLiteral("PTOutofWP");
+    return db::DCFCal1::TLRevcovered2;
+  if (material == 1 && unit == 3 && s == QLatin1String("OutOfWP")) return db::DCFCal1::PTOutofWP;
   return QString(QLatin1Char(kMaterial[material])) + QLatin1Char(kUnitLetter[unit]) + s;
 }
 
@@ -283,10 +283,10 @@ TDCFAreaTons ComputeAreaTons(const TDCFAreaInputs& a, const TDCFMineModelResult&
       put(names.outOfWP[m][u], owp[u][m]);
     }
   }
-  put(QStringLiteral("RccTotal"), r.TonsToMarketPerLMU);
-  put(QStringLiteral("RccCoal"), n != 0 ? lpuOut[kCoal] / n : owp[3][kCoal]);
-  put(QStringLiteral("RccParting"), n != 0 ? lpuOut[kParting] / n : owp[3][kParting]);
-  put(QStringLiteral("RccDilution"), n != 0 ? lpuOut[kDilution] / n : owp[3][kDilution]);
+  put(db::DCFCal1::RccTotal, r.TonsToMarketPerLMU);
+  put(db::DCFCal1::RccCoal, n != 0 ? lpuOut[kCoal] / n : owp[3][kCoal]);
+  put(db::DCFCal1::RccParting, n != 0 ? lpuOut[kParting] / n : owp[3][kParting]);
+  put(db::DCFCal1::RccDilution, n != 0 ? lpuOut[kDilution] / n : owp[3][kDilution]);
   r.StoredOM = r.UnitOMPerTon;
   r.StoredSalesTaxItem = r.UnitSalesTaxBase;
   if (debug) {
@@ -295,16 +295,16 @@ TDCFAreaTons ComputeAreaTons(const TDCFAreaInputs& a, const TDCFMineModelResult&
     r.StoredSalesTaxItem[0] = debug->STLW;
     r.StoredSalesTaxItem[1] = debug->STCM;
   }
-  put(QStringLiteral("OMLW"), r.StoredOM[0]);
-  put(QStringLiteral("OMCM"), r.StoredOM[1]);
-  put(QStringLiteral("OMTSD"), r.StoredOM[2]);
-  put(QStringLiteral("SalesTaxItemLW"), r.StoredSalesTaxItem[0]);
-  put(QStringLiteral("SalesTaxItemCM"), r.StoredSalesTaxItem[1]);
-  put(QStringLiteral("SalesTaxItemTSD"), r.StoredSalesTaxItem[2]);
-  put(QStringLiteral("NumLMU"), r.LMUQuotient);
-  put(QStringLiteral("NumLMUFrac"), r.FractionalQuotient);
-  put(QStringLiteral("MineLifeFrac"), r.MineLifeLPU);
-  put(QStringLiteral("TonsToMarketLMU"), r.TonsToMarketPerLMU);
+  put(db::DCFCal1::OMLW, r.StoredOM[0]);
+  put(db::DCFCal1::OMCM, r.StoredOM[1]);
+  put(db::DCFCal1::OMTSD, r.StoredOM[2]);
+  put(db::DCFCal1::SalesTaxItemLW, r.StoredSalesTaxItem[0]);
+  put(db::DCFCal1::SalesTaxItemCM, r.StoredSalesTaxItem[1]);
+  put(db::DCFCal1::SalesTaxItemTSD, r.StoredSalesTaxItem[2]);
+  put(db::DCFCal1::NumLMU, r.LMUQuotient);
+  put(db::DCFCal1::NumLMUFrac, r.FractionalQuotient);
+  put(db::DCFCal1::MineLifeFrac, r.MineLifeLPU);
+  put(db::DCFCal1::TonsToMarketLMU, r.TonsToMarketPerLMU);
   return r;
 }
 
@@ -353,8 +353,9 @@ const std::vector<TDCFYearColumn>& DCFYearColumns() {
                      [member, u](const TDCFYear& y) { return (y.*member)[u]; }});
     for (int k = 0; k < 6; ++k) {
       for (int u = 0; u < 3; ++u) {
-        const QString cls =
-            QString::number(kClassYears[k]) + QStringLiteral("Year") + QString::number(u + 1);
+        const QString cls = QString::number(kClassYears[k]) +
+                            QStringLiteral("Year")  // not a schema name
+                            + QString::number(u + 1);
         c.push_back(
             {QStringLiteral("Cap") + cls, [k, u](const TDCFYear& y) { return y.Cap[k][u]; }});
         c.push_back(
@@ -362,53 +363,53 @@ const std::vector<TDCFYearColumn>& DCFYearColumns() {
       }
     }
     using Scalar = double TDCFYear::*;
-    const std::pair<const char*, Scalar> year[] = {
-        {"TaxRes", &TDCFYear::TaxRes},
-        {"TaxInSitu", &TDCFYear::TaxInSitu},
-        {"CumInSitu", &TDCFYear::CumInSitu},
-        {"MinPropTax", &TDCFYear::MinPropTax},
-        {"AATaxIncome", &TDCFYear::AATaxIncome},
-        {"NetWorth", &TDCFYear::NetWorth},
-        {"CapStock", &TDCFYear::CapStock},
-        {"CapStockTax", &TDCFYear::CapStockTax},
-        {"TangPropTax", &TDCFYear::TangPropTax},
-        {"RealPropTax", &TDCFYear::RealPropTax},
-        {"PrepPlant", &TDCFYear::PrepPlant},
-        {"RailLoadout", &TDCFYear::RailLoadout},
-        {"Hoist", &TDCFYear::Hoist},
-        {"Haulage", &TDCFYear::Haulage},
-        {"Royalty", &TDCFYear::Royalty},
-        {"SMCRA", &TDCFYear::SMCRA},
-        {"AdValoremTax", &TDCFYear::AdValoremTax},
-        {"OtherTax", &TDCFYear::OtherTax},
-        {"TaxPrice", &TDCFYear::TaxPrice},
-        {"Exploration", &TDCFYear::Exploration},
-        {"AcqCost", &TDCFYear::AcqCost},
-        {"DevelopCarried", &TDCFYear::DevelopCarried},
-        {"TaxesCarried", &TDCFYear::TaxesCarried},
-        {"TotalDeprec", &TDCFYear::TotalDeprec},
-        {"PriceMinusPBased", &TDCFYear::PriceMinusPBased},
-        {"AcqCostPreDev", &TDCFYear::AcqCostPreDev},
-        {"MineralTaxCarried", &TDCFYear::MineralTaxCarried},
-        {"CapOutLay", &TDCFYear::CapOutLay},
-        {"TotalOperatingCost", &TDCFYear::TotalOperatingCost},
-        {"OperatingCost", &TDCFYear::OperatingCost},
-        {"PercentDepletion", &TDCFYear::PercentDepletion},
-        {"TaxIncome", &TDCFYear::TaxIncome},
-        {"PerDepDeduc", &TDCFYear::PerDepDeduc},
-        {"Basis", &TDCFYear::Basis},
-        {"Excess", &TDCFYear::Excess},
-        {"PerDepDucRed", &TDCFYear::PerDepDucRed},
-        {"NetDepCredit", &TDCFYear::NetDepCredit},
-        {"TaxIncomeBasis", &TDCFYear::TaxIncomeBasis},
-        {"StateIncomeTax", &TDCFYear::StateIncomeTax},
-        {"FedTaxIncome", &TDCFYear::FedTaxIncome},
-        {"FedTax", &TDCFYear::FedTax},
-        {"AfterTaxIncome", &TDCFYear::AfterTaxIncome},
-        {"SeveranceTax", &TDCFYear::SeveranceTax},
-        {"BlackLungTax", &TDCFYear::BlackLungTax}};
+    const std::pair<QString, Scalar> year[] = {
+        {db::DCFYears::TaxRes, &TDCFYear::TaxRes},
+        {db::DCFYears::TaxInSitu, &TDCFYear::TaxInSitu},
+        {db::DCFYears::CumInSitu, &TDCFYear::CumInSitu},
+        {db::DCFYears::MinPropTax, &TDCFYear::MinPropTax},
+        {db::DCFYears::AATaxIncome, &TDCFYear::AATaxIncome},
+        {db::DCFYears::NetWorth, &TDCFYear::NetWorth},
+        {db::DCFYears::CapStock, &TDCFYear::CapStock},
+        {db::DCFYears::CapStockTax, &TDCFYear::CapStockTax},
+        {db::DCFYears::TangPropTax, &TDCFYear::TangPropTax},
+        {db::DCFYears::RealPropTax, &TDCFYear::RealPropTax},
+        {db::DCFYears::PrepPlant, &TDCFYear::PrepPlant},
+        {db::DCFYears::RailLoadout, &TDCFYear::RailLoadout},
+        {db::DCFYears::Hoist, &TDCFYear::Hoist},
+        {db::DCFYears::Haulage, &TDCFYear::Haulage},
+        {db::DCFYears::Royalty, &TDCFYear::Royalty},
+        {db::DCFYears::SMCRA, &TDCFYear::SMCRA},
+        {db::DCFYears::AdValoremTax, &TDCFYear::AdValoremTax},
+        {db::DCFYears::OtherTax, &TDCFYear::OtherTax},
+        {db::DCFYears::TaxPrice, &TDCFYear::TaxPrice},
+        {db::DCFYears::Exploration, &TDCFYear::Exploration},
+        {db::DCFYears::AcqCost, &TDCFYear::AcqCost},
+        {db::DCFYears::DevelopCarried, &TDCFYear::DevelopCarried},
+        {db::DCFYears::TaxesCarried, &TDCFYear::TaxesCarried},
+        {db::DCFYears::TotalDeprec, &TDCFYear::TotalDeprec},
+        {db::DCFYears::PriceMinusPBased, &TDCFYear::PriceMinusPBased},
+        {db::DCFYears::AcqCostPreDev, &TDCFYear::AcqCostPreDev},
+        {db::DCFYears::MineralTaxCarried, &TDCFYear::MineralTaxCarried},
+        {db::DCFYears::CapOutLay, &TDCFYear::CapOutLay},
+        {db::DCFYears::TotalOperatingCost, &TDCFYear::TotalOperatingCost},
+        {db::DCFYears::OperatingCost, &TDCFYear::OperatingCost},
+        {db::DCFYears::PercentDepletion, &TDCFYear::PercentDepletion},
+        {db::DCFYears::TaxIncome, &TDCFYear::TaxIncome},
+        {db::DCFYears::PerDepDeduc, &TDCFYear::PerDepDeduc},
+        {db::DCFYears::Basis, &TDCFYear::Basis},
+        {db::DCFYears::Excess, &TDCFYear::Excess},
+        {db::DCFYears::PerDepDucRed, &TDCFYear::PerDepDucRed},
+        {db::DCFYears::NetDepCredit, &TDCFYear::NetDepCredit},
+        {db::DCFYears::TaxIncomeBasis, &TDCFYear::TaxIncomeBasis},
+        {db::DCFYears::StateIncomeTax, &TDCFYear::StateIncomeTax},
+        {db::DCFYears::FedTaxIncome, &TDCFYear::FedTaxIncome},
+        {db::DCFYears::FedTax, &TDCFYear::FedTax},
+        {db::DCFYears::AfterTaxIncome, &TDCFYear::AfterTaxIncome},
+        {db::DCFYears::SeveranceTax, &TDCFYear::SeveranceTax},
+        {db::DCFYears::BlackLungTax, &TDCFYear::BlackLungTax}};
     for (const auto& [name, member] : year)
-      c.push_back({QString::fromLatin1(name), [member](const TDCFYear& y) { return y.*member; }});
+      c.push_back({name, [member](const TDCFYear& y) { return y.*member; }});
     return c;
   }();
   return columns;

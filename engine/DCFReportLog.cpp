@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
@@ -61,15 +62,15 @@ void TDCFReportLog::AddLogLine(int areaId, int mmid, const QString& areaName,
     if (!areaSmall_.active()) areaSmall_.open();
     try {
       areaSmall_.append();
-      areaSmall_.fieldByName(QStringLiteral("AreaID")).setAsInteger(areaId);
-      areaSmall_.fieldByName(QStringLiteral("AreaName")).setAsString(areaName);
-      areaSmall_.fieldByName(QStringLiteral("Message")).setAsString(message);
-      areaSmall_.fieldByName(QStringLiteral("TonsOfCoal")).setAsFloat(StrToFloatNoCommas(tonsText));
-      areaSmall_.fieldByName(QStringLiteral("LMU")).setAsFloat(StrToFloatNoCommas(lmuText));
-      areaSmall_.fieldByName(QStringLiteral("MMID")).setAsInteger(mmid);
-      areaSmall_.fieldByName(QStringLiteral("MMName")).setAsString(mmName);
-      areaSmall_.fieldByName(QStringLiteral("Area")).setAsFloat(area);
-      areaSmall_.fieldByName(QStringLiteral("Geo_Location")).setAsString(geoLocation);
+      areaSmall_.fieldByName(db::AreaSmall::AreaID).setAsInteger(areaId);
+      areaSmall_.fieldByName(db::AreaSmall::AreaName).setAsString(areaName);
+      areaSmall_.fieldByName(db::AreaSmall::Message).setAsString(message);
+      areaSmall_.fieldByName(db::AreaSmall::TonsOfCoal).setAsFloat(StrToFloatNoCommas(tonsText));
+      areaSmall_.fieldByName(db::AreaSmall::LMU).setAsFloat(StrToFloatNoCommas(lmuText));
+      areaSmall_.fieldByName(db::AreaSmall::MMID).setAsInteger(mmid);
+      areaSmall_.fieldByName(db::AreaSmall::MMName).setAsString(mmName);
+      areaSmall_.fieldByName(db::AreaSmall::Area).setAsFloat(area);
+      areaSmall_.fieldByName(db::AreaSmall::Geo_Location).setAsString(geoLocation);
       areaSmall_.post();
     } catch (...) {
       // Leave the cursor usable for the next line; the caller sees the error.

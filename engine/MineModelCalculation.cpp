@@ -615,7 +615,7 @@ void TMineModelCalculation::CalculateDirectCosts(int s) {
                              ? ext(GetExplosiveQuantity(s)) * si[SI::CISExplosivesOver][s] +
                                    ext(SectionTons[ST::Coal][s]) * si[SI::CISExplosives][s]
                              : ext(GetExplosiveQuantity(s)) * si[SI::CISExplosives][s];
-  cell(4, "Explosives", explosives);
+  cell(4, "Explosives", explosives);  // not a schema name
   cell(5, "Operating Supplies",
        ext(si[SI::DWYA][s]) * si[SI::NumSpreadsUints][s] * si[SI::ShiftsDayProduc][s] *
            si[SI::CISOpSupplies][s]);

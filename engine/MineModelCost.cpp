@@ -6,6 +6,7 @@
 
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/DCFCalculatorRun.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/Errors.h"
@@ -42,14 +43,15 @@ void TMineModelCost::createAndRun(TModelCostOutcome& outcome) {
     const Dataset& area = projectData_->AreaT;
     const Dataset& seam = projectData_->SeamT;
     run = std::make_unique<TMineModelCalculation>(
-        mineData_, integer(area, "HaulID"), integer(area, "TaxID"), num(area, "AveThickCoalInches"),
-        num(area, "AveThickParting"), num(seam, "MinedCoalDensity"),
-        num(seam, "MinedPartingDensity"), flag(area, "Washed"), true);
+        mineData_, integer(area, db::Area::HaulID), integer(area, db::Area::TaxID),
+        num(area, db::Area::AveThickCoalInches), num(area, db::Area::AveThickParting),
+        num(seam, db::Seam::MinedCoalDensity), num(seam, db::Seam::MinedPartingDensity),
+        flag(area, db::Area::Washed), true);
   } else {
     const Dataset& assumptions = mineData_.MineDataTT;
-    run = std::make_unique<TMineModelCalculation>(mineData_, integer(assumptions, "HaulID"),
-                                                  integer(assumptions, "TaxID"), 0, 0, 0, 0, true,
-                                                  false);
+    run = std::make_unique<TMineModelCalculation>(
+        mineData_, integer(assumptions, db::MineData::HaulID),
+        integer(assumptions, db::MineData::TaxID), 0, 0, 0, 0, true, false);
   }
   struct Forget {
     TMineModelCalculation*& engine;
@@ -87,7 +89,7 @@ TModelCostOutcome TMineModelCost::CalculateModelCost() {
   setProgress(progress_ + 30);
 
   const Mode mode = CalcMode;
-  const QString modelName = text(mineData_.MMT, "ModelName");
+  const QString modelName = text(mineData_.MMT, db::MineModel::ModelName);
   // The end of every run, also one ended by an exception.
   auto finish = [&] {
     setProgress(progress_ + 40);

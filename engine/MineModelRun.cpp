@@ -14,6 +14,7 @@
 #include "data/CostIndexing.h"
 #include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/CISCosts.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/Database.h"
@@ -36,45 +37,45 @@ constexpr int kNoneKey = 1;
 
 // The MineData fields of the SectionInputs rows, read before the section's stripping ratio is
 // written back, and those read after it.
-constexpr std::pair<int, const char*> kFieldsBeforeStripRatio[] = {
-    {SI::MineableRR, "MineableRR"},
-    {SI::AveInSeamC, "AveInSeamC"},
-    {SI::AveInSeamP, "AveInSeamP"},
-    {SI::OutSeamD, "OutSeamD"},
-    {SI::PSpreadShift, "PSpreadShift"},
-    {SI::OSpreadShift, "OSpreadShift"},
-    {SI::DWYP, "DWYP"},
-    {SI::DWYA, "DWYA"},
-    {SI::NumSpreadsUints, "NumSpreadsUints"},
-    {SI::ShiftsDayProduc, "ShiftsDayProduc"},
-    {SI::DWWP, "DWWP"},
-    {SI::DWWA, "DWWA"},
-    {SI::CISExplosives, "CISExplosives"},
-    {SI::CISExplosivesOver, "CISExplosivesOver"},
-    {SI::BurdenRate, "BurdenRate"},
-    {SI::BurdenRateHourly, "BurdenRateHourly"},
-    {SI::CISOpSupplies, "CISOpSupplies"},
-    {SI::CISEquipRentSY, "CISEquipRentSY"},
-    {SI::CISGenUtilMonth, "CISGenUtilMonth"},
-    {SI::CISAutoRent, "CISAutoRent"},
-    {SI::CISTruckRent, "CISTruckRent"},
-    {SI::CISPropInsurance, "CISPropInsurance"},
-    {SI::CISProfessService, "CISProfessService"},
-    {SI::CISGenExpenseSpread, "CISGenExpenseSpread"},
-    {SI::CISExploreResCost, "CISExploreResCost"},
-    {SI::CoalDensity, "CoalDensity"},
-    {SI::PartDensity, "PartDensity"},
-    {SI::StripRatio, "StripRatio"},
+const std::pair<int, QString> kFieldsBeforeStripRatio[] = {
+    {SI::MineableRR, db::MineData::MineableRR},
+    {SI::AveInSeamC, db::MineData::AveInSeamC},
+    {SI::AveInSeamP, db::MineData::AveInSeamP},
+    {SI::OutSeamD, db::MineData::OutSeamD},
+    {SI::PSpreadShift, db::MineData::PSpreadShift},
+    {SI::OSpreadShift, db::MineData::OSpreadShift},
+    {SI::DWYP, db::MineData::DWYP},
+    {SI::DWYA, db::MineData::DWYA},
+    {SI::NumSpreadsUints, db::MineData::NumSpreadsUints},
+    {SI::ShiftsDayProduc, db::MineData::ShiftsDayProduc},
+    {SI::DWWP, db::MineData::DWWP},
+    {SI::DWWA, db::MineData::DWWA},
+    {SI::CISExplosives, db::MineData::CISExplosives},
+    {SI::CISExplosivesOver, db::MineData::CISExplosivesOver},
+    {SI::BurdenRate, db::MineData::BurdenRate},
+    {SI::BurdenRateHourly, db::MineData::BurdenRateHourly},
+    {SI::CISOpSupplies, db::MineData::CISOpSupplies},
+    {SI::CISEquipRentSY, db::MineData::CISEquipRentSY},
+    {SI::CISGenUtilMonth, db::MineData::CISGenUtilMonth},
+    {SI::CISAutoRent, db::MineData::CISAutoRent},
+    {SI::CISTruckRent, db::MineData::CISTruckRent},
+    {SI::CISPropInsurance, db::MineData::CISPropInsurance},
+    {SI::CISProfessService, db::MineData::CISProfessService},
+    {SI::CISGenExpenseSpread, db::MineData::CISGenExpenseSpread},
+    {SI::CISExploreResCost, db::MineData::CISExploreResCost},
+    {SI::CoalDensity, db::MineData::CoalDensity},
+    {SI::PartDensity, db::MineData::PartDensity},
+    {SI::StripRatio, db::MineData::StripRatio},
 };
-constexpr std::pair<int, const char*> kFieldsAfterStripRatio[] = {
-    {SI::ReclamationPro, "ReclamationPro"},
-    {SI::CISRailLoadOutCost, "CISRailLoadOutCost"},
-    {SI::CoalRecoverWash, "CoalRecoverWash"},
-    {SI::PartingRecoverWash, "PartingRecoverWash"},
-    {SI::FHP, "FHP"},
-    {SI::FHP2nd, "FHP2nd"},
-    {SI::FHP3rd, "FHP3rd"},
-    {SI::CISHoistCostHour, "CISHoistCostHour"},
+const std::pair<int, QString> kFieldsAfterStripRatio[] = {
+    {SI::ReclamationPro, db::MineData::ReclamationPro},
+    {SI::CISRailLoadOutCost, db::MineData::CISRailLoadOutCost},
+    {SI::CoalRecoverWash, db::MineData::CoalRecoverWash},
+    {SI::PartingRecoverWash, db::MineData::PartingRecoverWash},
+    {SI::FHP, db::MineData::FHP},
+    {SI::FHP2nd, db::MineData::FHP2nd},
+    {SI::FHP3rd, db::MineData::FHP3rd},
+    {SI::CISHoistCostHour, db::MineData::CISHoistCostHour},
 };
 
 QString errorText(const std::exception& e) {
@@ -104,23 +105,23 @@ bool returnToAreaRows(TQuarnelDataForm& data, const TModelReads::AreaRows& rows)
   Dataset& mmt = data.MMT;
   Dataset& mm = data.MineDataMMT;
   Dataset& md = data.MineDataTT;
-  bool found = !mmt.isEmpty() && integer(mmt, "MMID") == rows.model;
+  bool found = !mmt.isEmpty() && integer(mmt, db::MineModel::MMID) == rows.model;
   if (!found) found = data.FindMineModel(rows.model);
   if (found) {
     mm.first();
-    found = !mm.isEmpty() && integer(mm, "MineDataMMID") == rows.section;
-    if (!found) found = mm.locate(QStringLiteral("MineDataMMID"), {rows.section});
+    found = !mm.isEmpty() && integer(mm, db::MineDataMM::MineDataMMID) == rows.section;
+    if (!found) found = mm.locate(db::MineDataMM::MineDataMMID, {rows.section});
   }
   if (found) {
     md.first();
-    found = !md.isEmpty() && integer(md, "MineDataID") == rows.assumptions;
-    if (!found) found = md.locate(QStringLiteral("MineDataID"), {rows.assumptions});
+    found = !md.isEmpty() && integer(md, db::MineData::MineDataID) == rows.assumptions;
+    if (!found) found = md.locate(db::MineData::MineDataID, {rows.assumptions});
   }
   return found;
 }
 
 // Texts of the report records are cut to their lengths.
-QString cut(const Dataset& ds, const char* field, int length) {
+QString cut(const Dataset& ds, const QString& field, int length) {
   return text(ds, field).left(length);
 }
 
@@ -144,7 +145,8 @@ TMineModelCalculation::TMineModelCalculation(TQuarnelDataForm& data, int haulId,
       modelReads_(batchReads) {
   in_.Washed = washed;
   try {
-    if (data.MMT.active() && !data.MMT.isEmpty()) ModelName = text(data.MMT, "ModelName");
+    if (data.MMT.active() && !data.MMT.isEmpty())
+      ModelName = text(data.MMT, db::MineModel::ModelName);
     in_.ModelName = ModelName;
     if (UseAreaValues) pushAreaValues();
     if (!data.FindTaxTable(TaxID)) {
@@ -269,8 +271,9 @@ void TMineModelCalculation::pushAreaValues() {
   // The cursors an earlier engine of the batch owes a return to its model's first section: where
   // the moves below take them too, those moves settle it.
   std::optional<TModelReads::Owed> owed = modelReads_ ? modelReads_->takeReturn() : std::nullopt;
-  if (owed && (mm.isEmpty() ||
-               mm.valueAt(0, fieldIndex(mm, "MineDataMMID")).toInt() != owed->rows.section)) {
+  if (owed &&
+      (mm.isEmpty() ||
+       mm.valueAt(0, fieldIndex(mm, db::MineDataMM::MineDataMMID)).toInt() != owed->rows.section)) {
     TModelReads::returnNow(*owed);
     owed.reset();
   }
@@ -279,7 +282,7 @@ void TMineModelCalculation::pushAreaValues() {
   if (mm.isEmpty()) return;
   mm.first();
   if (!md.isEmpty()) md.first();
-  if (owed && (md.isEmpty() || integer(md, "MineDataID") != owed->rows.assumptions)) {
+  if (owed && (md.isEmpty() || integer(md, db::MineData::MineDataID) != owed->rows.assumptions)) {
     TModelReads::returnNow(*owed);
     mm.first();
     if (!md.isEmpty()) md.first();
@@ -289,13 +292,13 @@ void TMineModelCalculation::pushAreaValues() {
     onFirstRowsSince_ = {conn.anyChanges(), conn.dataVersion()};
   }
   if (md.isEmpty()) return;
-  SavedAveInSeamC = num(md, "AveInSeamC");
-  SavedAveInSeamP = num(md, "AveInSeamP");
-  SavedCoalDensity = num(md, "CoalDensity");
-  SavedPartDensity = num(md, "PartDensity");
-  areaModelId_ = integer(data_->MMT, "MMID");
-  areaSectionId_ = integer(mm, "MineDataMMID");
-  areaAssumptionsId_ = integer(md, "MineDataID");
+  SavedAveInSeamC = num(md, db::MineData::AveInSeamC);
+  SavedAveInSeamP = num(md, db::MineData::AveInSeamP);
+  SavedCoalDensity = num(md, db::MineData::CoalDensity);
+  SavedPartDensity = num(md, db::MineData::PartDensity);
+  areaModelId_ = integer(data_->MMT, db::MineModel::MMID);
+  areaSectionId_ = integer(mm, db::MineDataMM::MineDataMMID);
+  areaAssumptionsId_ = integer(md, db::MineData::MineDataID);
   // From here on the destructor puts the saved values back, whatever happens next.
   areaValuesPushed_ = true;
   if (areaValuesCanStayInMemory()) {
@@ -311,10 +314,10 @@ void TMineModelCalculation::pushAreaValues() {
     return;
   }
   editRow(md, [&] {
-    setNum(md, "AveInSeamC", AveThickCoal);
-    setNum(md, "AveInSeamP", AveThickParting);
-    setNum(md, "CoalDensity", CoalDensity);
-    setNum(md, "PartDensity", PartingDensity);
+    setNum(md, db::MineData::AveInSeamC, AveThickCoal);
+    setNum(md, db::MineData::AveInSeamP, AveThickParting);
+    setNum(md, db::MineData::CoalDensity, CoalDensity);
+    setNum(md, db::MineData::PartDensity, PartingDensity);
   });
 }
 
@@ -327,11 +330,12 @@ bool TMineModelCalculation::areaValuesCanStayInMemory() const {
   if (!modelReads_) return false;
   Dataset& mm = data_->MineDataMMT;
   const Dataset& md = data_->MineDataTT;
-  for (const char* field : {"AveInSeamC", "AveInSeamP", "CoalDensity", "PartDensity"})
-    if (md.fieldByName(QLatin1String(field)).value().typeId() != QMetaType::Double) return false;
+  for (const QString& field : {db::MineData::AveInSeamC, db::MineData::AveInSeamP,
+                               db::MineData::CoalDensity, db::MineData::PartDensity})
+    if (md.fieldByName(field).value().typeId() != QMetaType::Double) return false;
   for (const double v : {AveThickCoal, AveThickParting, CoalDensity, PartingDensity})
     if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
-  const int typeColumn = fieldIndex(mm, "MineTypeID");
+  const int typeColumn = fieldIndex(mm, db::MineDataMM::MineTypeID);
   const auto typeAt = [&](int row) { return mm.valueAt(row, typeColumn).toInt(); };
   // The types with a stripping-ratio rule, which posting the first section's assumptions runs.
   const auto hasStripRatioRule = [](int t) {
@@ -353,8 +357,8 @@ void TMineModelCalculation::useAreaValuesRead(TMineSectionInputs& section) const
   const Dataset& md = data_->MineDataTT;
   if (mm.isEmpty() || md.isEmpty()) return;
   auto& a = section.Assumptions;
-  if (integer(mm, "MineDataMMID") == areaSectionId_) {
-    if (integer(md, "MineDataID") != areaAssumptionsId_) return;
+  if (integer(mm, db::MineDataMM::MineDataMMID) == areaSectionId_) {
+    if (integer(md, db::MineData::MineDataID) != areaAssumptionsId_) return;
     a[SI::AveInSeamC] = AveThickCoal;
     a[SI::AveInSeamP] = AveThickParting;
     a[SI::CoalDensity] = CoalDensity;
@@ -381,10 +385,10 @@ void TMineModelCalculation::restoreAreaValues() {
     if (areaValuesInMemory_) return;  // the cursors are back; the row was never written
     Dataset& md = data_->MineDataTT;
     editRow(md, [&] {
-      setNum(md, "AveInSeamC", SavedAveInSeamC);
-      setNum(md, "AveInSeamP", SavedAveInSeamP);
-      setNum(md, "CoalDensity", SavedCoalDensity);
-      setNum(md, "PartDensity", SavedPartDensity);
+      setNum(md, db::MineData::AveInSeamC, SavedAveInSeamC);
+      setNum(md, db::MineData::AveInSeamP, SavedAveInSeamP);
+      setNum(md, db::MineData::CoalDensity, SavedCoalDensity);
+      setNum(md, db::MineData::PartDensity, SavedPartDensity);
     });
   } catch (const std::exception& e) {
     AddError(kNotPutBack + QStringLiteral(": ") + errorText(e));
@@ -446,7 +450,7 @@ void TMineModelCalculation::moveToNextSection() {
 int TMineModelCalculation::readSectionType() const {
   const Dataset& mm = data_->MineDataMMT;
   if (!mm.active() || mm.isEmpty()) return 0;
-  return integer(mm, "MineTypeID");
+  return integer(mm, db::MineDataMM::MineTypeID);
 }
 
 // --- reading ------------------------------------------------------------------------------------
@@ -457,7 +461,8 @@ void TMineModelCalculation::readTablesUsed() {
   const Dataset& haul = data_->HaulCostT;
   in_.Haul = THaulCostFigures{};
   if (!haul.isEmpty())
-    in_.Haul = {true, num(haul, "Distance"), num(haul, "VarCost"), num(haul, "FixedCost")};
+    in_.Haul = {true, num(haul, db::HaulCost::Distance), num(haul, db::HaulCost::VarCost),
+                num(haul, db::HaulCost::FixedCost)};
   sectionType_ = readSectionType();
 }
 
@@ -479,8 +484,8 @@ void TMineModelCalculation::readModel() {
       if (md.isEmpty()) continue;
       md.first();
       editRow(md, [&] {
-        setNum(md, "CoalDensity", coalDensity);
-        setNum(md, "PartDensity", partDensity);
+        setNum(md, db::MineData::CoalDensity, coalDensity);
+        setNum(md, db::MineData::PartDensity, partDensity);
       });
     }
     walked = true;
@@ -494,7 +499,7 @@ void TMineModelCalculation::readModel() {
     }
   } else if ((firstType == MineType::Longwall || firstType == MineType::TSDragline) &&
              !md.isEmpty()) {
-    giveDensities(false, num(md, "CoalDensity"), num(md, "PartDensity"));
+    giveDensities(false, num(md, db::MineData::CoalDensity), num(md, db::MineData::PartDensity));
   }
   // Moving to the first section again where the cursors already stand would only reload what
   // hangs below it.
@@ -513,7 +518,7 @@ void TMineModelCalculation::readModelRecords() {
   // The run counts right after readModel left the cursors on the first section.
   if (!std::exchange(atFirstSection_, false)) moveToFirstSection();
   in_.FirstSectionType = readSectionType();
-  const int modelId = data_->MMT.isEmpty() ? 0 : integer(data_->MMT, "MMID");
+  const int modelId = data_->MMT.isEmpty() ? 0 : integer(data_->MMT, db::MineModel::MMID);
   const auto take = [&](const TModelReads::Counts& c) {
     in_.EquipGroupCount = c.EquipGroup;
     in_.EquipLineCount = c.EquipLine;
@@ -571,6 +576,17 @@ void TMineModelCalculation::readModelRecords() {
 
 // --- counts kept across a batch run -------------------------------------------------------------
 
+namespace {
+
+// tablesChanges takes the tables' names in lower case.
+std::vector<std::string> lowered(std::initializer_list<QString> tables) {
+  std::vector<std::string> names;
+  for (const QString& t : tables) names.push_back(t.toLower().toStdString());
+  return names;
+}
+
+}  // namespace
+
 TModelReads::Stamp TModelReads::stampOf(TQuarnelDataForm& data,
                                         const std::vector<std::string>& tables) {
   SqlConnection& conn = data.database().connection();
@@ -579,22 +595,25 @@ TModelReads::Stamp TModelReads::stampOf(TQuarnelDataForm& data,
 
 TModelReads::Stamp TModelReads::modelRowsStamp(TQuarnelDataForm& data) {
   // The model's sections, groups and lines, and the lists their lookups read.
-  static const std::vector<std::string> kRead = {
-      "minedatamm", "equipglo",     "equipmentlo",   "semploylo",    "semploylogrp",
-      "pemploylo",  "pemploylogrp", "productionemp", "wages",        "salariedemp",
-      "equipment",  "equiptype",    "equipuse",      "calculatedcci"};
+  static const std::vector<std::string> kRead = lowered(
+      {db::MineDataMM::table, db::EquipGLO::table, db::EquipmentLO::table, db::SEmployLO::table,
+       db::SEmployLOGrp::table, db::PEmployLO::table, db::PEmployLOGrp::table,
+       db::ProductionEmp::table, db::Wages::table, db::SalariedEmp::table, db::Equipment::table,
+       db::EquipType::table, db::EquipUse::table, db::CalculatedCCI::table});
   return stampOf(data, kRead);
 }
 
 TModelReads::Stamp TModelReads::sectionsStamp(TQuarnelDataForm& data) {
   // The sections and their assumptions.
-  static const std::vector<std::string> kRead = {"minedata", "minedatamm"};
+  static const std::vector<std::string> kRead =
+      lowered({db::MineData::table, db::MineDataMM::table});
   return stampOf(data, kRead);
 }
 
 TModelReads::Stamp TModelReads::costsStamp(TQuarnelDataForm& data) {
   // The assumptions and the cost indexes.
-  static const std::vector<std::string> kRead = {"calculatedcci", "minedata"};
+  static const std::vector<std::string> kRead =
+      lowered({db::CalculatedCCI::table, db::MineData::table});
   return stampOf(data, kRead);
 }
 
@@ -680,7 +699,7 @@ std::optional<TModelReads::Owed> TModelReads::takeReturn() {
   if (!owed) return std::nullopt;
   // Moving to another model moved every cursor beneath it: the return would be undone.
   const Dataset& mmt = owed->data->MMT;
-  if (!mmt.active() || mmt.isEmpty() || integer(mmt, "MMID") != owed->rows.model)
+  if (!mmt.active() || mmt.isEmpty() || integer(mmt, db::MineModel::MMID) != owed->rows.model)
     return std::nullopt;
   return owed;
 }
@@ -719,7 +738,7 @@ void TMineModelCalculation::readSection(int s) {
   section = TMineSectionInputs{};
 
   // Cost-indexed columns found current before stay so while their rows and the indexes do.
-  const int assumptionsId = md.isEmpty() ? 0 : integer(md, "MineDataID");
+  const int assumptionsId = md.isEmpty() ? 0 : integer(md, db::MineData::MineDataID);
   const bool keepsCosts = modelReads_ && !md.isEmpty() && md.state() == DatasetState::Browse;
   if (!(keepsCosts && modelReads_->costsIndexed(*data_, assumptionsId))) {
     UpdateCISCosts(*data_);
@@ -734,19 +753,19 @@ void TMineModelCalculation::readSection(int s) {
   if (overburdenType(section.MineTypeID) && !md.isEmpty()) {
     const double ratio =
         UpdateStripRatio(a[SI::StripRatio], a[SI::PSpreadShift], a[SI::OSpreadShift]);
-    editRow(md, [&] { setNum(md, "StripRatio", ratio); });
+    editRow(md, [&] { setNum(md, db::MineData::StripRatio, ratio); });
   }
   for (const auto& [row, field] : kFieldsAfterStripRatio) a[row] = num(md, field);
-  section.CISPrepPlantCost = num(md, "CISPrepPlantCost");
-  section.PrepPlantID = integer(md, "PrepPlantID");
-  section.AllowUserPrepPlantCost = flag(md, "AllowUserPrepPlantCost");
-  section.UsePrepPlant = flag(md, "UsePrepPlant");
+  section.CISPrepPlantCost = num(md, db::MineData::CISPrepPlantCost);
+  section.PrepPlantID = integer(md, db::MineData::PrepPlantID);
+  section.AllowUserPrepPlantCost = flag(md, db::MineData::AllowUserPrepPlantCost);
+  section.UsePrepPlant = flag(md, db::MineData::UsePrepPlant);
   const AppState& app = appState();
   in_.PrepPlantCalculator = app.prepPlantCalculatorEnabled && app.allowPrepPlantCosts;
   in_.DefaultPrepPlantCostText = app.defaultPrepPlantCostText;
 
   const int sectionId =
-      data_->MineDataMMT.isEmpty() ? 0 : integer(data_->MineDataMMT, "MineDataMMID");
+      data_->MineDataMMT.isEmpty() ? 0 : integer(data_->MineDataMMT, db::MineDataMM::MineDataMMID);
   const double dwyp = a[SI::DWYP], dwya = a[SI::DWYA];
   if (const TModelReads::Crews* kept = modelReads_ && !data_->MineDataMMT.isEmpty()
                                            ? modelReads_->crews(*data_, sectionId, dwyp, dwya)
@@ -774,21 +793,21 @@ void TMineModelCalculation::readCrews(TMineSectionInputs& section) {
   for (salariedGroups.first(); !salariedGroups.isEmpty() && !salariedGroups.eof();
        salariedGroups.next()) {
     TSalariedGroupInput& g = section.SalariedGroups.emplace_back();
-    g.Name = cut(salariedGroups, "SEmployLOName", 60);
-    g.Overhead = flag(salariedGroups, "OverHeadGrp");
+    g.Name = cut(salariedGroups, db::SEmployLO::SEmployLOName, 60);
+    g.Overhead = flag(salariedGroups, db::SEmployLO::OverHeadGrp);
     for (salariedMembers.first(); !salariedMembers.isEmpty() && !salariedMembers.eof();
          salariedMembers.next()) {
       TSalariedMemberInput& m = g.Members.emplace_back();
       const Dataset& d = salariedMembers;
-      m.Line.EmployeeName = cut(d, "SEmployeeName", 35);
-      m.Line.Shift1 = integer(d, "Shift1");
-      m.Line.Shift2 = integer(d, "Shift2");
-      m.Line.Shift3 = integer(d, "Shift3");
-      m.Line.Shift4 = integer(d, "Shift4");
-      m.Line.Rate = num(d, "Rate");
-      m.Line.TSalaryYear = num(d, "TSalaryYear");
-      m.SHoursWorked = num(d, "SHoursWorked");
-      m.AutoRental = flag(d, "AutoRental");
+      m.Line.EmployeeName = cut(d, db::SEmployLOGrp::SEmployeeName, 35);
+      m.Line.Shift1 = integer(d, db::EquipmentLO::Shift1);
+      m.Line.Shift2 = integer(d, db::EquipmentLO::Shift2);
+      m.Line.Shift3 = integer(d, db::EquipmentLO::Shift3);
+      m.Line.Shift4 = integer(d, db::PEmployLOGrp::Shift4);
+      m.Line.Rate = num(d, db::PEmployLOGrp::Rate);
+      m.Line.TSalaryYear = num(d, db::SEmployLOGrp::TSalaryYear);
+      m.SHoursWorked = num(d, db::SEmployLOGrp::SHoursWorked);
+      m.AutoRental = flag(d, db::SEmployLOGrp::AutoRental);
     }
   }
 
@@ -796,32 +815,33 @@ void TMineModelCalculation::readCrews(TMineSectionInputs& section) {
   Dataset& hourlyMembers = data_->PEmLOGrpQ;
   for (hourlyGroups.first(); !hourlyGroups.isEmpty() && !hourlyGroups.eof(); hourlyGroups.next()) {
     THourlyGroupInput& g = section.HourlyGroups.emplace_back();
-    g.Name = cut(hourlyGroups, "PEmployLOName", 60);
-    g.Production = flag(hourlyGroups, "ProductionEmployee");
+    g.Name = cut(hourlyGroups, db::PEmployLO::PEmployLOName, 60);
+    g.Production = flag(hourlyGroups, db::PEmployLO::ProductionEmployee);
     for (hourlyMembers.first(); !hourlyMembers.isEmpty() && !hourlyMembers.eof();
          hourlyMembers.next()) {
       THourlyMemberInput& m = g.Members.emplace_back();
       const Dataset& d = hourlyMembers;
       THourlyLine& b = m.Line;
-      b.EmployeeName = cut(d, "PEmployeeName", 35);
-      b.Shift1 = integer(d, "Shift1");
-      b.Shift2 = integer(d, "Shift2");
-      b.Shift3 = integer(d, "Shift3");
-      b.Shift4 = integer(d, "Shift4");
-      b.HoursPerShift = num(d, "HoursPerShift");
-      b.PayrollDay = num(d, "PayrollDay");
+      b.EmployeeName = cut(d, db::PEmployLOGrp::PEmployeeName, 35);
+      b.Shift1 = integer(d, db::EquipmentLO::Shift1);
+      b.Shift2 = integer(d, db::EquipmentLO::Shift2);
+      b.Shift3 = integer(d, db::EquipmentLO::Shift3);
+      b.Shift4 = integer(d, db::PEmployLOGrp::Shift4);
+      b.HoursPerShift = num(d, db::EquipmentLO::HoursPerShift);
+      b.PayrollDay = num(d, db::PEmployLOGrp::PayrollDay);
       // A grade that is no whole number shows as -1.
       bool gradeOk = false;
-      const int gradeCode =
-          isNull(d, "GradeCode") ? 0 : text(d, "GradeCode").trimmed().toInt(&gradeOk);
+      const int gradeCode = isNull(d, db::PEmployLOGrp::GradeCode)
+                                ? 0
+                                : text(d, db::PEmployLOGrp::GradeCode).trimmed().toInt(&gradeOk);
       b.GradeCode = gradeOk ? gradeCode : -1;
-      b.Rate = num(d, "Rate");
-      b.AdShift1 = num(d, "AdShift1");
-      b.AdShift2 = num(d, "AdShift2");
-      b.AdShift3 = num(d, "AdShift3");
-      b.AdShift4 = num(d, "AdShift4");
-      m.Mechanic = flag(d, "Mechanic");
-      m.HoursWorked = num(d, "HoursWorked");
+      b.Rate = num(d, db::PEmployLOGrp::Rate);
+      b.AdShift1 = num(d, db::PEmployLOGrp::AdShift1);
+      b.AdShift2 = num(d, db::PEmployLOGrp::AdShift2);
+      b.AdShift3 = num(d, db::PEmployLOGrp::AdShift3);
+      b.AdShift4 = num(d, db::PEmployLOGrp::AdShift4);
+      m.Mechanic = flag(d, db::PEmployLOGrp::Mechanic);
+      m.HoursWorked = num(d, db::PEmployLOGrp::HoursWorked);
     }
   }
 
@@ -830,35 +850,35 @@ void TMineModelCalculation::readCrews(TMineSectionInputs& section) {
   for (equipmentGroups.first(); !equipmentGroups.isEmpty() && !equipmentGroups.eof();
        equipmentGroups.next()) {
     TEquipmentGroupInput& g = section.EquipmentGroups.emplace_back();
-    g.Name = cut(equipmentGroups, "EquipGrpName", 60);
+    g.Name = cut(equipmentGroups, db::EquipGLO::EquipGrpName, 60);
     for (equipment.first(); !equipment.isEmpty() && !equipment.eof(); equipment.next()) {
       TEquipmentLineInput& line = g.Lines.emplace_back();
       const Dataset& d = equipment;
       TEquipmentOperatingLine& op = line.Operating;
-      op.EquipmentName = cut(d, "EquipName", 35);
-      op.Shift1 = roundHalfEvenInt32(num(d, "Shift1"));
-      op.Shift2 = roundHalfEvenInt32(num(d, "Shift2"));
-      op.Shift3 = roundHalfEvenInt32(num(d, "Shift3"));
-      op.Shfit4 = roundHalfEvenInt32(num(d, "Shfit4"));
-      op.HoursPerShift = roundHalfEvenInt32(num(d, "HoursPerShift"));
-      op.TRMDay = num(d, "TRMDay");
-      op.TFLDay = num(d, "TFLDay");
-      op.TDepDay = num(d, "TDepDay");
-      op.RMHr = num(d, "RMHr");
-      op.FLHr = num(d, "FLHr");
-      op.HrDeprec = num(d, "HrDeprec");
+      op.EquipmentName = cut(d, db::EquipmentLO::EquipName, 35);
+      op.Shift1 = roundHalfEvenInt32(num(d, db::EquipmentLO::Shift1));
+      op.Shift2 = roundHalfEvenInt32(num(d, db::EquipmentLO::Shift2));
+      op.Shift3 = roundHalfEvenInt32(num(d, db::EquipmentLO::Shift3));
+      op.Shfit4 = roundHalfEvenInt32(num(d, db::EquipmentLO::Shfit4));
+      op.HoursPerShift = roundHalfEvenInt32(num(d, db::EquipmentLO::HoursPerShift));
+      op.TRMDay = num(d, db::EquipmentLO::TRMDay);
+      op.TFLDay = num(d, db::EquipmentLO::TFLDay);
+      op.TDepDay = num(d, db::EquipmentLO::TDepDay);
+      op.RMHr = num(d, db::EquipmentLO::RMHr);
+      op.FLHr = num(d, db::EquipmentLO::FLHr);
+      op.HrDeprec = num(d, db::EquipmentLO::HrDeprec);
       TEquipmentCapitalLine& cl = line.Capital;
       cl.EquipmentName = op.EquipmentName;
-      cl.NumUnits = roundHalfEvenInt32(num(d, "NumUnits"));
-      cl.TotalHrsDay = roundHalfEvenInt32(num(d, "TotalHrsDay"));
-      cl.UnitCost = num(d, "UnitCost");
-      cl.DepTermCal = num(d, "DepTermCal");
+      cl.NumUnits = roundHalfEvenInt32(num(d, db::EquipmentLO::NumUnits));
+      cl.TotalHrsDay = roundHalfEvenInt32(num(d, db::EquipmentLO::TotalHrsDay));
+      cl.UnitCost = num(d, db::EquipmentLO::UnitCost);
+      cl.DepTermCal = num(d, db::EquipmentLO::DepTermCal);
       cl.HrDeprec = op.HrDeprec;
-      cl.AStrLineDep = num(d, "AStrLineDep");
-      cl.TotalEquipCost = num(d, "TotalEquipCost");
-      cl.DevelAmort = num(d, "DevelAmort");
-      cl.UseLife = num(d, "UseLife");
-      line.PropType = text(d, "PropType").trimmed();
+      cl.AStrLineDep = num(d, db::EquipmentLO::AStrLineDep);
+      cl.TotalEquipCost = num(d, db::EquipmentLO::TotalEquipCost);
+      cl.DevelAmort = num(d, db::EquipmentLO::DevelAmort);
+      cl.UseLife = num(d, db::EquipmentLO::UseLife);
+      line.PropType = text(d, db::EquipmentLO::PropType).trimmed();
     }
   }
 }
@@ -870,17 +890,22 @@ void TMineModelCalculation::readPrepPlantFigures(std::int32_t plantId) {
   f = TPrepPlantFigures{};
   if (!plant.active()) plant.open();
   if (!investment.active()) investment.open();
-  if (!plant.locate(QStringLiteral("PrepPlantID"), {plantId})) return;
+  if (!plant.locate(db::MineData::PrepPlantID, {plantId})) return;
   f.Found = true;
   f.SurfaceFacilitiesPpi =
       CalculatedPpiOfCategory(*data_, CostCategory::SurfaceFacilities).value_or(0);
   if (investment.isEmpty()) return;
-  const std::pair<double TPrepPlantFigures::*, const char*> fields[] = {
-      {&TPrepPlantFigures::IIPE, "IIPE"},         {&TPrepPlantFigures::CMP, "CMP"},
-      {&TPrepPlantFigures::HCCPTons, "HCCPTons"}, {&TPrepPlantFigures::DOH, "DOH"},
-      {&TPrepPlantFigures::AOD, "AOD"},           {&TPrepPlantFigures::EIPPI, "EIPPI"},
-      {&TPrepPlantFigures::ALE, "ALE"},           {&TPrepPlantFigures::AIRBM, "AIRBM"},
-      {&TPrepPlantFigures::SPMOE, "SPMOE"},       {&TPrepPlantFigures::HOandMC, "HOandMC"}};
+  const std::pair<double TPrepPlantFigures::*, QString> fields[] = {
+      {&TPrepPlantFigures::IIPE, db::PrepPlantInvestment::IIPE},
+      {&TPrepPlantFigures::CMP, db::PrepPlantInvestment::CMP},
+      {&TPrepPlantFigures::HCCPTons, db::PrepPlantInvestment::HCCPTons},
+      {&TPrepPlantFigures::DOH, db::PrepPlantInvestment::DOH},
+      {&TPrepPlantFigures::AOD, db::PrepPlantInvestment::AOD},
+      {&TPrepPlantFigures::EIPPI, db::PrepPlantInvestment::EIPPI},
+      {&TPrepPlantFigures::ALE, db::PrepPlantInvestment::ALE},
+      {&TPrepPlantFigures::AIRBM, db::PrepPlantInvestment::AIRBM},
+      {&TPrepPlantFigures::SPMOE, db::PrepPlantInvestment::SPMOE},
+      {&TPrepPlantFigures::HOandMC, db::PrepPlantInvestment::HOandMC}};
   for (const auto& [member, field] : fields) f.*member = num(investment, field);
 }
 

@@ -11,6 +11,7 @@
 #include "data/CalcErrorList.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/FinancialHelpers.h"
 #include "engine/SummaryEngine.h"
 #include "platform/CursorGuards.h"
@@ -66,7 +67,8 @@ struct AreaKey {
 // The key fields of the area query, found once for a walk: its rows are many, its fields fixed
 // while it stays open.
 struct KeyFields {
-  explicit KeyFields(const Dataset& q) : mineType(q["MineTypeID"]), mmid(q["MMID"]) {}
+  explicit KeyFields(const Dataset& q)
+      : mineType(q[db::Area::MineTypeID]), mmid(q[db::Area::MMID]) {}
   const Field& mineType;
   const Field& mmid;
 };
@@ -197,14 +199,14 @@ void TSeamCalcu::CalculateSummary() {
 
 bool TSeamCalcu::UseGroupings() const {
   Dataset& seam = project_.SeamT;
-  return seam.active() && !seam.isEmpty() && seam["UseGroupings"].asBoolean();
+  return seam.active() && !seam.isEmpty() && seam[db::Seam::UseGroupings].asBoolean();
 }
 
 QString TSeamCalcu::MineTypeName(int mineTypeId) {
   Dataset& types = project_.ProjectPrefsT;
   const CursorRestore keep(types, CursorRestore::OpenState);
   if (!types.active()) types.open();
-  return types.lookup(QStringLiteral("MineTypeID"), {mineTypeId}, QStringLiteral("MineTypeName"))
+  return types.lookup(db::ProjectPrefs::MineTypeID, {mineTypeId}, db::ProjectPrefs::MineTypeName)
       .toString();
 }
 
@@ -223,7 +225,7 @@ void TSeamCalcu::NormalizeAreaMineTypes() {
     std::vector<std::pair<int, int>> changes;
     int row = 0;
     area.forEachRow([&] {
-      const int type = area["MineTypeID"].asInteger();
+      const int type = area[db::Area::MineTypeID].asInteger();
       if (type == 8)
         changes.emplace_back(row, 6);
       else if (type == 10 || type == 12)
@@ -242,7 +244,7 @@ void TSeamCalcu::NormalizeAreaMineTypes() {
       for (const auto& [mark, type] : marks) {
         area.gotoBookmark(mark);
         area.edit();
-        area["MineTypeID"].setAsInteger(type);
+        area[db::Area::MineTypeID].setAsInteger(type);
         area.post();
       }
       write.commit();
@@ -291,7 +293,7 @@ void TSeamCalcu::SumAreas() {
     FlagScope calc(project_.AreaQCalcEnabled);
     Dataset& projectT = project_.ProjectT;
     LessThanHeading = projectT.active() && !projectT.isEmpty()
-                          ? projectT["LessThanHeading"].asString()
+                          ? projectT[db::Project::LessThanHeading].asString()
                           : QString();
     clearNumbers(GroupLineBuffer);
     TGroupLine& line = GroupLineBuffer;
@@ -301,12 +303,14 @@ void TSeamCalcu::SumAreas() {
 
     ControlsOff quiet(q);
     const KeyFields keys(q);
-    const Field &acres = q["Area"], &dilutionInches = q["DilutionInchesAreaCal"],
-                &tonsCoal = q["TonsCoal"], &partings = q["Partings"], &dilTons = q["DilTons"],
-                &mineable = q["MineableTons"], &rom = q["ROM"], &cleanTons = q["CleanTons"],
-                &cleanCost = q["CleanTonsCost"], &taxId = q["TaxID"], &sulfur = q["Sulfur"],
-                &ash = q["Ash"], &btu = q["BTU"], &moisture = q["Moisture"];
-    const QString marketTon = QStringLiteral("MarketTon"), modelName = QStringLiteral("ModelName");
+    const Field &acres = q[db::Area::Area], &dilutionInches = q[db::Area::DilutionInchesAreaCal],
+                &tonsCoal = q[db::Area::TonsCoal], &partings = q[db::Area::Partings],
+                &dilTons = q[db::Area::DilTons], &mineable = q[db::Area::MineableTons],
+                &rom = q[db::Area::ROM], &cleanTons = q[db::Area::CleanTons],
+                &cleanCost = q[db::Area::CleanTonsCost], &taxId = q[db::Area::TaxID],
+                &sulfur = q[db::Area::Sulfur], &ash = q[db::Area::Ash], &btu = q[db::Area::BTU],
+                &moisture = q[db::Area::Moisture];
+    const QString marketTon = db::Taxes::MarketTon, modelName = db::Area::ModelName;
     for (q.first(); !q.eof();) {
       const AreaKey key = readKey(keys);
       areaSum += acres.asFloat();
@@ -372,24 +376,26 @@ void TSeamCalcu::SumAreas() {
 
 void TSeamCalcu::SumSeamRecord() {
   const Dataset& s = project_.SeamT;
-  auto v = [&](const char* name) { return num(s, name); };
+  auto v = [&](const QString& name) { return num(s, name); };
   namespace r = resource_row;
   namespace c = resource_col;
-  ResourceTable[r::TotalInPlace][c::Coal] += v("OrgTonsCoal");
+  ResourceTable[r::TotalInPlace][c::Coal] += v(db::Seam::OrgTonsCoal);
   struct Restriction {
     int row;
-    const char *coal, *parting, *area;
+    QString coal, parting, area;
   };
   const Restriction rows[] = {
-      {r::MinedUnderground, "PreMinedCoalU", "PartingPrevUG", "PreMinedCoalUArea"},
-      {r::MinedSurface, "PreMinedCoalS", "PartingPrevSM", "PreMinedCoalSArea"},
-      {r::ThinCoal, "Less12", "PartingLessThan", "Less12Area"},
-      {r::Environmental, "Env", "PartingEN", "EnvArea"},
-      {r::Technical, "Tech", "PartingTR", "TechArea"},
-      {r::Barrier, "Barries", "PartingBR", "BarriesArea"},
+      {r::MinedUnderground, db::Seam::PreMinedCoalU, db::Seam::PartingPrevUG,
+       db::Seam::PreMinedCoalUArea},
+      {r::MinedSurface, db::Seam::PreMinedCoalS, db::Seam::PartingPrevSM,
+       db::Seam::PreMinedCoalSArea},
+      {r::ThinCoal, db::Seam::Less12, db::Seam::PartingLessThan, db::Seam::Less12Area},
+      {r::Environmental, db::Seam::Env, db::Seam::PartingEN, db::Seam::EnvArea},
+      {r::Technical, db::Seam::Tech, db::Seam::PartingTR, db::Seam::TechArea},
+      {r::Barrier, db::Seam::Barries, db::Seam::PartingBR, db::Seam::BarriesArea},
   };
   // Dilution tons per acre: density (tons per acre-foot) / 12 x the areas' mean inches.
-  const double perAcre = v("DilutionDensity") / 12 * AverageDilutionInches;
+  const double perAcre = v(db::Seam::DilutionDensity) / 12 * AverageDilutionInches;
   for (const Restriction& x : rows) {
     ResourceTable[x.row][c::Coal] += v(x.coal);
     ResourceTable[x.row][c::Parting] += v(x.parting);
@@ -510,12 +516,12 @@ void TSeamCalcu::CalculateMethodRates() {
     q[9] = parrBtu(lastArea_.btu, lastArea_.sulfur, lastArea_.ash);
   } else if (project_.SeamT.active() && !project_.SeamT.isEmpty()) {
     const Dataset& s = project_.SeamT;
-    q[0] = s["Sulfur"].asFloat();
-    q[2] = s["Ash"].asFloat();
-    q[4] = s["BTU"].asFloat();
+    q[0] = s[db::Seam::Sulfur].asFloat();
+    q[2] = s[db::Seam::Ash].asFloat();
+    q[4] = s[db::Seam::BTU].asFloat();
     q[5] = q[4] / 1000 * 2;
-    q[7] = s["PercentMoisture"].asFloat();
-    q[9] = s["MAFBTU"].asFloat();
+    q[7] = s[db::Seam::PercentMoisture].asFloat();
+    q[9] = s[db::Seam::MAFBTU].asFloat();
   }
 
   auto& restricted = m[10];

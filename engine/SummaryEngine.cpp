@@ -7,6 +7,7 @@
 
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/FinancialHelpers.h"
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
@@ -18,8 +19,10 @@ namespace quarnel {
 
 namespace {
 
-constexpr std::array<const char*, 9> kMethodColumns = {"Auger", "CS", "DL",  "MT", "TS",
-                                                       "CM",    "LW", "TSD", "HW"};
+const std::array<QString, 9> kMethodColumns = {
+    db::SummaryRanges::Auger, db::SummaryRanges::CS,  db::SummaryRanges::DL,
+    db::SummaryRanges::MT,    db::SummaryRanges::TS,  db::SummaryRanges::CM,
+    db::SummaryRanges::LW,    db::SummaryRanges::TSD, db::SummaryRanges::HW};
 
 // Opens a transaction on the dataset's database, when it has one.
 void beginWrite(std::optional<Transaction>& t, Dataset& ds) {
@@ -54,29 +57,29 @@ SummaryEngine::SummaryEngine(Dataset& ranges) : ranges_(ranges) {}
 
 SummaryEngine::SummaryEngine(TProjectDataForm& data) : ranges_(data.SummaryRanges2T) {}
 
-const std::array<const char*, 9>& SummaryEngine::MethodColumns() { return kMethodColumns; }
+const std::array<QString, 9>& SummaryEngine::MethodColumns() { return kMethodColumns; }
 
 QString SummaryEngine::MethodColumn(int mineTypeId) {
   switch (mineTypeId) {
-    case 1: return QStringLiteral("CS");
-    case 2: return QStringLiteral("DL");
-    case 3: return QStringLiteral("MT");
-    case 4: return QStringLiteral("TS");
-    case 5: return QStringLiteral("CM");
+    case 1: return db::SummaryRanges::CS;
+    case 2: return db::SummaryRanges::DL;
+    case 3: return db::SummaryRanges::MT;
+    case 4: return db::SummaryRanges::TS;
+    case 5: return db::SummaryRanges::CM;
     case 6:
-    case 8: return QStringLiteral("LW");
-    case 7: return QStringLiteral("Auger");
+    case 8: return db::SummaryRanges::LW;
+    case 7: return db::SummaryRanges::Auger;
     case 9:
     case 10:
-    case 12: return QStringLiteral("TSD");
-    case 11: return QStringLiteral("HW");
+    case 12: return db::SummaryRanges::TSD;
+    case 11: return db::SummaryRanges::HW;
     default: return {};
   }
 }
 
 double SummaryEngine::SumMethodColumns(const Dataset& ranges) {
   double sum = 0;
-  for (const char* column : kMethodColumns) sum += num(ranges, column);
+  for (const QString& column : kMethodColumns) sum += num(ranges, column);
   return sum;
 }
 
@@ -84,9 +87,9 @@ void SummaryEngine::ClearRangeTotals() {
   Session s(ranges_);
   for (ranges_.first(); !ranges_.eof(); ranges_.next()) {
     ranges_.edit();
-    for (const char* column : kMethodColumns) ranges_[QLatin1String(column)].setAsFloat(0);
-    ranges_["Total"].setAsFloat(0);
-    ranges_["PercentCoalTons"].setAsFloat(0);
+    for (const QString& column : kMethodColumns) ranges_[column].setAsFloat(0);
+    ranges_[db::SummaryRanges::Total].setAsFloat(0);
+    ranges_[db::SummaryRanges::PercentCoalTons].setAsFloat(0);
     ranges_.post();
   }
   s.commit();
@@ -102,13 +105,14 @@ QString SummaryEngine::AddTonsToRange(const QString& column, double price, doubl
   Session s(ranges_);
   bool placed = false;
   for (ranges_.first(); !ranges_.eof(); ranges_.next()) {
-    const double from = ranges_["FirstValue"].asCurrency();
-    const double to = ranges_["SecondValue"].asCurrency();
+    const double from = ranges_[db::SummaryRanges::FirstValue].asCurrency();
+    const double to = ranges_[db::SummaryRanges::SecondValue].asCurrency();
     if (!(from <= price && price < to)) continue;
     ranges_.edit();
     Field& f = ranges_[column];
     f.setAsFloat(f.asFloat() + tons);
-    ranges_["Total"].setAsFloat(ranges_["Total"].asFloat() + tons);
+    ranges_[db::SummaryRanges::Total].setAsFloat(ranges_[db::SummaryRanges::Total].asFloat() +
+                                                 tons);
     ranges_.post();
     placed = true;
   }
@@ -125,13 +129,13 @@ void SummaryEngine::AccumulateRunningTotals() {
     ranges_.edit();
     if (!firstRange) {
       for (size_t i = 0; i < kMethodColumns.size(); ++i) {
-        Field& f = ranges_[QLatin1String(kMethodColumns[i])];
+        Field& f = ranges_[kMethodColumns[i]];
         f.setAsFloat(f.asFloat() + running[i]);
       }
     }
     for (size_t i = 0; i < kMethodColumns.size(); ++i)
-      running[i] = ranges_[QLatin1String(kMethodColumns[i])].asFloat();
-    ranges_["Total"].setAsFloat(SumMethodColumns(ranges_));
+      running[i] = ranges_[kMethodColumns[i]].asFloat();
+    ranges_[db::SummaryRanges::Total].setAsFloat(SumMethodColumns(ranges_));
     ranges_.post();
     firstRange = false;
   }
@@ -144,10 +148,11 @@ void SummaryEngine::ComputeRangePercentages(double seamTons) {
     double percent = 0;
     if (seamTons != 0) {
       percent = static_cast<double>(RoundToPlaces(
-          static_cast<long double>(ranges_["Total"].asFloat()) / seamTons * 100, 2, false));
+          static_cast<long double>(ranges_[db::SummaryRanges::Total].asFloat()) / seamTons * 100, 2,
+          false));
     }
     ranges_.edit();
-    ranges_["PercentCoalTons"].setAsFloat(percent);
+    ranges_[db::SummaryRanges::PercentCoalTons].setAsFloat(percent);
     ranges_.post();
   }
   s.commit();
@@ -222,13 +227,13 @@ bool CreateRanges(Dataset& summary, Dataset& ranges, double start, double end, d
         ranges.first();
         ranges.remove();
       }
-      const QVariant summaryId = summary["SummaryID"].value();
+      const QVariant summaryId = summary[db::Summary::SummaryID].value();
       qint64 c = *s;
       auto addRange = [&](qint64 from, qint64 to) {
         ranges.append();
-        ranges["SummaryID"].setValue(summaryId);
-        setNum(ranges, "FirstValue", fromTicks(from));
-        setNum(ranges, "SecondValue", fromTicks(to));
+        ranges[db::SummaryRanges::SummaryID].setValue(summaryId);
+        setNum(ranges, db::SummaryRanges::FirstValue, fromTicks(from));
+        setNum(ranges, db::SummaryRanges::SecondValue, fromTicks(to));
         ranges.post();
       };
       for (qint64 i = 0; i < whole; ++i, c += *inc) addRange(c, c + *inc);

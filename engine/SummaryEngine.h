@@ -44,7 +44,7 @@ class SummaryEngine {
   void ComputeRangePercentages(double seamTons);
 
   // The nine method columns, in the order the reports print them.
-  static const std::array<const char*, 9>& MethodColumns();
+  static const std::array<QString, 9>& MethodColumns();
   // Column of a mine type ("CS", "LW", "TSD", ...); empty for a type without one.
   static QString MethodColumn(int mineTypeId);
   // Sum of the nine method columns of the ranges cursor's current row.

@@ -12,21 +12,21 @@ namespace quarnel {
 class Dataset;
 class Field;
 
-double num(const Dataset& ds, const char* field);
+double num(const Dataset& ds, const QString& field);
 // 0 also when the dataset has no such field (datasets of older layouts).
-double numOrZero(const Dataset& ds, const char* field);
-std::int32_t integer(const Dataset& ds, const char* field);
-bool flag(const Dataset& ds, const char* field);
-QString text(const Dataset& ds, const char* field);
-bool isNull(const Dataset& ds, const char* field);
+double numOrZero(const Dataset& ds, const QString& field);
+std::int32_t integer(const Dataset& ds, const QString& field);
+bool flag(const Dataset& ds, const QString& field);
+QString text(const Dataset& ds, const QString& field);
+bool isNull(const Dataset& ds, const QString& field);
 
 // Writing needs the dataset in edit or insert state (Field::setValue).
-void setNum(Dataset& ds, const char* field, double value);
+void setNum(Dataset& ds, const QString& field, double value);
 // Leaves the field as it is when there is no value.
-void setNumIfAny(Dataset& ds, const char* field, const std::optional<double>& value);
-void setInteger(Dataset& ds, const char* field, std::int64_t value);
-void setFlag(Dataset& ds, const char* field, bool value);
-void setText(Dataset& ds, const char* field, const QString& value);
+void setNumIfAny(Dataset& ds, const QString& field, const std::optional<double>& value);
+void setInteger(Dataset& ds, const QString& field, std::int64_t value);
+void setFlag(Dataset& ds, const QString& field, bool value);
+void setText(Dataset& ds, const QString& field, const QString& value);
 
 // The dataset holds an edit or an insertion not yet posted.
 bool editing(const Dataset& ds);
@@ -34,6 +34,6 @@ bool editing(const Dataset& ds);
 // Position of a field among the dataset's fields (Dataset::field(i)); -1 for a field of another
 // dataset.
 int fieldIndex(const Dataset& ds, const Field& f);
-int fieldIndex(const Dataset& ds, const char* field);
+int fieldIndex(const Dataset& ds, const QString& field);
 
 }  // namespace quarnel

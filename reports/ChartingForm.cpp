@@ -30,6 +30,7 @@
 #include <cmath>
 
 #include "data/ProjectDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
@@ -43,21 +44,21 @@ namespace {
 
 struct Curve {
   const char* title;
-  const char* column;
+  QString column;
   QColor color;
 };
 
 // The desktop's named colours: green is the dark green (0, 128, 0), fuchsia full magenta.
 const std::array<Curve, 8>& curves() {
   static const std::array<Curve, 8> all{{
-      {"Auger", "Auger", QColor(255, 0, 0)},
-      {"Contour Strip", "CS", QColor(0, 128, 0)},
-      {"Dragline", "DL", QColor(255, 255, 0)},
-      {"Mountain Top", "MT", QColor(0, 0, 255)},
-      {"Truck & Shovel", "TS", QColor(0, 255, 255)},
-      {"Continuous Miner", "CM", QColor(128, 0, 255)},
-      {"Longwall", "LW", QColor(255, 0, 255)},
-      {"Total", "Total", QColor(0, 0, 0)},
+      {"Auger", db::SummaryRanges::Auger, QColor(255, 0, 0)},  // not a schema name
+      {"Contour Strip", db::SummaryRanges::CS, QColor(0, 128, 0)},
+      {"Dragline", db::SummaryRanges::DL, QColor(255, 255, 0)},
+      {"Mountain Top", db::SummaryRanges::MT, QColor(0, 0, 255)},
+      {"Truck & Shovel", db::SummaryRanges::TS, QColor(0, 255, 255)},
+      {"Continuous Miner", db::SummaryRanges::CM, QColor(128, 0, 255)},
+      {"Longwall", db::SummaryRanges::LW, QColor(255, 0, 255)},
+      {"Total", db::SummaryRanges::Total, QColor(0, 0, 0)},  // not a schema name
   }};
   return all;
 }
@@ -105,7 +106,7 @@ void setCategories(QCategoryAxis* axis, const Ticks& ticks, const char* format) 
 std::vector<SummaryChartSeries> ReadSummaryChartSeries(Dataset& ranges) {
   std::vector<SummaryChartSeries> out;
   for (const Curve& c : curves())
-    out.push_back({QString::fromLatin1(c.title), QString::fromLatin1(c.column), c.color, {}});
+    out.push_back({QString::fromLatin1(c.title), c.column, c.color, {}});
 
   const CursorRestore keep(ranges, CursorRestore::OpenState);  // closed again if it was
   if (!ranges.active()) ranges.open();
@@ -115,7 +116,7 @@ std::vector<SummaryChartSeries> ReadSummaryChartSeries(Dataset& ranges) {
     return column < 0 ? 0.0 : ranges.valueAt(row, column).toDouble();  // null reads 0
   };
   for (int row = 0; row < ranges.recordCount(); ++row) {
-    const double y = valueAt(row, QStringLiteral("SecondValue"));
+    const double y = valueAt(row, db::SummaryRanges::SecondValue);
     for (SummaryChartSeries& s : out) s.points.append(QPointF(valueAt(row, s.column), y));
   }
 

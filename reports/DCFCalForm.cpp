@@ -21,6 +21,7 @@
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "platform/CursorGuards.h"
@@ -50,10 +51,10 @@ namespace {
 constexpr int kHelpContext = 22;
 
 // A yellow read-only indicator of one field of the current area.
-DbCheckBox* indicator(Dataset* areas, const char* field, const char* question, QWidget* parent) {
+DbCheckBox* indicator(Dataset* areas, const QString& field, const char* question, QWidget* parent) {
   auto* box = new DbCheckBox(QString::fromLatin1(question), parent);
-  box->setObjectName(QString::fromLatin1(field));
-  box->setDataField(areas, QString::fromLatin1(field));
+  box->setObjectName(field);
+  box->setDataField(areas, field);
   box->setAutoEdit(false);
   box->setAttribute(Qt::WA_TransparentForMouseEvents);
   box->setFocusPolicy(Qt::NoFocus);
@@ -136,8 +137,8 @@ void TDCFCalForm::buildControls() {
   ProjectNavigator = moveNavigator(projects, this);
   SeamNavigator = moveNavigator(seams, this);
   AreaNavigator = moveNavigator(areas, this);
-  DBGrid2->setShownFields({QStringLiteral("ProjectID"), QStringLiteral("ProjectName")});
-  DBGrid1->setShownFields({QStringLiteral("AreaID"), QStringLiteral("AreaName")});
+  DBGrid2->setShownFields({db::Project::ProjectID, db::Project::ProjectName});
+  DBGrid1->setShownFields({db::Area::AreaID, db::Area::AreaName});
   addList("1. Select Project", DBGrid2, ProjectNavigator, 2);
   addList("2. Select Seam", DBGrid3, SeamNavigator, 3);
   addList("3. DCF Areas:", DBGrid1, AreaNavigator, 12);
@@ -147,10 +148,10 @@ void TDCFCalForm::buildControls() {
   // Right: the current area's state and the commands.
   auto* right = new QVBoxLayout;
   auto* state = new QGridLayout;
-  CalculatedCB = indicator(areas, "Calculated", "Resource area has been calculated?", this);
-  LMUOkCB = indicator(areas, "LMUOk", "Area is at least one LPU?", this);
+  CalculatedCB = indicator(areas, db::Area::Calculated, "Resource area has been calculated?", this);
+  LMUOkCB = indicator(areas, db::Area::LMUOk, "Area is at least one LPU?", this);
   FractionalCB =
-      indicator(areas, "UseFractionalLMU", "Calculated Report uses fractional LPU?", this);
+      indicator(areas, db::Area::UseFractionalLMU, "Calculated Report uses fractional LPU?", this);
   state->addWidget(CalculatedCB, 0, 0);
   state->addWidget(new QLabel(QStringLiteral("Press \"Calculate New DCF Report\" button."), this),
                    0, 1);
@@ -394,7 +395,7 @@ void TDCFCalForm::ClearCalculatingStatus() {
 // --- the filter dialog ---------------------------------------------------------------------------
 
 bool TDCFCalForm::RunAreaReportFilterDialog(Dataset& areas, QWidget* parent) {
-  FieldSearchDialog dialog(areas, FieldSearchDialog::Filter, QStringLiteral("AreaName"), parent);
+  FieldSearchDialog dialog(areas, FieldSearchDialog::Filter, db::Area::AreaName, parent);
   dialog.setObjectName(QStringLiteral("AreaReportFilterDialog"));
   dialog.setTextMatch(FilterExpression::TextMatch::AnyPart);
   if (dialog.exec() != QDialog::Accepted) return false;

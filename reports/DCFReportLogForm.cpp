@@ -22,7 +22,8 @@ namespace quarnel {
 
 namespace {
 
-const char* const kHeads[] = {"Resource ID", "Area Name", "Message", "LMU's", "Tons of Coal"};
+const char* const kHeads[] = {"Resource ID", "Area Name", "Message",  // not a schema name
+                              "LMU's", "Tons of Coal"};
 constexpr int kColumns = 5;
 // Shares of the page width the printout gives each column.
 constexpr std::array<double, kColumns> kPrintShares = {0.10, 0.22, 0.44, 0.10, 0.14};
@@ -189,7 +190,7 @@ void TDCFReportLogForm::PrintTo(QPagedPaintDevice& device) const {
   };
   for (const TDCFReportLogLine& line : log_.lines()) place(cellsOf(line), false);
   p.setFont(bold);
-  place({QString(), QString(), QStringLiteral("Total"), QString(),
+  place({QString(), QString(), QStringLiteral("Total"), QString(),  // not a schema name
          FormatThousands(TotalTons(), 0, 0)},
         true);
 }

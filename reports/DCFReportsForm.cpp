@@ -6,6 +6,7 @@
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/Dataset.h"
 #include "platform/Prompt.h"
 
@@ -81,7 +82,7 @@ bool TDCFReportsForm::PrintResourceArea(ResourceAreas which) {
   if (!area.active() || area.isEmpty()) return false;
   QString filter;
   if (which == ResourceAreas::CurrentArea) {
-    filter = QStringLiteral("AreaID = %1").arg(area[QStringLiteral("AreaID")].asLargeInt());
+    filter = QStringLiteral("AreaID = %1").arg(area[db::Area::AreaID].asLargeInt());
   } else {
     filter = LikeAreaFilter(area);
   }
@@ -102,28 +103,28 @@ bool TDCFReportsForm::PrintTaxHaulTables() {
 
 QString TDCFReportsForm::LikeAreaFilter(Dataset& area) {
   return QStringLiteral("(SeamID = %1) and (LMUOk = '%2') and (Calculated = '%3')")
-      .arg(area[QStringLiteral("SeamID")].asLargeInt())
-      .arg(boolText(area[QStringLiteral("LMUOk")].asBoolean()),
-           boolText(area[QStringLiteral("Calculated")].asBoolean()));
+      .arg(area[db::Area::SeamID].asLargeInt())
+      .arg(boolText(area[db::Area::LMUOk].asBoolean()),
+           boolText(area[db::Area::Calculated].asBoolean()));
 }
 
 QString TDCFReportsForm::AreaResultsFilter(Dataset& area) {
   return QStringLiteral("(SeamID = %1) and (ResID = '%2')")
-      .arg(area[QStringLiteral("SeamID")].asLargeInt())
-      .arg(area[QStringLiteral("AreaID")].asLargeInt());
+      .arg(area[db::Area::SeamID].asLargeInt())
+      .arg(area[db::Area::AreaID].asLargeInt());
 }
 
 bool TDCFReportsForm::FilterTaxAndHaul(PreparedCursors& p, TQuarnelDataForm& mineData,
                                        Dataset& area) {
-  const qint64 taxId = area[QStringLiteral("TaxID")].asLargeInt();
-  const qint64 haulId = area[QStringLiteral("HaulID")].asLargeInt();
+  const qint64 taxId = area[db::Area::TaxID].asLargeInt();
+  const qint64 haulId = area[db::Area::HaulID].asLargeInt();
   Dataset& taxes = p.open(mineData.Taxes1T);
   Dataset& haul = p.open(mineData.HaulCost1T);
-  if (!taxes.locate(QStringLiteral("TaxID"), {taxId})) {
+  if (!taxes.locate(db::Taxes::TaxID, {taxId})) {
     prompts().error(QString::fromLatin1(kNoTaxTableToPrint));
     return false;
   }
-  if (!haul.locate(QStringLiteral("HaulID"), {haulId})) {
+  if (!haul.locate(db::Area::HaulID, {haulId})) {
     prompts().error(QString::fromLatin1(kNoHaulCostTableToPrint));
     return false;
   }
@@ -135,7 +136,7 @@ bool TDCFReportsForm::FilterTaxAndHaul(PreparedCursors& p, TQuarnelDataForm& min
 bool TDCFReportsForm::PrintCashFlow() {
   Dataset& area = projectData_.AreaT;
   if (!area.active() || area.isEmpty()) return false;
-  const QString file = CashFlowTemplate(area[QStringLiteral("MineTypeID")].asInteger());
+  const QString file = CashFlowTemplate(area[db::Area::MineTypeID].asInteger());
   if (file.isEmpty()) return false;
   const QString filter = AreaResultsFilter(area);
   return prepareAndRun(

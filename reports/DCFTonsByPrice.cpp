@@ -4,6 +4,7 @@
 
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/DCFReportLog.h"
 #include "engine/SummaryEngine.h"
 #include "platform/CursorGuards.h"
@@ -21,7 +22,7 @@ int firstSectionMineType(TQuarnelDataForm& mineData) {
   int type = 0;
   bool first = true;
   sections.forEachRow([&] {
-    if (first) type = integer(sections, "MineTypeID");
+    if (first) type = integer(sections, db::MineDataMM::MineTypeID);
     first = false;
   });
   return type;
@@ -43,13 +44,15 @@ void SumDCFTonsByPriceRange(TProjectDataForm& project, TQuarnelDataForm& mineDat
     CursorRestore keep(areas, CursorRestore::Position);
     for (areas.first(); !areas.eof(); areas.next()) {
       QString message;
-      const double price = num(areas, "ThresholdPrice");
+      const double price = num(areas, db::Area::ThresholdPrice);
       if (price > 0) {
-        const bool fractional = flag(areas, "UseFractionalLMU");
-        double units = results.isEmpty() ? 0 : num(results, fractional ? "NumLMUFrac" : "NumLMU");
+        const bool fractional = flag(areas, db::Area::UseFractionalLMU);
+        double units = results.isEmpty() ? 0
+                                         : num(results, fractional ? db::DCFCal1::NumLMUFrac
+                                                                   : db::DCFCal1::NumLMU);
         if (lpus == SummaryLPUs::RoundedDown) units = std::trunc(units);
-        if (mineData.FindMineModel(integer(areas, "MMID"))) {
-          const double perUnit = results.isEmpty() ? 0 : num(results, "TonsToMarketLMU");
+        if (mineData.FindMineModel(integer(areas, db::Area::MMID))) {
+          const double perUnit = results.isEmpty() ? 0 : num(results, db::DCFCal1::TonsToMarketLMU);
           message =
               summary.AddTonsByMineType(firstSectionMineType(mineData), price, perUnit * units);
         } else {
@@ -59,14 +62,16 @@ void SumDCFTonsByPriceRange(TProjectDataForm& project, TQuarnelDataForm& mineDat
       if (!message.isEmpty()) {
         // The at-or-above command passes a blank for the two number texts; both store 0.
         const QString none = atOrAbovePrice ? QStringLiteral(" ") : QString();
-        log.AddLogLine(integer(areas, "AreaID"), integer(areas, "MMID"), text(areas, "AreaName"),
-                       message, none, none, text(areas, "ModelName"), text(areas, "Geo_Location"),
-                       num(areas, "Area"));
+        log.AddLogLine(integer(areas, db::Area::AreaID), integer(areas, db::Area::MMID),
+                       text(areas, db::Area::AreaName), message, none, none,
+                       text(areas, db::Area::ModelName), text(areas, db::Area::Geo_Location),
+                       num(areas, db::Area::Area));
       }
     }
   }
   if (atOrAbovePrice) summary.AccumulateRunningTotals();
-  summary.ComputeRangePercentages(project.SeamT.isEmpty() ? 0 : num(project.SeamT, "OrgTonsCoal"));
+  summary.ComputeRangePercentages(
+      project.SeamT.isEmpty() ? 0 : num(project.SeamT, db::Seam::OrgTonsCoal));
 }
 
 }  // namespace quarnel

@@ -4,6 +4,7 @@
 
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
 #include "platform/NumberFormat.h"
@@ -16,9 +17,19 @@ namespace quarnel {
 
 namespace {
 
-const char* const kRangeFields[13] = {
-    "FirstValue", "SecondValue", "Auger",          "CS", "DL", "MT", "TS", "CM", "LW", "HW",
-    "TSD",        "Total",       "PercentCoalTons"};
+const QString kRangeFields[13] = {db::SummaryRanges::FirstValue,
+                                  db::SummaryRanges::SecondValue,
+                                  db::SummaryRanges::Auger,
+                                  db::SummaryRanges::CS,
+                                  db::SummaryRanges::DL,
+                                  db::SummaryRanges::MT,
+                                  db::SummaryRanges::TS,
+                                  db::SummaryRanges::CM,
+                                  db::SummaryRanges::LW,
+                                  db::SummaryRanges::HW,
+                                  db::SummaryRanges::TSD,
+                                  db::SummaryRanges::Total,
+                                  db::SummaryRanges::PercentCoalTons};
 
 }  // namespace
 
@@ -26,7 +37,7 @@ QByteArray summaryRangesCsv(Dataset& ranges) {
   QByteArray out =
       "FirstValue,SecondValue,Auger,CS,DL,MT,TS,CM,LW,HW,TSD,Total,Percent Coal Tons\r\n";
   ranges.forEachRow([&] {
-    for (const char* name : kRangeFields) {
+    for (const QString& name : kRangeFields) {
       if (!isNull(ranges, name)) {
         QString v = floatToStr(num(ranges, name));
         v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -83,9 +94,8 @@ void copyRangesForUserReports(Dataset& ranges, Dataset& userReports) {
   while (!userReports.isEmpty()) userReports.remove();
   ranges.forEachRow([&] {
     userReports.append();
-    for (const char* name : kRangeFields)
-      userReports.fieldByName(QString::fromLatin1(name))
-          .setValue(ranges.fieldByName(QString::fromLatin1(name)).value());
+    for (const QString& name : kRangeFields)
+      userReports.fieldByName(name).setValue(ranges.fieldByName(name).value());
     userReports.post();
   });
 }

@@ -4,6 +4,7 @@
 
 #include "data/AppState.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
@@ -32,12 +33,12 @@ ReportDocument TMMReport::BuildReport(const PageProgress& progress) {
     return buildMineModelReport(TMineModelCalculation(TMineModelInputs{}), in, progress);
   TQuarnelDataForm& mine = *MineData;
   // The layout follows the section row the caller left current.
-  in.layout = mineModelLayout(integer(mine.MineDataMMT, "MineTypeID"));
-  in.mineTypeName = text(mine.MineDataMMT, "MineTypeName").trimmed();
-  in.modelName = text(mine.MMT, "ModelName").trimmed();
-  in.date = mine.MMT.fieldByName(QStringLiteral("Date")).value().toDate();
-  in.mmid = integer(mine.MMT, "MMID");
-  in.memo = text(mine.MMT, "MMMemo");
+  in.layout = mineModelLayout(integer(mine.MineDataMMT, db::MineDataMM::MineTypeID));
+  in.mineTypeName = text(mine.MineDataMMT, db::MineDataMM::MineTypeName).trimmed();
+  in.modelName = text(mine.MMT, db::MineModel::ModelName).trimmed();
+  in.date = mine.MMT.fieldByName(db::MineModel::Date).value().toDate();
+  in.mmid = integer(mine.MMT, db::MineModel::MMID);
+  in.memo = text(mine.MMT, db::MineModel::MMMemo);
 
   // One engine per run, freed at the end; a failed calculation is told also when the writing
   // fails.

@@ -507,7 +507,7 @@ void Writer::wageLabour() {
                              {0.6, "Hours", "Per SHift"},
                              {1.0, "Payroll", "Rate/Day"},
                              {0.6, "Grade", ""},
-                             {0.65, "Base", "Rate"},
+                             {0.65, "Base", "Rate"},  // not a schema name
                              {0.65, "Adj 1st", "Shift"},
                              {0.65, "Adj 2nd", "Shift"},
                              {0.65, "Adj 3rd", "Shift"},
@@ -604,10 +604,15 @@ void Writer::salariedLabour() {
 }
 
 void Writer::equipmentOperating() {
-  std::vector<Cell> cells = {{2.0, "Equipment", " "},        {0.5, "# Units", "1st Shift"},
-                             {0.5, "# Units", "2nd Shift"},  {0.5, "# Units", "3rd Shift"},
-                             {0.5, "# Units", "4th Shift"},  {0.75, "Hrs Worked", "Per Shift"},
-                             {0.75, "Total R&M", "Per Day"}, {0.75, "Total F&L", "Per Day"}};
+  std::vector<Cell> cells = {{2.0, "Equipment",  // not a schema name
+                              " "},
+                             {0.5, "# Units", "1st Shift"},
+                             {0.5, "# Units", "2nd Shift"},
+                             {0.5, "# Units", "3rd Shift"},
+                             {0.5, "# Units", "4th Shift"},
+                             {0.75, "Hrs Worked", "Per Shift"},
+                             {0.75, "Total R&M", "Per Day"},
+                             {0.75, "Total F&L", "Per Day"}};
   if (yearly()) cells.push_back({0.75, "Total Depr", "Per Day"});
   cells.push_back({0.75, "R&M", "Per Hour"});
   cells.push_back({0.75, "F&L", "PerHour"});
@@ -671,7 +676,7 @@ void Writer::equipmentOperating() {
 }
 
 void Writer::equipmentCapital() {
-  std::vector<Cell> cells = {{1.8, "Equipment", " "},
+  std::vector<Cell> cells = {{1.8, "Equipment", " "},  // not a schema name
                              {0.65, "Number", "Units"},
                              {0.65, "Total Hrs", "Per Day"},
                              {1.0, "Unit", "Cost"}};
@@ -680,7 +685,7 @@ void Writer::equipmentCapital() {
     cells.push_back({0.75, "Hourly", "Deprec"});
     cells.push_back({1.0, "Str. Line", "Deprec"});
   }
-  cells.push_back({1.0, "Equipment", "Costs"});
+  cells.push_back({1.0, "Equipment", "Costs"});  // not a schema name
   if (yearly()) {
     cells.push_back({1.0, "Development", "Amortization"});
     cells.push_back({0.75, "Usable Life", "Years"});
@@ -704,7 +709,7 @@ void Writer::equipmentCapital() {
         w_.newLine();
         w_.setBold(true);
         if (yearly())
-          w_.tabRow(t.body, {QStringLiteral("Total"),
+          w_.tabRow(t.body, {QStringLiteral("Total"),  // not a schema name
                              {},
                              {},
                              {},
@@ -714,7 +719,11 @@ void Writer::equipmentCapital() {
                              money0(e.TotalEquipCost),
                              money2(e.DevelAmort)});
         else
-          w_.tabRow(t.body, {QStringLiteral("Total"), {}, {}, {}, money0(e.TotalEquipCost)});
+          w_.tabRow(t.body, {QStringLiteral("Total"),  // not a schema name
+                             {},
+                             {},
+                             {},
+                             money0(e.TotalEquipCost)});
         w_.newLine();
         w_.setBold(false);
         continue;

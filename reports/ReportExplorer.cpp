@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "data/SchemaNames.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
 #include "platform/FieldValues.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr int kReportItem = 1;  // ItemType of a report template
 
 // The next free key of a field.
-int nextKey(Dataset& ds, const char* field) {
+int nextKey(Dataset& ds, const QString& field) {
   int top = 0;
   ds.forEachRow([&] { top = std::max(top, integer(ds, field)); });
   return top + 1;
@@ -50,8 +51,8 @@ std::vector<ReportExplorerStore::Folder> ReportExplorerStore::folders() const {
   open();
   std::vector<Folder> out;
   folders_.forEachRow([&] {
-    out.push_back(
-        {integer(folders_, "FolderID"), text(folders_, "Name"), integer(folders_, "ParentID")});
+    out.push_back({integer(folders_, db::rbFolder::FolderID), text(folders_, db::rbFolder::Name),
+                   integer(folders_, db::rbFolder::ParentID)});
   });
   std::stable_sort(out.begin(), out.end(), [](const Folder& a, const Folder& b) {
     return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
@@ -63,8 +64,8 @@ std::vector<ReportExplorerStore::Item> ReportExplorerStore::items() const {
   open();
   std::vector<Item> out;
   items_.forEachRow([&] {
-    out.push_back({integer(items_, "ItemID"), integer(items_, "FolderID"), text(items_, "Name"),
-                   integer(items_, "Size")});
+    out.push_back({integer(items_, db::rbItem::ItemID), integer(items_, db::rbItem::FolderID),
+                   text(items_, db::rbItem::Name), integer(items_, db::rbItem::Size)});
   });
   std::stable_sort(out.begin(), out.end(), [](const Item& a, const Item& b) {
     return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
@@ -74,25 +75,25 @@ std::vector<ReportExplorerStore::Item> ReportExplorerStore::items() const {
 
 Dataset& ReportExplorerStore::locateItem(int itemId) const {
   open();
-  if (!items_.locate(QStringLiteral("ItemID"), {itemId}))
+  if (!items_.locate(db::rbItem::ItemID, {itemId}))
     throw DatasetError(QStringLiteral("There is no report with id %1").arg(itemId));
   return items_;
 }
 
 Dataset& ReportExplorerStore::locateFolder(int folderId) const {
   open();
-  if (!folders_.locate(QStringLiteral("FolderID"), {folderId}))
+  if (!folders_.locate(db::rbFolder::FolderID, {folderId}))
     throw DatasetError(QStringLiteral("There is no folder with id %1").arg(folderId));
   return folders_;
 }
 
 int ReportExplorerStore::newFolder(int parentId, const QString& name) {
   open();
-  const int id = nextKey(folders_, "FolderID");
+  const int id = nextKey(folders_, db::rbFolder::FolderID);
   folders_.append();
-  setInteger(folders_, "FolderID", id);
-  setText(folders_, "Name", name.left(60));
-  setInteger(folders_, "ParentID", parentId);
+  setInteger(folders_, db::rbFolder::FolderID, id);
+  setText(folders_, db::rbFolder::Name, name.left(60));
+  setInteger(folders_, db::rbFolder::ParentID, parentId);
   folders_.post();
   return id;
 }
@@ -104,15 +105,15 @@ int ReportExplorerStore::importTemplate(int folderId, const QString& filePath) {
   const QByteArray bytes = f.readAll();
   ReportTemplate::parse(bytes, QFileInfo(filePath).fileName());  // a template, or nothing stored
   open();
-  const int id = nextKey(items_, "ItemID");
+  const int id = nextKey(items_, db::rbItem::ItemID);
   items_.append();
-  setInteger(items_, "ItemID", id);
-  setInteger(items_, "FolderID", folderId);
-  setText(items_, "Name", QFileInfo(filePath).completeBaseName().left(60));
-  setInteger(items_, "Size", static_cast<int>(bytes.size()));
-  setInteger(items_, "ItemType", kReportItem);
-  items_.fieldByName(QStringLiteral("Modified")).setValue(QDateTime::currentDateTime());
-  items_.fieldByName(QStringLiteral("Template")).setValue(bytes);
+  setInteger(items_, db::rbItem::ItemID, id);
+  setInteger(items_, db::rbItem::FolderID, folderId);
+  setText(items_, db::rbItem::Name, QFileInfo(filePath).completeBaseName().left(60));
+  setInteger(items_, db::rbItem::Size, static_cast<int>(bytes.size()));
+  setInteger(items_, db::rbItem::ItemType, kReportItem);
+  items_.fieldByName(db::rbItem::Modified).setValue(QDateTime::currentDateTime());
+  items_.fieldByName(db::rbItem::Template).setValue(bytes);
   items_.post();
   return id;
 }
@@ -125,14 +126,14 @@ bool ReportExplorerStore::exportTemplate(int itemId, const QString& filePath,
 void ReportExplorerStore::renameFolder(int folderId, const QString& name) {
   Dataset& f = locateFolder(folderId);
   f.edit();
-  setText(f, "Name", name.left(60));
+  setText(f, db::rbItem::Name, name.left(60));
   f.post();
 }
 
 void ReportExplorerStore::renameItem(int itemId, const QString& name) {
   Dataset& i = locateItem(itemId);
   i.edit();
-  setText(i, "Name", name.left(60));
+  setText(i, db::rbItem::Name, name.left(60));
   i.post();
 }
 
@@ -140,12 +141,14 @@ void ReportExplorerStore::deleteFolder(int folderId) {
   open();
   std::vector<int> below;
   folders_.forEachRow([&] {
-    if (integer(folders_, "ParentID") == folderId) below.push_back(integer(folders_, "FolderID"));
+    if (integer(folders_, db::rbFolder::ParentID) == folderId)
+      below.push_back(integer(folders_, db::rbFolder::FolderID));
   });
   for (const int sub : below) deleteFolder(sub);
   std::vector<int> contents;
   items_.forEachRow([&] {
-    if (integer(items_, "FolderID") == folderId) contents.push_back(integer(items_, "ItemID"));
+    if (integer(items_, db::rbItem::FolderID) == folderId)
+      contents.push_back(integer(items_, db::rbItem::ItemID));
   });
   for (const int item : contents) deleteItem(item);
   locateFolder(folderId).remove();
@@ -154,16 +157,16 @@ void ReportExplorerStore::deleteFolder(int folderId) {
 void ReportExplorerStore::deleteItem(int itemId) { locateItem(itemId).remove(); }
 
 QByteArray ReportExplorerStore::templateText(int itemId) const {
-  return locateItem(itemId).fieldByName(QStringLiteral("Template")).value().toByteArray();
+  return locateItem(itemId).fieldByName(db::rbItem::Template).value().toByteArray();
 }
 
 void ReportExplorerStore::setTemplateText(int itemId, const QByteArray& bytes) {
   Dataset& i = locateItem(itemId);
-  ReportTemplate::parse(bytes, text(i, "Name"));
+  ReportTemplate::parse(bytes, text(i, db::rbItem::Name));
   i.edit();
-  i.fieldByName(QStringLiteral("Template")).setValue(bytes);
-  setInteger(i, "Size", static_cast<int>(bytes.size()));
-  i.fieldByName(QStringLiteral("Modified")).setValue(QDateTime::currentDateTime());
+  i.fieldByName(db::rbItem::Template).setValue(bytes);
+  setInteger(i, db::rbItem::Size, static_cast<int>(bytes.size()));
+  i.fieldByName(db::rbItem::Modified).setValue(QDateTime::currentDateTime());
   i.post();
 }
 

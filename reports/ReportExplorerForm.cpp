@@ -119,7 +119,9 @@ TReportDesignerForm::TReportDesignerForm(const QByteArray& text, const QString& 
   // element showing it.
   Dictionary = new QTreeWidget(this);
   Dictionary->setObjectName(QStringLiteral("Dictionary"));
-  Dictionary->setHeaderLabels({QStringLiteral("Data Dictionary"), QStringLiteral("Name")});
+  Dictionary->setHeaderLabels({
+      QStringLiteral("Data Dictionary"), QStringLiteral("Name")  // not a schema name
+  });
   // The names always in view; a long title gives way.
   Dictionary->header()->setStretchLastSection(false);
   Dictionary->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -235,7 +237,7 @@ TReportExplorerForm::TReportExplorerForm(ReportExplorerStore& store, PipelineRes
   setWindowTitle(QStringLiteral("Report Explorer"));
   auto* layout = new QHBoxLayout(this);
   Tree = new QTreeWidget(this);
-  Tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size")});
+  Tree->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size")});  // not a schema name
   Tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   Tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   layout->addWidget(Tree, 1);

@@ -3,6 +3,7 @@
 #include "data/CalcErrorList.h"
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
+#include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
@@ -33,10 +34,10 @@ void walkReportAreas(TProjectDataForm& project, bool seamReport, Walk how,
   CursorRestore keepSeam(seams, seamReport ? 0u : CursorRestore::Position);
   areas.setFiltered(false);
   const auto walkSeam = [&] {
-    if (progress.seam) progress.seam(text(seams, "SeamName"));
+    if (progress.seam) progress.seam(text(seams, db::Seam::SeamName));
     const int count = areas.recordCount();
     const auto area = [&] {
-      if (progress.area) progress.area(count, QString::number(integer(areas, "AreaID")));
+      if (progress.area) progress.area(count, QString::number(integer(areas, db::Area::AreaID)));
       visit();
     };
     if (how == Walk::Moving) {
@@ -81,9 +82,9 @@ bool refuse(const char* message) {
 }  // namespace
 
 QString AreaErrorLine(const Dataset& seam, const Dataset& area) {
-  return QStringLiteral("Error in Area data for: Seam: ") + text(seam, "SeamName") +
-         QStringLiteral("  |Area ID: ") + QString::number(integer(area, "AreaID")) +
-         QStringLiteral("  |Area: ") + text(area, "AreaName");
+  return QStringLiteral("Error in Area data for: Seam: ") + text(seam, db::Seam::SeamName) +
+         QStringLiteral("  |Area ID: ") + QString::number(integer(area, db::Area::AreaID)) +
+         QStringLiteral("  |Area: ") + text(area, db::Area::AreaName);
 }
 
 QString ReferenceProblem(int code) {
@@ -116,8 +117,9 @@ bool ValidateReportAreas(TProjectDataForm& project, bool seamReport,
       calcErrors().add(line + suffix);
       ok = false;
     };
-    if (!(num(areas, "Area") > 0)) add(QStringLiteral(" -- Area is equal to or less than 0.00"));
-    if (!(num(areas, "OrgTonsCoal") > 0))
+    if (!(num(areas, db::Area::Area) > 0))
+      add(QStringLiteral(" -- Area is equal to or less than 0.00"));
+    if (!(num(areas, db::Area::OrgTonsCoal) > 0))
       add(QStringLiteral(" -- Mine Tons Coal is equal to or less than 0.00"));
     if (const int code = project.CheckAreaReferences(areas)) add(ReferenceProblem(code));
   });

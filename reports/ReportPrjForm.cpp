@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <array>
 
+#include "data/SchemaNames.h"
 #include "engine/SeamCalcu.h"
 #include "platform/NumberFormat.h"
 #include "reportkit/PageWriter.h"
@@ -23,7 +24,7 @@ const char* const kSummaryRowLabels[21] = {"Total In-Place Resources",
                                            "Continous Miner",
                                            "Longwall",
                                            "Total Underground Resources",
-                                           "Auger",
+                                           "Auger",  // not a schema name
                                            "Contour Strip",
                                            "Dragline",
                                            "Mountain Top Removal",
@@ -35,7 +36,7 @@ const char* const kSummaryRowLabels[21] = {"Total In-Place Resources",
 const char* const kRecoveryRowLabels[6] = {"Mineable Resource",   "Mine Loss Rate",
                                            "Lost in Mining",      "Wash Plant Loss Rate",
                                            "Loss During Washing", "Total Recovered"};
-const char* const kMethodHeadings[12] = {"Auger",
+const char* const kMethodHeadings[12] = {"Auger",  // not a schema name
                                          "Contour Strip",
                                          "Dragline",
                                          "Mountain Top Removal",
@@ -260,8 +261,9 @@ void costClassTable(PageWriter& w, const TSeamCalcu& c) {
   headerRows(w, t,
              {QString(), QString(), "Contour", QString(), "Mtn. Top", "Truck &", "Continuous",
               QString(), "Benching", QString(), QString(), "In Place"},
-             {QString(), "Auger", "Strip", "Dragline", "Removal", "Shovel", "Miner", "Longwall",
-              "Dragline", "Highwall", "Total", "Coal Tons"});
+             {QString(), "Auger",  // not a schema name
+              "Strip", "Dragline", "Removal", "Shovel", "Miner", "Longwall", "Dragline", "Highwall",
+              "Total", "Coal Tons"});  // not a schema name
   for (int k = 0; k < 10; ++k) {
     const auto& v = c.CostClassTable[size_t(k)];
     QStringList cells{QString::fromLatin1(kCostRangeLabels[k])};
@@ -278,8 +280,8 @@ void groupTable(PageWriter& w, const QString& title, const TSeamCalcu& c, bool e
   w.setFontSize(8);
   const TabSet t = tabs(0.5, {1.8, 1.2, 1.2, 1.2, 1.2, 0.8, 1.1, 1.1}, Align::Left);
   headerRows(w, t,
-             {"Mining Method", "Mineable", "ROM", "Clean", "Clean", "WTD. Avg.", "Wtd Avg Mine",
-              "WTD Avg Wash"},
+             {"Mining Method", "Mineable", db::Area::ROM, "Clean", "Clean", "WTD. Avg.",
+              "Wtd Avg Mine", "WTD Avg Wash"},
              {QString(), "Coal Tons", "Coal Tons", "Coal Tons", "Cost/Ton", "Cost/Ton", "Recovery",
               "Recovery"});
   for (int n = 1; n <= c.LineCount(); ++n) {

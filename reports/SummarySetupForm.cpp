@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "data/ProjectDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/SummaryEngine.h"
 #include "platform/FieldValues.h"
 #include "reports/RegistryPlacement.h"
@@ -43,7 +44,7 @@ constexpr char kNote[] =
 
 // A column of a grid: the field shown, its title and its width in characters.
 struct GridColumn {
-  const char* field;
+  QString field;
   const char* title;
   int chars;
 };
@@ -61,8 +62,7 @@ void showOnlyFields(DataGrid* grid, const QList<GridColumn>& columns) {
       const int fi = model->fieldIndex(c);
       const GridColumn* shown = nullptr;
       for (const GridColumn& col : columns)
-        if (fi >= 0 &&
-            ds->field(fi).fieldName().compare(QLatin1String(col.field), Qt::CaseInsensitive) == 0)
+        if (fi >= 0 && ds->field(fi).fieldName().compare(col.field, Qt::CaseInsensitive) == 0)
           shown = &col;
       grid->setColumnHidden(c, shown == nullptr);
       if (!shown) continue;
@@ -197,7 +197,7 @@ QWidget* TSummarySetupForm::buildPanel1() {
   DBGrid1 = new DataGrid(Panel1);
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
   DBGrid1->setDataset(&summary_);
-  showOnlyFields(DBGrid1, {{"SummaryName", "Cost Summary Name", 35}});
+  showOnlyFields(DBGrid1, {{db::Summary::SummaryName, "Cost Summary Name", 35}});
   v->addWidget(DBGrid1, 1);
 
   auto* row = new QHBoxLayout;
@@ -232,8 +232,8 @@ QWidget* TSummarySetupForm::buildPanel2() {
   DBGrid2 = new DataGrid(Panel2);
   DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
   DBGrid2->setDataset(&ranges_);
-  showOnlyFields(DBGrid2,
-                 {{"FirstValue", "Begin Range Value", 10}, {"SecondValue", "End Range Value", 10}});
+  showOnlyFields(DBGrid2, {{db::SummaryRanges::FirstValue, "Begin Range Value", 10},
+                           {db::SummaryRanges::SecondValue, "End Range Value", 10}});
   v->addWidget(DBGrid2, 1);
 
   auto* row = new QHBoxLayout;

@@ -639,10 +639,10 @@ class SeedLoader {
         setAssumption(s.mineDataId, QStringLiteral("StripRatio"), p == 0 ? 0.0 : o / p);
       }
       for (const StoredCisField& cis : mineDataCisFields()) {
-        const QVariant base = assumption(s.mineDataId, QLatin1String(cis.baseField));
+        const QVariant base = assumption(s.mineDataId, cis.baseField);
         std::optional<double> ppi;
         if (auto it = ppi_.find(cis.category); it != ppi_.end()) ppi = it->second;
-        setAssumption(s.mineDataId, QLatin1String(cis.cisField),
+        setAssumption(s.mineDataId, cis.cisField,
                       base.isNull() ? QVariant() : QVariant(costIndexed(base.toDouble(), ppi)));
       }
     }

@@ -222,7 +222,7 @@ TEST_F(MineModelFormTest, AssumptionFieldsPerMineTypeAndCostView) {
   for (const CisColumn& c : CisColumns()) {
     const double base = num(md, c.base);
     const double expected = c.category == CostCategory::Explosives ? base * 1.1 : base;
-    EXPECT_NEAR(num(md, c.twin), expected, 1e-9) << c.twin;
+    EXPECT_NEAR(num(md, c.twin), expected, 1e-9) << c.twin.toStdString();
   }
 }
 

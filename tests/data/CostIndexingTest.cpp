@@ -28,13 +28,13 @@ TEST(CostIndexingTest, CategoriesOfTheStoredAndCalculatedFields) {
   EXPECT_EQ(equipmentUnitCostCategory(false), 3);
   std::set<std::string> cis;
   for (const StoredCisField& f : mineDataCisFields()) {
-    EXPECT_EQ(std::string(f.cisField), "CIS" + std::string(f.baseField));
-    cis.insert(f.cisField);
+    EXPECT_EQ(f.cisField.toStdString(), "CIS" + f.baseField.toStdString());
+    cis.insert(f.cisField.toStdString());
   }
   EXPECT_EQ(cis.size(), 14u);
   const auto category = [](const std::string& field) {
     for (const StoredCisField& f : mineDataCisFields())
-      if (field == f.cisField) return f.category;
+      if (field == f.cisField.toStdString()) return f.category;
     return 0;
   };
   // Both explosives fields share one category; property insurance has the last one.

@@ -182,13 +182,13 @@ TEST_P(GeneratedSampleTest, CostIndexesAndTheIndexedColumnsAgree) {
   }
   EXPECT_EQ(ppi.size(), 19u);
   for (const StoredCisField& f : mineDataCisFields()) {
-    SqlStatement st(*conn, QStringLiteral("SELECT %1, %2 FROM MineData")
-                               .arg(QLatin1String(f.baseField), QLatin1String(f.cisField)));
+    SqlStatement st(*conn,
+                    QStringLiteral("SELECT %1, %2 FROM MineData").arg(f.baseField, f.cisField));
     while (st.step()) {
       if (st.column(0).isNull()) continue;
       EXPECT_NEAR(st.column(1).toDouble(), costIndexed(st.column(0).toDouble(), ppi[f.category]),
                   1e-6)
-          << f.cisField;
+          << f.cisField.toStdString();
     }
   }
 }

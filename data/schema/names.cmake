@@ -1,0 +1,93 @@
+# Writes the name constants of every table and field of the schema (stored, calc and lookup
+# fields alike) as db::<Table>::table and db::<Table>::<Field>, so that a misspelt name is a
+# compile error instead of a failure when that path runs. A blank in a name becomes _ in the
+# identifier; the text stays the schema's own.
+#
+# The header only declares the names; OUT_CPP defines them from static data (QStringLiteral),
+# so passing one allocates nothing. Defined once, not as inline variables: those would put the
+# initialisation of every name into every source that includes the header. init_priority makes
+# the names ready before any other static object is made, whichever source it is in.
+#
+#   cmake -DIN=quarnel.schema -DOUT_H=SchemaNames.h -DOUT_CPP=SchemaNames.cpp -P names.cmake
+cmake_minimum_required(VERSION 3.25)
+file(READ ${IN} text)
+# Lines become list items: keep the list separators and brackets of the text out of the way.
+string(REPLACE ";" "," text "${text}")
+string(REPLACE "[" "(" text "${text}")
+string(REPLACE "]" ")" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(h "// Generated from quarnel.schema by names.cmake; do not edit.\n#pragma once\n#include <QString>\n\nnamespace quarnel::db {\n")
+set(cpp "// Generated from quarnel.schema by names.cmake; do not edit.\n#include \"data/SchemaNames.h\"\n\n#define QUARNEL_NAME(id, text) \\\n  __attribute__((init_priority(101))) const QString id = QStringLiteral(text)\n\nnamespace quarnel::db {\n")
+set(table "")
+set(seen_tables "")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  string(REGEX MATCH "^[^ ]+" word "${line}")
+  if(word STREQUAL "database")
+    continue()
+  endif()
+  if(word STREQUAL "table")
+    string(REGEX REPLACE "^table +" "" table "${line}")
+    if(table IN_LIST seen_tables)
+      message(FATAL_ERROR "names.cmake: table ${table} declared twice")
+    endif()
+    list(APPEND seen_tables "${table}")
+    set(fields "")
+    string(APPEND h "namespace ${table} {\nextern const QString table;\n")
+    string(APPEND cpp "namespace ${table} {\nQUARNEL_NAME(table, \"${table}\");\n")
+    continue()
+  endif()
+  if(word STREQUAL "end")
+    string(APPEND h "}  // namespace ${table}\n")
+    string(APPEND cpp "}  // namespace ${table}\n")
+    set(table "")
+    continue()
+  endif()
+  if(word MATCHES "^(key|index|row)$")
+    continue()
+  endif()
+  if(word STREQUAL "lookup")
+    string(REGEX MATCH "^lookup +([^ ]+)" m "${line}")
+    set(name "${CMAKE_MATCH_1}")
+  else()
+    string(REGEX REPLACE "^calc +" "" line "${line}")
+    string(REGEX REPLACE " +\"[^\"]*\" *$" "" line "${line}")
+    # The type is the last word; the name is everything before it and may hold a blank.
+    string(REGEX REPLACE " +[^ ]+$" "" name "${line}")
+    string(STRIP "${name}" name)
+  endif()
+  if(NOT name MATCHES "^[A-Za-z_][A-Za-z0-9_ ]*$")
+    message(FATAL_ERROR "names.cmake: table ${table}: '${name}' is no usable name")
+  endif()
+  string(REPLACE " " "_" id "${name}")
+  string(TOLOWER "${id}" lower)
+  # A lookup named like a stored field of its table takes that field's place: one constant.
+  if(lower IN_LIST fields)
+    continue()
+  endif()
+  if(lower STREQUAL "table")
+    message(FATAL_ERROR "names.cmake: table ${table}: a field named '${name}' hides db::${table}::table")
+  endif()
+  list(APPEND fields "${lower}")
+  string(APPEND h "extern const QString ${id};\n")
+  string(APPEND cpp "QUARNEL_NAME(${id}, \"${name}\");\n")
+endforeach()
+string(APPEND h "}  // namespace quarnel::db\n")
+string(APPEND cpp "}  // namespace quarnel::db\n")
+
+# Rewrite only on change, so that an edit of a comment or a seed row recompiles nothing.
+foreach(pair "OUT_H;h" "OUT_CPP;cpp")
+  list(GET pair 0 var)
+  list(GET pair 1 content)
+  set(old "")
+  if(EXISTS ${${var}})
+    file(READ ${${var}} old)
+  endif()
+  if(NOT old STREQUAL "${${content}}")
+    file(WRITE ${${var}} "${${content}}")
+  endif()
+endforeach()
