@@ -77,6 +77,11 @@ class AreaProgressPainter {
     pending_ = true;
     if (!shown_.isValid() || shown_.elapsed() >= 100) flush();
   }
+  // The seam a walk comes to: shown after the areas before it, as if each had been painted.
+  void seam(const QString& name) {
+    flush();
+    bar_.setText(kPanelBusy, name);
+  }
   void flush() {
     if (!pending_) return;
     pending_ = false;
@@ -785,13 +790,14 @@ void TRaveReportForm::PrintProjectSeamReport() {
   if (RegionCheckB->isChecked()) RegionCheckB->setChecked(false);
   ApplyRegionFilter(false);
   ReportAreaProgress progress;
-  progress.seam = [this](const QString& seam) { StatusBar1->setText(kPanelBusy, seam); };
   AreaProgressPainter checking(*StatusBar1, QStringLiteral("Calculating Area: "));
+  progress.seam = [&checking](const QString& seam) { checking.seam(seam); };
   progress.area = [&checking](int count, const QString& id) { checking.area(count, id); };
   const bool valid = ValidateReportAreas(*project_, seamReport, progress);
   checking.flush();
   if (!valid) return;
   AreaProgressPainter calculating(*StatusBar1, QStringLiteral("Calculating: "));
+  progress.seam = [&calculating](const QString& seam) { calculating.seam(seam); };
   progress.area = [&calculating](int count, const QString& id) { calculating.area(count, id); };
   const bool calculated = RecalculateReportAreas(*project_, seamReport, ReCalMMCB->isChecked(),
                                                  RecalculateAreaCost, progress);
