@@ -275,10 +275,12 @@ void Dataset::open() {
       if (!label.isEmpty()) fields_.back()->setDisplayLabel(label);
     }
     calcCount_ = 0;
+    lookupPlans_.clear();
     for (const FieldDef& d : declared_) {
       fields_.push_back(std::make_unique<Field>(this, d, calcCount_++));
       if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
     }
+    lookupPlans_.resize(static_cast<size_t>(calcCount_));
     // Left empty (every search compares) when a name holds other characters than ASCII.
     fieldsByName_.clear();
     for (const auto& f : fields_) {
@@ -371,13 +373,37 @@ void Dataset::computeCalc(Row* row) const {
   CalcScope scope(self->calcRow_, row, self->state_, DatasetState::CalcFields);
   for (const auto& f : fields_) {
     if (f->kind() != FieldKind::Lookup || !f->lookupDataset()) continue;
-    QVariantList keys;
-    for (const QString& k : splitNames(f->def().keyFields)) keys << fieldByName(k).value();
-    QVariant v =
-        f->lookupDataset()->lookup(f->def().lookupKeyFields, keys, f->def().lookupResultField);
-    row->calc[static_cast<size_t>(f->slot())] = f->convert(v);
+    row->calc[static_cast<size_t>(f->slot())] = f->convert(lookupValue(*f));
   }
   if (onCalcFields) onCalcFields(*self);
+}
+
+QVariant Dataset::lookupValue(const Field& f) const {
+  LookupPlan& plan = lookupPlans_[static_cast<size_t>(f.slot())];
+  if (!plan.keysFound) {
+    plan.keys.clear();
+    for (const QString& k : splitNames(f.def().keyFields)) plan.keys.push_back(&fieldByName(k));
+    plan.keysFound = true;
+  }
+  QVariantList keys;
+  keys.reserve(static_cast<qsizetype>(plan.keys.size()));
+  for (const Field* k : plan.keys) keys << k->value();
+  Dataset& target = *f.lookupDataset();
+  if (!target.active()) return {};
+  target.rowsNeeded();
+  if (plan.target != &target || plan.targetLayout != target.layoutVersion_) {
+    plan.targetLayout = 0;
+    plan.target = &target;
+    plan.targetKeys = target.fieldIndexes(f.def().lookupKeyFields);
+    if (plan.targetKeys.size() == plan.keys.size()) {
+      const Field& result = target.fieldByName(f.def().lookupResultField);
+      for (int i = 0; i < target.fieldCount(); ++i)
+        if (target.fields_[static_cast<size_t>(i)].get() == &result) plan.result = i;
+    }
+    plan.targetLayout = target.layoutVersion_;
+  }
+  if (plan.targetKeys.size() != static_cast<size_t>(keys.size())) return {};
+  return target.lookupAt(plan.targetKeys, keys, plan.result);
 }
 
 const Dataset::Row* Dataset::rowForRead(const Field& f) const {
@@ -1343,6 +1369,11 @@ QVariant Dataset::lookup(const QString& keyFields, const QVariantList& values,
   int resultIndex = 0;
   for (int i = 0; i < fieldCount(); ++i)
     if (fields_[static_cast<size_t>(i)].get() == &result) resultIndex = i;
+  return lookupAt(idx, values, resultIndex);
+}
+
+QVariant Dataset::lookupAt(const std::vector<int>& idx, const QVariantList& values,
+                           int resultIndex) {
   std::vector<QVariant> want;
   for (size_t i = 0; i < idx.size(); ++i) {
     try {

@@ -362,6 +362,8 @@ class Dataset {
   RowPtr newRow() const;
   // A row whose stored values are still to be appended, in slot order (room made for them).
   RowPtr rowToFill() const;
+  // How many calculated values a row holds (Row::calc).
+  int calcFieldCount() const { return calcCount_; }
   std::vector<std::unique_ptr<Field>>& fieldList() { return fields_; }
   const std::vector<int>& storedFieldIndexes() const { return stored_; }
   // Moves whenever the fields are made anew (a first open, a changed table structure): what a
@@ -375,6 +377,20 @@ class Dataset {
   Row* activeRow() const;
   const Row* rowForRead(const Field& f) const;
   void computeCalc(Row* row) const;
+  // Where a lookup field of this dataset reads: its key fields here, and the key fields and the
+  // result field of its lookup dataset by index there, found by name once while neither
+  // dataset makes its fields anew (every row's calculated fields look up).
+  struct LookupPlan {
+    bool keysFound = false;
+    std::vector<const Field*> keys;
+    const Dataset* target = nullptr;
+    quint64 targetLayout = 0;  // 0: the lookup dataset's side not found yet
+    std::vector<int> targetKeys;
+    int result = 0;
+  };
+  QVariant lookupValue(const Field& f) const;
+  // lookup() with its fields found: the key fields' and the result field's indexes.
+  QVariant lookupAt(const std::vector<int>& idx, const QVariantList& values, int resultIndex);
   QVariant readValue(const Field& f) const;
   void writeValue(Field& f, const QVariant& v);
   // "Table Area, field MMID, AreaID 12": a value of the current row, for messages.
@@ -435,6 +451,7 @@ class Dataset {
   std::vector<int> stored_;  // field indexes of stored fields, by slot
   quint64 layoutVersion_ = 0;
   int calcCount_ = 0;
+  mutable std::vector<LookupPlan> lookupPlans_;  // by calculated slot
 
   std::vector<RowPtr> all_;   // rows loaded (a detail: those of the current master)
   std::vector<RowPtr> view_;  // rows that pass the filter, in index order

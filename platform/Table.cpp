@@ -65,6 +65,28 @@ QVariant fromStorage(FieldType type, const QVariant& v) {
   return {};
 }
 
+// fromStorage in place, leaving alone the values already in the field's representation (most of
+// a query's values).
+void toStorage(FieldType type, QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::LongLong:
+      if (type == FieldType::Integer || type == FieldType::AutoInc) return;
+      break;
+    case QMetaType::Double:
+      if (type == FieldType::Float || type == FieldType::Currency) return;
+      break;
+    case QMetaType::QString:
+      if (type == FieldType::String || type == FieldType::Memo) return;
+      break;
+    case QMetaType::QByteArray:
+      if (type == FieldType::Blob) return;
+      break;
+    default:
+      if (!v.isValid()) return;
+  }
+  v = fromStorage(type, v);
+}
+
 bool sameValue(const QVariant& a, const QVariant& b) {
   const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
   if (an || bn) return an == bn;
@@ -468,21 +490,26 @@ void Query::run() {
   }
   std::vector<FieldDef> cols = described_.cols;
   std::vector<bool> typed = described_.typed;
-  std::vector<std::vector<QVariant>> raw;
+  // Each row is read once into the row the dataset will hold, in column order; its values take
+  // their fields' representation when every row is read (a column's type may still change).
+  std::vector<RowPtr> rows;
   std::vector<bool> guessed(static_cast<size_t>(n), false);
+  qint64 id = 0;
   for (bool row = firstRow; row; row = st.step()) {
-    std::vector<QVariant> r(static_cast<size_t>(n));
+    RowPtr r = std::make_shared<Row>();
+    r->rowid = ++id;
+    r->values.reserve(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
-      r[static_cast<size_t>(c)] = st.column(c);
+      const QVariant& v = r->values.emplace_back(st.column(c));
       FieldDef& d = cols[static_cast<size_t>(c)];
       // An expression typed by its first value as whole numbers that yields a fraction later
       // holds numbers with fractions.
       if (guessed[static_cast<size_t>(c)] && d.type == FieldType::Integer &&
-          r[static_cast<size_t>(c)].typeId() == QMetaType::Double)
+          v.typeId() == QMetaType::Double)
         d.type = FieldType::Float;
-      if (!typed[static_cast<size_t>(c)] && r[static_cast<size_t>(c)].isValid()) {
+      if (!typed[static_cast<size_t>(c)] && v.isValid()) {
         guessed[static_cast<size_t>(c)] = true;
-        switch (r[static_cast<size_t>(c)].typeId()) {
+        switch (v.typeId()) {
           case QMetaType::LongLong: d.type = FieldType::Integer; break;
           case QMetaType::Double: d.type = FieldType::Float; break;
           case QMetaType::QByteArray: d.type = FieldType::Blob; break;
@@ -491,7 +518,7 @@ void Query::run() {
         typed[static_cast<size_t>(c)] = true;
       }
     }
-    raw.push_back(std::move(r));
+    rows.push_back(std::move(r));
   }
   for (int c = 0; c < n; ++c) {
     if (!typed[static_cast<size_t>(c)]) {
@@ -502,19 +529,11 @@ void Query::run() {
     if (cols[static_cast<size_t>(c)].type == FieldType::AutoInc)
       cols[static_cast<size_t>(c)].type = FieldType::Integer;
   }
-  columns_ = cols;
-  result_.clear();
-  qint64 id = 0;
-  for (auto& r : raw) {
-    auto row = std::make_shared<Row>();
-    row->rowid = ++id;
-    row->values.resize(static_cast<size_t>(n));
+  for (const RowPtr& r : rows)
     for (int c = 0; c < n; ++c)
-      row->values[static_cast<size_t>(c)] =
-          fromStorage(cols[static_cast<size_t>(c)].type, r[static_cast<size_t>(c)]);
-    row->calc.resize(0);
-    result_.push_back(row);
-  }
+      toStorage(cols[static_cast<size_t>(c)].type, r->values[static_cast<size_t>(c)]);
+  columns_ = std::move(cols);
+  result_ = std::move(rows);
   ran_ = true;
   last.valid = true;
   lastRun_ = std::move(last);
@@ -545,8 +564,17 @@ std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantL
         col = static_cast<int>(c);
     source.push_back(col);
   }
+  bool inPlace = source.size() == columns_.size();
+  for (size_t i = 0; inPlace && i < source.size(); ++i) inPlace = source[i] == static_cast<int>(i);
   std::vector<RowPtr> rows;
-  for (const RowPtr& r : result_) {
+  rows.reserve(result_.size());
+  for (RowPtr& r : result_) {
+    // Every column is a field in its own place (the usual case): the row read is the row held.
+    if (inPlace) {
+      r->calc.resize(static_cast<size_t>(calcFieldCount()));
+      rows.push_back(std::move(r));
+      continue;
+    }
     RowPtr full = newRow();
     full->rowid = r->rowid;
     for (size_t i = 0; i < full->values.size() && i < source.size(); ++i)

@@ -331,19 +331,20 @@ Open inWindow(std::function<void(TMainForm&)> show, std::function<QAbstractItemV
 
 Open projectWindow(std::function<QAbstractItemView*(TProjectForm&)> view) {
   return inWindow([](TMainForm& m) { m.ProjectsBtnClick(); },
-                  [view] { return view(*instances().ProjectForm); });
+                  [view] { return view(*instances().projectForm()); });
 }
 
 Open mineModelGrid(Dataset& (*of)(TQuarnelDataForm&)) {
   return inWindow([](TMainForm& m) { m.MineModelsBtnClick(); },
                   [of]() -> QAbstractItemView* {
-                    return gridOver(instances().MineModelForm, of(*instances().QuarnelDataForm));
+                    return gridOver(instances().mineModelForm(),
+                                    of(*instances().quarnelDataForm()));
                   });
 }
 
 // A summary format posted, for the ranges grids (a range belongs to a summary).
 void addSummary() {
-  Dataset& summaries = instances().ProjectDataForm->SummaryT;
+  Dataset& summaries = instances().projectDataForm()->SummaryT;
   summaries.append();
   summaries.fieldByName(QStringLiteral("SummaryName")).setAsString(QStringLiteral("Ranges"));
   summaries.post();
@@ -351,7 +352,7 @@ void addSummary() {
 
 // The areas sub-page of the project window, for its dialogs.
 TProjectForm& areasPage() {
-  TProjectForm& f = *instances().ProjectForm;
+  TProjectForm& f = *instances().projectForm();
   instances().MainForm->ProjectsBtnClick();
   bringIntoView(*f.AreaSheet);
   return f;
@@ -472,7 +473,7 @@ const EditingCase kCases[] = {
     {"Preferences_MineTypes",
      "ProjectPrefForm/PrefsGrid",
      inWindow([](TMainForm& m) { m.Preferences1Click(); },
-              [] { return instances().ProjectPrefForm->PrefsGrid; }),
+              [] { return instances().projectPrefForm()->PrefsGrid; }),
      false,
      {"LastYearProdPercent", "90", false},
      {{"YearsStartProd", "abc", kFloat},
@@ -483,9 +484,9 @@ const EditingCase kCases[] = {
      inWindow(
          [](TMainForm& m) {
            m.ReportsBtnClick();
-           instances().RaveReportForm->SetupSummaryRangesClick();
+           instances().raveReportForm()->SetupSummaryRangesClick();
          },
-         [] { return instances().SummarySetupForm->DBGrid1; }),
+         [] { return instances().summarySetupForm()->DBGrid1; }),
      true,
      {},
      {{"SummaryName", kLong, ""}}},
@@ -494,10 +495,10 @@ const EditingCase kCases[] = {
      inWindow(
          [](TMainForm& m) {
            m.ReportsBtnClick();
-           instances().RaveReportForm->SetupSummaryRangesClick();
+           instances().raveReportForm()->SetupSummaryRangesClick();
            addSummary();
          },
-         [] { return instances().SummarySetupForm->DBGrid2; }),
+         [] { return instances().summarySetupForm()->DBGrid2; }),
      true,
      {"FirstValue", "10"},
      {{"SecondValue", "abc", kFloat}, {"SecondValue", "1e999", kFloat}}},
@@ -506,9 +507,9 @@ const EditingCase kCases[] = {
      inWindow(
          [](TMainForm& m) {
            m.ReportsBtnClick();
-           instances().RaveReportForm->EndUserReportsClick();
+           instances().raveReportForm()->EndUserReportsClick();
          },
-         [] { return instances().EndUserReportForm->SummaryGrid; }),
+         [] { return instances().endUserReportForm()->SummaryGrid; }),
      true,
      {},
      {{"SummaryName", kLong, ""}}},
@@ -517,10 +518,10 @@ const EditingCase kCases[] = {
      inWindow(
          [](TMainForm& m) {
            m.ReportsBtnClick();
-           instances().RaveReportForm->EndUserReportsClick();
+           instances().raveReportForm()->EndUserReportsClick();
            addSummary();
          },
-         [] { return instances().EndUserReportForm->RangesGrid; }),
+         [] { return instances().endUserReportForm()->RangesGrid; }),
      true,
      {"FirstValue", "10"},
      {{"SecondValue", "1O", kFloat}, {"SecondValue", "1e999", kFloat}}},

@@ -1485,6 +1485,76 @@ TEST_F(DatasetTest, CalculatedAndLookupFields) {
   EXPECT_EQ(seams.recordCount(), 1);
 }
 
+// A lookup finds its fields by name again whenever its lookup dataset is another one or makes its
+// fields anew (a query whose columns changed places), and reads null from a closed one.
+TEST_F(DatasetTest, ALookupFollowsItsLookupDatasetsFields) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Table areas("AreaT", &db, "Area");
+  FieldDef name = fieldDef("SeamName", FieldType::String, 10);
+  name.kind = FieldKind::Lookup;
+  name.keyFields = "SeamID";
+  name.lookupKeyFields = "SeamID";
+  name.lookupResultField = "SeamName";
+  areas.addField(name);
+  areas.open();
+  areas.append();
+  areas["SeamID"].setAsInteger(2);
+  areas.post();
+
+  Query first("First", &db), second("Second", &db);
+  first.setSql("SELECT SeamID, SeamName FROM Seam");
+  second.setSql("SELECT Density, SeamName || '!' AS SeamName, SeamID FROM Seam");
+  first.open();
+  second.open();
+  areas["SeamName"].setLookupDataset(&first);
+  EXPECT_EQ(areas["SeamName"].asString(), "s2");
+  areas["SeamName"].setLookupDataset(&second);
+  EXPECT_EQ(areas["SeamName"].asString(), "s2!");
+  areas["SeamName"].setLookupDataset(&first);
+  EXPECT_EQ(areas["SeamName"].asString(), "s2");
+  first.setSql("SELECT SeamName || '?' AS SeamName, Density, SeamID FROM Seam");
+  first.open();
+  EXPECT_EQ(areas["SeamName"].asString(), "s2?");
+  first.close();
+  Dataset::invalidateCalculatedFields();
+  EXPECT_TRUE(areas["SeamName"].isNull());
+  // A field the lookup dataset no longer has fails the read.
+  first.setSql("SELECT SeamID FROM Seam");
+  first.open();
+  EXPECT_THROW(areas["SeamName"].value(), DatasetError);
+}
+
+// A query's rows hold each value in its field's representation, also where the column's type
+// was settled only by a later row, and where a declared calculated field takes a column's place.
+TEST_F(DatasetTest, AQueryHoldsItsValuesAsItsFieldsTypes) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Query q("SeamQ", &db);
+  q.setSql(
+      "SELECT SeamID, CASE SeamID WHEN 1 THEN 3 ELSE 2.5 END AS X, Density, "
+      "SeamName FROM Seam ORDER BY SeamID");
+  q.open();
+  EXPECT_EQ(q["X"].dataType(), FieldType::Float);
+  EXPECT_EQ(q["X"].value().typeId(), QMetaType::Double);
+  EXPECT_EQ(q["SeamID"].value().typeId(), QMetaType::LongLong);
+  EXPECT_EQ(q["SeamName"].value().typeId(), QMetaType::QString);
+  q.last();
+  EXPECT_DOUBLE_EQ(q["X"].asFloat(), 2.5);
+
+  Query shadowed("Shadowed", &db);
+  shadowed.addField(fieldDef("X", FieldType::Float, 0, FieldKind::Calculated));
+  shadowed.onCalcFields = [](Dataset& d) { d["X"].setAsFloat(-1); };
+  shadowed.setSql(q.sql());
+  shadowed.open();
+  shadowed.last();
+  EXPECT_DOUBLE_EQ(shadowed["X"].asFloat(), -1);
+  EXPECT_DOUBLE_EQ(shadowed["Density"].asFloat(), 2);
+  EXPECT_EQ(shadowed["SeamName"].asString(), "s2");
+}
+
 // A query's fields follow the columns of each run: the same names with other declared types,
 // repeated names and expressions.
 TEST_F(DatasetTest, AQueryMakesItsFieldsFromTheColumnsOfEachRun) {

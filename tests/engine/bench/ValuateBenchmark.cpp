@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -137,14 +138,21 @@ std::vector<CaughtSearch> catchSearches(const QString& folder) {
 Seconds searchFloor(std::span<const CaughtSearch> searches) {
   return secondsOf([&] {
     for (const CaughtSearch& c : searches) {
-      TSalvageByClass salvage{};
-      const TThresholdSearch s = SearchThresholdPrice([&](double price) {
+      // As the engine searches: bracketing, then the last trial's table again when another
+      // was built after it.
+      double built = 0;
+      auto npv = [&](double price) {
+        built = price;
+        TSalvageByClass salvage{};
         const TDCFYearlyTable t = BuildYearlyTable(c.inputs, price, c.carry, salvage);
         const auto flow = CashFlowOf(t, SalvageTotal(salvage));
         const size_t used = std::min(t.Years.size(), flow.size());
         return static_cast<double>(
             NpvOfValues(c.carry, std::span<const double>(flow.data(), used)));
-      });
+      };
+      const TThresholdSearch s = SearchThresholdPrice(
+          [&](double price) { return std::optional<double>(npv(price)); }, npv);
+      if (built != s.lastTrial) npv(s.lastTrial);
       benchmark::DoNotOptimize(s.price);
     }
   });
