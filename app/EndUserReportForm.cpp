@@ -39,21 +39,6 @@ const char* const kNote[] = {
     "and Tax Haul Report.",
     ""};
 
-// The ranges grid shows these columns only.
-const QStringList kRangeColumns = {db::SummaryRanges::FirstValue,
-                                   db::SummaryRanges::SecondValue,
-                                   db::SummaryRanges::Auger,
-                                   db::SummaryRanges::CS,
-                                   db::SummaryRanges::DL,
-                                   db::SummaryRanges::MT,
-                                   db::SummaryRanges::TS,
-                                   db::SummaryRanges::CM,
-                                   db::SummaryRanges::LW,
-                                   db::SummaryRanges::HW,
-                                   db::SummaryRanges::TSD,
-                                   db::SummaryRanges::Total,
-                                   db::SummaryRanges::PercentCoalTons};
-
 void showOnly(DataGrid* grid, const QStringList& fields) {
   Dataset* ds = grid->dataset();
   if (!ds || !ds->active()) return;
@@ -158,7 +143,7 @@ bool TEndUserReportForm::event(QEvent* e) {
 void TEndUserReportForm::FormActivate() {
   Button1->setVisible(!UseReportExplorer || UseReportExplorer());
   showOnly(SummaryGrid, {db::Summary::SummaryName});
-  showOnly(RangesGrid, kRangeColumns);
+  showOnly(RangesGrid, summaryRangeColumns());  // the ranges grid shows these only
   SummaryGrid->fitColumnsToContents();
   RangesGrid->fitColumnsToContents();
   ListReportFiles();

@@ -17,7 +17,7 @@ namespace quarnel {
 
 namespace {
 
-const QString kRangeFields[13] = {db::SummaryRanges::FirstValue,
+const QStringList kRangeFields = {db::SummaryRanges::FirstValue,
                                   db::SummaryRanges::SecondValue,
                                   db::SummaryRanges::Auger,
                                   db::SummaryRanges::CS,
@@ -32,6 +32,8 @@ const QString kRangeFields[13] = {db::SummaryRanges::FirstValue,
                                   db::SummaryRanges::PercentCoalTons};
 
 }  // namespace
+
+const QStringList& summaryRangeColumns() { return kRangeFields; }
 
 QByteArray summaryRangesCsv(Dataset& ranges) {
   QByteArray out =

@@ -4,6 +4,7 @@
 // data, and the copy of the ranges the report explorer's templates read.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "reports/TemplateReport.h"
 
@@ -18,6 +19,9 @@ inline constexpr char kCannotUseSelectedArea[] =
     "ERROR -- Can not use the area that is currently selected!\r"
     "Check that DCF has been calculated for the area and that\r"
     "there is at least one LMU!";
+
+// The thirteen columns of a summary's price ranges, in the order the grid and the CSV show them.
+const QStringList& summaryRangeColumns();
 
 // The ranges a dataset shows, as "Save to CSV file" writes them: the title line, then per row
 // the 13 values as plain text, each quoted and followed by a comma (a null leaves nothing
