@@ -24,8 +24,11 @@ bool readFileThroughSqlite(const QString& path, const std::function<bool(const Q
   sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
   if (!vfs || pieceSize <= 0) return false;
   QByteArray full(vfs->mxPathname + 1, '\0');
-  if (vfs->xFullPathname(vfs, path.toUtf8().constData(), static_cast<int>(full.size()),
-                         full.data()) != SQLITE_OK)
+  // A path through a symbolic link comes back resolved, with SQLITE_OK_SYMLINK: SQLite's own
+  // opening follows it too, and so must this read.
+  if ((vfs->xFullPathname(vfs, path.toUtf8().constData(), static_cast<int>(full.size()),
+                          full.data()) &
+       0xff) != SQLITE_OK)
     return false;
   // Named as SQLite names a database file, and kept while the file is open.
   const std::unique_ptr<const char, void (*)(sqlite3_filename)> name(

@@ -106,6 +106,33 @@ TEST_F(StartUpTest, FirstStartGivesTheUserCopiesOfTheSampleDatabasesTheSeedLists
   EXPECT_EQ(QDir::cleanPath(catalogue[QStringLiteral("DbPath")].asString().trimmed()), copy);
 }
 
+// Home and data folders are often reached through a symbolic link (a home on another disk, an
+// installation moved and linked back): the catalogue, the samples and the template must open.
+TEST_F(StartUpTest, AFirstStartThroughSymbolicLinksSeedsTheCatalogueAndOpensTheTemplate) {
+  Schema::builtIn().createDatabase(QStringLiteral("project"),
+                                   programData + QStringLiteral("Databases/DodaruziRI/"));
+  listSamplesInCatalogueSeed(programData + QStringLiteral("nxDatabaseofDbData/"));
+  QDir().mkpath(documents);
+  const QString linkedShare = dir.filePath(QStringLiteral("linked-share"));
+  const QString linkedDocuments = dir.filePath(QStringLiteral("linked-documents"));
+  ASSERT_TRUE(QFile::link(commonAppData, linkedShare));
+  ASSERT_TRUE(QFile::link(documents, linkedDocuments));
+
+  TMainForm main;
+  ASSERT_TRUE(
+      main.FormCreate({linkedShare, linkedDocuments, QStringLiteral("/opt/quarnel/bin/quarnel")}));
+  ASSERT_TRUE(main.SessionAvailable());
+  EXPECT_TRUE(main.session()->nxTemplateDB.isOpen());
+  Table& catalogue = main.session()->nxDatabaseOfDBTable;
+  ASSERT_TRUE(catalogue.active());
+  ASSERT_EQ(catalogue.recordCount(), 1);
+  catalogue.first();
+  const QString copy = catalogue[QStringLiteral("DbPath")].asString().trimmed();
+  EXPECT_EQ(QDir::cleanPath(copy),
+            linkedDocuments + QStringLiteral("/Quarnel/Databases/DodaruziRI"));
+  EXPECT_TRUE(DatabaseFolder::isDatabase(copy));
+}
+
 TEST_F(StartUpTest, AStoredNotSetMeansTheDocumentsFolderAndIsReplaced) {
   ASSERT_TRUE(writeUserMasterFolderSetting(QStringLiteral("Not Set")));
   TMainForm main;

@@ -159,10 +159,16 @@ TEST(LiveDatabaseFileTest, OnlyAnSqliteHeaderMakesADatabaseFile) {
   };
   SqlConnection(dir.filePath(QStringLiteral("real")), SqlConnection::Mode::ReadWriteCreate)
       .exec(QStringLiteral("CREATE TABLE Rows (n INTEGER)"));
+  // A home or data folder reached through a symbolic link, and a link to the file itself.
+  ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("linked folder"))));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("real")),
+                          dir.filePath(QStringLiteral("linked file"))));
   const struct {
     QString path;
     bool database;
   } cases[] = {{dir.filePath(QStringLiteral("real")), true},
+               {dir.filePath(QStringLiteral("linked folder/real")), true},
+               {dir.filePath(QStringLiteral("linked file")), true},
                {write("header only", QByteArray("SQLite format 3", 16)), true},
                {write("empty", {}), false},
                {write("short", "SQLite format 3"), false},  // without the closing zero byte
