@@ -1,6 +1,7 @@
 #include "data/Globals.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace quarnel {
@@ -37,7 +38,7 @@ Folders deriveFolders(const QString& commonAppDataFolder, const QString& documen
                       const QString& masterFolderSetting) {
   Folders f;
   f.ProgramDataFolder =
-      withTrailingSlash(commonAppDataFolder) + QStringLiteral("Quillmere/Quarnel/");
+      withTrailingSlash(commonAppDataFolder) + QLatin1String(kProgramDataSubfolder);
   f.SqlFolder = f.ProgramDataFolder + QStringLiteral("SQL/");
   f.ReportTemplatesFolder = f.ProgramDataFolder + QStringLiteral("RBReports/");
   f.TemplateDbFolder = f.ProgramDataFolder + QStringLiteral("nxTempPlateData/");
@@ -80,12 +81,21 @@ Folders& appFolders() {
 }
 
 QString commonAppDataFolder() {
-  const QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
-  for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+  QStringList dirs;
+  const QString value = qEnvironmentVariable("XDG_DATA_DIRS");
+  for (const QString& dir : value.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
     // Relative entries are invalid in XDG_DATA_DIRS and must be ignored.
-    if (QDir::isAbsolutePath(dir)) return withTrailingSlash(dir);
+    if (QDir::isAbsolutePath(dir)) dirs << withTrailingSlash(dir);
   }
-  return QStringLiteral("/usr/local/share/");
+  if (dirs.isEmpty()) dirs = {QStringLiteral("/usr/local/share/"), QStringLiteral("/usr/share/")};
+  // Desktop sessions put folders of their own first (GNOME's, Flatpak's exports): the program's
+  // data is in the first folder that holds it, known by its SQL texts (start-up creates the
+  // program-data folder itself wherever it looks). Where none does, start-up names what is
+  // missing below the first.
+  for (const QString& dir : dirs)
+    if (QFileInfo(dir + QLatin1String(kProgramDataSubfolder) + QStringLiteral("SQL")).isDir())
+      return dir;
+  return dirs.first();
 }
 
 QString personalDocumentsFolder() {

@@ -33,6 +33,8 @@ struct Folders {
   QString DatabasesFolder;
 };
 
+// The program's installed data below the common application-data folder.
+inline constexpr char kProgramDataSubfolder[] = "Quillmere/Quarnel/";
 // Stored master-folder value that means "use the default below the documents folder".
 inline constexpr char kMasterFolderNotSet[] = "Not Set";
 // Per-user settings key of the master folder.
@@ -69,8 +71,9 @@ extern bool DatabaseIsOpen;
 // Catalogue name (trimmed) of the database being opened or open.
 extern QString CurrentDatabaseName;
 
-// Machine-wide application-data folder: the first absolute entry of XDG_DATA_DIRS, by default
-// "/usr/local/share/", where the program's data is installed.
+// Machine-wide application-data folder: of the absolute entries of XDG_DATA_DIRS (by default
+// "/usr/local/share/" and "/usr/share/"), the first that holds the program's data, else the
+// first entry.
 QString commonAppDataFolder();
 // The user's documents folder, with a trailing "/".
 QString personalDocumentsFolder();

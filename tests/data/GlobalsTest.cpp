@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -182,17 +184,49 @@ class EnvGuard {
   std::optional<QByteArray> old_;
 };
 
-TEST(GlobalsTest, CommonAppDataFolderIsTheFirstAbsoluteXdgDataDir) {
-  struct Case {
-    std::optional<QByteArray> value;
-    const char* expected;
+TEST(GlobalsTest, CommonAppDataFolderIsTheFirstXdgDataDirHoldingTheProgramData) {
+  // Folders named in XDG_DATA_DIRS by letter ("a" to "c"): capitals hold the program's data,
+  // small letters only the empty program-data folder an earlier start may have left there.
+  // "*" marks a relative entry, which is ignored even where it would hold the data.
+  QTemporaryDir root;
+  const std::shared_ptr<void> cwd(nullptr,
+                                  [old = QDir::currentPath()](void*) { QDir::setCurrent(old); });
+  ASSERT_TRUE(QDir::setCurrent(root.path()));
+  QDir().mkpath(root.filePath(QStringLiteral("rel/Quillmere/Quarnel/SQL")));
+  const auto dataDirs = [&](const QString& spec) {
+    QStringList dirs;
+    for (const QString& name : spec.split(QLatin1Char(':'))) {
+      if (name == QLatin1String("*")) {
+        dirs << QStringLiteral("rel");
+        continue;
+      }
+      const QString dir = root.filePath(QString::number(qHash(spec)) + QLatin1Char('/') + name);
+      QDir().mkpath(dir + QStringLiteral("/Quillmere/Quarnel") +
+                    (name == name.toUpper() ? QStringLiteral("/SQL") : QString()));
+      dirs << dir;
+    }
+    return dirs;
   };
-  for (const Case& c :
-       {Case{std::nullopt, "/usr/local/share/"}, Case{"", "/usr/local/share/"},
-        Case{"/opt/share:/usr/share", "/opt/share/"}, Case{"relative/dir::/tmp/x/", "/tmp/x/"},
-        Case{"only/relative", "/usr/local/share/"}}) {
-    EnvGuard guard("XDG_DATA_DIRS", c.value);
-    EXPECT_EQ(commonAppDataFolder(), c.expected) << c.value.value_or("<unset>").constData();
+  struct Case {
+    const char* spec;
+    int expected;  // index of the entry chosen
+  };
+  // GNOME's own folder before the machine's: the one that holds the data is chosen.
+  for (const Case& c : {Case{"a:B:c", 1}, Case{"a:B:C", 1}, Case{"A:b", 0}, Case{"a:b", 0},
+                        Case{"*:a:C", 2}, Case{"*:a:b", 1}}) {
+    const QStringList dirs = dataDirs(QString::fromLatin1(c.spec));
+    EnvGuard guard("XDG_DATA_DIRS", dirs.join(QLatin1Char(':')).toLocal8Bit());
+    EXPECT_EQ(commonAppDataFolder(), dirs[c.expected] + QLatin1Char('/')) << c.spec;
+  }
+  // Unset, empty or without an absolute entry: the default list, /usr/local/share first.
+  if (!QFileInfo::exists(QStringLiteral("/usr/share/Quillmere/Quarnel/SQL"))) {
+    for (const std::optional<QByteArray>& value :
+         {std::optional<QByteArray>{}, std::optional<QByteArray>{""},
+          std::optional<QByteArray>{"only/relative"}}) {
+      EnvGuard guard("XDG_DATA_DIRS", value);
+      EXPECT_EQ(commonAppDataFolder(), QStringLiteral("/usr/local/share/"))
+          << value.value_or("<unset>").constData();
+    }
   }
 }
 
