@@ -45,6 +45,7 @@
 #include "engine/ThresholdSearches.h"
 #include "platform/Database.h"
 #include "platform/Sqlite.h"
+#include "support/Rows.h"
 
 namespace quarnel {
 namespace {
@@ -122,70 +123,24 @@ Seconds searchFloorSeconds(std::span<const test::CaughtSearch> searches, bool st
   });
 }
 
-// The rows of a table as the run left them, every column.
-struct TableRows {
-  QString table;
-  QStringList columns;
-  std::vector<QVariantList> rows;
-};
-
-TableRows readRows(Database& db, const QString& table) {
-  TableRows t;
-  t.table = table;
-  SqlStatement st(db.connection(), QStringLiteral("SELECT * FROM %1").arg(quoteIdent(table)));
-  for (int c = 0; c < st.columnCount(); ++c) t.columns << st.columnName(c);
-  while (st.step()) {
-    QVariantList row;
-    for (int c = 0; c < st.columnCount(); ++c) row << st.column(c);
-    t.rows.push_back(row);
-  }
-  return t;
-}
-
-void insertAll(SqlConnection& conn, const TableRows& t) {
-  QStringList names, marks;
-  for (const QString& c : t.columns) {
-    names << quoteIdent(c);
-    marks << QStringLiteral("?");
-  }
-  SqlStatement st(conn, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoteIdent(t.table), names.join(','), marks.join(',')));
-  for (const QVariantList& row : t.rows) {
-    st.bindAll(row);
-    st.step();
-    st.reset();
-  }
-}
-
 // SQLite writing the run's final rows in one transaction into a new database that holds the
 // areas as they were: every Area row updated whole, the DCFCal1 and DCFYears rows inserted.
 Seconds writeFloorSeconds(Database& valued, Database& before) {
-  const TableRows area = readRows(valued, QStringLiteral("Area"));
-  const TableRows cal = readRows(valued, QStringLiteral("DCFCal1"));
-  const TableRows years = readRows(valued, QStringLiteral("DCFYears"));
+  const test::TableRows area = test::readTable(valued.connection(), QStringLiteral("Area"));
+  const test::TableRows cal = test::readTable(valued.connection(), QStringLiteral("DCFCal1"));
+  const test::TableRows years = test::readTable(valued.connection(), QStringLiteral("DCFYears"));
   test::TempProjectDatabase target;
   SqlConnection& conn = target.db.connection();
   {
     Transaction tx(target.db);
-    insertAll(conn, readRows(before, QStringLiteral("Area")));
+    test::insertAll(conn, test::readTable(before.connection(), QStringLiteral("Area")));
     tx.commit();
   }
-  QStringList sets;
-  for (const QString& c : area.columns) sets << quoteIdent(c) + QStringLiteral(" = ?");
-  const auto key = static_cast<int>(area.columns.indexOf(QStringLiteral("AreaID")));
   return secondsOf([&] {
     Transaction tx(target.db);
-    SqlStatement update(
-        conn,
-        QStringLiteral("UPDATE Area SET %1 WHERE AreaID = ?").arg(sets.join(QStringLiteral(", "))));
-    for (const QVariantList& row : area.rows) {
-      update.bindAll(row);
-      update.bind(static_cast<int>(row.size()) + 1, row[key]);
-      update.step();
-      update.reset();
-    }
-    insertAll(conn, cal);
-    insertAll(conn, years);
+    test::updateAll(conn, area, QStringLiteral("AreaID"));
+    test::insertAll(conn, cal);
+    test::insertAll(conn, years);
     tx.commit();
   });
 }
@@ -197,9 +152,9 @@ void BM_CalculateAllAreas(benchmark::State& state) {
   // The areas before the run, for the write floor's database.
   test::TempProjectDatabase before;
   {
-    const TableRows areas = readRows(f.tdb.db, QStringLiteral("Area"));
+    const test::TableRows areas = test::readTable(f.tdb.db.connection(), QStringLiteral("Area"));
     Transaction tx(before.db);
-    insertAll(before.db.connection(), areas);
+    test::insertAll(before.db.connection(), areas);
     tx.commit();
   }
   f.open();

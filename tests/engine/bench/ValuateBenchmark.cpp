@@ -40,6 +40,7 @@
 #include "platform/Database.h"
 #include "platform/Sqlite.h"
 #include "support/GlobalsScope.h"
+#include "support/Rows.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel {
@@ -158,64 +159,19 @@ Seconds searchFloor(std::span<const CaughtSearch> searches) {
   });
 }
 
-struct TableRows {
-  QString table;
-  QStringList columns;
-  std::vector<QVariantList> rows;
-};
-
-TableRows readRows(SqlConnection& c, const QString& table) {
-  TableRows t;
-  t.table = table;
-  SqlStatement st(c, QStringLiteral("SELECT * FROM %1").arg(quoteIdent(table)));
-  for (int col = 0; col < st.columnCount(); ++col) t.columns << st.columnName(col);
-  while (st.step()) {
-    QVariantList row;
-    for (int col = 0; col < st.columnCount(); ++col) row << st.column(col);
-    t.rows.push_back(row);
-  }
-  return t;
-}
-
-void insertAll(SqlConnection& conn, const TableRows& t) {
-  QStringList names, marks;
-  for (const QString& c : t.columns) {
-    names << quoteIdent(c);
-    marks << QStringLiteral("?");
-  }
-  SqlStatement st(conn, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoteIdent(t.table), names.join(','), marks.join(',')));
-  for (const QVariantList& row : t.rows) {
-    st.bindAll(row);
-    st.step();
-    st.reset();
-  }
-}
-
 // SQLite writing the valued rows into a copy of the database as it was.
 Seconds writeFloor(const QString& valued, const QString& before) {
   SqlConnection from(valued + QStringLiteral("/Quarnel.sqlite"), SqlConnection::Mode::ReadOnly);
-  const TableRows area = readRows(from, QStringLiteral("Area"));
-  const TableRows cal = readRows(from, QStringLiteral("DCFCal1"));
-  const TableRows years = readRows(from, QStringLiteral("DCFYears"));
+  const test::TableRows area = test::readTable(from, QStringLiteral("Area"));
+  const test::TableRows cal = test::readTable(from, QStringLiteral("DCFCal1"));
+  const test::TableRows years = test::readTable(from, QStringLiteral("DCFYears"));
   SqlConnection conn(before + QStringLiteral("/Quarnel.sqlite"), SqlConnection::Mode::ReadWrite);
   conn.exec(QStringLiteral("DELETE FROM DCFCal1; DELETE FROM DCFYears"));
-  QStringList sets;
-  for (const QString& c : area.columns) sets << quoteIdent(c) + QStringLiteral(" = ?");
-  const auto key = static_cast<int>(area.columns.indexOf(QStringLiteral("AreaID")));
   return secondsOf([&] {
     conn.exec(QStringLiteral("BEGIN"));
-    SqlStatement update(
-        conn,
-        QStringLiteral("UPDATE Area SET %1 WHERE AreaID = ?").arg(sets.join(QStringLiteral(", "))));
-    for (const QVariantList& row : area.rows) {
-      update.bindAll(row);
-      update.bind(static_cast<int>(row.size()) + 1, row[key]);
-      update.step();
-      update.reset();
-    }
-    insertAll(conn, cal);
-    insertAll(conn, years);
+    test::updateAll(conn, area, QStringLiteral("AreaID"));
+    test::insertAll(conn, cal);
+    test::insertAll(conn, years);
     conn.exec(QStringLiteral("COMMIT"));
   });
 }
