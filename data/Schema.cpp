@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "data/ReportDictionary.h"
 #include "platform/Dataset.h"
@@ -70,6 +71,7 @@ Schema Schema::parse(const QString& text) {
   Schema s;
   SchemaDatabase* db = nullptr;
   SchemaTable* table = nullptr;
+  QSet<QString> tableFields;  // the current table's stored fields, lower case
   const QStringList lines = text.split(QLatin1Char('\n'));
   static const QRegularExpression labelRe(QStringLiteral("\\s+\"([^\"]*)\"\\s*$"));
   static const QRegularExpression lookupRe(
@@ -95,6 +97,7 @@ Schema Schema::parse(const QString& text) {
       db->tables.push_back(SchemaTable{});
       table = &db->tables.back();
       table->structure.name = line.section(QLatin1Char(' '), 1).trimmed();
+      tableFields.clear();
       continue;
     }
     if (!table) fail(QStringLiteral("statement outside a table"));
@@ -141,10 +144,12 @@ Schema Schema::parse(const QString& text) {
       calc = true;
       line = line.mid(4).trimmed();
     }
-    const auto lm = labelRe.match(line);
-    if (lm.hasMatch()) {
-      f.displayLabel = lm.captured(1);
-      line = line.left(lm.capturedStart()).trimmed();
+    if (line.endsWith(QLatin1Char('"'))) {
+      const auto lm = labelRe.match(line);
+      if (lm.hasMatch()) {
+        f.displayLabel = lm.captured(1);
+        line = line.left(lm.capturedStart()).trimmed();
+      }
     }
     const int sp = line.lastIndexOf(QLatin1Char(' '));
     if (sp < 0) fail(QStringLiteral("expected a name and a type"));
@@ -155,8 +160,10 @@ Schema Schema::parse(const QString& text) {
       f.kind = FieldKind::Calculated;
       table->derived.push_back(f);
     } else {
-      if (table->structure.field(f.name))
+      const QString lower = f.name.toLower();
+      if (tableFields.contains(lower))
         fail(QStringLiteral("field '%1' declared twice").arg(f.name));
+      tableFields.insert(lower);
       table->structure.fields << f;
     }
   }
@@ -165,6 +172,8 @@ Schema Schema::parse(const QString& text) {
   // Seed rows and keys must name stored fields.
   for (const SchemaDatabase& d : s.databases_) {
     for (const SchemaTable& t : d.tables) {
+      QSet<QString> stored;
+      for (const FieldDef& f : t.structure.fields) stored.insert(f.name.toLower());
       for (const QString& k : t.structure.primaryKey)
         if (!t.structure.field(k))
           throw SchemaError(
@@ -176,7 +185,7 @@ Schema Schema::parse(const QString& text) {
                 QStringLiteral("Schema: index field %1.%2 unknown").arg(t.structure.name, k));
       for (const QVariantMap& r : t.rows)
         for (auto it = r.begin(); it != r.end(); ++it)
-          if (!t.structure.field(it.key()))
+          if (!stored.contains(it.key().toLower()))
             throw SchemaError(
                 QStringLiteral("Schema: row field %1.%2 unknown").arg(t.structure.name, it.key()));
     }

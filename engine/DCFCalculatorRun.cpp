@@ -136,20 +136,28 @@ void TDCFCalculatorRun::CalculateAllAreas() {
   Dataset& area = projectData_.AreaT;
   area.checkBrowseMode();
   RunScope scope(*this);
-  // The areas' yearly records are written without reading them back into DCFYearsT each
-  // time: the next area's move reloads the cursor anyway. It is read once when the run ends,
-  // however it ends, after the area's position is back.
+  // The areas' yearly records are written without reading them back into DCFYearsT, and the
+  // cursor does not follow the area from one area to the next. It is read once when the run
+  // ends, however it ends, after the area's position is back.
   struct YearsCursorAtEnd {
     TDCFCalculatorRun& run;
-    explicit YearsCursorAtEnd(TDCFCalculatorRun& r) : run(r) { run.allAreasRun_ = true; }
+    explicit YearsCursorAtEnd(TDCFCalculatorRun& r) : run(r) {
+      run.allAreasRun_ = true;
+      run.projectData_.DCFYearsT.holdFollowing();
+    }
     ~YearsCursorAtEnd() {
       run.allAreasRun_ = false;
+      Dataset& years = run.projectData_.DCFYearsT;
       try {
-        Dataset& years = run.projectData_.DCFYearsT;
         if (years.active() && !editing(years)) {
           years.refresh();
           years.first();
         }
+      } catch (...) {
+      }
+      try {
+        // Read for the area's row just above, the rows are found current.
+        years.releaseFollowing();
       } catch (...) {
       }
     }

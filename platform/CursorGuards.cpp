@@ -16,6 +16,13 @@ DetailsOff::~DetailsOff() {
   }
 }
 
+FollowingOff::~FollowingOff() {
+  try {
+    ds_.releaseFollowing();
+  } catch (...) {
+  }
+}
+
 CursorRestore::CursorRestore(Dataset& ds, unsigned parts)
     : ds_(ds),
       parts_(parts),

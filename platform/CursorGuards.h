@@ -68,6 +68,20 @@ class DetailsOff {
   Dataset& ds_;
 };
 
+// Keeps one detail dataset where it is while the scope lives (holdFollowing and
+// releaseFollowing); it follows its master once when the scope ends, if the master moved. A
+// failure of the detail at the end is dropped, since the scope may be ending by an exception.
+class FollowingOff {
+ public:
+  explicit FollowingOff(Dataset& ds) : ds_(ds) { ds_.holdFollowing(); }
+  ~FollowingOff();
+  FollowingOff(const FollowingOff&) = delete;
+  FollowingOff& operator=(const FollowingOff&) = delete;
+
+ private:
+  Dataset& ds_;
+};
+
 // Puts back what a task changes on a borrowed cursor when the scope ends, also by an
 // exception. The parts, restored in this order:
 //   CancelEdit an edit or insertion left pending (the remains of a failed step) is cancelled,

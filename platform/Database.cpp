@@ -93,7 +93,8 @@ void Database::detach(Dataset* ds) {
 Transaction::Transaction(Database& db) : db_(db) {
   SqlConnection& c = db_.connection();
   savepoint_ = QStringLiteral("sp%1").arg(++db_.transactionDepth_);
-  c.exec(QStringLiteral("SAVEPOINT ") + savepoint_);
+  // Through the statement cache: the texts repeat with the depth, and a run opens many.
+  c.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
 }
 
 Transaction::~Transaction() {
@@ -107,7 +108,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
   if (done_) return;
-  db_.connection().exec(QStringLiteral("RELEASE ") + savepoint_);
+  db_.connection().execute(QStringLiteral("RELEASE ") + savepoint_);
   done_ = true;
   --db_.transactionDepth_;
 }

@@ -264,18 +264,16 @@ QStringList DatabaseFolder::readTableNames(SqlConnection& conn) {
 
 TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString& table) {
   TableStructure t;
-  const QVariant sql = conn.scalar(
-      QStringLiteral(
-          "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-      {table});
-  if (!sql.isValid()) throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(table));
-  const bool autoinc =
-      sql.toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
-  t.name =
-      conn.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? "
-                                 "COLLATE NOCASE"),
-                  {table})
-          .toString();
+  bool autoinc = false;
+  {
+    SqlStatement st(conn, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                         "AND name = ? COLLATE NOCASE"));
+    st.bind(1, table);
+    if (!st.step()) throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(table));
+    t.name = st.column(0).toString();
+    autoinc =
+        st.column(1).toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+  }
   QVector<QPair<int, QString>> pk;
   {
     SqlStatement st(conn, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"));

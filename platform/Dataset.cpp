@@ -613,6 +613,14 @@ void Dataset::releaseDetails() {
   detailsFollow();
 }
 
+void Dataset::releaseFollowing() {
+  if (followHolds_ == 0 || --followHolds_ > 0 || !followBehind_) return;
+  followBehind_ = false;
+  if (!active()) return;
+  checkBrowseMode();
+  masterMoved();
+}
+
 void Dataset::readReleasedRows() {
   // The current row keeps its object (an edit's original is compared by it); a row being
   // inserted, stored nowhere yet, goes back where an append puts it.
@@ -1456,6 +1464,10 @@ void Dataset::detailsFollow() {
   const std::vector<Dataset*> ds = details_;
   for (Dataset* d : ds) {
     if (!d->active()) continue;
+    if (d->followHolds_ > 0) {
+      d->followBehind_ = true;
+      continue;
+    }
     d->checkBrowseMode();
     d->masterMoved();
   }

@@ -261,6 +261,11 @@ class Dataset {
   // details.
   void holdDetails() { ++detailHolds_; }
   void releaseDetails();
+  // The same for one detail (through the guard FollowingOff, nesting): while held, this
+  // dataset stays on its rows when its master moves, and follows once when the last hold
+  // ends, if the master moved meanwhile. For a run that writes the detail's rows itself.
+  void holdFollowing() { ++followHolds_; }
+  void releaseFollowing();
   bool modified() const { return modified_; }
   // Posts a pending edit when something changed, cancels it otherwise.
   void checkBrowseMode();
@@ -462,6 +467,8 @@ class Dataset {
   // A bulk append posted rows, or a hold kept the details from following a move.
   bool detailsBehind_ = false;
   int detailHolds_ = 0;
+  bool followBehind_ = false;
+  int followHolds_ = 0;
   // Whole-number values of a stored field to the first row of view_ showing each: locate,
   // findKey and lookup by a key field without a scan. usable is false when some row's value is
   // not a whole number (text kept as stored, a fraction), where only a scan compares alike.

@@ -55,7 +55,20 @@ bool readFileThroughSqlite(const QString& path, const std::function<bool(const Q
   return ok;
 }
 
+namespace {
+
+// A savepoint inside a transaction keeps the pages it changes in a sub-journal, written to a
+// temporary file once it outgrows SQLite's default of 64 KiB: a run that stores each area in a
+// savepoint of its own would write every changed page twice. It is set before SQLite starts.
+const bool kSubJournalsInMemory = [] {
+  sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 16 << 20);
+  return true;
+}();
+
+}  // namespace
+
 SqlConnection::SqlConnection(const QString& file, Mode mode) : file_(file) {
+  (void)kSubJournalsInMemory;
   static std::atomic<quint64> made{0};
   serial_ = ++made;
   int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -134,10 +147,14 @@ quint64 SqlConnection::tableChanges(const QString& table) {
   return untracked_ + count;
 }
 
-std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString& sql) {
+namespace {
+
+// The tables a statement reads, told by an authorizer while it is compiled. Setting an
+// authorizer expires every prepared statement of the connection, so this is only the fallback.
+std::optional<std::vector<std::string>> tablesAuthorised(sqlite3* db, const QByteArray& text) {
   std::vector<std::string> tables;
   sqlite3_set_authorizer(
-      db_,
+      db,
       [](void* out, int action, const char* table, const char*, const char*, const char*) {
         // Every column a statement reads is authorised with its table; a table read for no
         // column (count(*)) is authorised once with an empty column name.
@@ -146,13 +163,57 @@ std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString&
         return SQLITE_OK;
       },
       &tables);
-  const QByteArray text = sql.toUtf8();
   sqlite3_stmt* stmt = nullptr;
   const int rc =
-      sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &stmt, nullptr);
-  sqlite3_set_authorizer(db_, nullptr, nullptr);
+      sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr);
+  sqlite3_set_authorizer(db, nullptr, nullptr);
   sqlite3_finalize(stmt);
   if (rc != SQLITE_OK) return std::nullopt;
+  return tables;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString& sql) {
+  // Read off the statement's program: each table or index it opens for reading, by its root
+  // page. Only the main database's pages are named here; anything else goes to the authorizer.
+  const QByteArray text = sql.toUtf8();
+  std::vector<int> roots;
+  bool elsewhere = false;
+  {
+    sqlite3_stmt* explain = nullptr;
+    const QByteArray explained = QByteArrayLiteral("EXPLAIN ") + text;
+    const int rc = sqlite3_prepare_v2(db_, explained.constData(),
+                                      static_cast<int>(explained.size()), &explain, nullptr);
+    if (rc != SQLITE_OK || !explain) {
+      sqlite3_finalize(explain);
+      return std::nullopt;
+    }
+    // Columns: addr, opcode, p1, p2, p3, ...
+    while (sqlite3_step(explain) == SQLITE_ROW) {
+      const char* op = reinterpret_cast<const char*>(sqlite3_column_text(explain, 1));
+      if (!op || (std::strcmp(op, "OpenRead") != 0 && std::strcmp(op, "ReopenIdx") != 0)) continue;
+      if (sqlite3_column_int(explain, 4) != 0) elsewhere = true;
+      roots.push_back(sqlite3_column_int(explain, 3));
+    }
+    sqlite3_finalize(explain);
+  }
+  std::vector<std::string> tables;
+  if (elsewhere) {
+    auto told = tablesAuthorised(db_, text);
+    if (!told) return std::nullopt;
+    tables = std::move(*told);
+  } else if (!roots.empty()) {
+    std::sort(roots.begin(), roots.end());
+    SqlStatement pages(*this, QStringLiteral("SELECT rootpage, tbl_name FROM sqlite_master "
+                                             "WHERE rootpage > 0"));
+    while (pages.step()) {
+      const int root = pages.column(0).toInt();
+      if (std::binary_search(roots.begin(), roots.end(), root))
+        tables.push_back(loweredAscii(pages.column(1).toString().toUtf8().constData()));
+    }
+    if (std::binary_search(roots.begin(), roots.end(), 1)) tables.emplace_back("sqlite_master");
+  }
   std::sort(tables.begin(), tables.end());
   tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
   return tables;

@@ -40,7 +40,10 @@ void WorkFolder::removeStale(const QString& parent, const QString& prefix) {
       QStringLiteral("^%1-[A-Za-z0-9]{6}(%2)?$")
           .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(kLockSuffix)));
   QSet<QString> folders;
-  for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+  // Only the names that may be ours are looked at: the temporary folder can be large.
+  const QStringList mayBeOurs{prefix + QStringLiteral("-*")};
+  for (const QFileInfo& entry :
+       dir.entryInfoList(mayBeOurs, QDir::AllEntries | QDir::NoDotAndDotDot)) {
     const QString name = entry.fileName();
     if (!pattern.match(name).hasMatch() || entry.isSymLink()) continue;
     if (!name.endsWith(kLockSuffix)) {

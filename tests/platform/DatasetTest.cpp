@@ -778,6 +778,43 @@ TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
   EXPECT_EQ(reads.count(), 1);
 }
 
+TEST_F(DatasetTest, AHeldDetailStaysWhileTheOthersFollowAndCatchesUpOnce) {
+  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
+  link(seams, areas, dcf);
+  Table other("OtherDCFT", &db, "DCF");  // a second detail of the areas, not held
+  other.setMaster(&areas, "SeamID;AreaID", "SeamID;ResID");
+  other.open();
+  for (const char* name : {"a1", "a2", "a3"}) {
+    areas.append();
+    areas["AreaName"].setAsString(name);
+    areas.post();
+    dcf.append();
+    dcf["Result"].setAsString(QStringLiteral("of ") + name);
+    dcf.post();
+  }
+  areas.first();
+  ASSERT_EQ(dcf["Result"].asString(), "of a1");
+  StatementCounter reads(db, "FROM \"DCF\"");
+  {
+    const FollowingOff still(dcf);
+    {
+      const FollowingOff inner(dcf);
+      for (areas.first(); !areas.eof(); areas.next()) {
+        EXPECT_EQ(dcf["Result"].asString(), "of a1");
+        EXPECT_EQ(other["Result"].asString(), "of " + areas["AreaName"].asString());
+      }
+    }
+    areas.locate("AreaName", {"a2"});
+    EXPECT_EQ(dcf["Result"].asString(), "of a1");  // the outer hold still holds
+  }
+  EXPECT_EQ(dcf["Result"].asString(), "of a2");
+  EXPECT_EQ(other["Result"].asString(), "of a2");
+  const int afterHold = reads.count();
+  // Without a move the end of a hold reloads nothing.
+  { const FollowingOff still(dcf); }
+  EXPECT_EQ(reads.count(), afterHold);
+}
+
 TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableChanged) {
   Table seams("SeamT", &db, "Seam");
   seams.open();
@@ -1071,6 +1108,24 @@ TEST_F(DatasetTest, TheTablesAStatementReadsAreKnownBeforeItRuns) {
             (Names{"area", "dcf", "seam"}));
   EXPECT_EQ(c.tablesRead("SELECT 1"), Names{});
   EXPECT_EQ(c.tablesRead("SELECT * FROM NoSuchTable"), std::nullopt);
+  c.exec("CREATE VIEW AreasOfSeams AS SELECT a.AreaName FROM Area a JOIN Seam s USING (SeamID)");
+  EXPECT_EQ(c.tablesRead("SELECT count(*) FROM AreasOfSeams"), (Names{"area", "seam"}));
+  c.exec("CREATE TEMP TABLE Scratch (x INTEGER)");
+  EXPECT_EQ(c.tablesRead("SELECT x, SeamName FROM Scratch JOIN Seam ON 1"),
+            (Names{"scratch", "seam"}));
+}
+
+TEST_F(DatasetTest, AskingWhatAStatementReadsLeavesPreparedStatementsStanding) {
+  sqlite3* handle = db.connection().handle();
+  sqlite3_stmt* kept = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(handle, "SELECT count(*) FROM Area", -1, &kept, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(kept), SQLITE_ROW);
+  sqlite3_reset(kept);
+  ASSERT_TRUE(db.connection().tablesRead("SELECT AreaName FROM Area").has_value());
+  ASSERT_EQ(sqlite3_step(kept), SQLITE_ROW);
+  // Compiled again only if it had been expired.
+  EXPECT_EQ(sqlite3_stmt_status(kept, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
+  sqlite3_finalize(kept);
 }
 
 TEST_F(DatasetTest, ForEachRowReadsEveryVisibleRowWithoutMoving) {
