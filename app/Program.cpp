@@ -400,11 +400,16 @@ TCostIndexingSystemForm* AppInstances::costIndexingSystemForm() {
               [] { return new TCostIndexingSystemForm; });
 }
 
-QPixmap splashPicture(qreal dpr) {
+SplashScreen::SplashScreen() {
+  const QRect picture(0, 0, 400, 250);
+  resize(picture.size());
+  // Centred as a splash of a picture this size is.
+  if (const QScreen* s = screen()) move(s->geometry().center() - picture.center());
+}
+
+void SplashScreen::drawContents(QPainter* painter) {
+  QPainter& p = *painter;
   const QSize size(400, 250);
-  QPixmap picture(size * dpr);
-  picture.setDevicePixelRatio(dpr);
-  QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient sky(0, 0, 0, size.height());
   sky.setColorAt(0, QColor(0x1f, 0x3a, 0x5f));
@@ -443,8 +448,6 @@ QPixmap splashPicture(qreal dpr) {
   p.setFont(small);
   p.drawText(QRect(26, 112, 352, 18), Qt::AlignLeft,
              QStringLiteral("Version ") + QString::fromLatin1(TMainForm::kVersion));
-  p.end();
-  return picture;
 }
 
 int runQuarnel(QApplication& app) {
@@ -456,8 +459,7 @@ int runQuarnel(QApplication& app) {
   QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
   MessageBoxPrompt prompt;
   setPromptService(&prompt);
-  const qreal dpr = app.primaryScreen() ? app.primaryScreen()->devicePixelRatio() : 1.0;
-  QSplashScreen splash(splashPicture(dpr));
+  SplashScreen splash;
   splash.show();
   app.processEvents();
 

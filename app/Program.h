@@ -3,7 +3,7 @@
 // one on its first use (instances()), all destroyed in the reverse order of their making when
 // it ends; and the program entry around them.
 #include <QElapsedTimer>
-#include <QPixmap>
+#include <QSplashScreen>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -64,8 +64,16 @@ class Program {
   Database standbyData2_{QStringLiteral("nxQuarnelData2")};
 };
 
-// The splash picture, 400 by 250 at the given device pixel ratio.
-QPixmap splashPicture(qreal devicePixelRatio = 1.0);
+// The splash: a picture 400 by 250, centred on the screen, painted straight onto the window
+// at the screen's resolution. No pixmap of it is kept: one would cost the start-up a second
+// image of the window's size, filled and then copied.
+class SplashScreen : public QSplashScreen {
+ public:
+  SplashScreen();
+
+ protected:
+  void drawContents(QPainter* painter) override;
+};
 
 // The program: a second start brings the first one's window to the front and returns 0
 // before any start-up work; otherwise the splash, the windows, the message loop and the

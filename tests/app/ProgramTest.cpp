@@ -8,14 +8,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLocalServer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstdlib>
 
 #include "AppFixture.h"
 #include "app/BaseForm.h"
@@ -421,6 +424,29 @@ TEST_F(ProgramTest, AMissingInstalledFolderLeavesNothingCreated) {
   EXPECT_EQ(program.created(), QStringList{"TMainForm"});
   EXPECT_EQ(program.destroyed(), QStringList{"TMainForm"});
   EXPECT_EQ(instances().MainForm, nullptr);
+}
+
+// The splash paints its picture straight onto the window: 400 by 250, centred on the screen,
+// the sky, the white title and the coal seams (a blank window would show its background).
+TEST(SplashScreenTest, ShowsItsPictureCentredOnTheScreen) {
+  SplashScreen splash;
+  EXPECT_EQ(splash.size(), QSize(400, 250));
+  ASSERT_NE(splash.screen(), nullptr);
+  EXPECT_EQ(splash.geometry().center(), splash.screen()->geometry().center());
+  const QImage shown = splash.grab().toImage();
+  ASSERT_EQ(shown.size(), QSize(400, 250));
+  const auto near = [](QRgb pixel, QRgb expected) {
+    return std::abs(qRed(pixel) - qRed(expected)) <= 4 &&
+           std::abs(qGreen(pixel) - qGreen(expected)) <= 4 &&
+           std::abs(qBlue(pixel) - qBlue(expected)) <= 4;
+  };
+  EXPECT_TRUE(near(shown.pixel(2, 1), qRgb(0x1f, 0x3a, 0x5f)));      // the sky's top
+  EXPECT_TRUE(near(shown.pixel(200, 183), qRgb(0x1b, 0x1b, 0x1b)));  // the upper seam
+  EXPECT_TRUE(near(shown.pixel(200, 218), qRgb(0x22, 0x22, 0x22)));  // the lower seam
+  int white = 0;
+  for (int y = 28; y < 88; ++y)
+    for (int x = 24; x < 200; ++x) white += shown.pixel(x, y) == qRgb(255, 255, 255);
+  EXPECT_GT(white, 500);  // the title
 }
 
 TEST(SingleInstanceTest, ALaterStartFindsTheFirstAndAsksItToComeForward) {
