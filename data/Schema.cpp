@@ -175,12 +175,12 @@ Schema Schema::parse(const QString& text) {
       QSet<QString> stored;
       for (const FieldDef& f : t.structure.fields) stored.insert(f.name.toLower());
       for (const QString& k : t.structure.primaryKey)
-        if (!t.structure.field(k))
+        if (!stored.contains(k.toLower()))
           throw SchemaError(
               QStringLiteral("Schema: key field %1.%2 unknown").arg(t.structure.name, k));
       for (const IndexStructure& i : t.structure.indexes)
         for (const QString& k : i.fields)
-          if (!t.structure.field(k))
+          if (!stored.contains(k.toLower()))
             throw SchemaError(
                 QStringLiteral("Schema: index field %1.%2 unknown").arg(t.structure.name, k));
       for (const QVariantMap& r : t.rows)

@@ -141,23 +141,19 @@ void TDCFCalculatorRun::CalculateAllAreas() {
   // ends, however it ends, after the area's position is back.
   struct YearsCursorAtEnd {
     TDCFCalculatorRun& run;
-    explicit YearsCursorAtEnd(TDCFCalculatorRun& r) : run(r) {
+    // Let go after the refresh below, which reads the rows of the area the cursor follows.
+    FollowingOff held;
+    explicit YearsCursorAtEnd(TDCFCalculatorRun& r) : run(r), held(r.projectData_.DCFYearsT) {
       run.allAreasRun_ = true;
-      run.projectData_.DCFYearsT.holdFollowing();
     }
     ~YearsCursorAtEnd() {
       run.allAreasRun_ = false;
-      Dataset& years = run.projectData_.DCFYearsT;
       try {
+        Dataset& years = run.projectData_.DCFYearsT;
         if (years.active() && !editing(years)) {
           years.refresh();
           years.first();
         }
-      } catch (...) {
-      }
-      try {
-        // Read for the area's row just above, the rows are found current.
-        years.releaseFollowing();
       } catch (...) {
       }
     }
