@@ -171,7 +171,7 @@ void Dataset::setDatabase(Database* db) {
 void Dataset::databaseDestroyed() {
   state_ = DatasetState::Inactive;
   all_.clear();
-  loadedFor_ = {};
+  forgetLoads();
   view_.clear();
   viewChanged();
   editRow_.reset();
@@ -310,7 +310,7 @@ void Dataset::open() {
   } catch (...) {
     state_ = DatasetState::Inactive;
     all_.clear();
-    loadedFor_ = {};
+    forgetLoads();
     throw;
   }
   ++gCalcGeneration;
@@ -330,7 +330,7 @@ void Dataset::close() {
   editOriginal_.reset();
   modified_ = false;
   all_.clear();
-  loadedFor_ = {};
+  forgetLoads();
   view_.clear();
   rowsReleased_ = false;
   viewChanged();
@@ -540,17 +540,18 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
     bof_ = eof_ = false;
 }
 
-void Dataset::reloadRows(bool keepPosition, bool keepRows) {
+void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
   const qint64 keep = keepPosition ? currentRowId() : 0;
   const int fallback = keepPosition ? cur_ : 0;
   if (!keepRows || rowsReleased_) {
+    if (!rowsReleased_) keepLoad();
     rowsReleased_ = false;
     const QVariantList mv = masterValues();
     const std::optional<quint64> changes = sourceChanges();
     loadedFor_ = {};
     if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
       all_.clear();
-    else
+    else if (!earlierLoads || !takeEarlierLoad(mv, changes))
       all_ = loadRows(detailFields_, mv);
     rowsLoaded(mv, changes);
   }
@@ -561,7 +562,48 @@ void Dataset::reloadRows(bool keepPosition, bool keepRows) {
   detailsFollow();
 }
 
-void Dataset::masterMoved() { reloadRows(true, rowsStillCurrent(masterValues())); }
+void Dataset::masterMoved() { reloadRows(true, rowsStillCurrent(masterValues()), true); }
+
+void Dataset::keepLoad() {
+  constexpr size_t kMaxRows = 64, kMaxLoads = 8;
+  if (!loadedFor_.valid || all_.size() > kMaxRows) return;
+  const std::optional<quint64> changes = sourceChanges();
+  // Counts only grow: a load whose source has changed since can never be taken again.
+  if (!changes || *changes != loadedFor_.changes || othersVersion() != loadedFor_.others) return;
+  std::erase_if(earlier_, [&](const EarlierLoad& e) {
+    return e.loaded.changes != *changes || e.loaded.others != loadedFor_.others ||
+           e.layout != layoutVersion_;
+  });
+  std::erase_if(earlier_, [&](const EarlierLoad& e) { return e.loaded.link == loadedFor_.link; });
+  if (earlier_.size() >= kMaxLoads) earlier_.erase(earlier_.begin());
+  earlier_.push_back({loadedFor_, layoutVersion_, std::move(all_)});
+  all_.clear();
+}
+
+bool Dataset::takeEarlierLoad(const QVariantList& link, std::optional<quint64> changes) {
+  if (earlier_.empty() || !changes) return false;
+  const qint64 others = othersVersion();
+  for (auto e = earlier_.begin(); e != earlier_.end(); ++e) {
+    if (e->loaded.changes != *changes || e->loaded.others != others ||
+        e->layout != layoutVersion_ || e->loaded.link.size() != link.size())
+      continue;
+    bool same = true;
+    for (qsizetype i = 0; same && i < link.size(); ++i) {
+      const QVariant &now = link[i], &was = e->loaded.link[i];
+      same = !isNull(now) && now.typeId() == was.typeId() && now == was;
+    }
+    if (!same) continue;
+    all_ = std::move(e->rows);
+    earlier_.erase(e);
+    return true;
+  }
+  return false;
+}
+
+void Dataset::forgetLoads() {
+  loadedFor_ = {};
+  earlier_.clear();
+}
 
 void Dataset::rowsLoaded(const QVariantList& link, std::optional<quint64> changes) {
   loadedFor_ = {};
@@ -1099,6 +1141,8 @@ void Dataset::remove() {
 void Dataset::refresh() {
   checkActive();
   checkBrowseMode();
+  // Read again from the database, whatever was kept.
+  earlier_.clear();
   reloadRows(true);
   if (afterRefresh) afterRefresh(*this);
 }
@@ -1424,7 +1468,7 @@ void Dataset::setMaster(Dataset* master, const QString& masterFields, const QStr
   if (masterFields_.size() != detailFields_.size())
     throw DatasetError(QStringLiteral("%1: Master and detail fields differ in number").arg(name_));
   if (master_) master_->addDetail(this);
-  loadedFor_ = {};
+  forgetLoads();
   if (active()) {
     checkBrowseMode();
     reloadRows(false);

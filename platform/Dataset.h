@@ -363,7 +363,8 @@ class Dataset {
 
   // keepRows: the rows loaded are still those of the source (a master move to the same keys);
   // the view is built again from them, as after a load.
-  void reloadRows(bool keepPosition, bool keepRows = false);
+  // earlierLoads: rows kept from an earlier load for the same master values may stand in.
+  void reloadRows(bool keepPosition, bool keepRows = false, bool earlierLoads = false);
   RowPtr newRow() const;
   // A row whose stored values are still to be appended, in slot order (room made for them).
   RowPtr rowToFill() const;
@@ -485,6 +486,18 @@ class Dataset {
     qint64 others = 0;
   };
   LoadedFor loadedFor_;
+  // Rows loaded earlier for other key values of the master, kept while their source stands as
+  // it was: an engine walking a model comes back to the same few details again and again. Only
+  // small loads, and a few of them, so memory stays what the rows shown take.
+  struct EarlierLoad {
+    LoadedFor loaded;
+    quint64 layout = 0;
+    std::vector<RowPtr> rows;
+  };
+  std::vector<EarlierLoad> earlier_;
+  void keepLoad();
+  bool takeEarlierLoad(const QVariantList& link, std::optional<quint64> changes);
+  void forgetLoads();
   int cur_ = -1;
   bool eof_ = true;
   bool bof_ = true;

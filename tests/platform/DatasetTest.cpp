@@ -903,7 +903,80 @@ TEST_F(DatasetTest, AMasterMoveToTheSameKeysReloadsTheDetailsOnlyWhenTheirTableC
     seams.next();
     EXPECT_TRUE(areas.isEmpty());
     seams.first();
-    EXPECT_EQ(loads.count(), c.reloads ? 3 : 2);
+    QStringList back;
+    areas.forEachRow([&] { back << areas["AreaName"].asString(); });
+    EXPECT_EQ(back, stored);
+  }
+}
+
+TEST_F(DatasetTest, AMasterBackOnKeysItShowedTakesTheRowsKeptThenOnlyWhileTheirTableStands) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Table areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  areas.open();
+  seams.first();
+  for (const char* n : {"a", "b"}) {
+    areas.append();
+    areas["AreaName"].setAsString(n);
+    areas.post();
+  }
+  Table other("OtherAreaT", &db, "Area");
+  other.open();
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+  Table elsewhere("ElsewhereT", &second, "Area");
+  elsewhere.open();
+  auto insertInto = [](Table& t, const char* name) {
+    t.append();
+    t["SeamID"].setAsInteger(1);
+    t["AreaName"].setAsString(name);
+    t.post();
+  };
+
+  struct Case {
+    const char* change;  // made while the master shows the other seam
+    std::function<void()> make;
+    bool reloads;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, false},
+      {"a row of another table",
+       [&] { db.connection().execute("INSERT INTO DCF (SeamID) VALUES (1)"); }, false},
+      {"a row of the other seam",
+       [&] {
+         areas.append();
+         areas["AreaName"].setAsString("on s2");
+         areas.post();
+       },
+       true},
+      {"another cursor's insert", [&] { insertInto(other, "other"); }, true},
+      {"an update in SQL",
+       [&] { db.connection().execute("UPDATE Area SET AreaName = 'sql' WHERE AreaName = 'a'"); },
+       true},
+      {"another handle's commit", [&] { insertInto(elsewhere, "elsewhere"); }, true},
+      {"a rolled-back insert",
+       [&] {
+         Transaction tx(db);
+         db.connection().execute("INSERT INTO Area (SeamID, AreaName) VALUES (1, 'gone')");
+       },
+       true},
+      {"the details refreshed", [&] { areas.refresh(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    seams.first();
+    seams.next();
+    c.make();
+    StatementCounter loads(db, "FROM \"Area\" WHERE \"SeamID\" = ?");
+    seams.first();
+    EXPECT_EQ(loads.count(), c.reloads ? 1 : 0);
+    QStringList shown;
+    areas.forEachRow([&] { shown << areas["AreaName"].asString(); });
+    EXPECT_EQ(shown,
+              test::rows(folder, "SELECT AreaName FROM Area WHERE SeamID = 1 ORDER BY AreaID"));
   }
 }
 
