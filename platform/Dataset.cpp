@@ -544,14 +544,15 @@ void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
   const qint64 keep = keepPosition ? currentRowId() : 0;
   const int fallback = keepPosition ? cur_ : 0;
   if (!keepRows || rowsReleased_) {
-    if (!rowsReleased_) keepLoad();
-    rowsReleased_ = false;
     const QVariantList mv = masterValues();
     const std::optional<quint64> changes = sourceChanges();
+    const qint64 others = changes ? othersVersion() : 0;
+    if (changes) keepLoad(loadedFor_, *changes, others);
+    rowsReleased_ = false;
     loadedFor_ = {};
     if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
       all_.clear();
-    else if (!earlierLoads || !takeEarlierLoad(mv, changes))
+    else if (!earlierLoads || !changes || !takeEarlierLoad(mv, *changes, others))
       all_ = loadRows(detailFields_, mv);
     rowsLoaded(mv, changes);
   }
@@ -564,28 +565,24 @@ void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
 
 void Dataset::masterMoved() { reloadRows(true, rowsStillCurrent(masterValues()), true); }
 
-void Dataset::keepLoad() {
+void Dataset::keepLoad(const LoadedFor& loaded, quint64 changes, qint64 others) {
   constexpr size_t kMaxRows = 64, kMaxLoads = 8;
-  if (!loadedFor_.valid || all_.size() > kMaxRows) return;
-  const std::optional<quint64> changes = sourceChanges();
-  // Counts only grow: a load whose source has changed since can never be taken again.
-  if (!changes || *changes != loadedFor_.changes || othersVersion() != loadedFor_.others) return;
+  if (!loaded.valid || rowsReleased_ || all_.size() > kMaxRows) return;
+  // Counts only grow: rows whose source changed since their load can never be taken again.
   std::erase_if(earlier_, [&](const EarlierLoad& e) {
-    return e.loaded.changes != *changes || e.loaded.others != loadedFor_.others ||
-           e.layout != layoutVersion_;
+    return e.loaded.changes != changes || e.loaded.others != others || e.layout != layoutVersion_ ||
+           e.loaded.link == loaded.link;
   });
-  std::erase_if(earlier_, [&](const EarlierLoad& e) { return e.loaded.link == loadedFor_.link; });
+  if (loaded.changes != changes || loaded.others != others) return;
   if (earlier_.size() >= kMaxLoads) earlier_.erase(earlier_.begin());
-  earlier_.push_back({loadedFor_, layoutVersion_, std::move(all_)});
+  earlier_.push_back({loaded, layoutVersion_, std::move(all_)});
   all_.clear();
 }
 
-bool Dataset::takeEarlierLoad(const QVariantList& link, std::optional<quint64> changes) {
-  if (earlier_.empty() || !changes) return false;
-  const qint64 others = othersVersion();
+bool Dataset::takeEarlierLoad(const QVariantList& link, quint64 changes, qint64 others) {
   for (auto e = earlier_.begin(); e != earlier_.end(); ++e) {
-    if (e->loaded.changes != *changes || e->loaded.others != others ||
-        e->layout != layoutVersion_ || e->loaded.link.size() != link.size())
+    if (e->loaded.changes != changes || e->loaded.others != others || e->layout != layoutVersion_ ||
+        e->loaded.link.size() != link.size())
       continue;
     bool same = true;
     for (qsizetype i = 0; same && i < link.size(); ++i) {

@@ -378,6 +378,23 @@ class Dataset {
   QVariantList masterValues() const;
   QStringList detailLinkFields() const { return detailFields_; }
 
+  // What rows were loaded for: the key values (a master's, a query's parameters), the source's
+  // change count and the other handles' version then.
+  struct LoadedFor {
+    bool valid = false;
+    QVariantList link;
+    quint64 changes = 0;
+    qint64 others = 0;
+  };
+  // Rows loaded earlier for other key values, kept while their source stands as it was: an
+  // engine walking a model comes back to the same few details again and again. keepLoad puts
+  // the rows held, loaded for `loaded`, aside when the source still reads `changes` and
+  // `others`; takeEarlierLoad makes rows put aside for `link` the rows held again. Only small
+  // loads, and a few of them, so memory stays what the rows shown take.
+  void keepLoad(const LoadedFor& loaded, quint64 changes, qint64 others);
+  bool takeEarlierLoad(const QVariantList& link, quint64 changes, qint64 others);
+  virtual void forgetLoads();
+
  private:
   friend class Field;
   Row* activeRow() const;
@@ -479,25 +496,13 @@ class Dataset {
     std::unordered_map<qint64, int> first;
   };
   std::vector<KeyIndex> keyIndexes_;
-  struct LoadedFor {
-    bool valid = false;
-    QVariantList link;
-    quint64 changes = 0;
-    qint64 others = 0;
-  };
   LoadedFor loadedFor_;
-  // Rows loaded earlier for other key values of the master, kept while their source stands as
-  // it was: an engine walking a model comes back to the same few details again and again. Only
-  // small loads, and a few of them, so memory stays what the rows shown take.
   struct EarlierLoad {
     LoadedFor loaded;
     quint64 layout = 0;
     std::vector<RowPtr> rows;
   };
   std::vector<EarlierLoad> earlier_;
-  void keepLoad();
-  bool takeEarlierLoad(const QVariantList& link, std::optional<quint64> changes);
-  void forgetLoads();
   int cur_ = -1;
   bool eof_ = true;
   bool bof_ = true;
@@ -607,6 +612,7 @@ class Query : public Dataset {
   // Moved to a row giving the same parameter values, with nothing changed in the database
   // since it ran, the query keeps its rows: it would read the same.
   void masterMoved() override;
+  void forgetLoads() override;
 
  private:
   void run();

@@ -407,15 +407,31 @@ quint64 Query::sourceChangesNow(SqlConnection& c) const {
 
 void Query::masterMoved() {
   Database* db = database();
-  bool same = lastRun_.valid && db && db->isOpen();
-  if (same) {
-    const QVariantList now = paramValues(lastRun_.names);
-    for (qsizetype i = 0; same && i < now.size(); ++i)
-      same = now[i].typeId() == lastRun_.values[i].typeId() && now[i] == lastRun_.values[i];
-    same = same && sourceChangesNow(db->connection()) == lastRun_.changes &&
-           db->connection().dataVersion() == lastRun_.others;
+  if (!lastRun_.valid || !db || !db->isOpen()) {
+    reloadRows(true);
+    return;
+  }
+  const QVariantList now = paramValues(lastRun_.names);
+  const quint64 changes = sourceChangesNow(db->connection());
+  const qint64 others = db->connection().dataVersion();
+  bool same = changes == lastRun_.changes && others == lastRun_.others;
+  for (qsizetype i = 0; same && i < now.size(); ++i)
+    same = now[i].typeId() == lastRun_.values[i].typeId() && now[i] == lastRun_.values[i];
+  if (!same && !lastRun_.names.isEmpty()) {
+    // Rows of an earlier run with these parameter values stand in, as a table's details do.
+    keepLoad({true, lastRun_.values, lastRun_.changes, lastRun_.others}, changes, others);
+    if (takeEarlierLoad(now, changes, others)) {
+      lastRun_.values = now;
+      reloadRows(true, true);
+      return;
+    }
   }
   reloadRows(true, same);
+}
+
+void Query::forgetLoads() {
+  Dataset::forgetLoads();
+  lastRun_ = {};
 }
 
 void Query::run() {

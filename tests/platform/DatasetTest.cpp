@@ -1119,9 +1119,10 @@ TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads)
   seams.first();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
+    seams.next();  // the change is made while the query shows the other seam
     c.make();
     StatementCounter runs(db, "WHERE SeamID = :SeamID");
-    seams.first();  // the source moved onto the row it was on
+    seams.first();  // back onto the row it showed before
     EXPECT_EQ(runs.count(), c.runs ? 1 : 0);
     QStringList shown;
     areas.forEachRow([&] { shown << areas["AreaID"].asString(); });
