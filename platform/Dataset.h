@@ -569,10 +569,14 @@ class Table : public Dataset {
     QString select;  // "rowid" and the stored fields, quoted
     QString insert, row, rows;
     std::vector<size_t> inserted;  // the slots insert sets, in the order of its parameters
-    // The connection's slot of the insert statement, while the connection is the one whose
-    // serial is insertConnection: a bulk import inserts row after row.
-    int insertSlot = -1;
-    quint64 insertConnection = 0;
+    // The connection's slot of a statement, while the connection is the one whose serial is
+    // `connection`: a bulk import inserts row after row, cursors load and read back rows.
+    struct Kept {
+      int slot = -1;
+      quint64 connection = 0;
+      int in(SqlConnection& c, const QString& text);
+    };
+    Kept insertKept, rowKept, rowsKept;
     QStringList rowsLink;          // the link fields rows was built for
     std::vector<QString> quoted;   // the stored fields' names quoted, by slot
     std::vector<FieldType> types;  // the stored fields' types, by slot

@@ -177,6 +177,14 @@ std::vector<FieldDef> Table::loadFieldDefs() {
   return std::vector<FieldDef>(s.fields.begin(), s.fields.end());
 }
 
+int Table::Statements::Kept::in(SqlConnection& c, const QString& text) {
+  if (connection != c.serial()) {
+    slot = c.statementSlot(text);
+    connection = c.serial();
+  }
+  return slot;
+}
+
 Table::Statements& Table::statements() {
   if (sql_.layout != layoutVersion() || sql_.table != table_) {
     sql_ = {};
@@ -247,8 +255,9 @@ std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
     }
     sql.rows = text + QStringLiteral(" ORDER BY rowid");
     sql.rowsLink = linkFields;
+    sql.rowsKept = {};
   }
-  SqlStatement st(db.connection(), sql.rows);
+  SqlStatement st(db.connection(), sql.rowsKept.in(db.connection(), sql.rows));
   for (int i = 0; i < linkFields.size(); ++i) st.bind(i + 1, linkValues[i]);
   std::vector<RowPtr> rows;
   while (st.step()) rows.push_back(readRow(st));
@@ -261,7 +270,7 @@ Dataset::RowPtr Table::loadRow(qint64 rowid) {
   if (sql.row.isEmpty())
     sql.row =
         QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(sql.select, quoteIdent(table_));
-  SqlStatement st(db.connection(), sql.row);
+  SqlStatement st(db.connection(), sql.rowKept.in(db.connection(), sql.row));
   st.bind(1, rowid);
   if (!st.step()) return nullptr;
   return readRow(st);
@@ -286,12 +295,8 @@ qint64 Table::storeInsert(const Row& row) {
                            .arg(quoteIdent(table_), cols.join(", "), marks.join(", "));
   }
   SqlConnection& c = db.connection();
-  if (sql.insertConnection != c.serial()) {
-    sql.insertSlot = c.statementSlot(sql.insert);
-    sql.insertConnection = c.serial();
-  }
   {
-    SqlStatement st(c, sql.insertSlot);
+    SqlStatement st(c, sql.insertKept.in(c, sql.insert));
     // A parameter not bound is null (a statement comes back from its slot with none bound): a
     // new row leaves most fields empty.
     for (size_t k = 0; k < sql.inserted.size(); ++k)
