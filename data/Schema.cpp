@@ -2,8 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <optional>
 
 #include "data/ReportDictionary.h"
 #include "platform/Dataset.h"
@@ -16,10 +17,78 @@ extern const char* const kSchemaText;
 
 namespace {
 
-QStringList splitKeys(const QString& s) { return s.split(QLatin1Char(';'), Qt::SkipEmptyParts); }
+QStringList splitKeys(QStringView s) {
+  QStringList keys;
+  for (QStringView k : s.tokenize(u';', Qt::SkipEmptyParts)) keys.append(k.toString());
+  return keys;
+}
+
+// Field names compare without regard to case. Schema names are plain ASCII, lowered here at a
+// fraction of the cost of QString::toLower, which takes any other name.
+QString lowerName(QStringView name) {
+  QString lower(name.size(), Qt::Uninitialized);
+  QChar* out = lower.data();
+  for (QChar c : name) {
+    if (c.unicode() >= 0x80) return name.toString().toLower();
+    *out++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+  }
+  return lower;
+}
+
+bool isBlank(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+// Takes the next run of non-blanks off the front of s, after any blanks.
+QStringView nextWord(QStringView& s) {
+  qsizetype i = 0;
+  while (i < s.size() && isBlank(s[i])) ++i;
+  const qsizetype start = i;
+  while (i < s.size() && !isBlank(s[i])) ++i;
+  const QStringView word = s.sliced(start, i - start);
+  s = s.sliced(i);
+  return word;
+}
+
+struct LookupLine {
+  QStringView name, type, keyFields, table, lookupKeyFields, resultField, label;
+};
+
+// Reads "lookup <Name> <Type> <KeyFields> -> <Table>.<Keys> : <Result> ["Label"]".
+std::optional<LookupLine> readLookup(QStringView line) {
+  const qsizetype arrow = line.indexOf(u"->");
+  const qsizetype colon = arrow < 0 ? -1 : line.indexOf(u':', arrow + 2);
+  if (colon < 0) return std::nullopt;
+  LookupLine l;
+  QStringView head = line.first(arrow);
+  nextWord(head);  // "lookup"
+  l.name = nextWord(head);
+  l.type = nextWord(head);
+  l.keyFields = nextWord(head);
+  QStringView target = line.sliced(arrow + 2, colon - arrow - 2);
+  const QStringView targetWord = nextWord(target);
+  const qsizetype dot = targetWord.indexOf(u'.');
+  if (dot > 0) {
+    l.table = targetWord.first(dot);
+    l.lookupKeyFields = targetWord.sliced(dot + 1);
+  }
+  QStringView tail = line.sliced(colon + 1);
+  l.resultField = nextWord(tail);
+  while (!tail.isEmpty() && isBlank(tail.front())) tail = tail.sliced(1);
+  if (!tail.isEmpty()) {  // the label
+    if (tail.size() < 2 || tail.front() != u'"' || tail.back() != u'"') return std::nullopt;
+    l.label = tail.sliced(1, tail.size() - 2);
+    if (l.label.contains(u'"')) return std::nullopt;
+  }
+  const bool tableName = std::all_of(l.table.begin(), l.table.end(), [](QChar c) {
+    return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u'_');
+  });
+  if (l.keyFields.isEmpty() || !nextWord(head).isEmpty() || l.table.isEmpty() || !tableName ||
+      l.lookupKeyFields.isEmpty() || !nextWord(target).isEmpty() || l.resultField.isEmpty())
+    return std::nullopt;
+  return l;
+}
 
 // Splits "A=1 B='x y' C=true" into field/value pairs.
-QVariantMap parseRow(const QString& text, int lineNo) {
+QVariantMap parseRow(QStringView text, int lineNo) {
   QVariantMap row;
   int i = 0;
   const int n = static_cast<int>(text.size());
@@ -29,23 +98,23 @@ QVariantMap parseRow(const QString& text, int lineNo) {
   while (i < n) {
     while (i < n && text[i].isSpace()) ++i;
     if (i >= n) break;
-    const int eq = text.indexOf(QLatin1Char('='), i);
+    const int eq = static_cast<int>(text.indexOf(u'=', i));
     if (eq < 0) fail(QStringLiteral("expected Field=value"));
-    const QString name = text.mid(i, eq - i).trimmed();
+    const QString name = text.sliced(i, eq - i).trimmed().toString();
     i = eq + 1;
     QVariant value;
-    if (i < n && text[i] == QLatin1Char('\'')) {
+    if (i < n && text[i] == u'\'') {
       const std::optional<QString> s = readQuoted(text, i);
       if (!s) fail(QStringLiteral("unterminated text"));
       value = *s;
     } else {
       const int start = i;
       while (i < n && !text[i].isSpace()) ++i;
-      const QString tok = text.mid(start, i - start);
+      const QStringView tok = text.sliced(start, i - start);
       bool ok = false;
-      if (tok.compare("true", Qt::CaseInsensitive) == 0)
+      if (tok.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         value = true;
-      else if (tok.compare("false", Qt::CaseInsensitive) == 0)
+      else if (tok.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         value = false;
       else if (const qint64 v = tok.toLongLong(&ok); ok)
         value = v;
@@ -71,123 +140,121 @@ Schema Schema::parse(const QString& text) {
   Schema s;
   SchemaDatabase* db = nullptr;
   SchemaTable* table = nullptr;
-  QSet<QString> tableFields;  // the current table's stored fields, lower case
-  const QStringList lines = text.split(QLatin1Char('\n'));
-  static const QRegularExpression labelRe(QStringLiteral("\\s+\"([^\"]*)\"\\s*$"));
-  static const QRegularExpression lookupRe(
-      QStringLiteral("^lookup\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s*->\\s*([A-Za-z0-9_]+)\\.(\\S+)\\s*:"
-                     "\\s*(\\S+)(?:\\s+\"([^\"]*)\")?\\s*$"));
-  for (int ln = 0; ln < lines.size(); ++ln) {
-    const int lineNo = ln + 1;
+  std::vector<QSet<QString>> storedNames;  // each table's stored fields, lower case, in order
+  int lineNo = 0;
+  for (const QStringView rawLine : QStringView(text).tokenize(u'\n')) {
+    ++lineNo;
     auto fail = [&](const QString& why) {
       throw SchemaError(QStringLiteral("Schema line %1: %2").arg(lineNo).arg(why));
     };
-    QString line = lines[ln].trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-    const QString word = line.section(QLatin1Char(' '), 0, 0);
-    if (word == QLatin1String("database")) {
+    QStringView line = rawLine.trimmed();
+    if (line.isEmpty() || line.startsWith(u'#')) continue;
+    // The statement's word ends at the first blank; what follows it is its argument.
+    const qsizetype wordEnd = line.indexOf(u' ');
+    const QStringView word = wordEnd < 0 ? line : line.first(wordEnd);
+    const QStringView argument = wordEnd < 0 ? QStringView() : line.sliced(wordEnd + 1).trimmed();
+    if (word == u"database") {
       if (table) fail(QStringLiteral("table not closed"));
-      s.databases_.push_back(SchemaDatabase{line.section(QLatin1Char(' '), 1).trimmed(), {}});
+      s.databases_.push_back(SchemaDatabase{argument.toString(), {}});
       db = &s.databases_.back();
       continue;
     }
-    if (word == QLatin1String("table")) {
+    if (word == u"table") {
       if (!db) fail(QStringLiteral("table outside a database"));
       if (table) fail(QStringLiteral("table not closed"));
       db->tables.push_back(SchemaTable{});
       table = &db->tables.back();
-      table->structure.name = line.section(QLatin1Char(' '), 1).trimmed();
-      tableFields.clear();
+      table->structure.name = argument.toString();
+      storedNames.emplace_back();
       continue;
     }
     if (!table) fail(QStringLiteral("statement outside a table"));
-    if (word == QLatin1String("end")) {
+    if (word == u"end") {
       for (const FieldDef& f : table->structure.fields)
         if (f.type == FieldType::AutoInc) table->structure.primaryKey = QStringList{f.name};
       table = nullptr;
       continue;
     }
-    if (word == QLatin1String("key")) {
-      table->structure.primaryKey = splitKeys(line.section(QLatin1Char(' '), 1).trimmed());
+    if (word == u"key") {
+      table->structure.primaryKey = splitKeys(argument);
       continue;
     }
-    if (word == QLatin1String("index")) {
+    if (word == u"index") {
       IndexStructure idx;
-      idx.fields = splitKeys(line.section(QLatin1Char(' '), 1).trimmed());
+      idx.fields = splitKeys(argument);
       idx.name = table->structure.name + QLatin1Char('_') + idx.fields.join(QLatin1Char('_'));
-      table->structure.indexes << idx;
+      table->structure.indexes.append(std::move(idx));
       continue;
     }
-    if (word == QLatin1String("row")) {
-      table->rows.push_back(parseRow(line.mid(3), lineNo));
+    if (word == u"row") {
+      table->rows.push_back(parseRow(line.sliced(3), lineNo));
       continue;
     }
-    if (word == QLatin1String("lookup")) {
-      const auto m = lookupRe.match(line);
-      if (!m.hasMatch()) fail(QStringLiteral("bad lookup"));
+    if (word == u"lookup") {
+      const std::optional<LookupLine> l = readLookup(line);
+      if (!l) fail(QStringLiteral("bad lookup"));
       FieldDef f;
-      f.name = m.captured(1);
-      if (!parseFieldType(m.captured(2), &f.type, &f.size)) fail(QStringLiteral("bad type"));
+      f.name = l->name.toString();
+      if (!parseFieldType(l->type, &f.type, &f.size)) fail(QStringLiteral("bad type"));
       f.kind = FieldKind::Lookup;
-      f.keyFields = m.captured(3);
-      f.lookupTable = m.captured(4);
-      f.lookupKeyFields = m.captured(5);
-      f.lookupResultField = m.captured(6);
-      f.displayLabel = m.captured(7);
-      table->derived.push_back(f);
+      f.keyFields = l->keyFields.toString();
+      f.lookupTable = l->table.toString();
+      f.lookupKeyFields = l->lookupKeyFields.toString();
+      f.lookupResultField = l->resultField.toString();
+      f.displayLabel = l->label.toString();
+      table->derived.push_back(std::move(f));
       continue;
     }
     // A field or calc line: the type is the last word before the optional label.
     FieldDef f;
-    bool calc = false;
-    if (word == QLatin1String("calc")) {
-      calc = true;
-      line = line.mid(4).trimmed();
-    }
-    if (line.endsWith(QLatin1Char('"'))) {
-      const auto lm = labelRe.match(line);
-      if (lm.hasMatch()) {
-        f.displayLabel = lm.captured(1);
-        line = line.left(lm.capturedStart()).trimmed();
+    const bool calc = word == u"calc";
+    if (calc) line = argument;
+    // The label is the last quoted text, set off from the type by ASCII blanks.
+    if (line.size() >= 2 && line.endsWith(u'"')) {
+      const qsizetype open = line.lastIndexOf(u'"', line.size() - 2);
+      if (open > 0 && isBlank(line[open - 1])) {
+        f.displayLabel = line.sliced(open + 1, line.size() - open - 2).toString();
+        line = line.first(open).trimmed();
       }
     }
-    const int sp = line.lastIndexOf(QLatin1Char(' '));
+    const qsizetype sp = line.lastIndexOf(u' ');
     if (sp < 0) fail(QStringLiteral("expected a name and a type"));
-    f.name = line.left(sp).trimmed();
-    if (!parseFieldType(line.mid(sp + 1), &f.type, &f.size))
-      fail(QStringLiteral("bad type '%1'").arg(line.mid(sp + 1)));
+    f.name = line.first(sp).trimmed().toString();
+    if (!parseFieldType(line.sliced(sp + 1), &f.type, &f.size))
+      fail(QStringLiteral("bad type '%1'").arg(line.sliced(sp + 1)));
     if (calc) {
       f.kind = FieldKind::Calculated;
-      table->derived.push_back(f);
+      table->derived.push_back(std::move(f));
     } else {
-      const QString lower = f.name.toLower();
-      if (tableFields.contains(lower))
-        fail(QStringLiteral("field '%1' declared twice").arg(f.name));
-      tableFields.insert(lower);
-      table->structure.fields << f;
+      QSet<QString>& stored = storedNames.back();
+      const qsizetype before = stored.size();
+      stored.insert(lowerName(f.name));
+      if (stored.size() == before) fail(QStringLiteral("field '%1' declared twice").arg(f.name));
+      table->structure.fields.append(std::move(f));
     }
   }
   if (table)
     throw SchemaError(QStringLiteral("Schema: table %1 not closed").arg(table->structure.name));
   // Seed rows and keys must name stored fields.
+  auto stored = storedNames.cbegin();
   for (const SchemaDatabase& d : s.databases_) {
     for (const SchemaTable& t : d.tables) {
-      QSet<QString> stored;
-      for (const FieldDef& f : t.structure.fields) stored.insert(f.name.toLower());
+      const auto known = [&](const QString& name) { return stored->contains(lowerName(name)); };
       for (const QString& k : t.structure.primaryKey)
-        if (!stored.contains(k.toLower()))
+        if (!known(k))
           throw SchemaError(
               QStringLiteral("Schema: key field %1.%2 unknown").arg(t.structure.name, k));
       for (const IndexStructure& i : t.structure.indexes)
         for (const QString& k : i.fields)
-          if (!stored.contains(k.toLower()))
+          if (!known(k))
             throw SchemaError(
                 QStringLiteral("Schema: index field %1.%2 unknown").arg(t.structure.name, k));
       for (const QVariantMap& r : t.rows)
         for (auto it = r.begin(); it != r.end(); ++it)
-          if (!stored.contains(it.key().toLower()))
+          if (!known(it.key()))
             throw SchemaError(
                 QStringLiteral("Schema: row field %1.%2 unknown").arg(t.structure.name, it.key()));
+      ++stored;
     }
   }
   return s;

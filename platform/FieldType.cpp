@@ -1,6 +1,6 @@
 #include "platform/FieldType.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace quarnel {
 
@@ -20,24 +20,50 @@ QString fieldTypeName(FieldType t) {
   return {};
 }
 
-bool parseFieldType(const QString& text, FieldType* type, int* size) {
-  static const QRegularExpression re(
-      QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?\\s*$"));
-  const auto m = re.match(text);
-  if (!m.hasMatch()) return false;
-  const QString name = m.captured(1);
+bool parseFieldType(QStringView text, FieldType* type, int* size) {
+  // Name, then an optional "(digits)"; ASCII blanks may surround each part.
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  const auto skipBlanks = [&] {
+    while (i < n && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  };
+  const auto scan = [&](auto wanted) {
+    const qsizetype start = i;
+    while (i < n && wanted(text[i].unicode())) ++i;
+    return text.sliced(start, i - start);
+  };
+  skipBlanks();
+  const QStringView name =
+      scan([](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); });
+  skipBlanks();
+  QStringView digits;
+  if (i < n && text[i] == u'(') {
+    ++i;
+    skipBlanks();
+    digits = scan([](char16_t c) { return c >= u'0' && c <= u'9'; });
+    skipBlanks();
+    if (digits.isEmpty() || i == n || text[i] != u')') return false;
+    ++i;
+    skipBlanks();
+  }
+  if (name.isEmpty() || i != n) return false;
   *size = 0;
   static const FieldType all[] = {FieldType::AutoInc,  FieldType::Integer, FieldType::Float,
                                   FieldType::Currency, FieldType::Boolean, FieldType::Date,
                                   FieldType::DateTime, FieldType::String,  FieldType::Memo,
                                   FieldType::Blob};
   for (FieldType t : all) {
-    if (name.compare(fieldTypeName(t), Qt::CaseInsensitive) == 0) {
+    // Both are ASCII letters, so setting bit 5 of each makes the comparison ignore case.
+    const QString typeName = fieldTypeName(t);
+    const auto sameLetter = [](QChar a, QChar b) {
+      return (a.unicode() | 0x20) == (b.unicode() | 0x20);
+    };
+    if (std::equal(name.begin(), name.end(), typeName.begin(), typeName.end(), sameLetter)) {
       *type = t;
       if (t == FieldType::String) {
-        *size = m.captured(2).isEmpty() ? 20 : m.captured(2).toInt();
+        *size = digits.isEmpty() ? 20 : digits.toInt();
         if (*size <= 0) return false;
-      } else if (!m.captured(2).isEmpty()) {
+      } else if (!digits.isEmpty()) {
         return false;
       }
       return true;

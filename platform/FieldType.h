@@ -21,7 +21,7 @@ enum class FieldType {
 // Name as written in schema text and in SQLite column declarations' first word.
 QString fieldTypeName(FieldType t);
 // Parses "Integer", "String(35)", "String" (20 characters) ...; returns false on an unknown name.
-bool parseFieldType(const QString& text, FieldType* type, int* size);
+bool parseFieldType(QStringView text, FieldType* type, int* size);
 
 inline bool isNumericType(FieldType t) {
   return t == FieldType::AutoInc || t == FieldType::Integer || t == FieldType::Float ||
