@@ -1138,9 +1138,9 @@ void Dataset::remove() {
 void Dataset::refresh() {
   checkActive();
   checkBrowseMode();
-  // Read again from the database, whatever was kept.
-  earlier_.clear();
   reloadRows(true);
+  // What was put aside is read again from the database too.
+  earlier_.clear();
   if (afterRefresh) afterRefresh(*this);
 }
 
