@@ -136,7 +136,11 @@ void Transaction::rollback() {
 }
 
 BatchCommits::BatchCommits(Database& db) : db_(db) {
-  if (db_.readOnly()) return;
+  if (db_.batches_ == 0 && !db_.readOnly()) relax();
+  ++db_.batches_;
+}
+
+void BatchCommits::relax() {
   SqlConnection& c = db_.connection();
   // The setting cannot change inside a transaction: commits are then the outer one's.
   if (c.inTransaction()) return;
@@ -150,6 +154,7 @@ BatchCommits::BatchCommits(Database& db) : db_(db) {
 }
 
 BatchCommits::~BatchCommits() {
+  --db_.batches_;
   if (synchronous_.isEmpty() || !db_.isOpen()) return;
   try {
     SqlConnection& c = db_.connection();

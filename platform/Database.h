@@ -50,12 +50,14 @@ class Database {
 
  private:
   friend class Transaction;
+  friend class BatchCommits;
   QString name_;
   QString folder_;
   bool readOnly_ = false;
   std::unique_ptr<SqlConnection> conn_;
   std::vector<Dataset*> datasets_;
   int transactionDepth_ = 0;
+  int batches_ = 0;  // BatchCommits alive: the outermost one alone changes and restores the sync
   qint64 structuresVersion_ = -1;              // the schema version the structures were read at
   QHash<QString, TableStructure> structures_;  // by lower-case table name
 };
@@ -82,7 +84,8 @@ class Transaction {
 // the disk on its own. In the write-ahead log a commit stays atomic and survives the process
 // being killed; only a power failure may take the last commits back, never half of one. At its
 // end the log is synced and copied into the database file, and commits are synced again as
-// before, so user edits keep full durability.
+// before, so user edits keep full durability. A batch inside another (a run of many seams) leaves
+// it all to the outer one.
 class BatchCommits {
  public:
   explicit BatchCommits(Database& db);
@@ -91,6 +94,7 @@ class BatchCommits {
   BatchCommits& operator=(const BatchCommits&) = delete;
 
  private:
+  void relax();
   Database& db_;
   QString synchronous_;  // the setting to put back; empty when none was changed
 };

@@ -40,6 +40,7 @@
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
+#include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
 #include "platform/FieldValues.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
 
     Totals totals;
     std::vector<TDCFReportLogLine> logLines;
+    // One batch over every seam: the log is synced and copied into the file once, at the end.
+    const BatchCommits batch(tool.db);
     for (const auto& [project, seam] : seams) {
       projects.locate(QStringLiteral("ProjectID"), {project});
       seamTable.locate(QStringLiteral("SeamID"), {seam});

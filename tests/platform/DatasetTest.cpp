@@ -1554,6 +1554,26 @@ TEST_F(DatasetTest, BatchCommitsRelaxTheSyncForTheirLifeOnly) {
     EXPECT_EQ(synchronous(), usual);
   }
   EXPECT_EQ(synchronous(), usual);
+  // A batch inside another leaves the setting and the copy into the file to the outer one.
+  auto fileSize = [&] { return QFileInfo(folder + "/Quarnel.sqlite").size(); };
+  qint64 before = 0;
+  {
+    const BatchCommits outer(db);
+    {
+      const BatchCommits inner(db);
+      before = fileSize();
+      Transaction tx(db);
+      for (int i = 0; i < 200; ++i)
+        db.connection().execute("INSERT INTO Seam (SeamName) VALUES (?)",
+                                {QString(500, QChar(u'a' + i % 26))});
+      tx.commit();
+    }
+    EXPECT_EQ(synchronous(), 1);
+    EXPECT_EQ(fileSize(), before);  // still in the log
+  }
+  EXPECT_EQ(synchronous(), usual);
+  EXPECT_GT(fileSize(), before);  // copied at the outer batch's end
+  EXPECT_EQ(countRows("Seam"), 201);
 }
 
 TEST_F(DatasetTest, CalculatedAndLookupFields) {
