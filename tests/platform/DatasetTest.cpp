@@ -740,11 +740,8 @@ class Recorder : public DatasetObserver {
   std::vector<DatasetChange> changes;
 };
 
-// A walk over the areas with their DCF rows held still: the rows do not follow each area, and
-// once the hold ends they follow the area the walk ended on, once; nested holds end at the outer.
-TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
-  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
-  link(seams, areas, dcf);
+// Areas a1 to a3, each with a DCF row "of <name>"; the areas end on a1.
+void addAreasWithResults(Table& areas, Table& dcf) {
   for (const char* name : {"a1", "a2", "a3"}) {
     areas.append();
     areas["AreaName"].setAsString(name);
@@ -754,6 +751,14 @@ TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
     dcf.post();
   }
   areas.first();
+}
+
+// A walk over the areas with their DCF rows held still: the rows do not follow each area, and
+// once the hold ends they follow the area the walk ended on, once; nested holds end at the outer.
+TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
+  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
+  link(seams, areas, dcf);
+  addAreasWithResults(areas, dcf);
   ASSERT_EQ(dcf["Result"].asString(), "of a1");
   Recorder seen;
   dcf.addObserver(&seen);
@@ -784,15 +789,7 @@ TEST_F(DatasetTest, AHeldDetailStaysWhileTheOthersFollowAndCatchesUpOnce) {
   Table other("OtherDCFT", &db, "DCF");  // a second detail of the areas, not held
   other.setMaster(&areas, "SeamID;AreaID", "SeamID;ResID");
   other.open();
-  for (const char* name : {"a1", "a2", "a3"}) {
-    areas.append();
-    areas["AreaName"].setAsString(name);
-    areas.post();
-    dcf.append();
-    dcf["Result"].setAsString(QStringLiteral("of ") + name);
-    dcf.post();
-  }
-  areas.first();
+  addAreasWithResults(areas, dcf);
   ASSERT_EQ(dcf["Result"].asString(), "of a1");
   StatementCounter reads(db, "FROM \"DCF\"");
   {
