@@ -67,11 +67,12 @@ QString sqlDeclType(FieldType type, int size) {
 
 namespace {
 
-bool parseDeclType(const QString& decl, FieldType* type, int* size) {
+bool parseDeclType(const QString& decl, FieldType* type, int* size, bool* alone) {
   static const QRegularExpression re(
       QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
   const auto m = re.match(decl);
   if (!m.hasMatch()) return false;
+  *alone = QStringView(decl).mid(m.capturedEnd(0)).trimmed().isEmpty();
   const QString n = m.captured(1).toUpper();
   *size = 0;
   if (n == "INTEGER" || n == "INT")
@@ -100,13 +101,14 @@ bool parseDeclType(const QString& decl, FieldType* type, int* size) {
 
 }  // namespace
 
-bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
+bool parseSqlDeclType(const QString& decl, FieldType* type, int* size, bool* alone) {
   // Every open of a table and every run of a query parses its columns' types: the few texts a
   // database declares are parsed once per thread.
   struct Parsed {
     bool ok = false;
     FieldType type = FieldType::String;
     int size = 0;
+    bool alone = false;
   };
   thread_local QHash<QString, Parsed> parsed;
   auto it = parsed.constFind(decl);
@@ -114,7 +116,7 @@ bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
     if (parsed.size() >= 256) parsed.clear();  // texts of queries typed by hand stay few too
     Parsed p;
     p.size = -1;  // stays so when the text is no type at all
-    p.ok = parseDeclType(decl, &p.type, &p.size);
+    p.ok = parseDeclType(decl, &p.type, &p.size, &p.alone);
     it = parsed.insert(decl, p);
   }
   if (!it->ok) {
@@ -123,6 +125,7 @@ bool parseSqlDeclType(const QString& decl, FieldType* type, int* size) {
   }
   *type = it->type;
   *size = it->size;
+  if (alone) *alone = it->alone;
   return true;
 }
 
@@ -266,11 +269,15 @@ TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString&
   TableStructure t;
   bool autoinc = false;
   {
-    SqlStatement st(conn, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
-                                         "AND name = ? COLLATE NOCASE"));
+    SqlStatement st(
+        conn, QStringLiteral("SELECT name, sql, (SELECT count(*) FROM sqlite_master g "
+                             "WHERE g.type = 'trigger' AND g.tbl_name = t.name COLLATE NOCASE) "
+                             "FROM sqlite_master t WHERE type = 'table' "
+                             "AND name = ? COLLATE NOCASE"));
     st.bind(1, table);
     if (!st.step()) throw DatabaseError(QStringLiteral("Table '%1' does not exist").arg(table));
     t.name = st.column(0).toString();
+    t.storesAsWritten = st.column(2).toLongLong() == 0;
     autoinc =
         st.column(1).toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
   }
@@ -281,11 +288,13 @@ TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString&
     while (st.step()) {
       FieldDef f;
       f.name = st.column(0).toString();
-      if (!parseSqlDeclType(st.column(1).toString(), &f.type, &f.size))
+      bool alone = false;
+      if (!parseSqlDeclType(st.column(1).toString(), &f.type, &f.size, &alone))
         throw DatabaseError(QStringLiteral("Field '%1' of table '%2' has an unknown type '%3'")
                                 .arg(f.name, t.name, st.column(1).toString()));
       const int pkPos = st.column(2).toInt();
       if (pkPos > 0) pk << qMakePair(pkPos, f.name);
+      if (!alone) t.storesAsWritten = false;
       t.fields << f;
     }
   }

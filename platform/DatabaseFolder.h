@@ -24,6 +24,10 @@ struct TableStructure {
   QVector<FieldDef> fields;  // stored fields only
   QStringList primaryKey;    // empty, the AutoInc field, or the declared key fields
   QVector<IndexStructure> indexes;
+  // No trigger on the table, and every column declared by a type's name alone (and a size), so
+  // of the affinity the name gives: a value of its field's type reads back as it was written,
+  // in the forms SQLite stores it in.
+  bool storesAsWritten = true;
 
   const FieldDef* field(const QString& name) const;  // case-insensitive
   // Same fields (names case-insensitive, types, sizes), key and indexes, in any order.
@@ -32,7 +36,8 @@ struct TableStructure {
 
 // Column declaration used in the SQLite file for a field type, and back.
 QString sqlDeclType(FieldType type, int size);
-bool parseSqlDeclType(const QString& decl, FieldType* type, int* size);
+// alone: the text is the type's name and size only, nothing after them.
+bool parseSqlDeclType(const QString& decl, FieldType* type, int* size, bool* alone = nullptr);
 QString createTableSql(const TableStructure& t);
 QStringList createIndexSql(const TableStructure& t);
 

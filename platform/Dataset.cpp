@@ -330,6 +330,7 @@ void Dataset::close() {
   editOriginal_.reset();
   modified_ = false;
   all_.clear();
+  held_ = {};
   forgetLoads();
   view_.clear();
   rowsReleased_ = false;
@@ -554,7 +555,7 @@ void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
       all_.clear();
     else if (!earlierLoads || !changes || !takeEarlierLoad(mv, *changes, others))
       all_ = loadRows(detailFields_, mv);
-    rowsLoaded(mv, changes);
+    rowsLoaded(mv, changes, others);
   }
   ++gCalcGeneration;
   rebuildView(keep, fallback);
@@ -602,13 +603,18 @@ void Dataset::forgetLoads() {
   earlier_.clear();
 }
 
-void Dataset::rowsLoaded(const QVariantList& link, std::optional<quint64> changes) {
+void Dataset::rowsLoaded(const QVariantList& link, std::optional<quint64> changes,
+                         std::optional<qint64> others) {
   loadedFor_ = {};
-  // Only rows loaded for key values a master gave, and from a source that counts its changes.
-  if (!master_ || link.isEmpty() || !changes) return;
+  held_ = {};
+  if (!changes) return;  // a source that does not count its changes
+  if (!others) others = othersVersion();
+  held_ = {true, *changes, *others};
+  // Only rows loaded for key values a master gave.
+  if (!master_ || link.isEmpty()) return;
   for (const QVariant& v : link)
     if (isNull(v)) return;
-  loadedFor_ = {true, link, *changes, othersVersion()};
+  loadedFor_ = {true, link, *changes, *others};
 }
 
 bool Dataset::rowsStillCurrent(const QVariantList& link) {
@@ -622,12 +628,16 @@ bool Dataset::rowsStillCurrent(const QVariantList& link) {
 }
 
 void Dataset::ownRowsWritten(std::optional<quint64> before) {
-  if (!loadedFor_.valid) return;
+  if (!loadedFor_.valid && !held_.valid) return;
   const std::optional<quint64> after = sourceChanges();
   if (before && after && *before == loadedFor_.changes)
     loadedFor_.changes = *after;
   else
     loadedFor_ = {};
+  if (before && after && *before == held_.changes)
+    held_.changes = *after;
+  else
+    held_ = {};
 }
 
 void Dataset::reloadAfterRollback() {
@@ -671,12 +681,17 @@ void Dataset::readReleasedRows() {
   const std::optional<quint64> changes = sourceChanges();
   std::vector<RowPtr> rows;
   if (!master_ || masterFields_.isEmpty() || !mv.isEmpty()) rows = loadRows(detailFields_, mv);
+  bool kept = false;
   if (current)
     for (RowPtr& r : rows)
-      if (r->rowid == current->rowid) r = current;
+      if (r->rowid == current->rowid) {
+        r = current;
+        kept = true;
+      }
   all_ = std::move(rows);
   rowsReleased_ = false;
   rowsLoaded(mv, changes);
+  if (kept) held_ = {};  // the row kept may be one written and not read back
   ++gCalcGeneration;
   const bool bof = bof_, eof = eof_;
   rebuildView(current ? current->rowid : 0, 0);
@@ -959,6 +974,7 @@ void Dataset::post() {
     ownRowsWritten(changesBefore);
     fresh = bulk ? writtenRow(id) : loadRow(id);
     if (!fresh) {
+      held_ = {};
       fresh = std::make_shared<Row>(*editRow_);
       fresh->rowid = id;
     }
@@ -972,10 +988,16 @@ void Dataset::post() {
     viewChanged();
     all_.push_back(fresh);
   } else {
+    const bool heldStored = held_.valid && changesBefore && *changesBefore == held_.changes &&
+                            othersVersion() == held_.others;
     storeUpdate(*editOriginal_, *editRow_);
     ownRowsWritten(changesBefore);
-    fresh = loadRow(editOriginal_->rowid);
-    if (!fresh) fresh = std::make_shared<Row>(*editRow_);
+    if (heldStored && held_.valid) fresh = rowAsUpdated(*editOriginal_, editRow_);
+    if (!fresh) fresh = loadRow(editOriginal_->rowid);
+    if (!fresh) {
+      fresh = std::make_shared<Row>(*editRow_);
+      held_ = {};
+    }
     for (RowPtr& r : all_)
       if (r == editOriginal_) r = fresh;
   }
@@ -996,6 +1018,7 @@ void Dataset::post() {
     // The row written stays current (unless the filter hides it); the rows before it are let go.
     placed = true;
     const bool shown = passesFilter(fresh.get());
+    held_ = {};  // the row written was not read back
     all_.assign(1, fresh);
     view_.clear();
     if (shown) view_.push_back(fresh);

@@ -344,6 +344,14 @@ class Dataset {
   virtual std::vector<RowPtr> loadRows(const QStringList& linkFields,
                                        const QVariantList& linkValues) = 0;
   virtual RowPtr loadRow(qint64 rowid) = 0;
+  // The row `before` is stored as after its update to the values of `after` (a row of its own,
+  // which the result may be), where the source can tell so without reading it back; nullptr
+  // where it must be read. Called only while the row before the update was the stored one.
+  virtual RowPtr rowAsUpdated(const Row& before, const RowPtr& after) {
+    (void)before;
+    (void)after;
+    return nullptr;
+  }
   virtual qint64 storeInsert(const Row& row) = 0;
   virtual void storeUpdate(const Row& before, const Row& after) = 0;
   virtual void storeDelete(const Row& row) = 0;
@@ -447,7 +455,8 @@ class Dataset {
   // row's value is not a whole number that a double holds exactly), so the caller scans.
   int indexedRow(size_t slot, const QVariant& want);
   // What the rows were loaded for: the master's key values and the source's counts then.
-  void rowsLoaded(const QVariantList& link, std::optional<quint64> changes);
+  void rowsLoaded(const QVariantList& link, std::optional<quint64> changes,
+                  std::optional<qint64> others = std::nullopt);
   bool rowsStillCurrent(const QVariantList& link);
   // A write of this dataset's own: rows loaded still current before it stay so after it.
   void ownRowsWritten(std::optional<quint64> before);
@@ -497,6 +506,13 @@ class Dataset {
   };
   std::vector<KeyIndex> keyIndexes_;
   LoadedFor loadedFor_;
+  // The rows held are the stored ones as of these counts of the source (a load's, moved on by
+  // this dataset's own writes): a post need not read back a row nobody else wrote.
+  struct Held {
+    bool valid = false;
+    quint64 changes = 0;
+    qint64 others = 0;
+  } held_;
   struct EarlierLoad {
     LoadedFor loaded;
     quint64 layout = 0;
@@ -551,6 +567,7 @@ class Table : public Dataset {
   std::vector<RowPtr> loadRows(const QStringList& linkFields,
                                const QVariantList& linkValues) override;
   RowPtr loadRow(qint64 rowid) override;
+  RowPtr rowAsUpdated(const Row& before, const RowPtr& after) override;
   qint64 storeInsert(const Row& row) override;
   void storeUpdate(const Row& before, const Row& after) override;
   void storeDelete(const Row& row) override;
@@ -588,6 +605,11 @@ class Table : public Dataset {
   QString table_;
   QStringList keyFields_;
   Statements sql_;
+  // The row the last update was of and the slots it wrote, for the row as stored after it.
+  struct Updated {
+    const Row* row = nullptr;
+    std::vector<size_t> written;
+  } updated_;
 };
 
 // A read-only dataset from SQL text. Parameters (":Name") take the values of the same-named

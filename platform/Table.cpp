@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cmath>
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -90,6 +91,24 @@ void toStorage(FieldType type, QVariant& v) {
 bool sameValue(const QVariant& a, const QVariant& b) {
   const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
   if (an || bn) return an == bn;
+  // The types fields hold, compared as QVariant compares them, without its generic path: a post
+  // compares every stored value of the row.
+  if (a.typeId() == b.typeId()) {
+    switch (a.typeId()) {
+      case QMetaType::Double:
+        return *static_cast<const double*>(a.constData()) ==
+               *static_cast<const double*>(b.constData());
+      case QMetaType::LongLong:
+        return *static_cast<const qint64*>(a.constData()) ==
+               *static_cast<const qint64*>(b.constData());
+      case QMetaType::Bool:
+        return *static_cast<const bool*>(a.constData()) == *static_cast<const bool*>(b.constData());
+      case QMetaType::QString:
+        return *static_cast<const QString*>(a.constData()) ==
+               *static_cast<const QString*>(b.constData());
+      default: break;
+    }
+  }
   return a == b;
 }
 
@@ -276,6 +295,78 @@ Dataset::RowPtr Table::loadRow(qint64 rowid) {
   return readRow(st);
 }
 
+namespace {
+
+// Where `v`, of a field of `type`, written into a column of the affinity the type's name gives,
+// reads back in a form known here: `v` becomes that form. The forms are SQLite's: no NaN (it
+// stores null), no negative zero (a whole number, it is stored as the integer 0), text as its
+// UTF-8 gives it back.
+bool readsBackAs(FieldType type, QVariant& v) {
+  if (!v.isValid() || v.isNull()) {
+    v = QVariant();
+    return true;
+  }
+  switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: return v.typeId() == QMetaType::LongLong;
+    case FieldType::Float:
+    case FieldType::Currency: {
+      if (v.typeId() != QMetaType::Double) return false;
+      const double d = *static_cast<const double*>(v.constData());
+      if (std::isnan(d))
+        v = QVariant();
+      else if (d == 0)
+        v = QVariant(0.0);
+      return true;
+    }
+    case FieldType::Boolean: return v.typeId() == QMetaType::Bool;
+    case FieldType::String:
+    case FieldType::Memo: {
+      if (v.typeId() != QMetaType::QString) return false;
+      const QString& text = *static_cast<const QString*>(v.constData());
+      if (text.isEmpty()) {
+        v = QVariant(QString::fromUtf8("", 0));
+        return true;
+      }
+      return text.isValidUtf16() && !text.contains(QChar(0));
+    }
+    case FieldType::Date:
+    case FieldType::DateTime:
+    case FieldType::Blob: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+Dataset::RowPtr Table::rowAsUpdated(const Row& before, const RowPtr& after) {
+  Database* db = database();
+  try {
+    if (!db || !db->isOpen() || !db->tableStructure(table_).storesAsWritten) return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;  // read back instead, which tells what is wrong
+  }
+  const std::vector<FieldType>& types = statements().types;
+  std::vector<QVariant>& values = after->values;
+  if (updated_.row != &before || values.size() != types.size() ||
+      before.values.size() != types.size())
+    return nullptr;
+  const std::vector<size_t> wrote = std::exchange(updated_, {}).written;
+  // The values written, in the forms they read back in; every other value is the one loaded.
+  std::vector<QVariant> written;
+  written.reserve(wrote.size());
+  for (size_t i : wrote) {
+    written.push_back(values[i]);
+    if (!readsBackAs(types[i], written.back())) return nullptr;
+  }
+  values = before.values;
+  for (size_t k = 0; k < wrote.size(); ++k) values[wrote[k]] = std::move(written[k]);
+  after->rowid = before.rowid;
+  after->calcGeneration = 0;
+  after->inserted = false;
+  return after;
+}
+
 qint64 Table::storeInsert(const Row& row) {
   Database& db = requireDb(database(), name());
   if (db.readOnly())
@@ -310,7 +401,8 @@ qint64 Table::storeInsert(const Row& row) {
 
 void Table::storeUpdate(const Row& before, const Row& after) {
   Database& db = requireDb(database(), name());
-  std::vector<size_t> changed;
+  updated_ = {&before, {}};
+  std::vector<size_t>& changed = updated_.written;
   for (size_t i = 0; i < storedFieldIndexes().size(); ++i)
     if (!sameValue(before.values[i], after.values[i])) changed.push_back(i);
   if (changed.empty()) return;

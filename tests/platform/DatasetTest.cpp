@@ -3,8 +3,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -1348,6 +1350,149 @@ TEST_F(DatasetTest, PostsWriteTheChangedFieldsToTheTableAsItIsNow) {
             QStringList({"a3|10|<null>|n2", "b|2|<null>|<null>"}));
   EXPECT_EQ(test::rows(folder, stored.arg("Seam")),
             QStringList({"a3|9|<null>|n", "b|2|<null>|<null>"}));
+}
+
+// What a cursor shows and what a new cursor reads from the file: of the same type, null alike
+// and equal, numbers to the bit.
+void expectShownAsStored(Dataset& shown, Dataset& stored) {
+  for (const QString& name : stored.fieldNames()) {
+    SCOPED_TRACE(name.toStdString());
+    const QVariant a = shown[name].value(), b = stored[name].value();
+    EXPECT_EQ(a.typeId(), b.typeId());
+    EXPECT_EQ(a.isNull(), b.isNull());
+    if (b.typeId() == QMetaType::Double) {
+      const double x = a.toDouble(), y = b.toDouble();
+      EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0) << x << " " << y;
+    } else {
+      EXPECT_EQ(a, b);
+      if (b.typeId() == QMetaType::QString) {
+        EXPECT_EQ(a.toString().isNull(), b.toString().isNull());
+      }
+    }
+  }
+}
+
+TEST_F(DatasetTest, APostShowsTheRowAsStoredReadingItBackOnlyWhereItCannotTell) {
+  TableStructure kinds;
+  kinds.name = "Kinds";
+  kinds.fields = {fieldDef("KindID", FieldType::AutoInc), fieldDef("Whole", FieldType::Integer),
+                  fieldDef("Real", FieldType::Float),     fieldDef("Money", FieldType::Currency),
+                  fieldDef("Flag", FieldType::Boolean),   fieldDef("Name", FieldType::String, 20),
+                  fieldDef("Notes", FieldType::Memo),     fieldDef("Day", FieldType::Date),
+                  fieldDef("Stamp", FieldType::DateTime), fieldDef("Bytes", FieldType::Blob)};
+  db.connection().exec(createTableSql(kinds));
+  db.connection().exec("INSERT INTO Kinds (Whole, Real, Money, Name) VALUES (1, 1.5, 2, 'k')");
+  db.connection().exec(
+      "CREATE TABLE Loose (LooseID INTEGER PRIMARY KEY AUTOINCREMENT, "
+      "Real FLOAT TEXT, Whole INTEGER)");
+  db.connection().exec("INSERT INTO Loose (Real, Whole) VALUES (1.5, 1)");
+  Table t("KindsT", &db, "Kinds");
+  t.open();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int readBacks;  // of the row after the post
+  };
+  const std::vector<Case> cases = {
+      {"a whole number", [&] { t["Whole"].setAsInteger(7); }, 0},
+      {"a whole number cleared", [&] { t["Whole"].clear(); }, 0},
+      {"a fraction", [&] { t["Real"].setAsFloat(0.1 + 0.2); }, 0},
+      {"a fraction that is whole", [&] { t["Real"].setAsFloat(3); }, 0},
+      {"a large whole fraction", [&] { t["Real"].setAsFloat(std::ldexp(1.0, 60)); }, 0},
+      {"negative zero", [&] { t["Real"].setAsFloat(-0.0); }, 0},
+      {"not a number", [&] { t["Real"].setAsFloat(nan); }, 0},
+      {"infinity", [&] { t["Real"].setAsFloat(inf); }, 0},
+      {"money, negative zero", [&] { t["Money"].setAsFloat(-0.0); }, 0},
+      {"money, a whole amount", [&] { t["Money"].setAsFloat(1e18); }, 0},
+      {"money, an amount", [&] { t["Money"].setAsFloat(12.5); }, 0},
+      {"a flag", [&] { t["Flag"].setAsBoolean(true); }, 0},
+      {"a flag off", [&] { t["Flag"].setAsBoolean(false); }, 0},
+      {"empty text", [&] { t["Name"].setAsString(""); }, 0},
+      {"null text", [&] { t["Name"].setValue(QVariant(QString())); }, 0},
+      {"text", [&] { t["Name"].setAsString(QString::fromUtf8("h\xc3\xa9llo")); }, 0},
+      {"text with a nul", [&] { t["Notes"].setAsString(QString("a") + QChar(0) + "b"); }, 1},
+      {"text with half a pair", [&] { t["Notes"].setAsString(QString(QChar(0xd800))); }, 1},
+      {"a day", [&] { t["Day"].setAsDateTime(QDateTime(QDate(2026, 12, 14), QTime())); }, 1},
+      {"a stamp", [&] { t["Stamp"].setAsDateTime(QDateTime(QDate(2026, 1, 2), QTime(3, 4))); }, 1},
+      {"bytes", [&] { t["Bytes"].setValue(QByteArray("\x01\x02", 2)); }, 1},
+      {"a value as it was", [&] { t["Whole"].setValue(t["Whole"].value()); }, 0},
+      {"several",
+       [&] {
+         t["Whole"].setAsInteger(9);
+         t["Real"].setAsFloat(-2.25);
+         t["Name"].setAsString("n");
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.first();
+    t.edit();
+    c.change();
+    {
+      StatementCounter readBack(db, "SELECT rowid");
+      t.post();
+      EXPECT_EQ(readBack.count(), c.readBacks);
+    }
+    Table stored("StoredT", &db, "Kinds");
+    stored.open();
+    expectShownAsStored(t, stored);
+  }
+
+  // Where the row may have changed beside the post, it is read back: another cursor's write,
+  // another connection's, a trigger's, a column whose type does not say how it stores.
+  Table other("OtherT", &db, "Kinds");
+  other.open();
+  SqlConnection second(folder + "/" + DatabaseFolder::kFileName, SqlConnection::Mode::ReadWrite);
+  Table loose("LooseT", &db, "Loose");
+  loose.open();
+  const std::vector<std::pair<const char*, std::function<void()>>> beside = {
+      {"another cursor's write",
+       [&] {
+         other.edit();
+         other["Name"].setAsString("other");
+         other.post();
+       }},
+      {"another connection's", [&] { second.exec("UPDATE Kinds SET Notes = 'second'"); }},
+      {"a trigger's",
+       [&] {
+         db.connection().exec(
+             "CREATE TRIGGER touch AFTER UPDATE OF Whole ON Kinds BEGIN "
+             "UPDATE Kinds SET Money = 99 WHERE KindID = new.KindID; END");
+       }},
+  };
+  for (const auto& [what, change] : beside) {
+    SCOPED_TRACE(what);
+    change();
+    t.first();
+    t.edit();
+    t["Whole"].setAsInteger(t["Whole"].asInteger() + 1);
+    {
+      StatementCounter readBack(db, "SELECT rowid");
+      t.post();
+      EXPECT_EQ(readBack.count(), 1);
+    }
+    Table stored("StoredT", &db, "Kinds");
+    stored.open();
+    expectShownAsStored(t, stored);
+  }
+  EXPECT_EQ(t["Money"].asFloat(), 99);
+  {
+    SCOPED_TRACE("a column whose type does not say how it stores");
+    loose.first();
+    loose.edit();
+    loose["Real"].setAsFloat(0.1 + 0.2);
+    {
+      StatementCounter readBack(db, "SELECT rowid");
+      loose.post();
+      EXPECT_EQ(readBack.count(), 1);
+    }
+    Table stored("StoredT", &db, "Loose");
+    stored.open();
+    expectShownAsStored(loose, stored);
+  }
 }
 
 TEST_F(DatasetTest, IndexOrderFindKeyFindNearestAndLocate) {
