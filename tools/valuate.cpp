@@ -40,6 +40,7 @@
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
@@ -84,12 +85,16 @@ int main(int argc, char** argv) {
     std::vector<std::pair<int, int>> seams;
     Table& projects = projectData.ProjectT;
     Table& seamTable = projectData.SeamT;
-    for (projects.first(); !projects.eof(); projects.next()) {
-      const int project = integer(projects, "ProjectID");
-      if (projectId && project != projectId) continue;
-      for (seamTable.first(); !seamTable.eof(); seamTable.next()) {
-        const int seam = integer(seamTable, "SeamID");
-        if (!seamId || seam == seamId) seams.emplace_back(project, seam);
+    {
+      // Only the keys are read: the seams' areas and their rows need not follow each seam passed.
+      const DetailsOff keysOnly(seamTable);
+      for (projects.first(); !projects.eof(); projects.next()) {
+        const int project = integer(projects, "ProjectID");
+        if (projectId && project != projectId) continue;
+        for (seamTable.first(); !seamTable.eof(); seamTable.next()) {
+          const int seam = integer(seamTable, "SeamID");
+          if (!seamId || seam == seamId) seams.emplace_back(project, seam);
+        }
       }
     }
     if (seams.empty()) {
