@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -362,6 +363,8 @@ Dataset::RowPtr Table::rowAsUpdated(const Row& before, const RowPtr& after) {
   values = before.values;
   for (size_t k = 0; k < wrote.size(); ++k) values[wrote[k]] = std::move(written[k]);
   after->rowid = before.rowid;
+  // As a row read: calculated values are made again when read, and until then hold nothing.
+  std::fill(after->calc.begin(), after->calc.end(), QVariant());
   after->calcGeneration = 0;
   after->inserted = false;
   return after;
