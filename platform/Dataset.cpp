@@ -630,14 +630,14 @@ bool Dataset::rowsStillCurrent(const QVariantList& link) {
 void Dataset::ownRowsWritten(std::optional<quint64> before) {
   if (!loadedFor_.valid && !held_.valid) return;
   const std::optional<quint64> after = sourceChanges();
-  if (before && after && *before == loadedFor_.changes)
-    loadedFor_.changes = *after;
-  else
-    loadedFor_ = {};
-  if (before && after && *before == held_.changes)
-    held_.changes = *after;
-  else
-    held_ = {};
+  const auto moveOn = [&](auto& counts) {
+    if (before && after && *before == counts.changes)
+      counts.changes = *after;
+    else
+      counts = {};
+  };
+  moveOn(loadedFor_);
+  moveOn(held_);
 }
 
 void Dataset::reloadAfterRollback() {

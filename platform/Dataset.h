@@ -347,11 +347,7 @@ class Dataset {
   // The row `before` is stored as after its update to the values of `after` (a row of its own,
   // which the result may be), where the source can tell so without reading it back; nullptr
   // where it must be read. Called only while the row before the update was the stored one.
-  virtual RowPtr rowAsUpdated(const Row& before, const RowPtr& after) {
-    (void)before;
-    (void)after;
-    return nullptr;
-  }
+  virtual RowPtr rowAsUpdated(const Row& /*before*/, const RowPtr& /*after*/) { return nullptr; }
   virtual qint64 storeInsert(const Row& row) = 0;
   virtual void storeUpdate(const Row& before, const Row& after) = 0;
   virtual void storeDelete(const Row& row) = 0;
