@@ -77,17 +77,17 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
 
   StatusBar2 = new StatusPanels(central);
   StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
-  StatusBar2->addPanel(QStringLiteral("0"), 200);
-  StatusBar2->addPanel(QStringLiteral("1"));
+  StatusBar2->addPanel(200);
+  StatusBar2->addPanel();
   StatusBar2->setVisible(false);
   layout->addWidget(StatusBar2);
   setCentralWidget(central);
 
   StatusBar1 = new StatusPanels(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->addPanel(QStringLiteral("0"), 200);
-  StatusBar1->addPanel(QStringLiteral("1"), 250);
-  StatusBar1->addPanel(QStringLiteral("2"));
+  StatusBar1->addPanel(200);
+  StatusBar1->addPanel(250);
+  StatusBar1->addPanel();
   setStatusBar(StatusBar1);
 
   FormSizeStorage = new TFormSizeStorage1(this);

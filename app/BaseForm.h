@@ -30,7 +30,8 @@ class TForm2 : public QMainWindow {
   QLabel* TitleLabel = nullptr;
   // " Filter by Region\Mine Data Group", hidden until a window shows it.
   QCheckBox* RegionCheckB = nullptr;
-  // Three panels "0", "1", "2"; the second, plain bar (panels "0", "1") stays hidden.
+  // Three panels, whose places each window names for what it shows there; the second, plain
+  // bar (two panels) stays hidden.
   StatusPanels* StatusBar1 = nullptr;
   StatusPanels* StatusBar2 = nullptr;
   // Placement in the registry, inactive until a window switches it on.

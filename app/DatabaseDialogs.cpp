@@ -28,7 +28,8 @@ namespace quarnel {
 
 namespace {
 
-const QString kStatusPanel = QStringLiteral("Status");
+// The dialogs' status bars have one panel.
+constexpr int kStatusPanel = 0;
 
 TSessionDataMod* sessionOf(DatabaseCatalogue* catalogue, TSessionDataMod* session) {
   if (session) return session;
@@ -94,7 +95,7 @@ QPushButton* addFooter(QWidget* window, QVBoxLayout* layout, StatusPanels** stat
   layout->addLayout(bottom);
   *status = new StatusPanels(window);
   (*status)->setObjectName(QStringLiteral("StatusBar1"));
-  (*status)->addPanel(kStatusPanel);
+  (*status)->addPanel();
   layout->addWidget(*status);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   return exit;
@@ -410,7 +411,7 @@ TJvSearchFileMainForm::TJvSearchFileMainForm(const QString& skipFolder, TSession
 
   status_ = new StatusPanels(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
-  status_->addPanel(kStatusPanel);
+  status_->addPanel();
   layout->addWidget(status_);
 
   if (TSessionDataMod* s = session ? session : sessionDataMod()) {

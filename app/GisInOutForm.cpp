@@ -143,7 +143,7 @@ TGisInOutForm::TGisInOutForm(QWidget* parent)
   connect(help, &QAction::triggered, this,
           [this] { helpService().showContext(ImportMode == Export ? kExportHelp : kImportHelp); });
 
-  StatusBar1->setText(QStringLiteral("0"), QStringLiteral("Tables Path:"));
+  StatusBar1->setText(CaptionPanel, QStringLiteral("Tables Path:"));
 
   auto* layout = new QVBoxLayout(ClientArea());
   layout->setContentsMargins(6, 6, 6, 6);
@@ -631,10 +631,10 @@ void TGisInOutForm::UpdateModeCaptions() {
 
 void TGisInOutForm::ShowSourceFolder() {
   if (!sourceText_.isEmpty() && QFileInfo(sourceText_).isDir()) {
-    StatusBar1->setText(QStringLiteral("1"), sourceText_);
+    StatusBar1->setText(SourcePanel, sourceText_);
     sourceOpened_ = true;
   } else {
-    StatusBar1->setText(QStringLiteral("1"), QStringLiteral("No Directory Selected"));
+    StatusBar1->setText(SourcePanel, QStringLiteral("No Directory Selected"));
   }
 }
 
@@ -643,7 +643,7 @@ void TGisInOutForm::CloseSourceTable() {
   source_->close();
   SourceFieldList->clear();
   LayoutFieldList->clear();
-  StatusBar1->setText(QStringLiteral("2"), QString());
+  StatusBar1->setText(RecordsPanel, QString());
   ImAVBtn->setEnabled(false);
   AcceptRelationshipBtn->setEnabled(false);
 }
@@ -677,7 +677,7 @@ bool TGisInOutForm::OpenSourceFile(const QString& path) {
   CloseSourceTable();
   const QFileInfo info(path);
   sourceText_ = info.absolutePath();
-  StatusBar1->setText(QStringLiteral("1"), info.fileName());
+  StatusBar1->setText(SourcePanel, info.fileName());
   try {
     source_->setSource(csv ? SourceKind::Csv : SourceKind::Dbf, path);
     source_->open();
@@ -697,8 +697,7 @@ bool TGisInOutForm::OpenSourceFile(const QString& path) {
   AcceptRelationshipBtn->setEnabled(true);
   fillSourceFieldLists();
   ProgramFieldList->setCurrentRow(0);
-  StatusBar1->setText(QStringLiteral("2"),
-                      QStringLiteral("Records: %1").arg(source_->recordCount()));
+  StatusBar1->setText(RecordsPanel, QStringLiteral("Records: %1").arg(source_->recordCount()));
   ImAVBtn->setEnabled(true);
   return true;
 }

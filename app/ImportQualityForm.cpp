@@ -254,12 +254,12 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
 
   StatusBar = new StatusPanels(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
-  StatusBar->addPanel(QStringLiteral("0"), 140);
-  StatusBar->addPanel(QStringLiteral("1"), 260);
-  StatusBar->addPanel(QStringLiteral("2"), 280);
-  StatusBar->addPanel(QStringLiteral("3"));
+  StatusBar->addPanel(140);
+  StatusBar->addPanel(260);
+  StatusBar->addPanel(280);
+  StatusBar->addPanel();
   outer->addWidget(StatusBar);
-  StatusBar->setText(QStringLiteral("1"), QStringLiteral("None"));
+  StatusBar->setText(FilePanel, QStringLiteral("None"));
 
   for (QPushButton* b : {OpenSourceBtn, OpenSourceBtn2, OpenSourceBtn3})
     connect(b, &QPushButton::clicked, this, [this] { OpenSourceBtnClick(); });
@@ -328,8 +328,8 @@ void TImportQualityForm::FormActivate() {
 }
 
 void TImportQualityForm::showNames() {
-  StatusBar->setText(QStringLiteral("2"), QStringLiteral("Project: ") + CurrentProjectName);
-  StatusBar->setText(QStringLiteral("3"), QStringLiteral("Seam: ") + CurrentSeamName);
+  StatusBar->setText(ProjectPanel, QStringLiteral("Project: ") + CurrentProjectName);
+  StatusBar->setText(SeamPanel, QStringLiteral("Seam: ") + CurrentSeamName);
 }
 
 void TImportQualityForm::SelectSourceKind(int kind) {
@@ -355,10 +355,10 @@ void TImportQualityForm::showSourceState() {
       SourceKind == 0 ? (open ? QStringLiteral("CSV File Open") : QStringLiteral("CSV File Closed"))
                       : (open ? QStringLiteral("Table Open") : QStringLiteral("Table Closed"));
   if (open) {
-    StatusBar->setText(QStringLiteral("0"), text);
-    StatusBar->setNormal(QStringLiteral("0"));
+    StatusBar->setText(SourcePanel, text);
+    StatusBar->setNormal(SourcePanel);
   } else {
-    StatusBar->setBusy(QStringLiteral("0"), text);  // on yellow
+    StatusBar->setBusy(SourcePanel, text);  // on yellow
   }
 }
 
@@ -383,7 +383,7 @@ void TImportQualityForm::OpenSourceBtnClick() {
 
 bool TImportQualityForm::OpenSourceFile(const QString& path) {
   CloseSource();
-  StatusBar->setText(QStringLiteral("1"), QFileInfo(path).fileName());
+  StatusBar->setText(FilePanel, QFileInfo(path).fileName());
   try {
     source_->setSource(SourceKind == 0 ? quarnel::SourceKind::Csv : quarnel::SourceKind::Dbf, path);
     source_->open();
@@ -466,8 +466,8 @@ void TImportQualityForm::ViewResultsClick() {
   Notebook->setCurrentIndex(resultsPage_);
   try {
     const FilterCounts n = previewAreaFilter(pd_.AreaTT, filter);
-    StatusBar->setText(QStringLiteral("2"), QStringLiteral("Total Records: %1").arg(n.total));
-    StatusBar->setText(QStringLiteral("3"), QStringLiteral("Filtered Records: %1").arg(n.filtered));
+    StatusBar->setText(ProjectPanel, QStringLiteral("Total Records: %1").arg(n.total));
+    StatusBar->setText(SeamPanel, QStringLiteral("Filtered Records: %1").arg(n.filtered));
   } catch (const std::exception& e) {
     pd_.AreaTT.setFiltered(false);
     prompts().error(QString::fromUtf8(e.what()));
@@ -491,8 +491,8 @@ void TImportQualityForm::pageChanged(int page) {
   Notebook->setTabEnabled(resultsPage_, false);
   ResultGrid->setDataset(nullptr);
   pd_.AreaTT.setFiltered(false);
-  StatusBar->setText(QStringLiteral("2"), QString());
-  StatusBar->setText(QStringLiteral("3"), QString());
+  StatusBar->setText(ProjectPanel, QString());
+  StatusBar->setText(SeamPanel, QString());
 }
 
 void TImportQualityForm::ImportBtnClick() {

@@ -92,7 +92,10 @@ class TImportQualityForm : public ActivatedByShowing<QDialog> {
   DataGrid* RecordGrid = nullptr;
   DataGrid* SourceGrid = nullptr;
   DataGrid* ResultGrid = nullptr;
-  StatusPanels* StatusBar = nullptr;  // "0" source state, "1" file, "2" and "3" names or counts
+  // The source's state, its file, the project and the seam (the filter's total and filtered
+  // counts while its results show).
+  enum Panel : int { SourcePanel, FilePanel, ProjectPanel, SeamPanel };
+  StatusPanels* StatusBar = nullptr;
 
  private:
   void showSourceState();

@@ -59,9 +59,6 @@ namespace {
 const char* const kEditDefaults[9] = {"None", "0.75", "2.0", "0.5",  "0.5",
                                       "0.5",  "0.5",  "26",  "Arial"};
 
-const QString kPanelState = QStringLiteral("0");
-const QString kPanelName = QStringLiteral("2");
-
 // The header band, blue shading to lighter blue from left to right. Painted here rather than
 // through a style sheet, which would cost the start-up a style of its own.
 class GradientHeader : public QFrame {
@@ -309,10 +306,10 @@ void TMainForm::buildWidgets() {
 
   StatusBar1 = new StatusPanels(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->addPanel(kPanelState, 180);
-  StatusBar1->addPanel(QStringLiteral("1"), 160);
-  StatusBar1->addPanel(kPanelName);
-  StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
+  StatusBar1->addPanel(180);
+  StatusBar1->addPanel(160);
+  StatusBar1->addPanel();
+  StatusBar1->setText(StatePanel, QStringLiteral("Database Closed"));
   setStatusBar(StatusBar1);
 
   resize(640, 360);
@@ -563,8 +560,8 @@ bool TMainForm::OpenDatabaseTables() {
         beforeOpenStep(step.label, step.dataset);
       }
     });
-    StatusBar1->setText(kPanelState, QStringLiteral("Database Open"));
-    StatusBar1->setText(kPanelName, CurrentDatabaseName);
+    StatusBar1->setText(StatePanel, QStringLiteral("Database Open"));
+    StatusBar1->setText(NamePanel, CurrentDatabaseName);
     if (TSetupForm* setup = instances().SetupForm)
       setup->PrepareForDatabase();
     else
@@ -611,8 +608,8 @@ bool TMainForm::CloseDatabaseTables() {
 }
 
 void TMainForm::showDatabaseClosed() {
-  StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
-  StatusBar1->setText(kPanelName, QString());
+  StatusBar1->setText(StatePanel, QStringLiteral("Database Closed"));
+  StatusBar1->setText(NamePanel, QString());
   if (instances().GisInOutForm) instances().GisInOutForm->CloseSourceTable();
   DatabaseIsOpen = false;
   SetDatabaseCommandsEnabled(false);

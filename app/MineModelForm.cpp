@@ -338,9 +338,9 @@ void TMineModelForm::build() {
 
   // Status bar: the current action, model and mine type, the model's key.
   StatusBar1->show();
-  if (QLabel* modelPanel = StatusBar1->panel(QStringLiteral("1"))) modelPanel->setMinimumWidth(520);
+  if (QLabel* modelPanel = StatusBar1->panel(ModelPanel)) modelPanel->setMinimumWidth(520);
   // The action panel holds the longest status text whole.
-  if (QLabel* actionPanel = StatusBar1->panel(QStringLiteral("0")))
+  if (QLabel* actionPanel = StatusBar1->panel(ActionPanel))
     actionPanel->setMinimumWidth(actionPanel->fontMetrics().horizontalAdvance(
                                      QString::fromLatin1(kMemberKinds[SalariedKind].memberStatus)) +
                                  12);
@@ -1101,9 +1101,7 @@ void TMineModelForm::FormDeactivate() {
   saveFormPosition(*this, kFormName);
 }
 
-void TMineModelForm::setStatus(const QString& text) {
-  StatusBar1->setText(QStringLiteral("0"), text);
-}
+void TMineModelForm::setStatus(const QString& text) { StatusBar1->setText(ActionPanel, text); }
 
 int TMineModelForm::currentMineType() const {
   const Dataset& sections = mineData_->MineDataMMT;
@@ -1119,20 +1117,16 @@ void TMineModelForm::ShowMineModelInStatus() {
   const bool model = m.MMT.active() && !m.MMT.isEmpty();
   const bool section = m.MineDataMMT.active() && !m.MineDataMMT.isEmpty();
   const QString typeName = section ? text(m.MineDataMMT, db::MineDataMM::MineTypeName) : QString();
-  StatusBar1->setText(QStringLiteral("1"),
-                      (model ? text(m.MMT, db::MineModel::ModelName) : QString()) +
-                          QStringLiteral(" \\ ") + typeName);
+  StatusBar1->setText(ModelPanel, (model ? text(m.MMT, db::MineModel::ModelName) : QString()) +
+                                      QStringLiteral(" \\ ") + typeName);
   StatusBar1->setText(
-      QStringLiteral("2"),
+      ModelKeyPanel,
       QStringLiteral("MM ID: ") +
           (model ? QString::number(integer(m.MMT, db::MineModel::MMID)) : QString()));
   MiningMethodLabel->setText(typeName);
   const int t = currentMineType();
   // Models of more than one section move between them.
-  LongwallNav->setVisible(section &&
-                          (t == MineType::Longwall || t == MineType::LongwallDevelopment ||
-                           t == MineType::TSDragline || t == MineType::TSDraglineSecond ||
-                           t == MineType::TSDraglineThird));
+  LongwallNav->setVisible(section && MineType::MultiSection.contains(t));
 }
 
 void TMineModelForm::PressMiningMethodButton() {
@@ -1340,7 +1334,7 @@ void TMineModelForm::equipPageChanged(int page) {
   runShowingErrors([this] { PostMineModelEdits(); });
   showDragDropSource();
   if (page < kMemberKindCount) {
-    EquipPage = page;
+    EquipPage = static_cast<MemberKind>(page);
     setStatus(QString::fromLatin1(GroupNotebooks[page]->currentIndex() == 0
                                       ? kMemberKinds[page].groupStatus
                                       : kMemberKinds[page].memberStatus));
@@ -1479,7 +1473,7 @@ void TMineModelForm::OrderedBtnClick(int kind) {
 }
 
 void TMineModelForm::ArrangeBtnClick() {
-  const int kind = EquipPage;
+  const MemberKind kind = EquipPage;
   if (projects_)
     runShowingErrors([&] {
       TArrangeESPForm dialog(*mineData_, *projects_, this);
@@ -1487,7 +1481,7 @@ void TMineModelForm::ArrangeBtnClick() {
       execModal(dialog);
     });
   // A sorted view showing is closed and opened again in the new order.
-  if (kind >= SalariedKind && kind < kMemberKindCount && sortedShown_[kind]) {
+  if (sortedShown_[kind]) {
     OrderedBtnClick(kind);
     OrderedBtnClick(kind);
   }

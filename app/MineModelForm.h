@@ -59,8 +59,6 @@ class TMineModelForm : public TForm2 {
   void ReleaseDataModules();
 
   bool Opened = false;
-  // 0 salaried, 1 hourly, 2 equipment: the employee or equipment page last shown.
-  int EquipPage = 0;
 
   // The calculation (CalcMode, CalculateModelCost, the eight figures).
   TMineModelCost& Cost() { return *cost_; }
@@ -93,6 +91,10 @@ class TMineModelForm : public TForm2 {
   enum MemberKind : int { SalariedKind = 0, HourlyKind = 1, EquipmentKind = 2 };
   static constexpr int kMemberKindCount = 3;
   static constexpr int kAssumptionsPage = 3;
+  // The employee or equipment page last shown.
+  MemberKind EquipPage = SalariedKind;
+  // StatusBar1's panels: the current action, the model and mine type, the model's key.
+  enum Panel : int { ActionPanel, ModelPanel, ModelKeyPanel };
   // Shows the kind's members in key order (editable) or by SortingCode (read-only), whichever
   // is not on show.
   void OrderedBtnClick(int kind);

@@ -281,20 +281,26 @@ void TCreateAreaNameForm::CreateNamesClick() {
 // --- area review --------------------------------------------------------------------------
 
 const TAreaReviewForm::MiningMethod TAreaReviewForm::kMethods[9] = {
-    {"Contour", "(MineTypeID = 1)", "Contour"},
-    {"Dragline", "(MineTypeID = 2)", "Dragline"},
-    {"Mountain Top", "(MineTypeID = 3)", "Mountain Top"},
-    {"Truck Shovel", "(MineTypeID = 4)", "Truck Shovel"},
-    {"Contin Miner", "(MineTypeID = 5)", "Contin Miner"},
-    {"Longwall", "(MineTypeID = 6) or (MineTypeID = 8)", "Longwall"},
-    {"Auger", "(MineTypeID = 7)", "Auger"},  // not a schema name
-    {"Highwall", "(MineTypeID = 11)", "HighWall"},
-    {"Truck Shovel Dragline", "(MineTypeID = 9) or (MineTypeID = 10) or (MineTypeID = 12)",
-     "Truck Shove Dragline"},
+    {"Contour", {MineType::ContourStrip}, "Contour"},
+    {"Dragline", {MineType::Dragline}, "Dragline"},
+    {"Mountain Top", {MineType::MountainTop}, "Mountain Top"},
+    {"Truck Shovel", {MineType::TruckShovel}, "Truck Shovel"},
+    {"Contin Miner", {MineType::ContinuousMiner}, "Contin Miner"},
+    {"Longwall", MineType::LongwallLayout, "Longwall"},
+    {"Auger", {MineType::Auger}, "Auger"},  // not a schema name
+    {"Highwall", {MineType::Highwall}, "HighWall"},
+    {"Truck Shovel Dragline", MineType::TSDraglineLayout, "Truck Shove Dragline"},
 };
 
 QString TAreaReviewForm::MiningMethodSheetName(int method) {
   return QString::fromLatin1(kMethods[std::clamp(method, 0, 8)].sheet);
+}
+
+QString TAreaReviewForm::MiningMethodFilter(int method) {
+  QStringList terms;
+  kMethods[std::clamp(method, 0, 8)].types.forEach(
+      [&](int type) { terms << QStringLiteral("(%1 = %2)").arg(db::Area::MineTypeID).arg(type); });
+  return terms.join(QStringLiteral(" or "));
 }
 
 namespace {
@@ -370,7 +376,7 @@ void TAreaReviewForm::FillAreaReviewList() {
   total_ = 0;
   Dataset& areas = projects_.AreaT;
   const bool coal = ToggleBtn->text() == QLatin1String(kViewCoal);
-  FilterText = QString::fromLatin1(kMethods[Method()].filter);
+  FilterText = MiningMethodFilter(Method());
   if (areas.active()) {
     runShowingErrors([&] {
       if (editing(areas)) areas.post();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/MineTypes.h"
 #include "platform/Notification.h"
 
 class QCheckBox;
@@ -112,11 +113,13 @@ class TAreaReviewForm : public QDialog {
 
   struct MiningMethod {
     const char* item;
-    const char* filter;
+    MineType::Set types;  // the areas' mine types listed
     const char* sheet;
   };
   static const MiningMethod kMethods[9];
   static QString MiningMethodSheetName(int method);
+  // The area filter of the method: "(MineTypeID = 6) or (MineTypeID = 8)".
+  static QString MiningMethodFilter(int method);
 
   void FormActivate();
   void FillAreaReviewList();

@@ -65,9 +65,6 @@ namespace quarnel {
 namespace {
 
 constexpr char kFormName[] = "ProjectForm";
-const QString kPanelHint = QStringLiteral("0");
-const QString kPanelProject = QStringLiteral("1");
-const QString kPanelBusy = QStringLiteral("2");
 
 using F = SheetItem;
 
@@ -280,7 +277,7 @@ TProjectForm::TProjectForm(QWidget* parent) : TForm2(parent) {
   connect(InnerPC, &PageControl::pageChanged, this, [this](int p) { innerChanged(p); });
 
   OuterPC->setCurrentIndex(0);
-  StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
+  StatusBar1->setText(HintPanel, QStringLiteral("Add Projects"));
   resize(1260, 760);
 }
 
@@ -597,7 +594,7 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
   currentRowsWatch_ = std::make_unique<DatasetWatch>(
       std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, [this] {
         showNotes();
-        StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
+        StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral(" \\ ")));
       });
 }
 
@@ -668,7 +665,7 @@ QString TProjectForm::projectSeamText(const QString& separator) const {
 
 void TProjectForm::ShowProjectSeamInStatus() {
   if (!projects_) return;
-  StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
+  StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral(" \\ ")));
   StatusBar1->repaint();
 }
 
@@ -752,18 +749,18 @@ bool TProjectForm::canLeaveInner(int, int to) {
 }
 
 void TProjectForm::outerChanged(int page) {
-  if (projects_) StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral("/")));
+  if (projects_) StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral("/")));
   if (page == 0) {
-    StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
+    StatusBar1->setText(HintPanel, QStringLiteral("Add Projects"));
   } else {
-    StatusBar1->setText(kPanelHint, QStringLiteral("Add Seams"));
+    StatusBar1->setText(HintPanel, QStringLiteral("Add Seams"));
     InnerPC->setCurrentIndex(0);
   }
 }
 
 void TProjectForm::innerChanged(int page) {
   StatusBar1->setText(
-      kPanelHint, page == 0 ? QStringLiteral("Add Seams") : QStringLiteral("Add Areas to a Seam"));
+      HintPanel, page == 0 ? QStringLiteral("Add Seams") : QStringLiteral("Add Areas to a Seam"));
 }
 
 void TProjectForm::setAreaColumns(int n) {
@@ -864,13 +861,13 @@ void TProjectForm::ProjectDateBtnClick() {
 // --- area costs and pickers -------------------------------------------------------------
 
 void TProjectForm::MineModelCBCloseUp() {
-  StatusBar1->setBusy(kPanelBusy, QStringLiteral("Calculating Mine Model"));
+  StatusBar1->setBusy(BusyPanel, QStringLiteral("Calculating Mine Model"));
   StatusBar1->repaint();
   bool errors = false;
   runShowingErrors([&] { errors = RecalculateAreaCost(); });
   if (errors) calcErrorIndicators().setRed(CalcErrorBtn);
-  StatusBar1->setText(kPanelBusy, QString());
-  StatusBar1->setNormal(kPanelBusy);
+  StatusBar1->setText(BusyPanel, QString());
+  StatusBar1->setNormal(BusyPanel);
 }
 
 bool TProjectForm::RecalculateAreaCost() {

@@ -57,6 +57,9 @@ class TProjectForm : public TForm2 {
   void ShowProjectSeamInStatus();
   // Posts ProjectT, SeamT, GroupingsT and AreaT, each only while it is being edited.
   void PostPendingEdits();
+  // StatusBar1's panels: a hint for the page, the current project and seam, the busy text of a
+  // cost recalculation.
+  enum Panel : int { HintPanel, ProjectPanel, BusyPanel };
 
   // Activation: placement, the orphan purges, the region switch.
   void FormActivate();

@@ -63,10 +63,6 @@ namespace quarnel {
 
 namespace {
 
-const QString kPanelFilter = QStringLiteral("0");
-const QString kPanelCount = QStringLiteral("1");
-const QString kPanelBusy = QStringLiteral("2");
-
 // The area a walk is at, painted at most every 100 ms: a paint at every area took longer than
 // the area's check. flush() shows the last area when the walk ends; a seam's name is shown
 // after the areas before it, so what stays is the walk's last step.
@@ -81,13 +77,13 @@ class AreaProgressPainter {
   }
   void seam(const QString& name) {
     flush();
-    bar_.setText(kPanelBusy, name);
+    bar_.setText(TRaveReportForm::BusyPanel, name);
   }
   void flush() {
     if (!pending_) return;
     pending_ = false;
-    bar_.setText(kPanelCount, QStringLiteral("Number of Records: %1").arg(count_));
-    bar_.setText(kPanelBusy, prefix_ + id_);
+    bar_.setText(TRaveReportForm::CountPanel, QStringLiteral("Number of Records: %1").arg(count_));
+    bar_.setText(TRaveReportForm::BusyPanel, prefix_ + id_);
     bar_.repaint();
     shown_.start();
   }
@@ -490,33 +486,33 @@ void TRaveReportForm::ShowFilterStatus() {
   if (!project_) return;
   const int page = ActivePage();
   if (page == 0) {
-    StatusBar1->setNormal(kPanelFilter);
-    StatusBar1->setText(kPanelFilter, QString());
-    StatusBar1->setText(kPanelCount, QString());
+    StatusBar1->setNormal(FilterPanel);
+    StatusBar1->setText(FilterPanel, QString());
+    StatusBar1->setText(CountPanel, QString());
     return;
   }
   Dataset& areas = page == 1 ? static_cast<Dataset&>(project_->AreaQ) : project_->AreaT;
   const bool filtered = areas.active() && areas.filtered();
   const QString what =
       page == 1 ? QStringLiteral("Project/Seam Report") : QStringLiteral("DCF Report");
-  StatusBar1->setText(kPanelFilter, what + (filtered ? QStringLiteral(" Filtered")
-                                                     : QStringLiteral(" Not Filtered")));
-  StatusBar1->setFiltered(kPanelFilter, filtered);
+  StatusBar1->setText(FilterPanel, what + (filtered ? QStringLiteral(" Filtered")
+                                                    : QStringLiteral(" Not Filtered")));
+  StatusBar1->setFiltered(FilterPanel, filtered);
   StatusBar1->setText(
-      kPanelCount,
+      CountPanel,
       QStringLiteral("Number of Records: %1").arg(areas.active() ? areas.recordCount() : 0));
   StatusBar1->repaint();
 }
 
 void TRaveReportForm::ShowCalculatingStatus() {
-  StatusBar1->setBusy(kPanelBusy, QStringLiteral("Calculating"));
+  StatusBar1->setBusy(BusyPanel, QStringLiteral("Calculating"));
   StatusBar1->repaint();
 }
 
 void TRaveReportForm::ClearCalculatingStatus() {
-  StatusBar1->setNormal(kPanelBusy);
-  StatusBar1->setText(kPanelBusy, QString());
-  StatusBar2->setText(QStringLiteral("1"), QString());
+  StatusBar1->setNormal(BusyPanel);
+  StatusBar1->setText(BusyPanel, QString());
+  StatusBar2->setText(StatusBar2->panelCount() - 1, QString());  // its last panel
   StatusBar1->repaint();
 }
 
@@ -739,9 +735,9 @@ void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
     prompts().error(QString::fromUtf8(e.what()));
   }
   clearReportFilter();
-  StatusBar1->setText(kPanelFilter, QStringLiteral("DCF Report Not Filtered"));
-  StatusBar1->setFiltered(kPanelFilter, false);
-  StatusBar1->setText(kPanelCount,
+  StatusBar1->setText(FilterPanel, QStringLiteral("DCF Report Not Filtered"));
+  StatusBar1->setFiltered(FilterPanel, false);
+  StatusBar1->setText(CountPanel,
                       QStringLiteral("Number of Records: %1")
                           .arg(project_->AreaQ.active() ? project_->AreaQ.recordCount() : 0));
   ClearCalculatingStatus();
@@ -820,7 +816,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
   }
   Query& query = project_->AreaQ;
   const QString filter = query.active() && query.filtered() ? query.filter() : QString();
-  StatusBar1->setText(kPanelBusy, QStringLiteral("Calculating: Preparing Report"));
+  StatusBar1->setText(BusyPanel, QStringLiteral("Calculating: Preparing Report"));
   QString error;
   try {
     query.close();
@@ -875,9 +871,9 @@ void TRaveReportForm::PrintProjectSeamReport() {
   // The end, also of a failed preparation; then its error.
   query.setFiltered(false);
   query.setFilter(QString());
-  StatusBar1->setText(kPanelFilter, QStringLiteral("Project/Seam Report Not Filtered"));
-  StatusBar1->setFiltered(kPanelFilter, false);
-  StatusBar1->setText(kPanelCount,
+  StatusBar1->setText(FilterPanel, QStringLiteral("Project/Seam Report Not Filtered"));
+  StatusBar1->setFiltered(FilterPanel, false);
+  StatusBar1->setText(CountPanel,
                       QStringLiteral("Number of Records: %1").arg(project_->AreaT.recordCount()));
   if (!error.isEmpty()) prompts().error(error);
 }

@@ -34,7 +34,8 @@ bool copyWithEngineStopped(TSessionDataMod& session, DatabaseCatalogue* catalogu
   session.StopEngine();
   DatabaseFolder::stopEngine(from);
   DatabaseFolder::stopEngine(to);
-  if (catalogue) catalogue->setPanel(0, QStringLiteral("Database Closed"));
+  if (catalogue)
+    catalogue->setPanel(DatabaseCatalogue::StatePanel, QStringLiteral("Database Closed"));
   FolderCopyResult r;
   try {
     r = copyDatabaseFolder(from, to, options);

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "data/MineTypes.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/NumberFormat.h"
 
@@ -341,9 +342,10 @@ void Writer::assumptions() {
     w_.newLine();
   }
   const int type = m_.MineTypeID;
+  // The strip mines: every surface method but those that mine from a highwall.
   const bool strippingRatio =
-      type == 1 || type == 2 || type == 3 || type == 4 || type == 9 || type == 10 || type == 12;
-  const bool overburden = type == 4 || type == 9 || type == 10 || type == 12;
+      (MineType::Surface - MineType::Set{MineType::Auger, MineType::Highwall}).contains(type);
+  const bool overburden = MineType::Overburden.contains(type);
   for (int row = 0; row < 42; ++row) {
     if (row == SI::StripRatio && !strippingRatio) continue;
     if ((row == SI::OSpreadShift || row == SI::CISExplosivesOver) && !overburden) continue;
@@ -761,9 +763,8 @@ void Writer::equipmentCapital() {
 }  // namespace
 
 MineModelLayout mineModelLayout(int mineTypeId) {
-  if (mineTypeId == 6 || mineTypeId == 8) return MineModelLayout::Longwall;
-  if (mineTypeId == 9 || mineTypeId == 10 || mineTypeId == 12)
-    return MineModelLayout::TruckShovelDragline;
+  if (MineType::LongwallLayout.contains(mineTypeId)) return MineModelLayout::Longwall;
+  if (MineType::TSDraglineLayout.contains(mineTypeId)) return MineModelLayout::TruckShovelDragline;
   return MineModelLayout::SingleSection;
 }
 

@@ -49,10 +49,10 @@ TEST_F(CatalogueFormTest, ShowingActivatesTheWindowWithItsStatusAndGrid) {
   form->show();
   EXPECT_EQ(form->windowTitle(), "Quarnel Databases");
   EXPECT_GE(hides, 1);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
-  EXPECT_EQ(form->panelText(1), "No back-ups");
-  EXPECT_EQ(form->panelText(2), "Template Database Version: 14");
-  for (int p = 0; p < 3; ++p) EXPECT_TRUE(form->panelIsNormal(p)) << p;
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "No back-ups");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::TemplatePanel), "Template Database Version: 14");
+  for (int p = 0; p < DatabaseCatalogue::kPanelCount; ++p) EXPECT_TRUE(form->panelIsNormal(p)) << p;
   EXPECT_FALSE(form->TemplateVersionMismatch());
   EXPECT_TRUE(session->ScrollEventsOn);
 
@@ -83,12 +83,12 @@ TEST_F(CatalogueFormTest, TheBackUpStatusFollowsTheSelectedRowOnlyWhileTheWindow
   addCatalogueRow("B", b);
   Table& t = session->nxDatabaseOfDBTable;
   form->show();
-  EXPECT_EQ(form->panelText(1), "No back-ups");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "No back-ups");
   t.first();
-  EXPECT_EQ(form->panelText(1), "Last Back-up: 02.01.2026 10:00:00");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "Last Back-up: 02.01.2026 10:00:00");
   form->hide();
   t.last();
-  EXPECT_EQ(form->panelText(1), "Last Back-up: 02.01.2026 10:00:00");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "Last Back-up: 02.01.2026 10:00:00");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,8 +111,8 @@ TEST_F(CatalogueFormTest, OpensADatabaseOfTheRequiredVersionThroughTheMainWindow
   EXPECT_TRUE(session->nxQuarnelData.isOpen());
   EXPECT_EQ(session->nxQuarnelData.folder(), north);
   EXPECT_EQ(session->nxQuarnelData2.folder(), north);
-  EXPECT_EQ(form->panelText(0), "North Database Opened");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "North Database Opened");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
 
   // A second open closes the open database first.
   form->OpenDatabase1Click();
@@ -134,7 +134,7 @@ TEST_F(CatalogueFormTest, ANameStillBeingTypedInTheGridIsWrittenBeforeACommand) 
 
   form->OpenDatabase1Click();
   EXPECT_EQ(CurrentDatabaseName, "North Lease");
-  EXPECT_EQ(form->panelText(0), "North Lease Database Opened");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "North Lease Database Opened");
   EXPECT_EQ(rows(appFolders().UserCatalogFolder, "SELECT trim(DbName) FROM DatabaseOfDB"),
             QStringList{"North Lease"});
 }
@@ -165,9 +165,9 @@ TEST_F(CatalogueFormTest, AnOlderDatabaseIsRefusedWhileTheTemplateIsOfAnotherVer
   addCatalogueRow("Old", old);
   form->show();
   EXPECT_TRUE(form->TemplateVersionMismatch());
-  EXPECT_EQ(form->panelText(2),
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::TemplatePanel),
             "Template database version is not the same as the Quarnel database version.");
-  EXPECT_EQ(form->panelColor(2), QColor(Qt::red));
+  EXPECT_EQ(form->panelColor(DatabaseCatalogue::TemplatePanel), QColor(Qt::red));
 
   prompt->expect(PromptKind::Error,
                  "Template database version is not the\rsame as the Quarnel database version.\r"
@@ -176,16 +176,16 @@ TEST_F(CatalogueFormTest, AnOlderDatabaseIsRefusedWhileTheTemplateIsOfAnotherVer
   EXPECT_EQ(dialogsShown, 0);
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Opening Database");
-  EXPECT_EQ(form->panelColor(0), QColor(Qt::yellow));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Opening Database");
+  EXPECT_EQ(form->panelColor(DatabaseCatalogue::StatePanel), QColor(Qt::yellow));
   EXPECT_EQ(rows(old, "SELECT DataBaseVersion FROM QuarnelDBVersion"), QStringList{"12"});
 
   // The right template installed, the next activation shows it in the normal colour.
   execute(appFolders().TemplateDbFolder, "UPDATE QuarnelDBVersion SET DataBaseVersion = 14");
   form->FormActivate();
   EXPECT_FALSE(form->TemplateVersionMismatch());
-  EXPECT_EQ(form->panelText(2), "Template Database Version: 14");
-  EXPECT_TRUE(form->panelIsNormal(2));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::TemplatePanel), "Template Database Version: 14");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::TemplatePanel));
 }
 
 TEST_F(CatalogueFormTest, ADatasetThatFailsToOpenIsNamedAndTheDatabaseClosedAgain) {
@@ -198,8 +198,8 @@ TEST_F(CatalogueFormTest, ADatasetThatFailsToOpenIsNamedAndTheDatabaseClosedAgai
   form->OpenDatabase1Click();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
 }
 
 TEST_F(CatalogueFormTest, AnEmptyCatalogueHasNothingToOpen) {
@@ -207,7 +207,7 @@ TEST_F(CatalogueFormTest, AnEmptyCatalogueHasNothingToOpen) {
   prompt->expect(PromptKind::Error, "There are no Quarnel databases to open!");
   form->OpenDatabase1Click();
   EXPECT_EQ(opens, 0);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,15 +246,15 @@ TEST_F(OlderDatabaseTest, IsBackedUpThroughTheBackUpWindowRestructuredAndOpened)
   EXPECT_EQ(dialogStarts, QStringList{appFolders().BackupsFolder});
   EXPECT_EQ(opens, 1);
   EXPECT_TRUE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Old Database Opened");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Old Database Opened");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
   EXPECT_EQ(version(), "14");
   EXPECT_TRUE(DatabaseFolder(folder).hasTable("CalculatedCCI"));
   // The back-up holds the database as it was before the conversion.
   EXPECT_EQ(rows(backupFolder, "SELECT DataBaseVersion FROM QuarnelDBVersion"), QStringList{"12"});
   EXPECT_EQ(readMarkerFile(markerPath(backupFolder, kRestoreToMarker)).value(1), folder);
   // The new tables were copied in from the template.
-  EXPECT_EQ(form->panelText(1), "Copy Finished");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "Copy Finished");
   // The restructure's log is shown.
   EXPECT_TRUE(form->updateLog()->isVisibleTo(form.get()));
   const QStringList log = logLines(*form);
@@ -277,8 +277,8 @@ TEST_F(OlderDatabaseTest, ARestructureThatFailsEndsInFuchsiaWithoutASecondBackUp
   EXPECT_EQ(backups, 1);
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Error Updating database");
-  EXPECT_EQ(form->panelColor(0), QColor(Qt::magenta));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Error Updating database");
+  EXPECT_EQ(form->panelColor(DatabaseCatalogue::StatePanel), QColor(Qt::magenta));
   EXPECT_EQ(logLines(*form).value(logLines(*form).size() - 1),
             "Updating error.  Update not finished");
   // The only copy taken before the conversion is intact.
@@ -296,8 +296,8 @@ TEST_F(OlderDatabaseTest, LeavingTheBackUpWindowLeavesTheDatabaseClosedAndUnconv
   EXPECT_EQ(backups, 1);
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
   EXPECT_EQ(version(), "12");
   EXPECT_FALSE(DatabaseFolder(folder).hasTable("CalculatedCCI"));
 }
@@ -365,8 +365,8 @@ TEST_F(CatalogueFormTest, CreatesADatabaseFromTheTemplateUnderTheTypedName) {
   form->Button2Click();
   EXPECT_FALSE(form->addPanel()->isVisibleTo(form.get()));
   EXPECT_FALSE(form->addButton()->isEnabled());
-  EXPECT_EQ(form->panelText(1), "");
-  EXPECT_TRUE(form->panelIsNormal(1));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::BackupPanel));
   ASSERT_EQ(catalogueCount(), 1);
   EXPECT_EQ(selectedName(*session), "South Lease");
   EXPECT_EQ(rows(south, "SELECT DataBaseVersion FROM QuarnelDBVersion"), QStringList{"14"});
@@ -375,7 +375,7 @@ TEST_F(CatalogueFormTest, CreatesADatabaseFromTheTemplateUnderTheTypedName) {
   form->OpenDatabase1Click();
   EXPECT_TRUE(DatabaseIsOpen);
   EXPECT_EQ(dialogsShown, 0);
-  EXPECT_EQ(form->panelText(0), "South Lease Database Opened");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "South Lease Database Opened");
 }
 
 TEST_F(CatalogueFormTest, AddsAnExistingDatabaseWithoutOpeningIt) {
@@ -450,8 +450,8 @@ TEST_F(CatalogueFormTest, BacksUpAndRestoresThroughTheirWindows) {
   backUpInto(backupFolder);
   form->BackupDatabaseClick();
   EXPECT_EQ(backups, 1);
-  EXPECT_TRUE(form->panelText(1).startsWith("Last Back-up: "));
-  EXPECT_EQ(form->panelText(0), "Database Closed");
+  EXPECT_TRUE(form->panelText(DatabaseCatalogue::BackupPanel).startsWith("Last Back-up: "));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
   EXPECT_EQ(selectedName(*session), "North");
 
   execute(north, "INSERT INTO Project (ProjectName) VALUES ('entered after the back-up')");

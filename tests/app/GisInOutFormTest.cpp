@@ -84,7 +84,7 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
   EXPECT_TRUE(form.ImAVBtn->isEnabled());
   EXPECT_TRUE(form.AcceptRelationshipBtn->isEnabled());
   EXPECT_EQ(test::listItems(form.SourceFieldList), (QStringList{"NAME", "ACRES"}));
-  EXPECT_EQ(form.StatusBar1->text(QStringLiteral("1")), QStringLiteral("areas.dbf"));
+  EXPECT_EQ(form.StatusBar1->text(TGisInOutForm::SourcePanel), QStringLiteral("areas.dbf"));
 
   prompt.expectInput(QStringLiteral("Enter Name for Schema"), QStringLiteral("Areas"));
   form.CreateSchemaBtnClick();
@@ -124,7 +124,7 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
   form.hide();
   TGisInOutForm next;
   next.Open(1, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
-  EXPECT_EQ(next.StatusBar1->text(QStringLiteral("1")), QFileInfo(dbf).absolutePath());
+  EXPECT_EQ(next.StatusBar1->text(TGisInOutForm::SourcePanel), QFileInfo(dbf).absolutePath());
 }
 
 TEST_F(GisInOutFormTest, TheAdvancedPageAddsRulesFromThePickListAndRenamesThroughItsNavigator) {

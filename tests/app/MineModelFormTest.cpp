@@ -240,7 +240,7 @@ TEST_F(MineModelFormTest, PageGuards) {
   ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
   form->Notebook->setCurrentIndex(1);
   EXPECT_EQ(form->Notebook->currentIndex(), 1);
-  EXPECT_EQ(form->StatusBar1->text(QStringLiteral("0")),
+  EXPECT_EQ(form->StatusBar1->text(TMineModelForm::ActionPanel),
             QStringLiteral("Add Salaried Employee Group to Mine Model"));
 }
 

@@ -73,7 +73,7 @@ class ProjectFormTest : public ::testing::Test {
     setText(projects.SeamT, "SeamName", name);
     projects.SeamT.post();
   }
-  QString panel(const char* name) const { return form.StatusBar1->text(QString::fromLatin1(name)); }
+  QString panel(int place) const { return form.StatusBar1->text(place); }
   QStringList rows(const QString& sql) { return test::rows(tdb.folder, sql); }
 
   // The window reads its kept state when made: a registry of the test's own comes first.
@@ -94,7 +94,7 @@ class ProjectFormTest : public ::testing::Test {
 
 TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   EXPECT_EQ(form.OuterPC->currentIndex(), 0);
-  EXPECT_EQ(panel("0"), QStringLiteral("Add Projects"));
+  EXPECT_EQ(panel(TProjectForm::HintPanel), QStringLiteral("Add Projects"));
   prompt.expect(PromptKind::Error, QStringLiteral("PR20. Need to add a project"));
   form.OuterPC->setCurrentIndex(1);
   EXPECT_EQ(form.OuterPC->currentIndex(), 0);
@@ -103,8 +103,8 @@ TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   form.OuterPC->setCurrentIndex(1);
   ASSERT_EQ(form.OuterPC->currentIndex(), 1);
   EXPECT_EQ(form.InnerPC->currentIndex(), 0);
-  EXPECT_EQ(panel("0"), QStringLiteral("Add Seams"));
-  EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap/"));
+  EXPECT_EQ(panel(TProjectForm::HintPanel), QStringLiteral("Add Seams"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Big Stone Gap/"));
 
   // A project without seams: the areas sub-page is refused, and the sheets still get five
   // columns on the way.
@@ -118,12 +118,12 @@ TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   setText(projects.SeamT, "SeamName", QStringLiteral("Taggart"));
   form.InnerPC->setCurrentIndex(1);
   EXPECT_EQ(form.InnerPC->currentIndex(), 1);
-  EXPECT_EQ(panel("0"), QStringLiteral("Add Areas to a Seam"));
+  EXPECT_EQ(panel(TProjectForm::HintPanel), QStringLiteral("Add Areas to a Seam"));
   EXPECT_EQ(rows(QStringLiteral("SELECT SeamName FROM Seam")), QStringList{"Taggart"});
   EXPECT_EQ(form.AreaSheet->recordColumns(), 5);
   EXPECT_EQ(form.NumColumnsEdit->text(), QStringLiteral("1"));
   projects.SeamT.first();  // a scroll shows the project and seam
-  EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap \\ Taggart"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Big Stone Gap \\ Taggart"));
 }
 
 // The seam notes and status panel 1 show the current project's own seam at every step: while a
@@ -137,25 +137,25 @@ TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
   projects.SeamT.post();
   const auto seamNotes = [this] { return form.SeamNotes->toPlainText(); };
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
-  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Stockton Project \\ Stockton"));
 
   projects.ProjectT.append();
   EXPECT_EQ(seamNotes(), QString());
-  EXPECT_EQ(panel("1"), QStringLiteral(" \\ "));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral(" \\ "));
   setText(projects.ProjectT, "ProjectName", QStringLiteral("Audit Project"));
   projects.ProjectT.post();
   EXPECT_EQ(seamNotes(), QString());
-  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ "));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Audit Project \\ "));
 
   projects.SeamT.append();
   setText(projects.SeamT, "SeamName", QStringLiteral("Lower Kittanning"));
   setText(projects.SeamT, "SeamMemo", QStringLiteral("Lower Kittanning: 2 ft"));
   projects.SeamT.post();
-  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ Lower Kittanning"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Audit Project \\ Lower Kittanning"));
   EXPECT_EQ(seamNotes(), QStringLiteral("Lower Kittanning: 2 ft"));
 
   projects.ProjectT.first();
-  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Stockton Project \\ Stockton"));
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
 }
 

@@ -27,7 +27,7 @@ TEST_F(CreateTest, ADatabaseCreatedFromTheTemplateOpensAtVersion14) {
 
   EXPECT_FALSE(catalogue->addPanelVisible);
   EXPECT_FALSE(catalogue->addButtonEnabled);
-  EXPECT_EQ(catalogue->panels[1].text, "");
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::BackupPanel].text, "");
   ASSERT_EQ(catalogueCount(), 1);
   EXPECT_EQ(catalogue->selectedName(), "North");
   EXPECT_EQ(catalogue->selectedPath(), folder);
@@ -39,8 +39,8 @@ TEST_F(CreateTest, ADatabaseCreatedFromTheTemplateOpensAtVersion14) {
   EXPECT_EQ(catalogue->ReadDatabaseVersion(), 14);
   EXPECT_TRUE(DatabaseIsOpen);
   EXPECT_EQ(CurrentDatabaseName, "North");
-  EXPECT_EQ(catalogue->panels[0].text, "North Database Opened");
-  EXPECT_EQ(catalogue->panels[0].colour, StatusColour::Normal);
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].text, "North Database Opened");
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].colour, StatusColour::Normal);
 }
 
 TEST_F(CreateTest, AnUnchangedNameFieldCataloguesTheDatabaseAsNone) {
@@ -269,7 +269,7 @@ TEST_F(OpenTest, AFileThatIsNoDatabaseIsRefusedUntouched) {
     EXPECT_EQ(backups, 0);
     EXPECT_EQ(bytes(file(folder)), content);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Quarnel.sqlite"});
-    EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+    EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].text, "Database Closed");
     // Nothing below the catalogue writes to it either.
     session->SetCurrentDatabaseFolder(folder);
     EXPECT_THROW(session->nxQuarnelData.open(), DatabaseError);
@@ -324,7 +324,7 @@ TEST_F(OpenTest, ADamagedDatabaseIsNotOpenedAndItsBackUpIsOffered) {
   EXPECT_EQ(restores, QStringList{"North|" + folder});
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].text, "Database Closed");
 }
 
 // The damage check reads every page; a file it found sound is not read again until something
