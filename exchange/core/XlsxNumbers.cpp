@@ -115,11 +115,14 @@ void writeEntry(QByteArray& out, QByteArray& central, const Entry& e, QByteArray
 // --- a worksheet's text, streamed from its compressed entry into a new one
 
 class SheetRewrite {
+  // The writer compressed the sheet once already; compressing it again at a fast level costs a
+  // third of the time of the writer's level, for some 15-25% more bytes.
+  static constexpr int kLevel = 2;
+
  public:
   explicit SheetRewrite(const QString& file) : file_(file) {
     if (inflateInit2(&in_, -MAX_WBITS) != Z_OK ||
-        deflateInit2(&out_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-            Z_OK)
+        deflateInit2(&out_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       fail(file_, QStringLiteral("out of memory"));
   }
   ~SheetRewrite() {
