@@ -219,9 +219,17 @@ bool DatabaseCatalogue::restructureAfterBackup(const QString& folder) {
   return true;
 }
 
+namespace {
+
+QString soundFileKey(const QString& file) {
+  return QStringLiteral("SoundDatabaseFiles/") +
+         QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
+}
+
+}  // namespace
+
 QString DamageOnOpening(const QString& file, QSettings& settings) {
-  const QString key = QStringLiteral("SoundDatabaseFiles/") +
-                      QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
+  const QString key = soundFileKey(file);
   const QString before = DatabaseFolder::fileStamp(file);
   if (!before.isEmpty() && settings.value(key).toString() == before) return {};
   const QString damage = DatabaseFolder::quickCheck(file);
@@ -325,11 +333,19 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
       }
     } else {
       const QString step = hooks.currentOpenStep ? hooks.currentOpenStep() : QString();
-      prompts().error(QStringLiteral("1.  Data table could not be opened -- ") + step +
-                      QStringLiteral("\rTry using the Restructure tool under the Tools menu on "
-                                     "this database!"));
       if (hooks.closeDatabaseTables) hooks.closeDatabaseTables();
       DatabaseIsOpen = false;
+      // Damage the opening check passed over (the file's stamp unchanged, as after a fault of
+      // the disk) surfaces here: the restructure cannot mend it, a back-up can.
+      if (const QString damage = present ? DatabaseFolder::quickCheck(file) : QString();
+          !damage.isEmpty()) {
+        userSettings().remove(soundFileKey(file));
+        offerRestore(folder, name, damage);
+      } else {
+        prompts().error(QStringLiteral("1.  Data table could not be opened -- ") + step +
+                        QStringLiteral("\rTry using the Restructure tool under the Tools menu "
+                                       "on this database!"));
+      }
     }
   }
   setPanel(StatePanel,

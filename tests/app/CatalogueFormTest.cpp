@@ -10,9 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSysInfo>
+#include <QTimer>
 
 #include "app/CatalogueFixture.h"
 #include "data/DatabaseFiles.h"
@@ -469,6 +472,97 @@ TEST_F(CatalogueFormTest, BacksUpAndRestoresThroughTheirWindows) {
   EXPECT_TRUE(rows(north, "SELECT ProjectName FROM Project").isEmpty());
   // The restored database holds the back-up's marker, so the search passes it over.
   EXPECT_TRUE(QFileInfo::exists(markerPath(north, kRestoreToMarker)));
+}
+
+// While another program copies the same database, a back-up or restore waits, its window
+// saying why and staying open; "Stop Waiting" ends the wait and the copy.
+TEST_F(CatalogueFormTest, ACopyWaitingForAnotherProgramsCopyIsStoppedFromItsWindow) {
+  const QString north = newDatabase("North");
+  addCatalogueRow("North", north);
+  const QString backupFolder = root + "/backups/North";
+  form->show();
+  QProcess other;
+  other.start("sleep", {"60"});
+  ASSERT_TRUE(other.waitForStarted());
+  const auto holdCopyLock = [&](const QString& folder) {
+    QFile lock(folder + "/QNDbCopying.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(other.processId()) + "\nsleep\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+  };
+  const QString waiting = QString("Waiting: this database is being copied by sleep (process %1)")
+                              .arg(other.processId());
+  // What the window shows while it waits; then "Stop Waiting" is pressed.
+  struct Seen {
+    QString status;
+    bool runEnabled = true;
+    bool exitEnabled = true;
+    bool closed = true;
+  };
+  const auto stopOnceWaiting = [](QDialog& window, QPushButton* stop, QPushButton* run,
+                                  const std::function<QString()>& status, Seen* seen) {
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [=, &window] {
+      if (!stop->isVisible()) return;
+      poll->stop();
+      seen->status = status();
+      seen->runEnabled = run->isEnabled();
+      seen->exitEnabled = window.findChild<QPushButton*>("ExitBtn")->isEnabled();
+      window.reject();  // the close box
+      seen->closed = !window.isVisible();
+      stop->click();
+    });
+    poll->start(20);
+  };
+
+  holdCopyLock(north);
+  Seen backupSeen;
+  onBackup = [&](TCopyTablesForm& b) {
+    folders << backupFolder;
+    b.BrowseBtnClick();
+    stopOnceWaiting(
+        b, b.stopWaitingButton(), b.backupButton(), [&b] { return b.statusText(); }, &backupSeen);
+    prompt->expect(PromptKind::Error,
+                   QString(kBackupCopyError) + "The operation was cancelled by the user.");
+    b.BackupBtnClick();
+    EXPECT_FALSE(b.BackupDone());
+    EXPECT_EQ(b.statusText(), "ERROR: Back-up NOT complete!");
+    EXPECT_FALSE(b.stopWaitingButton()->isVisible());
+    EXPECT_TRUE(b.backupButton()->isEnabled());
+  };
+  form->BackupDatabaseClick();
+  EXPECT_EQ(backupSeen.status, waiting);
+  EXPECT_FALSE(backupSeen.runEnabled);
+  EXPECT_FALSE(backupSeen.exitEnabled);
+  EXPECT_FALSE(backupSeen.closed);
+  EXPECT_FALSE(QFileInfo::exists(backupFolder));
+  EXPECT_FALSE(QFileInfo::exists(markerPath(north, kBackedUpToMarker)));
+
+  // The restore copies from the back-up folder: the other program copies that one now.
+  QFile::remove(north + "/QNDbCopying.lock");
+  backUpInto(backupFolder);
+  form->BackupDatabaseClick();
+  ASSERT_TRUE(QFileInfo::exists(markerPath(north, kBackedUpToMarker)));
+  execute(north, "INSERT INTO Project (ProjectName) VALUES ('entered after the back-up')");
+  holdCopyLock(backupFolder);
+  Seen restoreSeen;
+  onRestore = [&](TRecoverTablesForm& r) {
+    stopOnceWaiting(
+        r, r.stopWaitingButton(), r.restoreButton(), [&r] { return r.statusText(); }, &restoreSeen);
+    prompt->expect(PromptKind::Error,
+                   QString(kBackupCopyError) + "The operation was cancelled by the user.");
+    r.RestoreBtnClick();
+    EXPECT_FALSE(r.RestoreDone());
+    EXPECT_FALSE(r.stopWaitingButton()->isVisible());
+  };
+  form->RestoreDatabaseClick();
+  EXPECT_EQ(restoreSeen.status, waiting);
+  EXPECT_FALSE(restoreSeen.runEnabled);
+  EXPECT_FALSE(restoreSeen.closed);
+  EXPECT_EQ(rows(north, "SELECT ProjectName FROM Project"),
+            QStringList{"entered after the back-up"});
+  other.kill();
+  other.waitForFinished();
 }
 
 TEST_F(CatalogueFormTest, RestoreIsRefusedForADatabaseNeverBackedUp) {

@@ -160,16 +160,22 @@ TEST_F(GisInOutFormTest, TheAdvancedPageAddsRulesFromThePickListAndRenamesThroug
 TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {
   const QString refusal = QString::fromUtf8(kCsvCannotOpen);
   // A bad heading gets the five lines once; a file that cannot be read at all gets them with
-  // the reason after.
+  // the reason after, one with a malformed record naming the record.
   const struct {
     const char* name;
     QByteArray bytes;
-    bool withReason;
+    const char* reason;
   } cases[] = {
-      {"empty.csv", "Coal,Parting,,Ratio\r\n1,2,3,4\r\n", false},
-      {"trailing.csv", "Coal,Parting,Ratio,\r\n1,2,3\r\n", false},
-      {"repeated.csv", "Coal,Parting,coal\r\n1,2,3\r\n", false},
-      {"open.csv", "Coal,\"Parting\r\n1,2\r\n", true},
+      {"empty.csv", "Coal,Parting,,Ratio\r\n1,2,3,4\r\n", nullptr},
+      {"trailing.csv", "Coal,Parting,Ratio,\r\n1,2,3\r\n", nullptr},
+      {"repeated.csv", "Coal,Parting,coal\r\n1,2,3\r\n", nullptr},
+      {"open.csv", "Coal,\"Parting\r\n1,2\r\n", "open.csv: ends inside a quoted field (record 0)"},
+      {"extra.csv", "Coal,Parting\r\n1,2\r\n3,4,5\r\n",
+       "extra.csv: record 2 has more fields than the first line names (2)"},
+      {"short.csv", "Coal,Parting\r\n1,2\r\n559.34\r\n",
+       "short.csv: record 2 has fewer fields than the first line names (2)"},
+      {"nul.csv", QByteArray("Coal,Parting\r\nN\0l,2\r\n", 21),
+       "nul.csv: record 1 has a NUL byte in field Coal"},
   };
   TGisInOutForm form;
   form.Open(0, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
@@ -181,12 +187,9 @@ TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {
     ASSERT_FALSE(prompt.shown().isEmpty());
     const QString box = prompt.shown().last();
     EXPECT_EQ(box.count(QStringLiteral("Could not Open CSV File.")), 1) << box.toStdString();
-    if (c.withReason) {
-      EXPECT_TRUE(box.startsWith(refusal + QLatin1Char('\r')) && box.size() > refusal.size() + 1)
-          << box.toStdString();
-    } else {
-      EXPECT_EQ(box, refusal);
-    }
+    EXPECT_EQ(box.toStdString(),
+              (c.reason ? refusal + QLatin1Char('\r') + QString::fromUtf8(c.reason) : refusal)
+                  .toStdString());
     EXPECT_FALSE(form.SourceTable().active());
     EXPECT_FALSE(form.ImAVBtn->isEnabled());
     EXPECT_FALSE(form.AcceptRelationshipBtn->isEnabled());
