@@ -17,6 +17,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -98,6 +99,16 @@ class TImportQualityForm : public ActivatedByShowing<QDialog> {
   StatusPanels* StatusBar = nullptr;
 
  private:
+  // The constructor's steps.
+  QMenuBar* buildMenus();
+  QWidget* buildImportPage();
+  QWidget* buildFieldPage();
+  QWidget* buildRecordPage();
+  QWidget* buildResultsPage();
+  StatusPanels* buildStatusBar();
+  void connectControls();
+  void openSchemaTables();
+
   void showSourceState();
   void fillRecordValues();
   void pageChanged(int page);
