@@ -9,6 +9,11 @@
 #include <QTabWidget>
 
 #include "app/ExchangeWindowsFixture.h"
+#include "data/CalcErrorList.h"
+#include "data/DatabaseFiles.h"
+#include "engine/MineModelCost.h"
+#include "exchange/core/MineModelExchange.h"
+#include "platform/Database.h"
 
 namespace quarnel {
 namespace {
@@ -75,6 +80,57 @@ TEST_F(ImportExportFormTest, ExportsTheCurrentModelAndImportsItAsANewCopy) {
   prompt.expect(PromptKind::Error, QStringLiteral("IE6. Could not find import file."));
   form.ImportBtnClick();
   EXPECT_EQ(scalar("SELECT count(*) FROM MineModel").toInt(), 2);
+}
+
+// A sample's contour-strip model imported into the open database calculates at once as it
+// does after the database is opened again: the lookup rows the import added (tax zone, haul
+// table, employees, equipment) are those the engine finds.
+TEST_F(ImportExportFormTest, AnImportedModelCalculatesWithoutReopeningTheDatabase) {
+  const QString sample = dir.path() + QStringLiteral("/sample");
+  ASSERT_TRUE(copyDatabaseFolder(QStringLiteral(QUARNEL_SAMPLE_DATABASES "RevivAR"), sample).ok);
+  const QString file = appFolders().MineModelsFolder + QStringLiteral("CS-2.QNMMx");
+  {
+    Database source(QStringLiteral("sample"));
+    source.setFolder(sample);
+    source.open();
+    const qint64 contourStrip =
+        source.connection()
+            .scalar(QStringLiteral("SELECT MMID FROM MineModel WHERE ModelName LIKE 'CS-2%'"))
+            .toLongLong();
+    MineModelExport(source, appFolders().TemplateDbFolder, appFolders().ExchangeFolder)
+        .Export(contourStrip, file);
+  }
+
+  TImportExportForm form;
+  form.show();
+  form.FileEdit->setText(file);
+  form.ImportBtnClick();
+  ASSERT_EQ(form.ImportStatus->text(), QStringLiteral("Finished"));
+
+  // The mine-model window's "Calculate", for the model alone.
+  const auto calculate = [this, &form] {
+    calcErrors().clear();
+    EXPECT_TRUE(mine->FindMineModel(static_cast<int>(form.ImportedModel())));
+    TMineModelCost cost(*mine, pd.get());
+    prompt.expect(PromptKind::Information, QStringLiteral("Finished Calculations"));
+    const TModelCostOutcome outcome = cost.CalculateModelCost();
+    EXPECT_TRUE(outcome.Ran);
+    EXPECT_FALSE(outcome.CalcError);
+    EXPECT_EQ(calcErrors().lines().join(u'\n').toStdString(), "");
+    return cost.Results();
+  };
+  const TModelCostResults afterImport = calculate();
+  EXPECT_GT(afterImport.CostInCarRawPerTon, 0);
+
+  closeDatabaseTables(session->nxQuarnelData, *mine, *pd);
+  openDatabaseTables(session->nxQuarnelData, *mine, *pd);
+  const TModelCostResults reopened = calculate();
+  const auto figures = [](const TModelCostResults& r) {
+    return std::vector<double>{r.DIInCarRaw,          r.DIInCarRawPerTon,     r.DIInCarWashed,
+                               r.DIInCarWashedPerTon, r.CostInCarRaw,         r.CostInCarRawPerTon,
+                               r.CostInCarWashed,     r.CostInCarWashedPerTon};
+  };
+  EXPECT_EQ(figures(afterImport), figures(reopened));
 }
 
 }  // namespace
