@@ -593,12 +593,15 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
 
   attached_.push_back(
       projects.notices.ShowProjectSeamInStatus.attach([this] { ShowProjectSeamInStatus(); }));
-  // The notes and the status follow every change of the current project and seam.
+  // The notes and the status follow every change of the current project and seam, and show
+  // the rows current already: binding to open datasets moves nothing.
+  const auto follow = [this] {
+    showNotes();
+    StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
+  };
   currentRowsWatch_ = std::make_unique<DatasetWatch>(
-      std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, [this] {
-        showNotes();
-        StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
-      });
+      std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, follow);
+  follow();
 }
 
 void TProjectForm::DetachData() {

@@ -159,6 +159,30 @@ TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
 }
 
+// A window made after the database is open shows the notes of the current project and seam at
+// once, before anything moves.
+TEST_F(ProjectFormTest, NotesShowAtOnceInAWindowMadeAfterTheData) {
+  form.DetachData();
+  closeDatabaseTables(tdb.db, mineData, projects);
+  SqlConnection& c = tdb.db.connection();
+  const qint64 project =
+      insertRow(c, QStringLiteral("Project"),
+                {{"ProjectName", "Stockton Project"}, {"ProjectMemo", "Leases signed in 2003"}});
+  insertRow(c, QStringLiteral("Seam"),
+            {{"ProjectID", project},
+             {"SeamName", "Stockton"},
+             {"SeamMemo", "Stockton coal: 3 to 4.5 ft"}});
+  openDatabaseTables(tdb.db, mineData, projects);
+
+  TProjectForm later;
+  later.AttachData(mineData, projects);
+  later.show();
+  EXPECT_EQ(later.ProjectNotes->toPlainText(), QStringLiteral("Leases signed in 2003"));
+  EXPECT_EQ(later.SeamNotes->toPlainText(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+  later.DetachData();
+  form.AttachData(mineData, projects);
+}
+
 // "Hurdle Rate:" shows the percent as "##.##%" and takes a typed figure with or without the sign.
 TEST_F(ProjectFormTest, HurdleRateShowsAsAPercent) {
   addProject(QStringLiteral("P"));
