@@ -331,6 +331,7 @@ TProjectDataForm::~TProjectDataForm() = default;
 // --- projects, seams, mining methods and groupings ------------------------------------------
 
 void TProjectDataForm::wireProjects() {
+  Schema::builtIn().declareFields(ProjectT, db::Project::table);
   Schema::builtIn().declareFields(SeamT, db::Seam::table);
 
   ProjectT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };

@@ -159,6 +159,20 @@ TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
 }
 
+// The window titles its grids' columns on its own views: the fields' labels, which every other
+// window's grids show, stay the schema's.
+TEST_F(ProjectFormTest, ColumnTitlesOfItsGridsAreItsOwn) {
+  addProject(QStringLiteral("Stockton Project"));
+  const QAbstractItemModel* grid = form.ProjectGrid->model();
+  QStringList titles;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (!form.ProjectGrid->isColumnHidden(c))
+      titles << grid->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titles, (QStringList{"Project Name", "Date", "Less Than Heading"}));
+  // The schema gives the date no label: other views show the field's name.
+  EXPECT_EQ(projects.ProjectT.fieldByName(QStringLiteral("ProjectDate")).displayLabel(), QString());
+}
+
 // A window made after the database is open shows the notes of the current project and seam at
 // once, before anything moves.
 TEST_F(ProjectFormTest, NotesShowAtOnceInAWindowMadeAfterTheData) {
