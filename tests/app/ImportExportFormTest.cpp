@@ -1,5 +1,9 @@
 #include "app/ImportExportForm.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "app/ExchangeWindowsFixture.h"
 #include "data/CalcErrorList.h"
@@ -131,6 +136,71 @@ TEST_F(ImportExportFormTest, AnImportedModelCalculatesWithoutReopeningTheDatabas
                                r.CostInCarWashed,     r.CostInCarWashedPerTon};
   };
   EXPECT_EQ(figures(afterImport), figures(reopened));
+}
+
+// Answers the next file dialog the program runs modally, once it shows: `answer` gets the
+// dialog and closes it.
+void answerNextFileDialog(const std::function<void(QFileDialog&)>& answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(*d);
+  });
+  poll->start(20);
+}
+
+// The names a file dialog lists in the folder it shows (its own list or detail view), once its
+// folder has been read; waits at most 10 s for a first name.
+QStringList listedNames(QFileDialog& d) {
+  QElapsedTimer waited;
+  waited.start();
+  QStringList names;
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    names.clear();
+    for (const char* name : {"listView", "treeView"}) {
+      const auto* view = d.findChild<QAbstractItemView*>(QLatin1String(name));
+      if (!view || !view->isVisible()) continue;
+      const QModelIndex root = view->rootIndex();
+      for (int r = 0; r < view->model()->rowCount(root); ++r)
+        names << view->model()->index(r, 0, root).data().toString();
+    }
+  } while (names.isEmpty() && waited.elapsed() < 10000);
+  return names;
+}
+
+// With the real dialogs: after an export into a folder, the import's "Select File" lists the
+// file just written there, as a new run of the program would.
+TEST_F(ImportExportFormTest, TheImportsFileDialogListsTheFileJustExported) {
+  const qint64 model =
+      insertRow(sql(), QStringLiteral("MineModel"), {{"ModelName", "Strip"}, {"RegionID", 3}});
+  insertRow(sql(), QStringLiteral("MineDataMM"), {{"MMID", model}, {"MineTypeID", 1}});
+  mine->MMT.refresh();
+  setFileChooser({});
+  setFolderChooser({});
+  TImportExportForm form;
+  form.show();
+  form.Notebook->setCurrentWidget(form.ExportPage);
+  // "Set Path" opens in the mine-model folder: the user takes it.
+  answerNextFileDialog([](QFileDialog& d) { QMetaObject::invokeMethod(&d, "accept"); });
+  form.SetPathBtnClick();
+  ASSERT_TRUE(form.ExportBtn->isEnabled());
+  form.NameEdit->setText(QStringLiteral("Strip copy"));
+  form.ExportBtnClick();
+  ASSERT_TRUE(
+      QFileInfo::exists(appFolders().MineModelsFolder + QStringLiteral("Strip copy.QNMMx")));
+
+  form.Notebook->setCurrentWidget(form.ImportPage);
+  QStringList listed;
+  answerNextFileDialog([&listed](QFileDialog& d) {
+    listed = listedNames(d);
+    d.reject();
+  });
+  form.SelectFileBtnClick();
+  EXPECT_EQ(listed, QStringList{QStringLiteral("Strip copy.QNMMx")});
 }
 
 }  // namespace
