@@ -320,6 +320,7 @@ TProjectPrefForm::TProjectPrefForm(QWidget* parent) : TForm2(parent) {
   auto* topic = HelpMenu->addAction(QStringLiteral("&Help on Topic"));
   topic->setObjectName(QStringLiteral("HelpOnTopic1"));
   connect(topic, &QAction::triggered, this, [this] { HelpOnTopic1Click(); });
+  showTopicOnF1(topic);
 
   auto* layout = new QGridLayout(ClientArea());
   MineTypeList = new DataGrid(ClientArea());

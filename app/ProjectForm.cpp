@@ -561,6 +561,7 @@ void TProjectForm::buildMenus() {
   HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
   HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
   connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+  showTopicOnF1(HelpOnTopic1);
 }
 
 // --- data -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -242,6 +243,11 @@ TEST_F(OptionsTest, HelpOpensInTheProgramsOwnWindow) {
   EXPECT_TRUE(window->Browser->toPlainText().contains("Project tour"));
   ASSERT_TRUE(helpService().showContents(0));
   EXPECT_EQ(helpWindow(), window) << "one help window for the run";
+  // Escape closes it.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
   delete window;
 }
 

@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 
 #include "app/AppInstances.h"
+#include "app/HelpKeys.h"
 #include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
@@ -195,6 +196,25 @@ TEST_F(ProjectFormTest, NotesShowAtOnceInAWindowMadeAfterTheData) {
   EXPECT_EQ(later.SeamNotes->toPlainText(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
   later.DetachData();
   form.AttachData(mineData, projects);
+}
+
+// F1 shows the topic that "Help on Topic" shows, on each page.
+TEST_F(ProjectFormTest, F1ShowsTheHelpTopicOfThePageShown) {
+  addProject(QStringLiteral("Stockton Project"));
+  addSeam(QStringLiteral("Stockton"));
+  test::HelpKeys help;
+  std::vector<std::optional<int>> byMenu, byF1;
+  const auto ask = [&] {
+    byMenu.push_back(help.topic(form.HelpOnTopic1));
+    byF1.push_back(help.f1(form));
+  };
+  ask();
+  form.OuterPC->setCurrentIndex(1);
+  ask();
+  form.InnerPC->setCurrentIndex(1);
+  ask();
+  EXPECT_EQ(byMenu, (std::vector<std::optional<int>>{23, 24, 25}));
+  EXPECT_EQ(byF1, byMenu);
 }
 
 // "Hurdle Rate:" shows the percent as "##.##%" and takes a typed figure with or without the sign.
