@@ -34,6 +34,11 @@ void ApplyRegionFilter(bool on) {
     ds->setFiltered(on);
 }
 
+void showTopicOnF1(QAction* helpOnTopic) {
+  helpOnTopic->setShortcut(QKeySequence::HelpContents);
+  helpOnTopic->setShortcutContext(Qt::WindowShortcut);
+}
+
 bool restoreFormPosition(QWidget& window, const QString& name) {
   const PlacementStore* store = formPositionStore();
   return store && restoreWindowPlacement(window, *store, name, OffScreenRule::KeepOnSomeScreen);

@@ -105,6 +105,10 @@ class ActivatedByShowing : public Window {
   }
 };
 
+// F1 in the window does what its "Help on Topic" does (the topic of the page shown): the
+// action's shortcut, which its menu names too.
+void showTopicOnF1(QAction* helpOnTopic);
+
 // Sets the filtered flag of the region-filtered datasets of the mine-data module (EquipT,
 // WagesT, TaxesT, PEmployeeT, SEmployeeT, HaulCostT, MineDataTT, in that order) and the main
 // window's switch. Does nothing to datasets when the module does not exist.

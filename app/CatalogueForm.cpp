@@ -152,7 +152,8 @@ void TQuarnelDataBasesForm::buildWidgets() {
   sessionActions_.push_back(addCommand(tools, QStringLiteral("Restructure/Update Database"),
                                        QStringLiteral("RestructureUpdateDatabase1"),
                                        &F::RestructureDatabaseClick));
-  addCommand(help, QStringLiteral("&Help on Topic"), QStringLiteral("HelponTopic1"), &F::HelpClick);
+  showTopicOnF1(addCommand(help, QStringLiteral("&Help on Topic"), QStringLiteral("HelponTopic1"),
+                           &F::HelpClick));
   const auto helpItem = [&](const QString& caption, const QString& name,
                             std::function<void()> F::*target) {
     QAction* a = help->addAction(caption);

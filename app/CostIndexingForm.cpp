@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/AppInstances.h"
+#include "app/BaseForm.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
@@ -86,6 +87,7 @@ TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* parent) : QDialog(pare
   QMenu* help = menu->addMenu(QStringLiteral("&Help"));
   HelpOnTopic1 = help->addAction(QStringLiteral("&Help on Topic"));
   connect(HelpOnTopic1, &QAction::triggered, this, [] { helpService().showContext(kHelpContext); });
+  showTopicOnF1(HelpOnTopic1);
   connect(help->addAction(QStringLiteral("Introduction")), &QAction::triggered, this,
           [] { helpService().showContext(kIntroductionHelp); });
   connect(help->addAction(QStringLiteral("Contents")), &QAction::triggered, this,

@@ -142,6 +142,7 @@ TGisInOutForm::TGisInOutForm(QWidget* parent)
   HelpMenu->insertAction(Introduction1, help);
   connect(help, &QAction::triggered, this,
           [this] { helpService().showContext(ImportMode == Export ? kExportHelp : kImportHelp); });
+  showTopicOnF1(help);
 
   StatusBar1->setText(CaptionPanel, QStringLiteral("Tables Path:"));
 

@@ -68,6 +68,7 @@ TImportExportForm::TImportExportForm(QWidget* parent) : ActivatedByShowing(paren
   connect(help, &QAction::triggered, this, [this] {
     helpService().showContext(Notebook->currentWidget() == ExportPage ? kExportHelp : kImportHelp);
   });
+  showTopicOnF1(help);
 
   auto* layout = new QVBoxLayout(ClientArea());
   layout->setContentsMargins(6, 6, 6, 6);

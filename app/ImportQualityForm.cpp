@@ -138,6 +138,7 @@ QMenuBar* TImportQualityForm::buildMenus() {
   connect(DBFTable1, &QAction::triggered, this, [this] { SelectSourceKind(1); });
   connect(CSVFile1, &QAction::triggered, this, [this] { SelectSourceKind(0); });
   connect(topic, &QAction::triggered, this, [] { helpService().showContext(kHelpContext); });
+  showTopicOnF1(topic);
   // The main window's commands of those names.
   connect(intro, &QAction::triggered, this, [] {
     if (TMainForm* m = instances().MainForm) m->Introduction1Click();

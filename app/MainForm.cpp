@@ -290,6 +290,12 @@ void TMainForm::buildWidgets() {
   CheckforQuarnelUpdate1->setVisible(false);
   Help1->addSeparator();
   About1 = addCommand(Help1, QStringLiteral("&About"), "About1", &TMainForm::About1Click);
+  // F1: what the window's Help button shows (it has no help topic of its own).
+  auto* helpKey = new QAction(this);
+  helpKey->setObjectName(QStringLiteral("HelpKey"));
+  helpKey->setShortcut(QKeySequence::HelpContents);
+  connect(helpKey, &QAction::triggered, this, [this] { HelpBtnClick(); });
+  addAction(helpKey);
 
   // An empty top-level item and a hidden "Roll Up" item that do nothing.
   QAction* empty = addCommand(nullptr, QString(), "N1", nullptr);

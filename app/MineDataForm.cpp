@@ -308,6 +308,7 @@ TMineDataForm::TMineDataForm(QWidget* parent) : TForm2(parent) {
   HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
   HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
   connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+  showTopicOnF1(HelpOnTopic1);
 
   auto* client = new QHBoxLayout(ClientArea());
   client->setContentsMargins(4, 4, 4, 4);

@@ -369,6 +369,7 @@ void TMineModelForm::build() {
                                                          : kAssumptionsHelp);
   });
   connect(headerHelp, &QPushButton::clicked, HelpOnTopic1, &QAction::trigger);
+  showTopicOnF1(HelpOnTopic1);
   built_ = true;
 }
 

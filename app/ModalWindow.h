@@ -1,8 +1,8 @@
 #pragma once
 // Modal windows and folder dialogs of the database windows go through these functions, so
 // that tests can drive the windows and answer the dialogs headless. By default a modal window
-// runs QDialog::exec, a folder dialog is QFileDialog::getExistingDirectory and a file dialog a
-// QFileDialog.
+// runs QDialog::exec, and a folder or file dialog is a QFileDialog that lists the folder's files
+// as they are when it opens.
 #include <QString>
 #include <functional>
 

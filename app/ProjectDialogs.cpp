@@ -55,7 +55,8 @@ void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QStrin
       for (const auto& [field, caption] : columns) {
         if (fi < 0 || ds->field(fi).fieldName().compare(field, Qt::CaseInsensitive) != 0) continue;
         shown = true;
-        if (!caption.isEmpty()) ds->field(fi).setDisplayLabel(caption);
+        // On this view only: the label belongs to every view of the field.
+        if (!caption.isEmpty()) m->setFieldTitle(ds->field(fi).fieldName(), caption);
       }
       grid->setColumnHidden(c, !shown);
     }

@@ -558,6 +558,7 @@ void TProjectForm::buildMenus() {
   HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
   HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
   connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+  showTopicOnF1(HelpOnTopic1);
 }
 
 // --- data -------------------------------------------------------------------------------
@@ -590,12 +591,15 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
 
   attached_.push_back(
       projects.notices.ShowProjectSeamInStatus.attach([this] { ShowProjectSeamInStatus(); }));
-  // The notes and the status follow every change of the current project and seam.
+  // The notes and the status follow every change of the current project and seam, and show
+  // the rows current already: binding to open datasets moves nothing.
+  const auto follow = [this] {
+    showNotes();
+    StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral(" \\ ")));
+  };
   currentRowsWatch_ = std::make_unique<DatasetWatch>(
-      std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, [this] {
-        showNotes();
-        StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral(" \\ ")));
-      });
+      std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, follow);
+  follow();
 }
 
 void TProjectForm::DetachData() {

@@ -386,6 +386,7 @@ void TRaveReportForm::buildMenu() {
   HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
   HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
   connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+  showTopicOnF1(HelpOnTopic1);
 }
 
 void TRaveReportForm::Bind(TQuarnelDataForm& mineData, TProjectDataForm& projectData) {

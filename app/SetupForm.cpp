@@ -212,6 +212,7 @@ TSetupForm::TSetupForm(QWidget* parent) : TForm2(parent) {
   auto* topic = HelpMenu->addAction(QStringLiteral("&Help on Topic"));
   topic->setObjectName(QStringLiteral("HelpOnTopic1"));
   connect(topic, &QAction::triggered, this, [this] { HelpOnTopic1Click(); });
+  showTopicOnF1(topic);
 
   auto* layout = new QVBoxLayout(ClientArea());
   OvcNotebook1 = new QTabWidget(ClientArea());

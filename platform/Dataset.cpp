@@ -1167,6 +1167,20 @@ void Dataset::refresh() {
   if (afterRefresh) afterRefresh(*this);
 }
 
+bool Dataset::rowsMayBeStale() {
+  if (!held_.valid) return true;
+  const std::optional<quint64> changes = sourceChanges();
+  return !changes || *changes != held_.changes || othersVersion() != held_.others;
+}
+
+bool Dataset::refreshIfChanged() {
+  if (state_ != DatasetState::Browse || bulkAppends_ > 0 || detailHolds_ > 0 || followHolds_ > 0 ||
+      !rowsMayBeStale())
+    return false;
+  refresh();
+  return true;
+}
+
 // --- views -----------------------------------------------------------------------------------
 
 void Dataset::notify(DatasetChange c) {

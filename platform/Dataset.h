@@ -246,6 +246,11 @@ class Dataset {
   void cancel();
   void remove();  // Delete
   void refresh();
+  // Reads the rows again where they may no longer be the stored ones: something wrote past
+  // this cursor since it read them (another cursor, a run's own SQL, another handle). Only in
+  // browse state outside a bulk append or a hold: an edit or insertion in progress stays as it
+  // is. True when it read them.
+  bool refreshIfChanged();
   // Bulk appending (an import of many rows; through the guard BulkAppend, nesting): a row
   // posted from an insertion is written through the events and rules as always and stays the
   // current row, taken as written with its key rather than read back, while the rows before
@@ -362,6 +367,8 @@ class Dataset {
   // another handle commits.
   virtual std::optional<quint64> sourceChanges() { return std::nullopt; }
   virtual qint64 othersVersion() { return 0; }
+  // Whether the rows held may differ from the stored ones; true where the source cannot tell.
+  virtual bool rowsMayBeStale();
   // Where the rows come from, for messages ("Table Area").
   virtual QString sourceName() const { return name_; }
 
@@ -635,6 +642,7 @@ class Query : public Dataset {
   // since it ran, the query keeps its rows: it would read the same.
   void masterMoved() override;
   void forgetLoads() override;
+  bool rowsMayBeStale() override;
 
  private:
   void run();

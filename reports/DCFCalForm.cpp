@@ -117,7 +117,9 @@ void TDCFCalForm::buildControls() {
 
   auto* menu = new QMenuBar(this);
   QMenu* help = menu->addMenu(QStringLiteral("&Help"));
-  help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click);
+  // F1 shows the topic too.
+  help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click)
+      ->setShortcut(QKeySequence::HelpContents);
   help->addAction(QStringLiteral("&About"), this, &TDCFCalForm::About1Click);
 
   // Left: the three lists, each captioned beside its navigator; a seam may hold dozens of

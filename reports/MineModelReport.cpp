@@ -238,6 +238,10 @@ class Writer {
   const Layout l_;
 };
 
+// The footer's texts (8 points, their baseline 0.1 in above the bottom margin) and the gap
+// above them.
+constexpr double kFooterRoom = 0.3;
+
 // The footer of every page: the date, the program and cost type, the page number.
 void footer(PageWriter& w, const MineModelReportSettings& s, const QDate& today) {
   w.setMargins(s.leftMargin, s.topMargin, s.rightMargin, s.bottomMargin);
@@ -255,7 +259,9 @@ void footer(PageWriter& w, const MineModelReportSettings& s, const QDate& today)
 }
 
 void Writer::body() {
-  w_.setMargins(s_.leftMargin, s_.topMargin, s_.rightMargin, s_.bottomMargin);
+  // The body stops a footer's height above the bottom margin: the footer's line sits just above
+  // that margin, and a last row reaching it would print over the footer's texts.
+  w_.setMargins(s_.leftMargin, s_.topMargin, s_.rightMargin, s_.bottomMargin + kFooterRoom);
   w_.setFontName(s_.fontName);
   if (in_.mode == WholeReport) {
     titlePage();

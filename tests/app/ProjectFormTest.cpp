@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 
 #include "app/AppInstances.h"
+#include "app/HelpKeys.h"
 #include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
@@ -157,6 +158,63 @@ TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
   projects.ProjectT.first();
   EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Stockton Project \\ Stockton"));
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+}
+
+// The window titles its grids' columns on its own views: the fields' labels, which every other
+// window's grids show, stay the schema's.
+TEST_F(ProjectFormTest, ColumnTitlesOfItsGridsAreItsOwn) {
+  addProject(QStringLiteral("Stockton Project"));
+  const QAbstractItemModel* grid = form.ProjectGrid->model();
+  QStringList titles;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (!form.ProjectGrid->isColumnHidden(c))
+      titles << grid->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titles, (QStringList{"Project Name", "Date", "Less Than Heading"}));
+  // The schema gives the date no label: other views show the field's name.
+  EXPECT_EQ(projects.ProjectT.fieldByName(QStringLiteral("ProjectDate")).displayLabel(), QString());
+}
+
+// A window made after the database is open shows the notes of the current project and seam at
+// once, before anything moves.
+TEST_F(ProjectFormTest, NotesShowAtOnceInAWindowMadeAfterTheData) {
+  form.DetachData();
+  closeDatabaseTables(tdb.db, mineData, projects);
+  SqlConnection& c = tdb.db.connection();
+  const qint64 project =
+      insertRow(c, QStringLiteral("Project"),
+                {{"ProjectName", "Stockton Project"}, {"ProjectMemo", "Leases signed in 2003"}});
+  insertRow(c, QStringLiteral("Seam"),
+            {{"ProjectID", project},
+             {"SeamName", "Stockton"},
+             {"SeamMemo", "Stockton coal: 3 to 4.5 ft"}});
+  openDatabaseTables(tdb.db, mineData, projects);
+
+  TProjectForm later;
+  later.AttachData(mineData, projects);
+  later.show();
+  EXPECT_EQ(later.ProjectNotes->toPlainText(), QStringLiteral("Leases signed in 2003"));
+  EXPECT_EQ(later.SeamNotes->toPlainText(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+  later.DetachData();
+  form.AttachData(mineData, projects);
+}
+
+// F1 shows the topic that "Help on Topic" shows, on each page.
+TEST_F(ProjectFormTest, F1ShowsTheHelpTopicOfThePageShown) {
+  addProject(QStringLiteral("Stockton Project"));
+  addSeam(QStringLiteral("Stockton"));
+  test::HelpKeys help;
+  std::vector<std::optional<int>> byMenu, byF1;
+  const auto ask = [&] {
+    byMenu.push_back(help.topic(form.HelpOnTopic1));
+    byF1.push_back(help.f1(form));
+  };
+  ask();
+  form.OuterPC->setCurrentIndex(1);
+  ask();
+  form.InnerPC->setCurrentIndex(1);
+  ask();
+  EXPECT_EQ(byMenu, (std::vector<std::optional<int>>{23, 24, 25}));
+  EXPECT_EQ(byF1, byMenu);
 }
 
 // "Hurdle Rate:" shows the percent as "##.##%" and takes a typed figure with or without the sign.

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "AppFixture.h"
+#include "app/HelpKeys.h"
 #include "app/ModalWindow.h"
 #include "app/RaveReportForm.h"
 #include "data/Messages.h"
@@ -199,6 +200,19 @@ TEST_F(RaveReportFormTest, PrintMineModelTakesItsInputsFromThePageItRunsFrom) {
 
   setReportOutputChooser({});
   instances().MMReport = nullptr;
+}
+
+// F1 shows the topic that "Help on Topic" shows, on each page.
+TEST_F(RaveReportFormTest, F1ShowsTheHelpTopicOfThePageShown) {
+  HelpKeys help;
+  std::vector<std::optional<int>> byMenu, byF1;
+  for (int page = 0; page < 3; ++page) {
+    window->SelectPage(page);
+    byMenu.push_back(help.topic(window->HelpOnTopic1));
+    byF1.push_back(help.f1(*window));
+  }
+  EXPECT_EQ(byMenu, (std::vector<std::optional<int>>{20, 21, 22}));
+  EXPECT_EQ(byF1, byMenu);
 }
 
 TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {

@@ -97,6 +97,10 @@ TEST_F(AreaSeamImportTest, AreasFromACsvFileWithQuotedFieldsAndAMark) {
                                  "ifnull(TaxingDistrict, '')"),
                   seam),
             QStringList({"Block, \"A\"|12.5|1|Two\r\nLines", "B|3.0|0|", "C|-|1|Z"}));
+  // The seam's area query, open before the run, shows them too.
+  QStringList queried;
+  pd.AreaQ.forEachRow([&] { queried << pd.AreaQ[QStringLiteral("AreaName")].asString(); });
+  EXPECT_EQ(queried, QStringList({"Block, \"A\"", "B", "C"}));
 }
 
 TEST_F(AreaSeamImportTest, WashedFromALogicalColumnTakesItsValue) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -1065,6 +1066,60 @@ TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhen
   EXPECT_EQ(areas["AreaName"].asString(), "bulk 7");
   areas.first();
   EXPECT_EQ(areas["AreaName"].asString(), "a");
+}
+
+// A run that writes past the cursors (its own SQL, one cursor of many) leaves every open
+// dataset on the folder showing the stored rows: those whose rows it changed read them again,
+// through either handle, the others keep theirs, and an edit in progress stays as typed.
+TEST_F(DatasetTest, AfterWritesPastTheCursorsEveryOpenDatasetShowsTheStoredRows) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Query names("NamesQ", &db);
+  names.setSql("SELECT SeamName FROM Seam ORDER BY SeamID");
+  names.open();
+  Table editing("EditingT", &db, "Seam");
+  editing.open();
+  Table areas("AreaT", &db, "Area");  // a table nothing writes
+  areas.open();
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+  Table elsewhere("ElsewhereT", &second, "Seam");
+  elsewhere.open();
+  std::map<const Dataset*, int> refreshed;
+  std::vector<Attachment> counting;
+  for (Dataset* ds : std::initializer_list<Dataset*>{&seams, &names, &editing, &areas, &elsewhere})
+    counting.push_back(ds->afterRefresh.attach([&](Dataset& d) { ++refreshed[&d]; }));
+  const auto shown = [](Dataset& ds) {
+    QStringList out;
+    ds.forEachRow([&] { out << ds["SeamName"].asString(); });
+    return out;
+  };
+  editing.first();
+  editing.edit();
+  editing["SeamName"].setAsString("typed");
+
+  db.connection().execute("INSERT INTO Seam (SeamName) VALUES ('s3')");
+  { const ShowStoredRows after(db); }
+  const QStringList stored = {"s1", "s2", "s3"};
+  EXPECT_EQ(shown(seams), stored);
+  EXPECT_EQ(shown(names), stored);
+  EXPECT_EQ(shown(elsewhere), stored);
+  EXPECT_EQ((std::map<const Dataset*, int>{{&seams, 1}, {&names, 1}, {&elsewhere, 1}}), refreshed);
+  EXPECT_EQ(editing.state(), DatasetState::Edit);
+  EXPECT_EQ(editing["SeamName"].asString(), "typed");
+
+  // A cursor's own post keeps its rows current; the others read them again, once.
+  refreshed.clear();
+  seams.append();
+  seams["SeamName"].setAsString("s4");
+  seams.post();
+  db.refreshChangedDatasets();
+  db.refreshChangedDatasets();
+  EXPECT_EQ(shown(names), shown(seams));
+  EXPECT_EQ(shown(elsewhere), shown(seams));
+  EXPECT_EQ((std::map<const Dataset*, int>{{&names, 1}, {&elsewhere, 1}}), refreshed);
 }
 
 TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads) {

@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/RegistryPlacement.h"
+#include "widgets/DataGrid.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -282,6 +283,17 @@ TEST_F(DCFCalFormTest, PlacementIsKeptUnderTheCalculatorsKey) {
   EXPECT_EQ(form->x(), area.x() + area.width() / 2);
   EXPECT_EQ(form->y(), area.y() + area.height() / 2);
   EXPECT_EQ(form->width(), 880);
+}
+
+// The project column has the schema's caption in every run, whatever windows came first.
+TEST_F(DCFCalFormTest, TheProjectGridIsCaptionedAsTheSchemaLabelsItsColumns) {
+  createForm();
+  showForm();
+  QStringList shown;
+  for (int c = 0; c < form->DBGrid2->model()->columnCount(); ++c)
+    if (!form->DBGrid2->isColumnHidden(c))
+      shown << form->DBGrid2->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(shown, (QStringList{"ProjectID", "Project Name"}));
 }
 
 }  // namespace
