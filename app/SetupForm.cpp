@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -45,6 +44,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/WindowPlacement.h"
 
 namespace quarnel {
@@ -725,8 +725,9 @@ void TSetupForm::writeReportField(int index, const QString& value) {
 }
 
 void TSetupForm::SpeedButton1Click() {
-  const QString file = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Bitmap"), BitmapPathEdit->text(), QStringLiteral("Bitmap (*.bmp)"));
+  const QString file = runFileDialog(this, {.caption = QStringLiteral("Bitmap"),
+                                            .start = BitmapPathEdit->text(),
+                                            .filter = QStringLiteral("Bitmap (*.bmp)")});
   if (file.isEmpty() || !QFileInfo(file).isFile()) return;
   BitmapPathEdit->setText(file);
   writeReportField(0, file);

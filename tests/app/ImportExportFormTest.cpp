@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,12 +14,20 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "app/EndUserReportForm.h"
 #include "app/ExchangeWindowsFixture.h"
+#include "app/SetupForm.h"
 #include "data/CalcErrorList.h"
 #include "data/DatabaseFiles.h"
 #include "engine/MineModelCost.h"
 #include "exchange/core/MineModelExchange.h"
 #include "platform/Database.h"
+#include "reportkit/PageWriter.h"
+#include "reports/ChartingForm.h"
+#include "reports/ReportExplorerForm.h"
+#include "reports/ReportOutput.h"
+#include "reports/ReportPreview.h"
+#include "reports/TemplateReport.h"
 
 namespace quarnel {
 namespace {
@@ -201,6 +210,77 @@ TEST_F(ImportExportFormTest, TheImportsFileDialogListsTheFileJustExported) {
   });
   form.SelectFileBtnClick();
   EXPECT_EQ(listed, QStringList{QStringLiteral("Strip copy.QNMMx")});
+}
+
+// With the real dialogs: the file dialogs of the other windows, each opened after another
+// dialog of the run, list the files of the folder they start in (the folder given, or the
+// working folder where they are given none).
+TEST_F(ImportExportFormTest, EveryWindowsFileDialogListsItsFolderAfterAnother) {
+  setFileChooser({});
+  setFolderChooser({});
+  const QString folder = files();
+  for (const char* name : {"logo.bmp", "rows.csv", "report.pdf", "summary.rtm", "chart.svg"})
+    write(QLatin1String(name), "x");
+  const QString workingFolder = QDir::currentPath();
+  QDir::setCurrent(folder);
+  struct Back {
+    QString folder;
+    ~Back() { QDir::setCurrent(folder); }
+  } back{workingFolder};
+
+  // The first dialog of the run, in that folder.
+  answerNextFileDialog([](QFileDialog& d) { d.reject(); });
+  chooseFolderDialog(nullptr, QStringLiteral("A folder"), folder);
+
+  TSetupForm setup;
+  TEndUserReportForm endUser;
+  TReportPreviewForm preview(PageWriter(QPageSize(QPageSize::Letter)).finish());
+  ReportExplorerStore store(pd->rbFolderT, pd->rbItemT);
+  TReportExplorerForm explorer(store, DataModulePipelines(*mine, *pd));
+  TChartingForm chart(*pd);
+  const struct {
+    const char* window;
+    std::function<void()> open;
+    const char* listed;
+  } cases[] = {
+      {"Setup's bitmap",
+       [&] {
+         setup.BitmapPathEdit->setText(folder);
+         setup.SpeedButton1Click();
+       },
+       "logo.bmp"},
+      {"end-user reports' CSV", [&] { endUser.ChooseCsvFile(); }, "rows.csv"},
+      {"preview's PDF", [&] { preview.SavePdfBtnClick(); }, "report.pdf"},
+      {"explorer's import", [&] { explorer.ChooseImportFile(); }, "summary.rtm"},
+      {"explorer's export", [&] { explorer.ChooseExportFile(QStringLiteral("a.rtm")); },
+       "summary.rtm"},
+      {"chart's picture", [&] { chart.askSaveFileName(); }, "chart.svg"},
+      {"report output's file",
+       [&] {
+         // "Browse..." in the "Output Options" box, which then closes.
+         QTimer::singleShot(0, [] {
+           auto* options = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+           ASSERT_TRUE(options);
+           for (auto* b : options->findChildren<QPushButton*>())
+             if (b->text() == QStringLiteral("&Browse...")) b->click();
+           options->reject();
+         });
+         ReportOutput choice;
+         choice.kind = ReportOutput::Kind::File;
+         choice.path = folder + QStringLiteral("out.pdf");
+         chooseReportOutput(&choice);
+       },
+       "report.pdf"},
+  };
+  for (const auto& c : cases) {
+    QStringList listed;
+    answerNextFileDialog([&listed](QFileDialog& d) {
+      listed = listedNames(d);
+      d.reject();
+    });
+    c.open();
+    EXPECT_EQ(listed.join(u'|').toStdString(), c.listed) << c.window;
+  }
 }
 
 }  // namespace
