@@ -573,28 +573,26 @@ void TGisInOutForm::bindSchemaTables(bool on) {
   for (Dataset* ds : schemaTables(*pd))
     if (!ds->active()) ds->open();
   showOnly(pd->SchemasT, {db::Schemas::SchemaName});
-  pd->SchemasT[db::Schemas::SchemaName].setDisplayLabel(QStringLiteral("Schema Name"));
-  pd->SchemaAdvancedT[db::SchemaAdvanced::AdvnacedType].setDisplayLabel(QStringLiteral("Item"));
   showOnly(pd->SchemaLineT, {db::SchemaLine::SchemaLine});
   showOnly(pd->SchemaAdvancedT, {db::SchemaAdvanced::AdvnacedType});
   showOnly(pd->SchemaAdLayoutT,
            {db::SchemaAdLayout::DBFfieldName, db::SchemaAdLayout::DBFEqualsValue,
             db::SchemaAdLayout::TypeID, db::SchemaAdLayout::Name});
-  pd->SchemaAdLayoutT[db::SchemaAdLayout::DBFfieldName].setDisplayLabel(
-      QStringLiteral("Field Name"));
-  pd->SchemaAdLayoutT[db::SchemaAdLayout::DBFEqualsValue].setDisplayLabel(
-      QStringLiteral("Equals Value"));
-  pd->SchemaAdLayoutT[db::SchemaAdLayout::TypeID].setDisplayLabel(QStringLiteral("Type ID"));
-  pd->SchemaLineT[db::SchemaLine::SchemaLine].setDisplayLabel(QStringLiteral("Schema Line Item"));
-  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd->SchemasT);
+  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3})
+    bind(g, &pd->SchemasT, {{db::Schemas::SchemaName, QStringLiteral("Schema Name")}});
   SchemaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  bind(SchemaLineGrid, &pd->SchemaLineT);
+  bind(SchemaLineGrid, &pd->SchemaLineT,
+       {{db::SchemaLine::SchemaLine, QStringLiteral("Schema Line Item")}});
   SchemaLineNavigator->setDataset(&pd->SchemaLineT);
   SchemaNavigator->setDataset(&pd->SchemasT);
-  bind(AdvancedGrid, &pd->SchemaAdvancedT);
-  bind(LayoutGrid, &pd->SchemaAdLayoutT);
+  bind(AdvancedGrid, &pd->SchemaAdvancedT,
+       {{db::SchemaAdvanced::AdvnacedType, QStringLiteral("Item")}});
+  bind(LayoutGrid, &pd->SchemaAdLayoutT,
+       {{db::SchemaAdLayout::DBFfieldName, QStringLiteral("Field Name")},
+        {db::SchemaAdLayout::DBFEqualsValue, QStringLiteral("Equals Value")},
+        {db::SchemaAdLayout::TypeID, QStringLiteral("Type ID")}});
   LayoutNavigator->setDataset(&pd->SchemaAdLayoutT);
   attached_.push_back(pd->notices.ShowAdvancedPickList.attach([this] { fillPickList(); }));
   const auto showNotes = [this, pd] {

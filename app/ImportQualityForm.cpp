@@ -307,19 +307,14 @@ void TImportQualityForm::openSchemaTables() {
   showOnly(pd_.IQSchemaRecRelT,
            {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,
             db::IQSchemaRecRel::AreaTableFilter});
-  const struct {
-    Dataset* ds;
-    QString field;
-    const char* label;
-  } labels[] = {{&pd_.IQSchemaT, db::IQSchema::IQName, "Schema Name"},
-                {&pd_.IQSchemaFRT, db::IQSchemaFR::IQLine, "Field Relationship"},
-                {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldName, "Import Field"},
-                {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldValue, "Record Value"},
-                {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::AreaTableFilter, "Area Filter"}};
-  for (const auto& l : labels) (*l.ds)[l.field].setDisplayLabel(QString::fromLatin1(l.label));
-  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd_.IQSchemaT);
-  bind(LineGrid, &pd_.IQSchemaFRT);
-  bind(RecordGrid, &pd_.IQSchemaRecRelT);
+  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3})
+    bind(g, &pd_.IQSchemaT, {{db::IQSchema::IQName, QStringLiteral("Schema Name")}});
+  bind(LineGrid, &pd_.IQSchemaFRT,
+       {{db::IQSchemaFR::IQLine, QStringLiteral("Field Relationship")}});
+  bind(RecordGrid, &pd_.IQSchemaRecRelT,
+       {{db::IQSchemaRecRel::DBFFieldName, QStringLiteral("Import Field")},
+        {db::IQSchemaRecRel::DBFFieldValue, QStringLiteral("Record Value")},
+        {db::IQSchemaRecRel::AreaTableFilter, QStringLiteral("Area Filter")}});
 }
 
 TImportQualityForm::~TImportQualityForm() {

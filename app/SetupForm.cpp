@@ -251,9 +251,10 @@ void TSetupForm::buildRegionsPage(QWidget* page) {
   RegionNavigator = new DatasetNavigator(page);
   RegionNavigator->setObjectName(QStringLiteral("RegionNavigator"));
   if (TQuarnelDataForm* m = instances().QuarnelDataForm) {
-    if (Field* f = m->RegionT.findField(db::Region::RegionName))
-      f->setDisplayLabel(QStringLiteral("Region\\Mine Data Groups"));
     RegionGrid->setDataset(&m->RegionT);
+    // On this grid only: the field's label is every view's.
+    RegionGrid->datasetModel()->setFieldTitle(db::Region::RegionName,
+                                              QStringLiteral("Region\\Mine Data Groups"));
     RegionNavigator->setDataset(&m->RegionT);
   }
   left->addWidget(RegionGrid);

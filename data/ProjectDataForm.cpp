@@ -675,6 +675,16 @@ void TProjectDataForm::wireSummaries() {
 // --- import schemas ----------------------------------------------------------------------
 
 void TProjectDataForm::wireSchemas() {
+  // The schema's labels caption the columns of every view of them.
+  const std::pair<Dataset*, QString> declared[] = {{&SchemasT, db::Schemas::table},
+                                                   {&SchemaLineT, db::SchemaLine::table},
+                                                   {&SchemaAdvancedT, db::SchemaAdvanced::table},
+                                                   {&SchemaAdLayoutT, db::SchemaAdLayout::table},
+                                                   {&IQSchemaT, db::IQSchema::table},
+                                                   {&IQSchemaFRT, db::IQSchemaFR::table},
+                                                   {&IQSchemaRecRelT, db::IQSchemaRecRel::table}};
+  for (const auto& [ds, table] : declared) Schema::builtIn().declareFields(*ds, table);
+
   SchemasT.beforeDelete = [this](Dataset& ds) {
     const QVariant name = storedValue(ds, db::Schemas::table, db::SchemaAdvanced::SchemaName);
     cascade(

@@ -14,10 +14,16 @@
 #include <QStackedWidget>
 
 #include "app/ExchangeWindowsFixture.h"
+#include "app/ImportQualityForm.h"
+#include "app/SetupForm.h"
+#include "data/SchemaNames.h"
 #include "exchange/DbfBytes.h"
 #include "exchange/ExchangeTestSupport.h"
 #include "exchange/core/ImportSourceTable.h"
 #include "exchange/core/ImportTexts.h"
+#include "platform/DatasetModel.h"
+#include "platform/FieldValues.h"
+#include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/StatusPanels.h"
 
@@ -283,6 +289,55 @@ with open(sys.argv[1], newline='', encoding='utf-8') as f:
           .array();
   EXPECT_EQ(text, (QJsonArray{QJsonArray{"AreaName", "Area"}, QJsonArray{"North, east", "12.5"},
                               QJsonArray{"South", "7"}}));
+}
+
+// The GIS, quality-import and Setup windows caption their grids' columns on their own views:
+// while all three show them, a view of the same datasets made after them (another window's)
+// heads its columns with the schema's labels, or with the field names where it gives none.
+TEST_F(GisInOutFormTest, WindowsCaptionTheirOwnGridsOnly) {
+  TGisInOutForm gis;
+  gis.Open(1, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
+  TImportQualityForm quality(*pd);
+  quality.show();
+  TSetupForm setup;
+  const struct {
+    const DataGrid* grid;
+    Dataset* ds;
+    QString field;
+    const char* own;
+    const char* label;
+  } cases[] = {
+      {gis.SchemaGrid, &pd->SchemasT, db::Schemas::SchemaName, "Schema Name", "SchemaName"},
+      {gis.SchemaLineGrid, &pd->SchemaLineT, db::SchemaLine::SchemaLine, "Schema Line Item",
+       "Schema Line Item"},
+      {gis.AdvancedGrid, &pd->SchemaAdvancedT, db::SchemaAdvanced::AdvnacedType, "Item",
+       "AdvnacedType"},
+      {gis.LayoutGrid, &pd->SchemaAdLayoutT, db::SchemaAdLayout::DBFfieldName, "Field Name",
+       "Field Name"},
+      {gis.LayoutGrid, &pd->SchemaAdLayoutT, db::SchemaAdLayout::DBFEqualsValue, "Equals Value",
+       "Equals Value"},
+      {gis.LayoutGrid, &pd->SchemaAdLayoutT, db::SchemaAdLayout::TypeID, "Type ID", "Type ID"},
+      {quality.SchemaGrid, &pd->IQSchemaT, db::IQSchema::IQName, "Schema Name", "IQName"},
+      {quality.LineGrid, &pd->IQSchemaFRT, db::IQSchemaFR::IQLine, "Field Relationship",
+       "Schema Field Relationship Line"},
+      {quality.RecordGrid, &pd->IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldName, "Import Field",
+       "DBF Field Name"},
+      {quality.RecordGrid, &pd->IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldValue, "Record Value",
+       "DBF Field Value"},
+      {quality.RecordGrid, &pd->IQSchemaRecRelT, db::IQSchemaRecRel::AreaTableFilter, "Area Filter",
+       "Area Table Filter"},
+      {setup.RegionGrid, &mine->RegionT, db::Region::RegionName, "Region\\Mine Data Groups",
+       "RegionName"},
+  };
+  const auto title = [](const DatasetModel& m, const QString& field) {
+    return m.headerData(m.columnOf(fieldIndex(*m.dataset(), field)), Qt::Horizontal).toString();
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.grid->datasetModel()->dataset(), c.ds) << c.field.toStdString();
+    EXPECT_EQ(title(*c.grid->datasetModel(), c.field).toStdString(), c.own);
+    const DatasetModel another(c.ds);
+    EXPECT_EQ(title(another, c.field).toStdString(), c.label);
+  }
 }
 
 }  // namespace
