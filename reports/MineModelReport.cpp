@@ -215,8 +215,12 @@ class Writer {
                       const std::vector<int>& blankBefore);
   // The heading of a table, at the top of a new page.
   void tableHeading(const QString& text);
-  // A section's heading (none for one section), on a new page when fewer than minLines are left.
-  void sectionHeading(const QStringList& headings, int s, int minLines);
+  // A section's heading (none for one section), on a new page when its first group's heading
+  // would be: when, at the headings' size, fewer than groupLines are left after the section
+  // heading. Without headings, on a new page when fewer than groupLines are left.
+  void sectionHeading(const QStringList& headings, int s, int groupLines);
+  // A group's heading and its table's header, on a new page when fewer than minLines of the
+  // heading's size are left at its line.
   void groupHeading(const QString& name, const Table& t, int minLines);
   void bodyRow(const Table& t, const QStringList& cells, int minLines);
   void wageLabour();
@@ -463,13 +467,19 @@ void Writer::tableHeading(const QString& text) {
   w_.newLine();
 }
 
-void Writer::sectionHeading(const QStringList& headings, int s, int minLines) {
-  if (w_.linesLeft() < minLines) {
-    pageBreak();
-    size(12, true);
+void Writer::sectionHeading(const QStringList& headings, int s, int groupLines) {
+  if (headings.isEmpty()) {
+    if (w_.linesLeft() < groupLines) {
+      pageBreak();
+      size(12, true);
+    }
+    return;
   }
-  if (headings.isEmpty()) return;
+  // The heading takes the line below the last one written and the next; the group heading's
+  // line follows. Were the group to start a page, the heading would end this one alone.
+  constexpr int kHeadingLines = 3;
   size(12, true);
+  if (w_.linesLeft() < groupLines + kHeadingLines) pageBreak();
   w_.newLine();
   w_.printLeft(headings.value(s), s_.leftMargin + 0.1);
   w_.newLine();
