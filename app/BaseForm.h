@@ -109,4 +109,8 @@ class ActivatedByShowing : public Window {
 // window's switch. Does nothing to datasets when the module does not exist.
 void ApplyRegionFilter(bool on);
 
+// Commands that walk the data modules' datasets (reports) wait while a view holds a value it
+// refused: the value's message shows, the user is taken back to it, and false is returned.
+bool noRefusedValueInDataModules();
+
 }  // namespace quarnel

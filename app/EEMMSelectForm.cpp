@@ -223,7 +223,8 @@ void TEEMMSelectForm::closeEvent(QCloseEvent* e) {
       ds->setFiltered(false);
     for (Dataset* ds : {static_cast<Dataset*>(&m.EquipLOT), static_cast<Dataset*>(&m.SEmLOGrpT),
                         static_cast<Dataset*>(&m.PEmLOGrpT)})
-      if (ds->state() == DatasetState::Browse) ds->refresh();
+      if (ds->state() == DatasetState::Browse && ds->refusedValueHeld().isEmpty())
+        runShowingErrors([ds] { ds->refresh(); });
   }
   Placement->SavePlacement();
   QDialog::closeEvent(e);

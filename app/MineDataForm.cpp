@@ -777,10 +777,8 @@ void TMineDataForm::SearchStringChange(const QString& text) {
     if (!ok) return;  // only whole numbers lead anywhere in a key order
     value = n;
   }
-  runShowingErrors([&] {
-    commitPendingEdits(*ds);
-    ds->findNearest({value});
-  });
+  if (!commitPendingEdits(*ds)) return;
+  runShowingErrors([&] { ds->findNearest({value}); });
 }
 
 void TMineDataForm::FillRegionList() {
@@ -876,8 +874,8 @@ void TMineDataForm::UpDateDateClick() {
   if (!isNull(*ds, db::Taxes::UpDateDate)) picker->SetDate((*ds)[db::Taxes::UpDateDate].asDate());
   if (execModal(*picker) != QDialog::Accepted) return;
   const QDate date = picker->GetDate();
+  if (!commitPendingEdits(*ds)) return;
   runShowingErrors([&] {
-    commitPendingEdits(*ds);
     if (!editing(*ds)) ds->edit();
     (*ds)[db::Taxes::UpDateDate].setAsDate(date);
     ds->post();
@@ -907,8 +905,8 @@ void TMineDataForm::MakeCopyOfHaulCostClick() {
   TQuarnelDataForm* m = data();
   if (!m || !m->HaulCostT.active() || m->HaulCostT.isEmpty()) return;
   Dataset& ds = m->HaulCostT;
+  if (!commitPendingEdits(ds)) return;
   runShowingErrors([&] {
-    commitPendingEdits(ds);
     if (editing(ds)) ds.post();
     const QString copied[] = {db::HaulCost::RegionID,  db::HaulCost::HaulName,
                               db::HaulCost::FixedCost, db::HaulCost::VarCost,
@@ -926,8 +924,8 @@ void TMineDataForm::MakeCopyOfTaxTableClick() {
   TQuarnelDataForm* m = data();
   if (!m || !m->TaxesT.active() || m->TaxesT.isEmpty()) return;
   Dataset& ds = m->TaxesT;
+  if (!commitPendingEdits(ds)) return;
   runShowingErrors([&] {
-    commitPendingEdits(ds);
     if (editing(ds)) ds.post();
     // Every stored field but the key, with its typed value (no round trip through text).
     std::vector<std::pair<QString, QVariant>> values;
@@ -949,8 +947,8 @@ void TMineDataForm::PostPendingEdits() {
   for (Dataset* ds : {static_cast<Dataset*>(&m->HaulCostT), static_cast<Dataset*>(&m->TaxesT),
                       static_cast<Dataset*>(&m->EquipT), static_cast<Dataset*>(&m->PEmployeeT),
                       static_cast<Dataset*>(&m->SEmployeeT), static_cast<Dataset*>(&m->WagesT)}) {
-    if (!ds->active()) continue;
-    commitPendingEdits(*ds);
+    // A value refused keeps its record in the edit, with the rest typed.
+    if (!ds->active() || !commitPendingEdits(*ds)) continue;
     if (editing(*ds)) runShowingErrors([ds] { ds->post(); });
   }
 }

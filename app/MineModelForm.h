@@ -73,7 +73,9 @@ class TMineModelForm : public TForm2 {
   // Display operations (also run by the data module's rules through its notices).
   void ShowMineModelInStatus();
   void PressMiningMethodButton();
-  void PostMineModelEdits();
+  // Posts the model's datasets being edited; false, posting nothing, while a value typed into
+  // one of the window's views is refused (its message shows again).
+  bool PostMineModelEdits();
   void ShowAssumptionFieldsForMineType();
   void ShowEffectiveStripRatio();
   void EnablePrepPlantControls();
@@ -183,6 +185,8 @@ class TMineModelForm : public TForm2 {
   QWidget* buildAssumptionsPage();
   void attachNotices();
   void showCostFields();
+  // A page change hides the views: not while one holds a value refused (its message shows).
+  bool noRefusedValue();
   bool canChangeNotebook(int from, int to);
   void notebookChanged(int page);
   bool canChangeEquipPage(int from, int to);

@@ -234,6 +234,19 @@ class DatasetWatch : public DatasetObserver {
   std::function<void()> changed_;
 };
 
+// A dialog of views over a dataset: it stays while a value typed into one is refused, which
+// would be lost with the view.
+class DatasetDialog : public QDialog {
+ public:
+  DatasetDialog(Dataset& ds, QWidget* parent) : QDialog(parent), ds_(ds) {}
+  void done(int result) override {
+    if (commitPendingEdits(ds_)) QDialog::done(result);
+  }
+
+ private:
+  Dataset& ds_;
+};
+
 QLabel* caption(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   QFont f = l->font();
@@ -512,7 +525,7 @@ void TProjectForm::buildAreasPage() {
   });
   connect(AreaRecordViewBtn, &QToolButton::clicked, this, [this] {
     if (!projects_ || !projects_->AreaT.active()) return;
-    QDialog d(this);
+    DatasetDialog d(projects_->AreaT, this);
     d.setWindowTitle(QStringLiteral("Area"));  // not a schema name
     auto* v = new QVBoxLayout(&d);
     auto* view = new RecordView(&d);
@@ -631,6 +644,7 @@ void TProjectForm::showNotes() {
 
 void TProjectForm::editNotes(Dataset& ds, const QString& field) {
   if (!ds.active() || ds.isEmpty()) return;
+  if (!runShowingErrors([&ds] { ds.checkNoRefusedValue(); })) return;
   QDialog d(this);
   d.setObjectName(QStringLiteral("RichTextEditor"));
   d.setWindowTitle(QStringLiteral("Edit Rich Text"));
@@ -672,15 +686,19 @@ void TProjectForm::ShowProjectSeamInStatus() {
   StatusBar1->repaint();
 }
 
-void TProjectForm::PostPendingEdits() {
-  if (!projects_) return;
-  for (Dataset* ds :
-       {static_cast<Dataset*>(&projects_->ProjectT), static_cast<Dataset*>(&projects_->SeamT),
-        static_cast<Dataset*>(&projects_->GroupingsT), static_cast<Dataset*>(&projects_->AreaT)}) {
-    // A value refused in a cell keeps its record in the edit, with the rest typed.
-    if (!ds->active() || !commitPendingEdits(*ds)) continue;
-    if (editing(*ds)) runShowingErrors([ds] { ds->post(); });
-  }
+bool TProjectForm::PostPendingEdits() {
+  if (!projects_) return true;
+  const std::initializer_list<Dataset*> datasets = {&projects_->ProjectT, &projects_->SeamT,
+                                                    &projects_->GroupingsT, &projects_->AreaT};
+  // A value refused in a cell keeps its record in the edit, with the rest typed, and its
+  // masters where they are: nothing is posted then.
+  bool ok = true;
+  for (Dataset* ds : datasets)
+    if (ds->active() && !commitPendingEdits(*ds)) ok = false;
+  if (!ok) return false;
+  for (Dataset* ds : datasets)
+    if (ds->active() && editing(*ds) && !runShowingErrors([ds] { ds->post(); })) ok = false;
+  return ok;
 }
 
 void TProjectForm::loadPlacement() { restoreFormPosition(*this, QString::fromLatin1(kFormName)); }
@@ -732,7 +750,7 @@ void TProjectForm::closeEvent(QCloseEvent* e) {
 // --- pages ------------------------------------------------------------------------------
 
 bool TProjectForm::canLeaveOuter(int, int to) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return false;
   if (to == 1 && (!projects_ || !projects_->ProjectT.active() || projects_->ProjectT.isEmpty())) {
     prompts().error(QString::fromLatin1(kPR20));
     return false;
@@ -741,7 +759,7 @@ bool TProjectForm::canLeaveOuter(int, int to) {
 }
 
 bool TProjectForm::canLeaveInner(int, int to) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return false;
   if (to != 1) return true;
   setAreaColumns(PropertySheet::kMaxColumns);
   if (!projects_ || !projects_->SeamT.active() || projects_->SeamT.isEmpty()) {
@@ -843,6 +861,7 @@ void TProjectForm::SortByClick(int index) {
 
 void TProjectForm::ProjectDateBtnClick() {
   if (!projects_ || !projects_->ProjectT.active() || projects_->ProjectT.isEmpty()) return;
+  if (!runShowingErrors([this] { projects_->ProjectT.checkNoRefusedValue(); })) return;
   TCalendarForm* calendar = instances().calendarForm();
   if (!calendar) return;
   calendar->move(x(), y());
@@ -927,7 +946,7 @@ void TProjectForm::HaulPickerClick() { showLookupPicker(1); }
 void TProjectForm::MineModelPickerClick() { showLookupPicker(2); }
 
 void TProjectForm::editLookupTable(int mineDataPage) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   // The buttons live on the areas sub-page; the window is shown from there only.
   if (OuterPC->currentWidget() != SeamsAreasPage || InnerPC->currentWidget() != AreasPage) return;
   if (TMineDataForm* w = instances().mineDataForm()) w->ShowOnPage(mineDataPage);
@@ -973,21 +992,20 @@ void TProjectForm::ImportQualityCsvClick() { importQuality(0); }
 void TProjectForm::ImportQualityDbfClick() { importQuality(1); }
 
 void TProjectForm::importQuality(int sourceKind) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   TImportQualityForm::RunQualityImport(this, sourceKind,
                                        currentText(projects_->ProjectT, db::Project::ProjectName),
                                        currentText(projects_->SeamT, db::Seam::SeamName));
 }
 
 void TProjectForm::AreaReviewClick() {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   if (TAreaReviewForm* review = instances().areaReviewForm()) execModal(*review);
 }
 
 void TProjectForm::BulkChangeClick() {
   TChangeMMForm* change = instances().changeMMForm();
-  if (!projects_ || !change) return;
-  PostPendingEdits();
+  if (!projects_ || !change || !PostPendingEdits()) return;
   change->SetNames(currentText(projects_->ProjectT, db::Project::ProjectName),
                    currentText(projects_->SeamT, db::Seam::SeamName));
   runShowingErrors([change] { change->FillUsedMineModelList(); });
@@ -995,7 +1013,7 @@ void TProjectForm::BulkChangeClick() {
 }
 
 void TProjectForm::DeleteAllAreasClick() {
-  if (!projects_) return;
+  if (!projects_ || !PostPendingEdits()) return;
   if (!prompts().okCancel(QStringLiteral("Do you want to DELETE all areas from\rProject: ") +
                           currentText(projects_->ProjectT, db::Project::ProjectName) +
                           QStringLiteral("\r") + QStringLiteral("Seam:    ") +
@@ -1006,18 +1024,17 @@ void TProjectForm::DeleteAllAreasClick() {
 }
 
 void TProjectForm::CopyQualityBtnClick() {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   if (TQualitySeamToAreaForm* q = instances().qualitySeamToAreaForm()) execModal(*q);
 }
 
 void TProjectForm::CreateAreaNameBtnClick() {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   if (TCreateAreaNameForm* n = instances().createAreaNameForm()) execModal(*n);
 }
 
 void TProjectForm::SortingCodesBtnClick() {
-  if (!projects_ || !mineData_) return;
-  PostPendingEdits();
+  if (!projects_ || !mineData_ || !PostPendingEdits()) return;
   {
     TArrangeESPForm arrange(*mineData_, *projects_, this);
     arrange.ArrangeMode = TArrangeESPForm::Areas;

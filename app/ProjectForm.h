@@ -55,8 +55,10 @@ class TProjectForm : public TForm2 {
 
   // Status panel 1: the current project and seam.
   void ShowProjectSeamInStatus();
-  // Posts ProjectT, SeamT, GroupingsT and AreaT, each only while it is being edited.
-  void PostPendingEdits();
+  // Posts ProjectT, SeamT, GroupingsT and AreaT, each only while it is being edited. False
+  // while a value typed into one of the window's views is refused (its message shows again):
+  // the records keep their edits and the command waits.
+  bool PostPendingEdits();
 
   // Activation: placement, the orphan purges, the region switch.
   void FormActivate();

@@ -666,7 +666,7 @@ void Dataset::releaseFollowing() {
   if (followHolds_ == 0 || --followHolds_ > 0 || !followBehind_) return;
   followBehind_ = false;
   if (!active()) return;
-  checkBrowseMode();
+  endEdit();
   masterMoved();
 }
 
@@ -877,12 +877,51 @@ void Dataset::gotoBookmark(const Bookmark& b) {
 
 void Dataset::checkBrowseMode() {
   checkActive();
+  checkNoRefusedValue();
+  endEdit();
+}
+
+void Dataset::endEdit() {
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
     if (modified_)
-      post();
+      postRow();
     else
       cancel();
   }
+}
+
+DatasetObserver* Dataset::refusalHolder(QString* message) const {
+  for (DatasetObserver* o : observers_) {
+    *message = o->refusedValue();
+    if (!message->isEmpty()) return o;
+  }
+  for (const Dataset* d : details_)
+    if (DatasetObserver* o = d->refusalHolder(message)) return o;
+  return nullptr;
+}
+
+QString Dataset::refusedValueHeld() const {
+  QString message;
+  refusalHolder(&message);
+  return message;
+}
+
+void Dataset::checkNoRefusedValue() {
+  // A detail follows its master's moves: a value held for its record is asked about first.
+  QString message;
+  if (DatasetObserver* holder = refusalHolder(&message)) {
+    holder->refusalKept();
+    throw DatasetError(message);
+  }
+}
+
+qint64 Dataset::currentRecordKey() const {
+  return state_ == DatasetState::Insert ? -insertions_ : currentRowId();
+}
+
+bool Dataset::isCurrentRecord(qint64 key) const {
+  const qint64 now = currentRecordKey();
+  return key == now || (key < 0 && key == -postedInsertion_ && now == postedInsertionRowId_);
 }
 
 void Dataset::beginInsert(bool appendMode) {
@@ -891,6 +930,7 @@ void Dataset::beginInsert(bool appendMode) {
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
   checkBrowseMode();
   if (beforeInsert) beforeInsert(*this);
+  ++insertions_;
   if (beforeScroll) beforeScroll(*this);
   RowPtr row = newRow();
   row->inserted = true;
@@ -952,6 +992,11 @@ void Dataset::edit() {
 void Dataset::post() {
   checkActive();
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  checkNoRefusedValue();
+  postRow();
+}
+
+void Dataset::postRow() {
   if (beforePost) beforePost(*this);
   // BeforePost may itself have posted or cancelled.
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
@@ -979,6 +1024,8 @@ void Dataset::post() {
       fresh->rowid = id;
     }
     fresh->inserted = false;
+    postedInsertion_ = insertions_;
+    postedInsertionRowId_ = fresh->rowid;
     // The placeholder is where the cursor is, unless a handler moved it.
     if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
         view_[static_cast<size_t>(cur_)] == editRow_)
@@ -1122,6 +1169,7 @@ void Dataset::cancel() {
 
 void Dataset::remove() {
   checkActive();
+  checkNoRefusedValue();
   if (state_ == DatasetState::Insert) {
     cancel();
     return;
@@ -1532,7 +1580,7 @@ void Dataset::detailsFollow() {
       d->followBehind_ = true;
       continue;
     }
-    d->checkBrowseMode();
+    d->endEdit();
     d->masterMoved();
   }
 }

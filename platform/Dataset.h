@@ -145,6 +145,12 @@ class DatasetObserver {
  public:
   virtual ~DatasetObserver() = default;
   virtual void datasetChanged(Dataset& ds, DatasetChange change) = 0;
+  // The message of a value the view refused and still holds in its editor, to be mended or
+  // dropped there; empty when none. While one is held, the record it was typed for stays
+  // current: Dataset::checkBrowseMode refuses with that message.
+  virtual QString refusedValue() const { return {}; }
+  // Something was refused for the value held: the view takes the user back to it.
+  virtual void refusalKept() {}
 };
 
 // One event of a dataset: the data module's rule, then the listeners that attached (windows).
@@ -267,8 +273,21 @@ class Dataset {
   void holdFollowing() { ++followHolds_; }
   void releaseFollowing();
   bool modified() const { return modified_; }
-  // Posts a pending edit when something changed, cancels it otherwise.
+  // Posts a pending edit when something changed, cancels it otherwise. Every move of the cursor
+  // passes here first, and so does a post or a deletion: while a view of this dataset or of
+  // one of its details (which would follow) holds a value it refused, it throws DatasetError
+  // with that value's message and nothing changes (see refusedValueHeld).
   void checkBrowseMode();
+  // The message of a value that a view of this dataset or of one of its details refused and
+  // still holds; empty when none.
+  QString refusedValueHeld() const;
+  // Throws DatasetError with that message when one is held, and the view holding it takes the
+  // user back to it: for commands that would move the dataset or hide its views.
+  void checkNoRefusedValue();
+  // The current record as an editor remembers it, and whether a record so remembered is still
+  // the current one: a row being inserted counts as the row it became once posted.
+  qint64 currentRecordKey() const;
+  bool isCurrentRecord(qint64 key) const;
 
   // Views: while disabled, observers are not told of changes; enabling tells them once.
   void disableControls();
@@ -439,6 +458,10 @@ class Dataset {
   // where it shows now (-1: hidden by the filter).
   void notifyPosted(int from, int to);
   void scrolled(int oldIndex);
+  DatasetObserver* refusalHolder(QString* message) const;
+  // checkBrowseMode past that check: a detail following its master, which checked.
+  void endEdit();
+  void postRow();
   void moveTo(int index);
   void beginInsert(bool appendMode);
   void detailsFollow();
@@ -520,6 +543,10 @@ class Dataset {
   bool bof_ = true;
   RowPtr editRow_;  // buffer while editing or inserting
   RowPtr editOriginal_;
+  // Insertions counted, and the row the last one posted became (currentRecordKey).
+  qint64 insertions_ = 0;
+  qint64 postedInsertion_ = 0;
+  qint64 postedInsertionRowId_ = 0;
   bool modified_ = false;
   mutable Row* calcRow_ = nullptr;  // the row whose fields are being calculated or filtered
   mutable int calcDepth_ = 0;

@@ -188,8 +188,23 @@ bool DatasetModel::moveToRow(int row) {
     }
   }
   syncSelection();
-  if (!ok) fail(message);
+  if (!ok) {
+    // A click that asked for the move goes on to select the row clicked: the record's row shows
+    // selected again once the view is done with it.
+    QMetaObject::invokeMethod(this, &DatasetModel::reselectCurrent, Qt::QueuedConnection);
+    fail(message);
+  }
   return ok && found;
+}
+
+void DatasetModel::reselectCurrent() {
+  if (!selection_ || selection_->model() != this || movingCursor_) return;
+  const int row = currentRow();
+  if (row < 0 || row >= rows_ || columns_.empty()) return;
+  const QModelIndex cur = selection_->currentIndex();
+  QScopedValueRollback<bool> guard(settingCurrent_, true);
+  selection_->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {

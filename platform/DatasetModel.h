@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/Dataset.h"
@@ -60,6 +61,13 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   void datasetChanged(Dataset& ds, DatasetChange change) override;
+  // A value refused and kept in the view's editor: the view answers for the model.
+  QString refusedValue() const override { return heldRefusal ? heldRefusal() : QString(); }
+  void refusalKept() override {
+    if (onRefusalKept) onRefusalKept();
+  }
+  std::function<QString()> heldRefusal;
+  std::function<void()> onRefusalKept;
 
  signals:
   // The dataset refused an edit or a move (a rule's message, a text that does not convert).
@@ -79,6 +87,7 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   void headerRowChanged(int row);
   void cursorMoved();
   void syncSelection();
+  void reselectCurrent();
   void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
   // Moves to the record shown at a view row; false when it can no longer be found.
   bool moveCursor(int row);

@@ -36,6 +36,14 @@ void DatasetTableView::discardPending() {
 
 void DatasetTableView::reportError(const QString& message) { guard_->refuse(message); }
 
+QString DatasetTableView::heldRefusal() const { return guard_->heldRefusal(); }
+
+void DatasetTableView::backToRefusedEditor() { guard_->backToRefusedEditor(); }
+
+void DatasetTableView::writeIntoCurrentRecord() {
+  delegate_->setCurrentRecordOf([this] { return dataset(); });
+}
+
 void DatasetTableView::commitData(QWidget* editor) {
   guard_->commit(editor, [this, editor] { QTableView::commitData(editor); });
 }

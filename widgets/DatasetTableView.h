@@ -31,6 +31,11 @@ class DatasetTableView : public QTableView, public PendingEdit {
   explicit DatasetTableView(QWidget* parent);
   // Shows a refused edit or move.
   void reportError(const QString& message);
+  // What the model observing the dataset answers for the view (see CellEditGuard.h).
+  QString heldRefusal() const;
+  void backToRefusedEditor();
+  // The view writes into the dataset's current record: its editors remember their record.
+  void writeIntoCurrentRecord();
 
   void commitData(QWidget* editor) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

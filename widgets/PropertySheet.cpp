@@ -240,8 +240,16 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
     return n ? createIndex(n->row, column, const_cast<Node*>(n)) : QModelIndex();
   }
 
+  // The sheet's editor answers for the model (DatasetObserver::refusedValue, refusalKept).
+  QString refusedValue() const override { return heldRefusal ? heldRefusal() : QString(); }
+  void refusalKept() override {
+    if (onRefusalKept) onRefusalKept();
+  }
+
   std::function<void(const QString&)> onError;
   std::function<void(const QString&)> onEdited;
+  std::function<QString()> heldRefusal;
+  std::function<void()> onRefusalKept;
   Node root_;
 
  private:
@@ -326,6 +334,9 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   header()->setSectionResizeMode(QHeaderView::Interactive);
   model_->onError = [this](const QString& m) { guard_->refuse(m); };
   model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
+  model_->heldRefusal = [this] { return guard_->heldRefusal(); };
+  model_->onRefusalKept = [this] { guard_->backToRefusedEditor(); };
+  delegate_->setCurrentRecordOf([this] { return model_->dataset(); });
   connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
   // A reset closes every group: they open again, so that every value shows.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {

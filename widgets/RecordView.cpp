@@ -25,6 +25,13 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
                                                               : -1;
   }
   std::function<void(const QString&)> onError;
+  // The view's editor answers for the model (DatasetObserver::refusedValue, refusalKept).
+  std::function<QString()> heldRefusal;
+  std::function<void()> onRefusalKept;
+  QString refusedValue() const override { return heldRefusal ? heldRefusal() : QString(); }
+  void refusalKept() override {
+    if (onRefusalKept) onRefusalKept();
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(fields_.size());
@@ -119,6 +126,7 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
 RecordView::RecordView(QWidget* parent) : DatasetTableView(parent) {
   verticalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
+  writeIntoCurrentRecord();
 }
 
 RecordView::~RecordView() { setDataset(nullptr); }
@@ -131,7 +139,10 @@ void RecordView::setDataset(Dataset* ds) {
   setModel(model_);
   if (oldSelection && oldSelection != selectionModel()) delete oldSelection;
   delete old;
-  if (model_) model_->onError = [this](const QString& m) { reportError(m); };
+  if (!model_) return;
+  model_->onError = [this](const QString& m) { reportError(m); };
+  model_->heldRefusal = [this] { return DatasetTableView::heldRefusal(); };
+  model_->onRefusalKept = [this] { backToRefusedEditor(); };
 }
 
 Dataset* RecordView::dataset() const { return model_ ? model_->dataset() : nullptr; }

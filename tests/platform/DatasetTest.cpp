@@ -13,6 +13,7 @@
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/Sqlite.h"
 #include "support/FieldDefs.h"
 #include "support/Rows.h"
@@ -753,6 +754,113 @@ void addAreasWithResults(Table& areas, Table& dcf) {
     dcf.post();
   }
   areas.first();
+}
+
+// A view holding a value it refused, as a grid's editor does until the value is mended.
+class RefusingView : public Recorder {
+ public:
+  QString refusedValue() const override { return held; }
+  void refusalKept() override { ++kept; }
+  QString held;
+  int kept = 0;
+};
+
+// While a view of a dataset or of a detail holds a refused value, every move of the dataset,
+// and of its masters (the detail would follow), is refused with the same message before
+// anything changes: the record the value was typed for stays current, with its edit.
+TEST_F(DatasetTest, AValueHeldRefusedKeepsItsRecordAndItsMastersWhereTheyAre) {
+  Table seams("SeamT", &db, "Seam");
+  Table areas("AreaT", &db, "Area");
+  Table dcf("DCFCal1T", &db, "DCF");
+  link(seams, areas, dcf);
+  seams.first();
+  addAreasWithResults(areas, dcf);
+  areas.next();  // a2
+  RefusingView view;
+  dcf.addObserver(&view);
+  dcf.edit();
+  dcf["Result"].setAsString("typed");
+  view.held = QStringLiteral("'x' is not a valid floating point value");
+  const QString held = view.held;
+  const auto where = [&] {
+    return QStringList{seams["SeamName"].asString(), areas["AreaName"].asString(),
+                       dcf["Result"].asString(), QString::number(int(dcf.state()))}
+        .join(u'|');
+  };
+  const QString before = where();
+  const std::pair<const char*, std::function<void()>> moves[] = {
+      {"the master's next", [&] { areas.next(); }},
+      {"the master's post",
+       [&] {
+         areas.edit();
+         areas["Tons"].setAsFloat(3);
+         areas.post();
+       }},
+      {"the top master's move", [&] { seams.last(); }},
+      {"the top master's refresh", [&] { seams.refresh(); }},
+      {"the top master's filter",
+       [&] {
+         seams.setFilter(QStringLiteral("SeamName = 's2'"));
+         seams.setFiltered(true);
+       }},
+      {"the master's locate", [&] { areas.locate("AreaName", {"a3"}); }},
+      {"the master's order", [&] { areas.setIndexFieldNames("AreaName"); }},
+      {"an insertion", [&] { areas.insert(); }},
+      {"a deletion", [&] { areas.remove(); }},
+      {"its own post", [&] { dcf.post(); }},
+      {"its own move", [&] { dcf.first(); }},
+  };
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    const int kept = view.kept;
+    try {
+      move();
+      ADD_FAILURE() << "not refused";
+    } catch (const DatasetError& e) {
+      EXPECT_EQ(e.message(), held);
+    }
+    EXPECT_EQ(view.kept, kept + 1);
+    if (editing(areas)) areas.cancel();
+    EXPECT_EQ(where(), before);
+  }
+  EXPECT_EQ(seams.refusedValueHeld(), held);
+  EXPECT_EQ(countRows("DCF"), 3);
+
+  // Mended, the value goes to its record and the moves go on.
+  view.held.clear();
+  EXPECT_TRUE(seams.refusedValueHeld().isEmpty());
+  areas.next();
+  EXPECT_EQ(areas["AreaName"].asString(), "a3");
+  EXPECT_EQ(
+      db.connection().scalar(QStringLiteral("SELECT Result FROM DCF WHERE ResID = 2")).toString(),
+      "typed");
+  dcf.removeObserver(&view);
+}
+
+// An editor remembers the record it was opened on by its key; a row being inserted keeps its
+// key once posted.
+TEST_F(DatasetTest, ARecordKeepsItsKeyForAnEditorFromItsInsertionOn) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b"}, t);
+  t.first();
+  const qint64 a = t.currentRecordKey();
+  t.next();
+  EXPECT_FALSE(t.isCurrentRecord(a));
+  const qint64 b = t.currentRecordKey();
+  EXPECT_TRUE(t.isCurrentRecord(b));
+  t.append();
+  const qint64 inserted = t.currentRecordKey();
+  EXPECT_FALSE(t.isCurrentRecord(b));
+  t["SeamName"].setAsString("c");
+  t.post();
+  EXPECT_TRUE(t.isCurrentRecord(inserted));
+  t.append();
+  EXPECT_FALSE(t.isCurrentRecord(inserted));
+  t.cancel();
+  EXPECT_TRUE(t.isCurrentRecord(inserted));
+  t.first();
+  EXPECT_FALSE(t.isCurrentRecord(inserted));
 }
 
 // A walk over the areas with their DCF rows held still: the rows do not follow each area, and
