@@ -151,6 +151,34 @@ TEST_F(DatasetTest, FieldsAreFoundWithoutRegardToCaseAndConvert) {
   EXPECT_EQ(t["Density"].asInteger(), 1);
 }
 
+// A money field takes the text it shows (a currency sign, separators of thousands, brackets for
+// less than nothing) and stores the number; other texts are refused as before, and a float
+// field takes no money text.
+TEST_F(DatasetTest, AMoneyFieldTakesTheTextItShows) {
+  Table t("SeamT", &db, "seam");
+  t.open();
+  t.append();
+  Field& price = t["Price"];
+  const std::pair<const char*, double> taken[] = {
+      {"$7,000.00", 7000}, {"($1,250.50)", -1250.5},        {"-$3.25", -3.25}, {" $ 12 ", 12},
+      {"7,000", 7000},     {"$1,234,567.891", 1234567.891}, {"$.5", 0.5},      {"1e3", 1000}};
+  for (const auto& [text, value] : taken) {
+    price.setAsString(QString::fromLatin1(text));
+    EXPECT_DOUBLE_EQ(price.asFloat(), value) << text;
+  }
+  for (double value : {6000.0, -1250.5, 0.25, 1234567.89, 0.0}) {
+    price.setAsFloat(value);
+    const QString shown = price.displayText();
+    price.clear();
+    price.setAsString(shown);
+    EXPECT_DOUBLE_EQ(price.asFloat(), value) << shown.toStdString();
+  }
+  for (const char* text : {"$7,00.00", "1,2345", "$$5", "($5", "-($5)", "5$", "$", "abc"})
+    EXPECT_THROW(price.setAsString(QString::fromLatin1(text)), ConvertError) << text;
+  EXPECT_THROW(t["Density"].setAsString("$7,000.00"), ConvertError);
+  t.cancel();
+}
+
 TEST_F(DatasetTest, IntegerFieldsRefuseValuesOutOfRange) {
   Table t("AreaT", &db, "Area");
   t.open();
