@@ -92,6 +92,9 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
  private:
   void updateButtons();
   void runAction(Button b);
+  // After an insertion: the keyboard focus to the new record's first editable cell in a view
+  // of the dataset in this window, the one that has the focus if it is one.
+  void focusNewRecord();
 
   Dataset* ds_ = nullptr;
   Buttons visible_;

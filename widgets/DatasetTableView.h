@@ -22,6 +22,9 @@ class DatasetTableView : public QTableView, public PendingEdit {
 
   // The cell editor still open, nullptr when none.
   QWidget* openEditor() const;
+  // The keyboard focus to the current record's first cell the user may edit, so that typing
+  // lands there (after an insertion); false when there is none.
+  virtual bool focusFirstEditableCell();
 
   Dataset* pendingDataset() const override;
   bool commitPending() override;  // keeps the editor open when the value is refused

@@ -381,6 +381,30 @@ QString PropertySheet::shownText(const QString& field) const {
   return model_->data(indexOf(field, std::max(1, currentColumn())), Qt::DisplayRole).toString();
 }
 
+bool PropertySheet::focusFirstEditableCell() {
+  const int column = currentColumn();
+  if (column < 1) return false;
+  // The rows as shown, groups opened.
+  std::function<QModelIndex(const QModelIndex&)> first = [&](const QModelIndex& parent) {
+    for (int row = 0; row < model_->rowCount(parent); ++row) {
+      const QModelIndex cell = model_->index(row, column, parent);
+      if (model_->flags(cell) & Qt::ItemIsEditable) return cell;
+      const QModelIndex group = model_->index(row, 0, parent);
+      if (const QModelIndex in = first(group); in.isValid()) {
+        expand(group);
+        return in;
+      }
+    }
+    return QModelIndex();
+  };
+  const QModelIndex cell = first({});
+  if (!cell.isValid()) return false;
+  setCurrentIndex(cell);
+  scrollTo(cell);
+  setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 void PropertySheet::onClicked(const QModelIndex& index) {
   Dataset* ds = model_->dataset();
   if (!ds || index.column() < 1) return;

@@ -57,6 +57,9 @@ class PropertySheet : public QTreeView, public PendingEdit {
   QModelIndex indexOf(const QString& field, int column = 1) const;
   // The text the sheet shows for a field of the current record.
   QString shownText(const QString& field) const;
+  // The keyboard focus to the current record's first value the user may edit, so that typing
+  // lands there (after an insertion); false when there is none.
+  bool focusFirstEditableCell();
 
   Dataset* pendingDataset() const override;
   bool commitPending() override;

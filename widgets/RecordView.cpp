@@ -149,4 +149,17 @@ Dataset* RecordView::dataset() const { return model_ ? model_->dataset() : nullp
 
 int RecordView::fieldIndex(int row) const { return model_ ? model_->fieldIndex(row) : -1; }
 
+bool RecordView::focusFirstEditableCell() {
+  if (!model_) return false;
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const QModelIndex cell = model_->index(row, kValueColumn);
+    if (!(model_->flags(cell) & Qt::ItemIsEditable)) continue;
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace quarnel

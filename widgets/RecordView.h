@@ -21,6 +21,7 @@ class RecordView : public DatasetTableView {
   Dataset* dataset() const override;
   // Dataset field shown at a row, -1 when none.
   int fieldIndex(int row) const;
+  bool focusFirstEditableCell() override;
 
  private:
   class Model;

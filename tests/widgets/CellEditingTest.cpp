@@ -2,12 +2,14 @@
 // editor, with real message boxes: a refused value keeps its editor and the row's edit, and
 // row changes move rows in the views without resetting them.
 #include <QSignalSpy>
+#include <QToolButton>
 #include <map>
 #include <memory>
 
 #include "platform/FieldValues.h"
 #include "support/CellEditing.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
 #include "widgets/PropertySheet.h"
 #include "widgets/RecordView.h"
 #include "widgets/WidgetFixture.h"
@@ -432,6 +434,52 @@ TEST_F(WidgetTest, PropertySheetRedrawsEveryCellAChangeAltered) {
   seams["SeamName"].setAsString(QStringLiteral("First"));
   seams.post();
   check("first posted");
+}
+
+// "+" puts the keyboard focus on the new record's first editable cell, in the view of the
+// dataset that has the focus (else the first one shown), so that what is typed next lands there.
+TEST_F(WidgetTest, AnInsertionPutsTheFocusOnTheNewRecordsFirstEditableCell) {
+  addSeams(2);
+  QWidget window;
+  window.resize(900, 500);
+  auto* grid = new DataGrid(&window);
+  grid->setDataset(&seams);
+  grid->setGeometry(0, 0, 440, 400);
+  auto* sheet = new PropertySheet(&window);
+  sheet->setItems({SheetItem(QStringLiteral("Seam"), {}, 0,
+                             {SheetItem(QStringLiteral("Name"), QStringLiteral("SeamName")),
+                              SheetItem(QStringLiteral("Density"), QStringLiteral("Density"))})});
+  sheet->setDataset(&seams);
+  sheet->setGeometry(450, 0, 440, 400);
+  DatasetNavigator nav(&window);
+  nav.setDataset(&seams);
+  nav.move(0, 420);
+  ASSERT_TRUE(showActive(*grid));
+  const int density = grid->datasetModel()->columnOf(seams.fieldNames().indexOf("Density"));
+  for (QAbstractItemView* view : std::vector<QAbstractItemView*>{grid, sheet, nullptr}) {
+    SCOPED_TRACE(view == grid ? "grid" : view ? "sheet" : "nothing focused");
+    // The focus on a value of another column than the first, or on none of the views.
+    if (view == grid) grid->setCurrentIndex(grid->model()->index(0, density));
+    if (view == sheet) sheet->setCurrentIndex(sheet->indexOf(QStringLiteral("Density"), 1));
+    if (view)
+      view->setFocus(Qt::MouseFocusReason);
+    else
+      nav.setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(nav.button(DatasetNavigator::Insert), Qt::LeftButton);
+    settle(50);
+    ASSERT_EQ(seams.state(), DatasetState::Insert);
+    EXPECT_EQ(QApplication::focusWidget(), view ? view : grid);
+    for (const QChar c : QStringLiteral("New"))
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle(50);
+    EXPECT_EQ(seams["SeamName"].asString(), QStringLiteral("New"));
+    EXPECT_TRUE(seams["Density"].isNull());
+    seams.cancel();
+  }
+  sheet->setDataset(nullptr);
+  grid->setDataset(nullptr);
+  nav.setDataset(nullptr);
 }
 
 // Critical messages logged while it lives, kept rather than failing the test.
