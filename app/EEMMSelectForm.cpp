@@ -112,13 +112,7 @@ TEEMMSelectForm::TEEMMSelectForm(QWidget* parent) : QDialog(parent) {
   Placement->Active = true;
 }
 
-TEEMMSelectForm::~TEEMMSelectForm() { ReleaseDataModule(); }
-
-void TEEMMSelectForm::ReleaseDataModule() {
-  for (DataGrid* g : Tables)
-    if (g) g->setDataset(nullptr);
-  if (Navigator) Navigator->setDataset(nullptr);
-}
+TEEMMSelectForm::~TEEMMSelectForm() = default;
 
 void TEEMMSelectForm::BindDataModule(TQuarnelDataForm& mineData) {
   if (mineData_) return;

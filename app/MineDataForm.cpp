@@ -377,16 +377,7 @@ TMineDataForm::TMineDataForm(QWidget* parent) : TForm2(parent) {
   SetPageMode();
 }
 
-TMineDataForm::~TMineDataForm() { UnbindData(); }
-
-void TMineDataForm::UnbindData() {
-  for (DataGrid* g : Grids)
-    if (g) g->setDataset(nullptr);
-  for (DatasetNavigator* n : Navigators)
-    if (n) n->setDataset(nullptr);
-  for (QWidget* w : findChildren<QWidget*>())
-    if (auto* c = dynamic_cast<DbControl*>(w)) c->setDataField(nullptr, {});
-}
+TMineDataForm::~TMineDataForm() = default;
 
 void TMineDataForm::buildOutlook(QWidget* parent) {
   OutlookBar = new QToolBox(parent);
@@ -450,8 +441,6 @@ void TMineDataForm::BindData() {
     layout->addWidget(IsEntryPage(p) ? buildEntryPage(p) : buildListPage(p));
   }
   TQuarnelDataForm& m = *data();
-  // The module goes before this window (it is made after it).
-  attached_.push_back(m.notices.Destroying.attach([this] { UnbindData(); }));
   attached_.push_back(m.notices.ShowEditMode.attach([this](Dataset& ds, DatasetState mode) {
     for (int p = 0; p < kPageCount; p += 2) {
       if (EntryDataset(p) != &ds) continue;

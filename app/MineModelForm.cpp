@@ -233,17 +233,7 @@ TMineModelForm::TMineModelForm(TQuarnelDataForm& mineData, TProjectDataForm* pro
   bind(mineData, projects, copy);
 }
 
-TMineModelForm::~TMineModelForm() { ReleaseDataModules(); }
-
-void TMineModelForm::ReleaseDataModules() {
-  // The grids and fields observe the module's datasets: unbind them before the attachments go.
-  for (DataGrid* grid : findChildren<DataGrid*>()) grid->setDataset(nullptr);
-  for (DatasetNavigator* nav : findChildren<DatasetNavigator*>()) nav->setDataset(nullptr);
-  for (QWidget* w : findChildren<QWidget*>())
-    if (auto* control = dynamic_cast<DbControl*>(w)) control->setDataField(nullptr, {});
-  for (DbLookupCombo* list : findChildren<DbLookupCombo*>()) list->setLookup(nullptr, {}, {});
-  attached_.clear();
-}
+TMineModelForm::~TMineModelForm() = default;
 
 bool TMineModelForm::BindDataModules() {
   if (mineData_) return true;

@@ -54,9 +54,6 @@ class TMineModelForm : public TForm2 {
   // Binds the window to the data modules of instances() unless it is bound; false when they
   // do not exist.
   bool BindDataModules();
-  // Lets go of the data modules' datasets and notices before the modules are destroyed; the
-  // window is not shown again.
-  void ReleaseDataModules();
 
   bool Opened = false;
   // 0 salaried, 1 hourly, 2 equipment: the employee or equipment page last shown.

@@ -218,20 +218,17 @@ class PercentEdit : public DbNumberEdit {
 // row fires no event of its own.
 class DatasetWatch : public DatasetObserver {
  public:
-  DatasetWatch(std::vector<Dataset*> datasets, std::function<void()> changed)
-      : datasets_(std::move(datasets)), changed_(std::move(changed)) {
-    for (Dataset* ds : datasets_) ds->addObserver(this);
-  }
-  ~DatasetWatch() override {
-    for (Dataset* ds : datasets_) ds->removeObserver(this);
+  DatasetWatch(const std::vector<Dataset*>& datasets, std::function<void()> changed)
+      : changed_(std::move(changed)) {
+    for (Dataset* ds : datasets) watched_.push_back(ds->observe(this));
   }
   DatasetWatch(const DatasetWatch&) = delete;
   DatasetWatch& operator=(const DatasetWatch&) = delete;
   void datasetChanged(Dataset&, DatasetChange) override { changed_(); }
 
  private:
-  std::vector<Dataset*> datasets_;
   std::function<void()> changed_;
+  std::vector<Attachment> watched_;
 };
 
 // A dialog of views over a dataset: it stays while a value typed into one is refused, which
@@ -297,7 +294,7 @@ TProjectForm::TProjectForm(QWidget* parent) : TForm2(parent) {
   resize(1260, 760);
 }
 
-TProjectForm::~TProjectForm() { DetachData(); }
+TProjectForm::~TProjectForm() = default;
 
 void TProjectForm::buildProjectsPage() {
   auto* l = new QVBoxLayout(ProjectsPage);
@@ -579,7 +576,10 @@ void TProjectForm::buildMenus() {
 // --- data -------------------------------------------------------------------------------
 
 void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& projects) {
-  DetachData();
+  // Bound again (the database opened anew): the views take the datasets given, and what
+  // followed the modules before goes.
+  attached_.clear();
+  ownModelCost_.reset();
   mineData_ = &mineData;
   projects_ = &projects;
   ProjectGrid->setDataset(&projects.ProjectT);
@@ -612,22 +612,6 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
         showNotes();
         StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
       });
-}
-
-void TProjectForm::DetachData() {
-  attached_.clear();
-  currentRowsWatch_.reset();
-  if (!projects_) return;
-  for (DataGrid* g : {ProjectGrid, SeamList, AreaList}) g->setDataset(nullptr);
-  for (DatasetNavigator* n : {ProjectNav, SeamNav, AreaNav, AreaSortNav}) n->setDataset(nullptr);
-  for (PropertySheet* s : {SeamSheet, AreaSheet, AreaSortSheet}) s->setDataset(nullptr);
-  SeamNameEdit->setDataField(nullptr, {});
-  HurdleRateEdit->setDataField(nullptr, {});
-  DCFMethodRG->setDataField(nullptr, {});
-  CalculatedCB->setDataField(nullptr, {});
-  ownModelCost_.reset();
-  projects_ = nullptr;
-  mineData_ = nullptr;
 }
 
 void TProjectForm::showNotes() {

@@ -152,9 +152,41 @@ bool rowBefore(const Dataset::Row& a, const Dataset::Row& b, const std::vector<s
 
 // ---------------------------------------------------------------------------------------------
 
-Dataset::Dataset(const QString& name) : name_(name) {}
+// The observers' places: an attachment detaches its own through them.
+struct Dataset::Observers : detail::ListenerSlots {
+  struct Entry {
+    std::uint64_t id;
+    DatasetObserver* observer;
+    std::shared_ptr<bool> live;  // false once detached
+  };
+  std::vector<Entry> entries;
+  std::uint64_t lastId = 0;
+  bool going = false;  // the dataset is being destroyed: nothing listens any more
+
+  void detach(std::uint64_t id) override {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      if (it->id != id) continue;
+      *it->live = false;
+      entries.erase(it);
+      return;
+    }
+  }
+  bool holds(std::uint64_t id) const override {
+    if (going) return false;
+    for (const Entry& e : entries)
+      if (e.id == id) return true;
+    return false;
+  }
+};
+
+Dataset::Dataset(const QString& name) : name_(name), observers_(std::make_shared<Observers>()) {}
 
 Dataset::~Dataset() {
+  // The views learn first that the dataset goes and let go of it; their attachments stay
+  // detached, whenever they go.
+  observers_->going = true;
+  for (const auto& [observer, live] : observersNow())
+    if (*live) observer->datasetGone();
   if (master_) master_->removeDetail(this);
   for (Dataset* d : details_) d->master_ = nullptr;
   details_.clear();
@@ -891,9 +923,9 @@ void Dataset::endEdit() {
 }
 
 DatasetObserver* Dataset::refusalHolder(QString* message) const {
-  for (DatasetObserver* o : observers_) {
-    *message = o->refusedValue();
-    if (!message->isEmpty()) return o;
+  for (const Observers::Entry& e : observers_->entries) {
+    *message = e.observer->refusedValue();
+    if (!message->isEmpty()) return e.observer;
   }
   for (const Dataset* d : details_)
     if (DatasetObserver* o = d->refusalHolder(message)) return o;
@@ -1224,8 +1256,16 @@ void Dataset::notify(DatasetChange c) {
   }
   // While a bulk append holds only some rows, no position among the rows shown is known.
   if (rowsReleased_ && c.row >= 0) c = DatasetChange::Layout;
-  const std::vector<DatasetObserver*> obs = observers_;
-  for (DatasetObserver* o : obs) o->datasetChanged(*this, c);
+  if (observers_->entries.empty()) return;
+  for (const auto& [observer, live] : observersNow())
+    if (*live) observer->datasetChanged(*this, c);
+}
+
+std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> Dataset::observersNow() const {
+  std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> now;
+  now.reserve(observers_->entries.size());
+  for (const Observers::Entry& e : observers_->entries) now.emplace_back(e.observer, e.live);
+  return now;
 }
 
 void Dataset::notifyPosted(int from, int to) {
@@ -1249,13 +1289,30 @@ void Dataset::enableControls() {
   }
 }
 
-void Dataset::addObserver(DatasetObserver* o) {
-  if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
-    observers_.push_back(o);
+Attachment Dataset::observe(DatasetObserver* o) {
+  const std::uint64_t id = ++observers_->lastId;
+  observers_->entries.push_back({id, o, std::make_shared<bool>(true)});
+  return Attachment(observers_, id);
 }
 
-void Dataset::removeObserver(DatasetObserver* o) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+void ObservedDataset::observe(Dataset* ds) {
+  if (ds == ds_) return;
+  attachment_ = ds ? ds->observe(this) : Attachment();
+  ds_ = ds;
+}
+
+void ObservedDataset::datasetChanged(Dataset& ds, DatasetChange change) {
+  view_.datasetChanged(ds, change);
+}
+
+QString ObservedDataset::refusedValue() const { return view_.refusedValue(); }
+
+void ObservedDataset::refusalKept() { view_.refusalKept(); }
+
+void ObservedDataset::datasetGone() {
+  ds_ = nullptr;
+  attachment_.detach();
+  view_.datasetGone();
 }
 
 // --- filters, indexes and searching

@@ -18,20 +18,18 @@ QString cursorMark(DatasetState state) {
 
 }  // namespace
 
-DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
-    : QAbstractTableModel(parent), ds_(dataset) {
-  if (ds_) {
-    columns_ = liveColumns();
-    rows_ = liveRowCount();
-    shownRow_ = currentRow();
-    ds_->addObserver(this);
-  }
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent) {
+  ds_.observe(dataset);
+  columns_ = liveColumns();
+  rows_ = liveRowCount();
+  shownRow_ = currentRow();
 }
 
 DatasetModel::~DatasetModel() {
   if (selection_) disconnect(selectionConn_);
-  if (ds_) ds_->removeObserver(this);
 }
+
+void DatasetModel::datasetGone() { resetLayout(); }
 
 std::vector<int> DatasetModel::liveColumns() const {
   std::vector<int> cols;
@@ -127,7 +125,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 bool DatasetModel::editable(int column) const {
   const int fi = fieldIndex(column);
   if (fi < 0 || !ds_->active() || fi >= ds_->fieldCount() || ds_->readOnly()) return false;
-  if (dynamic_cast<const Query*>(ds_)) return false;  // query results are never written back
+  if (dynamic_cast<const Query*>(ds_.get())) return false;  // query results are never written back
   const Field& f = ds_->field(fi);
   // AutoInc values are the database's to assign; a blob has no text form to edit in a cell.
   return !f.readOnly() && !f.isCalculated() && f.dataType() != FieldType::AutoInc &&

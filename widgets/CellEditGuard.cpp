@@ -30,8 +30,8 @@ QString CellEditGuard::heldRefusal() const {
 }
 
 void CellEditGuard::backToRefusedEditor() {
-  // After the refusal's message, which the one refused shows: its box gives the focus back to
-  // where it was as it goes.
+  // Queued, so that the editor has the focus again before the message of the move refused
+  // shows: the box gives the focus back to it as it goes.
   const QPointer<CellEditGuard> self(this);
   QMetaObject::invokeMethod(
       this,

@@ -87,15 +87,16 @@ DatasetNavigator::DatasetNavigator(QWidget* parent) : QWidget(parent) {
   updateButtons();
 }
 
-DatasetNavigator::~DatasetNavigator() {
-  if (ds_) ds_->removeObserver(this);
-}
+DatasetNavigator::~DatasetNavigator() = default;
 
 void DatasetNavigator::setDataset(Dataset* ds) {
-  if (ds_) ds_->removeObserver(this);
-  ds_ = ds;
+  ds_.observe(ds);
   bookmark_ = {};
-  if (ds_) ds_->addObserver(this);
+  updateButtons();
+}
+
+void DatasetNavigator::datasetGone() {
+  bookmark_ = {};
   updateButtons();
 }
 
@@ -174,7 +175,7 @@ void DatasetNavigator::focusNewRecord() {
     auto* table = qobject_cast<DatasetTableView*>(v);
     auto* sheet = qobject_cast<PropertySheet*>(v);
     const Dataset* ds = table ? table->dataset() : sheet ? sheet->dataset() : nullptr;
-    if (ds != ds_ || !v->isVisible() || !v->isEnabled() ||
+    if (ds != ds_.get() || !v->isVisible() || !v->isEnabled() ||
         v->editTriggers() == QAbstractItemView::NoEditTriggers)
       continue;
     if (focus && (focus == v || v->isAncestorOf(focus))) {

@@ -37,9 +37,6 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
   };
 
   explicit Model(QObject* parent) : QAbstractItemModel(parent) {}
-  ~Model() override {
-    if (ds_) ds_->removeObserver(this);
-  }
 
   void setItems(std::vector<SheetItem> items, const QString& headerField) {
     beginResetModel();
@@ -50,16 +47,20 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
     endResetModel();
   }
   void setDataset(Dataset* ds) {
-    if (ds_ == ds) return;
+    if (ds_.get() == ds) return;
     beginResetModel();
-    if (ds_) ds_->removeObserver(this);
-    ds_ = ds;
-    if (ds_) ds_->addObserver(this);
+    ds_.observe(ds);
     top_ = 0;
     followCursor();
     endResetModel();
   }
-  Dataset* dataset() const { return ds_; }
+  Dataset* dataset() const { return ds_.get(); }
+  void datasetGone() override {
+    beginResetModel();
+    top_ = 0;
+    followCursor();
+    endResetModel();
+  }
   int columns() const { return columns_; }
   void setColumns(int n) {
     beginResetModel();
@@ -281,7 +282,7 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
 
   std::vector<SheetItem> items_;
   QString headerField_;
-  Dataset* ds_ = nullptr;
+  ObservedDataset ds_{*this};
   int columns_ = 1;
   int top_ = 0;
   int shownCurrent_ = -1;  // the column that shows the current record, as last drawn

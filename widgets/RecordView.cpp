@@ -13,13 +13,12 @@ namespace quarnel {
 
 class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
  public:
-  Model(Dataset* ds, QObject* parent) : QAbstractTableModel(parent), ds_(ds) {
+  Model(Dataset* ds, QObject* parent) : QAbstractTableModel(parent) {
+    ds_.observe(ds);
     fields_ = liveFields();
-    ds_->addObserver(this);
   }
-  ~Model() override { ds_->removeObserver(this); }
 
-  Dataset* dataset() const { return ds_; }
+  Dataset* dataset() const { return ds_.get(); }
   int fieldIndex(int row) const {
     return row >= 0 && row < static_cast<int>(fields_.size()) ? fields_[static_cast<size_t>(row)]
                                                               : -1;
@@ -89,6 +88,12 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
     return true;
   }
 
+  void datasetGone() override {
+    beginResetModel();
+    fields_.clear();
+    endResetModel();
+  }
+
   void datasetChanged(Dataset&, DatasetChange change) override {
     if (change.kind == DatasetChange::Layout && fields_ != liveFields()) {
       beginResetModel();
@@ -107,7 +112,7 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
   }
   std::vector<int> liveFields() const {
     std::vector<int> out;
-    if (!ds_->active()) return out;
+    if (!ds_ || !ds_->active()) return out;
     for (int i = 0; i < ds_->fieldCount(); ++i)
       if (ds_->field(i).visible()) out.push_back(i);
     return out;
@@ -115,11 +120,11 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
   Field* fieldAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return nullptr;
     const int fi = fieldIndex(index.row());
-    if (fi < 0 || !ds_->active() || fi >= ds_->fieldCount()) return nullptr;
+    if (fi < 0 || !ds_ || !ds_->active() || fi >= ds_->fieldCount()) return nullptr;
     return &ds_->field(fi);
   }
 
-  Dataset* ds_;
+  ObservedDataset ds_{*this};
   std::vector<int> fields_;
 };
 

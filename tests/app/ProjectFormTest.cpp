@@ -55,7 +55,6 @@ class ProjectFormTest : public ::testing::Test {
  protected:
   void SetUp() override { open(); }
   void TearDown() override {
-    form.DetachData();
     closeDatabaseTables(tdb.db, mineData, projects);
     EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
   }
@@ -368,7 +367,6 @@ TEST_F(ProjectFormTest, TaxAndHaulButtonsOpenTheMineDataWindowOnTheirPage) {
     EXPECT_EQ(mineDataForm.TitleCaption->text(), QLatin1String(c.title));
     EXPECT_EQ(rows(QStringLiteral("SELECT AreaName FROM Area")), QStringList{c.title});
   }
-  mineDataForm.UnbindData();
   in = kept;
 }
 
@@ -475,7 +473,6 @@ TEST_F(ProjectFormTest, DeleteAllAreasAsksFirst) {
 TEST_F(ProjectFormTest, AnAreaPostedInABigListKeepsScrollSelectionAndCurrentCell) {
   constexpr int kAreas = 50000;
   constexpr int kRow = 30000;
-  form.DetachData();
   closeDatabaseTables(tdb.db, mineData, projects);
   SqlConnection& c = tdb.db.connection();
   c.exec(QStringLiteral("BEGIN"));

@@ -508,7 +508,7 @@ TEST_F(DatasetTest, CursorRestoreCancelsThenClosesThenFiltersThenMoves) {
   t.setFiltered(false);
   t.setFilter("");
   SeamWatcher watcher;
-  t.addObserver(&watcher);
+  Attachment observing = t.observe(&watcher);
   {
     const CursorRestore keep(t);
     t.setFilter("Density > 1");
@@ -516,7 +516,7 @@ TEST_F(DatasetTest, CursorRestoreCancelsThenClosesThenFiltersThenMoves) {
     t.open();
     watcher.seen.clear();
   }
-  t.removeObserver(&watcher);
+  observing.detach();
   EXPECT_FALSE(t.active());
   EXPECT_EQ(t.filter(), "");
   EXPECT_FALSE(t.filtered());
@@ -531,7 +531,7 @@ TEST_F(DatasetTest, ControlsOffTellsTheViewsOnceAfterTheRowIsBack) {
   addSeams({"a", "b", "c"}, t);
   ASSERT_TRUE(t.locate("SeamName", {"b"}));
   SeamWatcher watcher;
-  t.addObserver(&watcher);
+  Attachment observing = t.observe(&watcher);
   {
     const ControlsOff quiet(t);
     const CursorRestore keep(t, CursorRestore::Position);
@@ -539,7 +539,7 @@ TEST_F(DatasetTest, ControlsOffTellsTheViewsOnceAfterTheRowIsBack) {
     }
     EXPECT_TRUE(watcher.seen.isEmpty());
   }
-  t.removeObserver(&watcher);
+  observing.detach();
   EXPECT_EQ(watcher.seen, QStringList({"b"}));
 }
 
@@ -805,7 +805,7 @@ TEST_F(DatasetTest, AValueHeldRefusedKeepsItsRecordAndItsMastersWhereTheyAre) {
   addAreasWithResults(areas, dcf);
   areas.next();  // a2
   RefusingView view;
-  dcf.addObserver(&view);
+  Attachment observing = dcf.observe(&view);
   dcf.edit();
   dcf["Result"].setAsString("typed");
   view.held = QStringLiteral("'x' is not a valid floating point value");
@@ -862,7 +862,57 @@ TEST_F(DatasetTest, AValueHeldRefusedKeepsItsRecordAndItsMastersWhereTheyAre) {
   EXPECT_EQ(
       db.connection().scalar(QStringLiteral("SELECT Result FROM DCF WHERE ResID = 2")).toString(),
       "typed");
-  dcf.removeObserver(&view);
+  observing.detach();
+}
+
+// A view observes through an attachment: it detaches as the view goes, and a dataset going
+// first tells its views, which hold nothing of it afterwards. An observer let go while the
+// others are told is told no more.
+TEST_F(DatasetTest, ObservationLetsGoAsEitherSideGoes) {
+  struct View : Recorder {
+    ObservedDataset held{*this};
+    int gone = 0;
+    void datasetGone() override {
+      ++gone;
+      EXPECT_EQ(held.get(), nullptr);
+    }
+  };
+  struct Dropping : DatasetObserver {
+    std::unique_ptr<View>* victim = nullptr;
+    void datasetChanged(Dataset&, DatasetChange) override { victim->reset(); }
+  };
+  auto t = std::make_unique<Table>("SeamT", &db, "Seam");
+  t->open();
+  auto first = std::make_unique<View>();
+  auto second = std::make_unique<View>();
+  first->held.observe(t.get());
+  second->held.observe(t.get());
+  addSeams({"a", "b"}, *t);
+  EXPECT_FALSE(second->changes.empty());
+  second.reset();
+  first->changes.clear();
+  t->first();
+  EXPECT_EQ(first->changes.size(), 1u);
+
+  Dropping dropping;
+  auto third = std::make_unique<View>();
+  dropping.victim = &third;
+  Attachment droppingAttached = t->observe(&dropping);
+  third->held.observe(t.get());
+  t->next();
+  EXPECT_EQ(third, nullptr);
+  droppingAttached.detach();
+
+  auto fourth = std::make_unique<View>();
+  fourth->held.observe(t.get());
+  Attachment plain = t->observe(&dropping);
+  t.reset();
+  EXPECT_EQ(first->gone, 1);
+  EXPECT_EQ(first->held.get(), nullptr);
+  EXPECT_EQ(fourth->gone, 1);
+  EXPECT_FALSE(plain.attached());
+  first.reset();
+  fourth.reset();
 }
 
 // An editor remembers the record it was opened on by its key; a row being inserted keeps its
@@ -899,7 +949,7 @@ TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
   addAreasWithResults(areas, dcf);
   ASSERT_EQ(dcf["Result"].asString(), "of a1");
   Recorder seen;
-  dcf.addObserver(&seen);
+  Attachment observing = dcf.observe(&seen);
   StatementCounter reads(db, "FROM \"DCF\"");
   {
     const DetailsOff still(areas);
@@ -915,7 +965,7 @@ TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
   EXPECT_EQ(dcf["Result"].asString(), "of a2");
   EXPECT_EQ(reads.count(), 1);
   EXPECT_EQ(seen.changes.size(), 1u);
-  dcf.removeObserver(&seen);
+  observing.detach();
   // Without a move the end of a hold reloads nothing.
   { const DetailsOff still(areas); }
   EXPECT_EQ(reads.count(), 1);
@@ -1136,7 +1186,7 @@ TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhen
   const Attachment afterPost = areas.afterPost.attach(
       [&](Dataset& d) { posted << d["AreaName"].asString() + d["AreaID"].asString(); });
   Recorder views;
-  areas.addObserver(&views);
+  Attachment observing = areas.observe(&views);
   views.changes.clear();
 
   // Rows read back after a post, rows read again, details loaded.
@@ -1169,7 +1219,7 @@ TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhen
   EXPECT_EQ(counted.count(DetailLoads), 1);
   EXPECT_EQ(dcf["Result"].asString(), "last");
   EXPECT_EQ(views.changes, std::vector<DatasetChange>{DatasetChange::Layout});
-  areas.removeObserver(&views);
+  observing.detach();
   EXPECT_EQ(posted, QStringList({"bulk 13", "bulk 24", "bulk 35", "bulk 46", "bulk 57"}));
   EXPECT_EQ(areas["AreaName"].asString(), "bulk 5");
   EXPECT_EQ(areas.recNo(), 7);
@@ -2151,7 +2201,7 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
   addSeams({"a", "b", "c"}, t);
   t.setIndexFieldNames("SeamName");
   Recorder r;
-  t.addObserver(&r);
+  Attachment observing = t.observe(&r);
   using C = DatasetChange;
   struct Case {
     const char* what;
@@ -2208,7 +2258,7 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
     c.act();
     EXPECT_EQ(r.changes, c.told);
   }
-  t.removeObserver(&r);
+  observing.detach();
   QStringList shown;
   for (t.first(); !t.eof(); t.next()) shown << t["SeamName"].asString();
   EXPECT_EQ(shown, QStringList({"b", "d", "z"}));
@@ -2217,7 +2267,7 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
 TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
   Table t("SeamT", &db, "Seam");
   Recorder r;
-  t.addObserver(&r);
+  Attachment observing = t.observe(&r);
   t.open();
   r.changes.clear();
   t.disableControls();
@@ -2228,7 +2278,7 @@ TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
   t.enableControls();
   ASSERT_EQ(r.changes.size(), 1u);
   EXPECT_EQ(r.changes[0], DatasetChange::Layout);
-  t.removeObserver(&r);
+  observing.detach();
 }
 
 }  // namespace
