@@ -16,8 +16,11 @@
 #include "app/Placement.h"
 #include "app/RaveReportForm.h"
 #include "data/AppState.h"
+#include "data/DatabaseTables.h"
 #include "data/FormPosition.h"
+#include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "widgets/DbControl.h"
 #include "widgets/StatusPanels.h"
 #include "widgets/WindowPlacement.h"
 
@@ -37,6 +40,16 @@ void ApplyRegionFilter(bool on) {
 void showTopicOnF1(QAction* helpOnTopic) {
   helpOnTopic->setShortcut(QKeySequence::HelpContents);
   helpOnTopic->setShortcutContext(Qt::WindowShortcut);
+}
+
+bool noRefusedValueInDataModules() {
+  TQuarnelDataForm* m = instances().QuarnelDataForm;
+  TProjectDataForm* p = instances().ProjectDataForm;
+  if (!m || !p) return true;
+  for (Dataset* ds : databaseCloseOrder(*m, *p))
+    if (!ds->refusedValueHeld().isEmpty())
+      return runShowingErrors([ds] { ds->checkNoRefusedValue(); });
+  return true;
 }
 
 bool restoreFormPosition(QWidget& window, const QString& name) {

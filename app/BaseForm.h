@@ -114,4 +114,8 @@ void showTopicOnF1(QAction* helpOnTopic);
 // window's switch. Does nothing to datasets when the module does not exist.
 void ApplyRegionFilter(bool on);
 
+// Commands that walk the data modules' datasets (reports) wait while a view holds a value it
+// refused: the value's message shows, the user is taken back to it, and false is returned.
+bool noRefusedValueInDataModules();
+
 }  // namespace quarnel

@@ -233,17 +233,7 @@ TMineModelForm::TMineModelForm(TQuarnelDataForm& mineData, TProjectDataForm* pro
   bind(mineData, projects, copy);
 }
 
-TMineModelForm::~TMineModelForm() { ReleaseDataModules(); }
-
-void TMineModelForm::ReleaseDataModules() {
-  // The grids and fields observe the module's datasets: unbind them before the attachments go.
-  for (DataGrid* grid : findChildren<DataGrid*>()) grid->setDataset(nullptr);
-  for (DatasetNavigator* nav : findChildren<DatasetNavigator*>()) nav->setDataset(nullptr);
-  for (QWidget* w : findChildren<QWidget*>())
-    if (auto* control = dynamic_cast<DbControl*>(w)) control->setDataField(nullptr, {});
-  for (DbLookupCombo* list : findChildren<DbLookupCombo*>()) list->setLookup(nullptr, {}, {});
-  attached_.clear();
-}
+TMineModelForm::~TMineModelForm() = default;
 
 bool TMineModelForm::BindDataModules() {
   if (mineData_) return true;
@@ -1135,15 +1125,24 @@ void TMineModelForm::PressMiningMethodButton() {
   if (QAbstractButton* b = methodGroup_->button(currentMineType())) b->setChecked(true);
 }
 
-void TMineModelForm::PostMineModelEdits() {
+bool TMineModelForm::PostMineModelEdits() {
   TQuarnelDataForm& m = *mineData_;
-  for (Dataset* ds : {static_cast<Dataset*>(&m.MMT), static_cast<Dataset*>(&m.MineDataMMT),
-                      static_cast<Dataset*>(&m.PEmLOT), static_cast<Dataset*>(&m.PEmLOGrpT),
-                      static_cast<Dataset*>(&m.SEmLOT), static_cast<Dataset*>(&m.SEmLOGrpT),
-                      static_cast<Dataset*>(&m.EquipGLOT), static_cast<Dataset*>(&m.EquipLOT),
-                      static_cast<Dataset*>(&m.MineDataTT)})
-    // A value refused in a cell keeps its record in the edit, with the rest typed.
-    if (editing(*ds) && commitPendingEdits(*ds)) ds->post();
+  const std::initializer_list<Dataset*> datasets = {&m.MMT,       &m.MineDataMMT, &m.PEmLOT,
+                                                    &m.PEmLOGrpT, &m.SEmLOT,      &m.SEmLOGrpT,
+                                                    &m.EquipGLOT, &m.EquipLOT,    &m.MineDataTT};
+  // A value refused in a cell keeps its record in the edit, with the rest typed, and its
+  // masters where they are: nothing is posted then.
+  bool ok = true;
+  for (Dataset* ds : datasets)
+    if (ds->active() && !commitPendingEdits(*ds)) ok = false;
+  if (!ok) return false;
+  for (Dataset* ds : datasets)
+    if (editing(*ds)) ds->post();
+  return true;
+}
+
+bool TMineModelForm::noRefusedValue() {
+  return runShowingErrors([this] { mineData_->MMT.checkNoRefusedValue(); });
 }
 
 void TMineModelForm::ShowAssumptionFieldsForMineType() {
@@ -1291,6 +1290,7 @@ void TMineModelForm::showEquipmentUseFields(int view) {
 
 bool TMineModelForm::canChangeNotebook(int, int to) {
   TQuarnelDataForm& m = *mineData_;
+  if (!noRefusedValue()) return false;
   if (to == 0) {
     if (m.MineDataMMT.active() && !m.MineDataMMT.isEmpty()) m.MineDataMMT.first();
     return true;
@@ -1323,6 +1323,7 @@ void TMineModelForm::notebookChanged(int page) {
 
 bool TMineModelForm::canChangeEquipPage(int, int) {
   const Dataset& sections = mineData_->MineDataMMT;
+  if (!noRefusedValue()) return false;
   if (Notebook->currentIndex() == 1 && (!sections.active() || sections.isEmpty())) {
     prompts().error(boxText(kMM37));
     return false;
@@ -1354,8 +1355,12 @@ bool TMineModelForm::canChangeGroupPage(int kind, int, int to) {
   Dataset& groups = m.*kindPage.groups;
   Dataset& members = m.*kindPage.members;
   Dataset& sorted = m.*kindPage.sorted;
-  if (members.state() == DatasetState::Browse) members.refresh();
-  if (sorted.active()) sorted.refresh();
+  if (!noRefusedValue()) return false;
+  if (!runShowingErrors([&] {
+        if (members.state() == DatasetState::Browse) members.refresh();
+        if (sorted.active()) sorted.refresh();
+      }))
+    return false;
   if (to == 1 && (!groups.active() || groups.isEmpty())) {
     prompts().error(boxText(kMM36));
     return false;
@@ -1444,6 +1449,7 @@ void TMineModelForm::OrderedBtnClick(int kind) {
     if (kind == SalariedKind) PayRateEdit->setEnabled(!on);
   };
   if (!sortedShown_[kind]) {
+    if (!commitPendingEdits(members)) return;
     sortedShown_[kind] = true;
     showOrderedCaption(kind);
     runShowingErrors([&] {
@@ -1533,7 +1539,9 @@ void TMineModelForm::MineDataClick() {
 }
 
 void TMineModelForm::GotoTableClick(int page) {
-  runShowingErrors([this] { PostMineModelEdits(); });
+  bool posted = false;
+  runShowingErrors([&] { posted = PostMineModelEdits(); });
+  if (!posted) return;
   showMineDataPage(page);
 }
 

@@ -54,9 +54,6 @@ class TMineModelForm : public TForm2 {
   // Binds the window to the data modules of instances() unless it is bound; false when they
   // do not exist.
   bool BindDataModules();
-  // Lets go of the data modules' datasets and notices before the modules are destroyed; the
-  // window is not shown again.
-  void ReleaseDataModules();
 
   bool Opened = false;
 
@@ -71,7 +68,9 @@ class TMineModelForm : public TForm2 {
   // Display operations (also run by the data module's rules through its notices).
   void ShowMineModelInStatus();
   void PressMiningMethodButton();
-  void PostMineModelEdits();
+  // Posts the model's datasets being edited; false, posting nothing, while a value typed into
+  // one of the window's views is refused (its message shows again).
+  bool PostMineModelEdits();
   void ShowAssumptionFieldsForMineType();
   void ShowEffectiveStripRatio();
   void EnablePrepPlantControls();
@@ -185,6 +184,8 @@ class TMineModelForm : public TForm2 {
   QWidget* buildAssumptionsPage();
   void attachNotices();
   void showCostFields();
+  // A page change hides the views: not while one holds a value refused (its message shows).
+  bool noRefusedValue();
   bool canChangeNotebook(int from, int to);
   void notebookChanged(int page);
   bool canChangeEquipPage(int from, int to);

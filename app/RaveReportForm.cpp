@@ -619,6 +619,9 @@ TDCFReportsForm* TRaveReportForm::sharedRunner() {
 }
 
 bool TRaveReportForm::haveAreas() {
+  // The reports walk the datasets: not while a value typed elsewhere is refused, which keeps
+  // its record current.
+  if (!noRefusedValueInDataModules()) return false;
   if (project_ && project_->AreaT.active() && !project_->AreaT.isEmpty()) return true;
   prompts().error(QString::fromLatin1(kREP25));
   return false;
@@ -633,7 +636,7 @@ void TRaveReportForm::PrintTaxHaulClick() {
 }
 
 void TRaveReportForm::PrintMineModelClick() {
-  if (ActivePage() == 2 && !haveAreas()) return;
+  if (ActivePage() == 2 ? !haveAreas() : !noRefusedValueInDataModules()) return;
   TMMReport* report = instances().mmReport();
   if (!report || !mine_ || !project_) return;
   if (ActivePage() == 2) {
@@ -714,7 +717,7 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
 }
 
 void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
-  if (!project_ || !mine_) return;
+  if (!project_ || !mine_ || !noRefusedValueInDataModules()) return;
   ShowCalculatingStatus();
   TDCFReportLogForm* logForm = instances().dcfReportLogForm();
   QString caption;
@@ -755,7 +758,7 @@ void TRaveReportForm::ReportLogClick() {
 // --- Page "Project/Seam Report" -----------------------------------------------------------
 
 void TRaveReportForm::PrintProjectSeamReportClick() {
-  if (!project_) return;
+  if (!project_ || !noRefusedValueInDataModules()) return;
   if (project_->AreaQ.active() && !project_->AreaQ.isEmpty()) project_->AreaQ.first();
   calcErrors().clear();
   ShowCalculatingStatus();
@@ -774,15 +777,16 @@ void TRaveReportForm::TonsAtOrAboveClick() {
 }
 
 void TRaveReportForm::runAreaSummary(bool atOrAbovePrice, const QString& caption) {
-  if (!project_) return;
+  if (!project_ || !noRefusedValueInDataModules()) return;
   if (!project_->SummaryT.active() || project_->SummaryT.isEmpty()) {
     prompts().error(QString::fromLatin1(kREP28));
     return;
   }
-  if (!atOrAbovePrice) {
-    project_->SummaryRangesT.refresh();
-    project_->SummaryT.refresh();
-  }
+  if (!atOrAbovePrice && !runShowingErrors([this] {
+        project_->SummaryRangesT.refresh();
+        project_->SummaryT.refresh();
+      }))
+    return;
   calcErrors().clear();
   ShowCalculatingStatus();
   SummaryMode = true;
@@ -924,7 +928,8 @@ void TRaveReportForm::rereadDatasets() {
                       &p.ProjectT,     &p.SeamT,  &p.AreaT,       &p.MineMethodT, &p.GroupingsT,
                       &p.ProjectPrefsT};
   // Reading a dataset again posts an edit pending on it or on a detail that follows it: such
-  // an edit belongs to the window that made it, so that dataset waits for the next time.
+  // an edit belongs to the window that made it, so that dataset waits for the next time; so
+  // does one whose views (or its details') hold a value refused.
   std::vector<Dataset*> all = databaseCloseOrder(m, p);
   all.insert(all.end(), std::begin(lists), std::end(lists));
   const auto editBelow = [&all](const Dataset* ds) {
@@ -934,7 +939,8 @@ void TRaveReportForm::rereadDatasets() {
     return false;
   };
   for (Dataset* ds : lists)
-    if (ds->active() && !editBelow(ds)) runShowingErrors([ds] { ds->refresh(); });
+    if (ds->active() && !editBelow(ds) && ds->refusedValueHeld().isEmpty())
+      runShowingErrors([ds] { ds->refresh(); });
   for (Dataset* ds : {static_cast<Dataset*>(&p.DCFCal1T), static_cast<Dataset*>(&p.DCFYearsT)})
     if (!ds->active() && ds->database() && ds->database()->isOpen())
       runShowingErrors([ds] { ds->open(); });

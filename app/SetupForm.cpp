@@ -45,6 +45,7 @@
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/PendingEdits.h"
 #include "widgets/WindowPlacement.h"
 
 namespace quarnel {
@@ -567,7 +568,9 @@ bool TSetupForm::FormCloseQuery() {
 
 void TSetupForm::postRegionEdits() {
   TQuarnelDataForm* m = instances().QuarnelDataForm;
-  if (m && m->RegionT.active() && editing(m->RegionT)) runShowingErrors([m] { m->RegionT.post(); });
+  // A value refused keeps its record in the edit, with the rest typed.
+  if (m && m->RegionT.active() && editing(m->RegionT) && commitPendingEdits(m->RegionT))
+    runShowingErrors([m] { m->RegionT.post(); });
 }
 
 void TSetupForm::OvcNotebook1PageChanged(int page) {

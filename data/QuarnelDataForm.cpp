@@ -175,7 +175,6 @@ TQuarnelDataForm::TQuarnelDataForm(Database& db)
 }
 
 TQuarnelDataForm::~TQuarnelDataForm() {
-  notices.Destroying();
   try {
     close();
   } catch (...) {

@@ -313,7 +313,6 @@ TEST_F(MineModelFormTest, GotoButtonsOpenTheMineDataWindowOnTheirPage) {
         c.posts ? 1 : 0);
     if (!c.posts) mineData.MMT.cancel();
   }
-  mineDataForm.UnbindData();
   in = kept;
 }
 

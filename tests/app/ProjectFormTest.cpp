@@ -56,7 +56,6 @@ class ProjectFormTest : public ::testing::Test {
  protected:
   void SetUp() override { open(); }
   void TearDown() override {
-    form.DetachData();
     closeDatabaseTables(tdb.db, mineData, projects);
     EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
   }
@@ -177,7 +176,6 @@ TEST_F(ProjectFormTest, ColumnTitlesOfItsGridsAreItsOwn) {
 // A window made after the database is open shows the notes of the current project and seam at
 // once, before anything moves.
 TEST_F(ProjectFormTest, NotesShowAtOnceInAWindowMadeAfterTheData) {
-  form.DetachData();
   closeDatabaseTables(tdb.db, mineData, projects);
   SqlConnection& c = tdb.db.connection();
   const qint64 project =
@@ -194,8 +192,6 @@ TEST_F(ProjectFormTest, NotesShowAtOnceInAWindowMadeAfterTheData) {
   later.show();
   EXPECT_EQ(later.ProjectNotes->toPlainText(), QStringLiteral("Leases signed in 2003"));
   EXPECT_EQ(later.SeamNotes->toPlainText(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
-  later.DetachData();
-  form.AttachData(mineData, projects);
 }
 
 // F1 shows the topic that "Help on Topic" shows, on each page.
@@ -426,7 +422,6 @@ TEST_F(ProjectFormTest, TaxAndHaulButtonsOpenTheMineDataWindowOnTheirPage) {
     EXPECT_EQ(mineDataForm.TitleCaption->text(), QLatin1String(c.title));
     EXPECT_EQ(rows(QStringLiteral("SELECT AreaName FROM Area")), QStringList{c.title});
   }
-  mineDataForm.UnbindData();
   in = kept;
 }
 
@@ -533,7 +528,6 @@ TEST_F(ProjectFormTest, DeleteAllAreasAsksFirst) {
 TEST_F(ProjectFormTest, AnAreaPostedInABigListKeepsScrollSelectionAndCurrentCell) {
   constexpr int kAreas = 50000;
   constexpr int kRow = 30000;
-  form.DetachData();
   closeDatabaseTables(tdb.db, mineData, projects);
   SqlConnection& c = tdb.db.connection();
   c.exec(QStringLiteral("BEGIN"));
