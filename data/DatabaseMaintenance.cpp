@@ -1,6 +1,7 @@
 #include "data/DatabaseMaintenance.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "data/SessionDataMod.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Prompt.h"
+#include "platform/SoundFile.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
@@ -218,17 +220,44 @@ bool DatabaseCatalogue::restructureAfterBackup(const QString& folder) {
   return true;
 }
 
+namespace {
+
+QString soundKey(const QString& file) {
+  return QStringLiteral("SoundDatabaseFiles/") +
+         QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
+}
+
+// The file, sound with this stamp, is followed; the close that leaves it sound keeps its stamp.
+void followSound(const QString& file, const QString& stamp, QSettings& settings) {
+  SoundFile::found(
+      file, stamp,
+      [key = soundKey(file), kept = QPointer<QSettings>(&settings)](const QString& now) {
+        if (!kept) return;
+        kept->setValue(key, now);
+        kept->sync();
+      });
+}
+
+}  // namespace
+
+bool FollowIfKnownSound(const QString& file, QSettings& settings) {
+  const QString stamp = DatabaseFolder::fileStamp(file);
+  if (stamp.isEmpty() || settings.value(soundKey(file)).toString() != stamp) return false;
+  followSound(file, stamp, settings);
+  return true;
+}
+
 QString DamageOnOpening(const QString& file, QSettings& settings) {
-  const QString key = QStringLiteral("SoundDatabaseFiles/") +
-                      QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
+  if (FollowIfKnownSound(file, settings)) return {};
   const QString before = DatabaseFolder::fileStamp(file);
-  if (!before.isEmpty() && settings.value(key).toString() == before) return {};
   const QString damage = DatabaseFolder::quickCheck(file);
   // Taken on both sides of the check: a file that changed meanwhile is checked again next time.
-  if (damage.isEmpty() && !before.isEmpty() && DatabaseFolder::fileStamp(file) == before)
-    settings.setValue(key, before);
-  else
-    settings.remove(key);
+  if (damage.isEmpty() && !before.isEmpty() && DatabaseFolder::fileStamp(file) == before) {
+    settings.setValue(soundKey(file), before);
+    followSound(file, before, settings);
+  } else {
+    settings.remove(soundKey(file));
+  }
   return damage;
 }
 

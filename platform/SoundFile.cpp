@@ -1,0 +1,53 @@
+#include "platform/SoundFile.h"
+
+#include <utility>
+
+#include "platform/DatabaseFolder.h"
+
+namespace quarnel {
+
+std::map<QString, SoundFile::State>& SoundFile::states() {
+  static std::map<QString, State> byFile;  // by canonical path
+  return byFile;
+}
+
+void SoundFile::found(const QString& file, const QString& stamp, Record record) {
+  if (stamp.isEmpty()) return;
+  State& s = states()[DatabaseFolder::canonical(file)];
+  s.sound = true;
+  s.stamp = stamp;
+  s.record = std::move(record);
+}
+
+bool SoundFile::followed(const QString& file) {
+  const auto it = states().find(DatabaseFolder::canonical(file));
+  return it != states().end() && it->second.sound;
+}
+
+SoundFile::Writer::Writer(const QString& file)
+    : file_(DatabaseFolder::canonical(file)), state_(states()[file_]) {
+  ++state_.writers;
+}
+
+SoundFile::Writer::~Writer() {
+  if (--state_.writers > 0) return;
+  const bool sound = state_.sound;
+  const QString stamp = state_.stamp;
+  const Record record = std::move(state_.record);
+  states().erase(file_);
+  if (sound && record) record(stamp);
+}
+
+void SoundFile::Writer::before() {
+  if (state_.sound && DatabaseFolder::fileStamp(file_) != state_.stamp) state_.sound = false;
+}
+
+void SoundFile::Writer::after() {
+  if (!state_.sound) return;
+  state_.stamp = DatabaseFolder::fileStamp(file_);
+  if (state_.stamp.isEmpty()) state_.sound = false;
+}
+
+void SoundFile::Writer::lost() { state_.sound = false; }
+
+}  // namespace quarnel
