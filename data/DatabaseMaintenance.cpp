@@ -248,7 +248,7 @@ bool FollowIfKnownSound(const QString& file, QSettings& settings) {
 }
 
 QString DamageOnOpening(const QString& file, QSettings& settings) {
-  if (FollowIfKnownSound(file, settings)) return {};
+  if (SoundFile::soundAsItStands(file) || FollowIfKnownSound(file, settings)) return {};
   const QString before = DatabaseFolder::fileStamp(file);
   const QString damage = DatabaseFolder::quickCheck(file);
   // Taken on both sides of the check: a file that changed meanwhile is checked again next time.
@@ -257,6 +257,7 @@ QString DamageOnOpening(const QString& file, QSettings& settings) {
     followSound(file, before, settings);
   } else {
     settings.remove(soundKey(file));
+    SoundFile::notSound(file);
   }
   return damage;
 }

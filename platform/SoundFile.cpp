@@ -19,9 +19,17 @@ void SoundFile::found(const QString& file, const QString& stamp, Record record) 
   s.record = std::move(record);
 }
 
-bool SoundFile::followed(const QString& file) {
+void SoundFile::notSound(const QString& file) {
   const auto it = states().find(DatabaseFolder::canonical(file));
-  return it != states().end() && it->second.sound;
+  if (it == states().end()) return;
+  it->second.sound = false;
+  if (it->second.writers == 0) states().erase(it);
+}
+
+bool SoundFile::soundAsItStands(const QString& file) {
+  const auto it = states().find(DatabaseFolder::canonical(file));
+  return it != states().end() && it->second.sound &&
+         DatabaseFolder::fileStamp(file) == it->second.stamp;
 }
 
 SoundFile::Writer::Writer(const QString& file)
@@ -31,11 +39,12 @@ SoundFile::Writer::Writer(const QString& file)
 
 SoundFile::Writer::~Writer() {
   if (--state_.writers > 0) return;
-  const bool sound = state_.sound;
-  const QString stamp = state_.stamp;
-  const Record record = std::move(state_.record);
-  states().erase(file_);
-  if (sound && record) record(stamp);
+  // A file left sound stays followed: the handles that open it next go on from its stamp.
+  if (!state_.sound) {
+    states().erase(file_);
+    return;
+  }
+  if (state_.record) state_.record(state_.stamp);
 }
 
 void SoundFile::Writer::before() {

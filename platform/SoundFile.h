@@ -5,10 +5,10 @@
 // that folds the log into the file) must find the file as the last of them left it, and leaves
 // its new stamp (DatabaseFolder::fileStamp). When the last handle of the process on the file
 // closes and nothing else wrote it since it was found sound, the file is sound as it stands:
-// `record` is given its stamp. Anything else that changes the file (another program, a
-// connection that is no handle's, bytes written in place, a commit whose log SQLite wrote before
-// the commit began) ends the following for this time: nothing is recorded, and the next opening
-// checks the file. A process killed records nothing either.
+// `record` is given its stamp, and handles that open it later go on from there. Anything else that
+// changes the file (another program, a connection that is no handle's, bytes written in place, a
+// commit whose log SQLite wrote before the commit began) ends the following for this time: nothing
+// is recorded, and the next opening checks the file. A process killed records nothing either.
 #include <QString>
 #include <functional>
 #include <map>
@@ -32,9 +32,11 @@ class SoundFile {
   // The file was found sound with this stamp (taken on both sides of the check, or the one it
   // was last recorded with and still has).
   static void found(const QString& file, const QString& stamp, Record record);
-  // Whether the file is followed: found sound, and written since by this process's handles
-  // alone.
-  static bool followed(const QString& file);
+  // The file was found damaged, or could not be checked.
+  static void notSound(const QString& file);
+  // Whether the file stands as the last followed write left it, and nothing else wrote it since
+  // it was found sound (a database the process has open, opened again).
+  static bool soundAsItStands(const QString& file);
 
   // The part of one handle's connection (SqlConnection::followWrites): made when it opens,
   // destroyed once it has closed.

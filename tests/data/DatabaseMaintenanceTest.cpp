@@ -465,6 +465,22 @@ TEST_F(OpenTest, AFileOnlyTheProgramWroteIsNotCheckedAgain) {
   }
 }
 
+// Opened again while it is open (the catalogue's open command on the database open), a file
+// only the program wrote is not read again, and stays known sound after the session goes on.
+TEST_F(OpenTest, ADatabaseOpenedAgainWhileOpenIsNotCheckedAgain) {
+  const QString folder = newDatabase("North");
+  addCatalogueRow("North", folder);
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  Database& db = session->nxQuarnelData;
+  db.connection().execute("INSERT INTO Region (RegionName) VALUES ('r1')");
+  const int checks = DatabaseFolder::quickChecks();
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  db.connection().execute("INSERT INTO Region (RegionName) VALUES ('r2')");
+  db.close();
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(DatabaseFolder::quickChecks(), checks);
+}
+
 // A run killed while it had the file open records nothing: the next opening checks the file,
 // and finds what the run committed.
 TEST_F(OpenTest, AFileARunWasKilledOnIsCheckedAtTheNextOpening) {
