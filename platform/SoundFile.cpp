@@ -7,8 +7,9 @@
 namespace quarnel {
 
 std::map<QString, SoundFile::State>& SoundFile::states() {
-  static std::map<QString, State> byFile;  // by canonical path
-  return byFile;
+  // By canonical path; never destroyed, so that a handle closed at the process's end finds it.
+  static auto* byFile = new std::map<QString, State>;
+  return *byFile;
 }
 
 void SoundFile::found(const QString& file, const QString& stamp, Record record) {
