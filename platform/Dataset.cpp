@@ -1131,70 +1131,77 @@ void Dataset::postRow() {
   if (beforePost) beforePost(*this);
   // BeforePost may itself have posted or cancelled.
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
-  RowPtr fresh;
+  const Stored stored = storeRow();
+  const Placed placed = placeRow(stored);
+  notifyPosted(placed, stored.bulk);  // and afterPost, and the details follow
+}
+
+Dataset::Stored Dataset::storeRow() {
+  Stored s;
   const std::optional<quint64> changesBefore = sourceChanges();
-  const bool bulk = state_ == DatasetState::Insert && bulkAppends_ > 0;
-  // Where the row shows before the post, for the views.
-  int from = -1;
-  if (!bulk) {
-    const Row* shown = state_ == DatasetState::Insert ? editRow_.get() : editOriginal_.get();
-    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
-        view_[static_cast<size_t>(cur_)].get() == shown)
-      from = cur_;
-    else
-      for (size_t i = 0; i < view_.size(); ++i)
-        if (view_[i].get() == shown) from = static_cast<int>(i);
-  }
+  s.bulk = state_ == DatasetState::Insert && bulkAppends_ > 0;
   if (state_ == DatasetState::Insert) {
     const qint64 id = storeInsert(*editRow_);
     ownRowsWritten(changesBefore);
-    fresh = bulk ? writtenRow(id) : loadRow(id);
-    if (!fresh) {
+    s.fresh = s.bulk ? writtenRow(id) : loadRow(id);
+    if (!s.fresh) {
       held_ = {};
-      fresh = std::make_shared<Row>(*editRow_);
-      fresh->rowid = id;
+      s.fresh = std::make_shared<Row>(*editRow_);
+      s.fresh->rowid = id;
     }
-    fresh->inserted = false;
+    s.fresh->inserted = false;
     postedInsertion_ = insertions_;
-    postedInsertionRowId_ = fresh->rowid;
-    // The placeholder is where the cursor is, unless a handler moved it.
-    if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
-        view_[static_cast<size_t>(cur_)] == editRow_)
-      view_.erase(view_.begin() + cur_);
-    else
-      view_.erase(std::remove(view_.begin(), view_.end(), editRow_), view_.end());
-    viewChanged();
-    all_.push_back(fresh);
+    postedInsertionRowId_ = s.fresh->rowid;
+    all_.push_back(s.fresh);
+    s.placeholder = std::move(editRow_);
   } else {
     const bool heldStored = held_.valid && changesBefore && *changesBefore == held_.changes &&
                             othersVersion() == held_.others;
     storeUpdate(*editOriginal_, *editRow_);
     ownRowsWritten(changesBefore);
-    if (heldStored && held_.valid) fresh = rowAsUpdated(*editOriginal_, editRow_);
-    if (!fresh) fresh = loadRow(editOriginal_->rowid);
-    if (!fresh) {
-      fresh = std::make_shared<Row>(*editRow_);
+    if (heldStored && held_.valid) s.fresh = rowAsUpdated(*editOriginal_, editRow_);
+    if (!s.fresh) s.fresh = loadRow(editOriginal_->rowid);
+    if (!s.fresh) {
+      s.fresh = std::make_shared<Row>(*editRow_);
       held_ = {};
     }
     for (RowPtr& r : all_)
-      if (r == editOriginal_) r = fresh;
+      if (r == editOriginal_) r = s.fresh;
+    s.original = std::move(editOriginal_);
   }
-  const int fallback = cur_;
-  const RowPtr original = editOriginal_;
   state_ = DatasetState::Browse;
   editRow_.reset();
   editOriginal_.reset();
   modified_ = false;
   ++gCalcGeneration;
+  return s;
+}
+
+Dataset::Placed Dataset::placeRow(const Stored& s) {
+  const RowPtr& fresh = s.fresh;
+  const RowPtr& original = s.original;
+  const int fallback = cur_;
+  // Where the row shows before the post, for the views; an insertion's placeholder leaves the
+  // view. It is where the cursor is, unless a handler moved it.
+  const RowPtr& old = original ? original : s.placeholder;
+  int at = -1;
+  if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) && view_[static_cast<size_t>(cur_)] == old)
+    at = cur_;
+  else
+    for (size_t i = 0; i < view_.size(); ++i)
+      if (view_[i] == old) at = static_cast<int>(i);
+  if (!original) {
+    if (at >= 0) view_.erase(view_.begin() + at);
+    viewChanged();
+  }
+  Placed p;
+  if (!s.bulk) p.from = at;
   // Where no other row changed, the view need not be rebuilt, so bulk runs that post row after
   // row stay linear: an edited row whose sort key is unchanged and that still passes the filter
   // keeps its place; a new row the filter hides leaves the view as it was; a new row that sorts
   // after every row shown (a key that counts up, in key order) goes to the end.
-  bool placed = false;
-  int to = -1;  // where the row shows after the post
-  if (bulk) {
+  if (s.bulk) {
     // The row written stays current (unless the filter hides it); the rows before it are let go.
-    placed = true;
     const bool shown = passesFilter(fresh.get());
     held_ = {};  // the row written was not read back
     all_.assign(1, fresh);
@@ -1204,59 +1211,68 @@ void Dataset::postRow() {
     cur_ = shown ? 0 : -1;
     bof_ = eof_ = !shown;
     rowsReleased_ = true;
-  } else if (original) {
+    return p;
+  }
+  if (original) {
     if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
         view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
-      placed = true;
+      bool keepsPlace = true;
       for (size_t k : sortSlots())
-        if (compareHeld(original->values, k, fresh->values, k) != 0) placed = false;
-      if (placed) {
+        if (compareHeld(original->values, k, fresh->values, k) != 0) keepsPlace = false;
+      if (keepsPlace) {
         view_[static_cast<size_t>(cur_)] = fresh;
-        to = cur_;
+        p.to = cur_;
         // The row keeps its place: an index stays true while its field kept its value.
         std::erase_if(keyIndexes_, [&](const KeyIndex& k) {
           const QVariant was = original->values.get(k.slot), now = fresh->values.get(k.slot);
           return was.typeId() != now.typeId() || was != now;
         });
+        return p;
       }
     }
   } else if (!passesFilter(fresh.get())) {
-    placed = true;
     cur_ = view_.empty() ? -1 : std::clamp(fallback, 0, static_cast<int>(view_.size()) - 1);
     bof_ = eof_ = view_.empty();
+    return p;
   } else if (view_.empty() || rowBefore(*view_.back(), *fresh, sortSlots())) {
-    placed = true;
     view_.push_back(fresh);
     viewChanged();
     cur_ = static_cast<int>(view_.size()) - 1;
-    to = cur_;
+    p.to = cur_;
     bof_ = eof_ = false;
+    return p;
   }
-  if (bulk) {
-    notify(DatasetChange::Layout);
-  } else if (placed) {
-    notifyPosted(from, to);
-  } else {
-    // The row finds its place among the others (or the filter now hides it): the views move
-    // that one row, as long as no other row came, went or moved with it.
-    const std::vector<RowPtr> before = view_;
-    rebuildView(fresh->rowid, fallback);
-    to = cur_ >= 0 && view_[static_cast<size_t>(cur_)] == fresh ? cur_ : -1;
-    size_t b = 0, a = 0;
-    bool same = true;
-    while (same && (b < before.size() || a < view_.size())) {
-      if (b < before.size() && before[b] == original) {
-        ++b;  // the row as it was before the edit
-      } else if (a < view_.size() && view_[a] == fresh) {
-        ++a;
-      } else {
-        same = b < before.size() && a < view_.size() && before[b] == view_[a];
-        ++a;
-        ++b;
-      }
+  // The row finds its place among the others (or the filter now hides it): the views move
+  // that one row, as long as no other row came, went or moved with it.
+  const std::vector<RowPtr> before = view_;
+  rebuildView(fresh->rowid, fallback);
+  p.to = cur_ >= 0 && view_[static_cast<size_t>(cur_)] == fresh ? cur_ : -1;
+  size_t b = 0, a = 0;
+  bool same = true;
+  while (same && (b < before.size() || a < view_.size())) {
+    if (b < before.size() && before[b] == original) {
+      ++b;  // the row as it was before the edit
+    } else if (a < view_.size() && view_[a] == fresh) {
+      ++a;
+    } else {
+      same = b < before.size() && a < view_.size() && before[b] == view_[a];
+      ++a;
+      ++b;
     }
-    notifyPosted(same ? from : -1, to);
   }
+  if (!same) p.from = -1;
+  return p;
+}
+
+void Dataset::notifyPosted(Placed p, bool bulk) {
+  if (p.from < 0)
+    notify(DatasetChange::Layout);
+  else if (p.to == p.from)
+    notify(DatasetChange(DatasetChange::State, p.to));
+  else if (p.to < 0)
+    notify(DatasetChange(DatasetChange::RowRemoved, p.from));
+  else
+    notify(DatasetChange(DatasetChange::RowMoved, p.from, p.to));
   if (afterPost) afterPost(*this);
   if (bulk)
     detailsBehind_ = !details_.empty();
@@ -1380,17 +1396,6 @@ std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> Dataset::observe
   now.reserve(observers_->entries.size());
   for (const Observers::Entry& e : observers_->entries) now.emplace_back(e.observer, e.live);
   return now;
-}
-
-void Dataset::notifyPosted(int from, int to) {
-  if (from < 0)
-    notify(DatasetChange::Layout);
-  else if (to == from)
-    notify(DatasetChange(DatasetChange::State, to));
-  else if (to < 0)
-    notify(DatasetChange(DatasetChange::RowRemoved, from));
-  else
-    notify(DatasetChange(DatasetChange::RowMoved, from, to));
 }
 
 void Dataset::disableControls() { ++disableCount_; }

@@ -481,15 +481,30 @@ class Dataset {
   void sortRows(std::vector<RowPtr>& rows) const;
   std::vector<size_t> sortSlots() const;  // stored-value slots of the sort order
   void notify(DatasetChange c);
-  // Tells the views where a posted row showed before (-1: the rows changed otherwise too) and
-  // where it shows now (-1: hidden by the filter).
-  void notifyPosted(int from, int to);
   void scrolled(int oldIndex);
   // The first view of this dataset or of a detail, depth first, holding a refused value.
   DatasetObserver* refusalHolder(QString* message) const;
   // checkBrowseMode and post past that check: a detail following its master, which checked.
   void endEdit();
   void postRow();
+  // What storeRow wrote: the row as stored and the row it replaces.
+  struct Stored {
+    RowPtr fresh;        // the row as stored (read back, or as written)
+    RowPtr original;     // the row edited (null: an insertion)
+    RowPtr placeholder;  // the row being inserted, shown until the post (null: an edit)
+    bool bulk = false;   // an insertion of a bulk append
+  };
+  // Where placeRow put the row, for the views.
+  struct Placed {
+    int from = -1;  // where it showed before (-1: the rows changed otherwise too)
+    int to = -1;    // where it shows now (-1: hidden by the filter)
+  };
+  // Writes the row, ends the edit and gives back the row as stored; held counts move on.
+  Stored storeRow();
+  // Puts the row stored in its place among the rows shown, rebuilding them only where it must.
+  Placed placeRow(const Stored& s);
+  // Tells the views where the posted row went, runs afterPost and has the details follow.
+  void notifyPosted(Placed p, bool bulk);
   void moveTo(int index);
   void beginInsert(bool appendMode);
   void detailsFollow();
