@@ -2307,6 +2307,10 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
   t.open();
   addSeams({"a", "b", "c"}, t);
   t.setIndexFieldNames("SeamName");
+  // Rows named here leave the view at its next rebuild, with no change of their own.
+  QStringList hidden;
+  t.onFilterRecord = [&](Dataset& d) { return !hidden.contains(d["SeamName"].asString()); };
+  t.setFiltered(true);
   Recorder r;
   Attachment observing = t.observe(&r);
   using C = DatasetChange;
@@ -2357,6 +2361,15 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
        },
        {C(C::RowInserted, 4), C(C::RowRemoved, 4)}},
       {"a deletion", 1, [&] { t.remove(); }, {C(C::RowRemoved, 1)}},  // b d z
+      {"an edit posted as another row leaves",
+       0,
+       [&] {
+         hidden << "d";
+         t.edit();
+         t["SeamName"].setAsString("y");
+         t.post();
+       },
+       {C(C::State, 0), C::Record, C::Layout}},  // y z: no one row moved
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -2368,7 +2381,7 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
   observing.detach();
   QStringList shown;
   for (t.first(); !t.eof(); t.next()) shown << t["SeamName"].asString();
-  EXPECT_EQ(shown, QStringList({"b", "d", "z"}));
+  EXPECT_EQ(shown, QStringList({"y", "z"}));
 }
 
 TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
