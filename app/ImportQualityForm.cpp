@@ -278,7 +278,7 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
         static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
     if (!ds->active() && pd_.ProjectT.active()) ds->open();
   if (pd_.IQSchemaT.active()) {
-    showOnly(pd_.IQSchemaT, {db::IQSchemaRecRel::IQName});
+    showOnly(pd_.IQSchemaT, {db::IQSchema::IQName});
     showOnly(pd_.IQSchemaFRT, {db::IQSchemaFR::IQLine});
     showOnly(pd_.IQSchemaRecRelT,
              {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,

@@ -578,7 +578,7 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
   SeamList->setDataset(&projects.SeamT);
   showGridColumns(SeamList, {{db::Seam::SeamName, QStringLiteral("Seam Name")}});
   SeamNameEdit->setDataField(&projects.SeamT, db::Seam::SeamName);
-  HurdleRateEdit->setDataField(&projects.SeamT, db::Area::HurdleRate);
+  HurdleRateEdit->setDataField(&projects.SeamT, db::Seam::HurdleRate);
   DCFMethodRG->setDataField(&projects.SeamT, db::Seam::NPVNotIRR);
   SeamNav->setDataset(&projects.SeamT);
   SeamSheet->setDataset(&projects.SeamT);

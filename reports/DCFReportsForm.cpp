@@ -124,7 +124,7 @@ bool TDCFReportsForm::FilterTaxAndHaul(PreparedCursors& p, TQuarnelDataForm& min
     prompts().error(QString::fromLatin1(kNoTaxTableToPrint));
     return false;
   }
-  if (!haul.locate(db::Area::HaulID, {haulId})) {
+  if (!haul.locate(db::HaulCost::HaulID, {haulId})) {
     prompts().error(QString::fromLatin1(kNoHaulCostTableToPrint));
     return false;
   }
