@@ -148,6 +148,10 @@ void Table::setTableName(const QString& t) {
 
 QString Table::sourceName() const { return QStringLiteral("Table ") + table_; }
 
+bool Table::readsTable(const QString& table) const {
+  return table_.compare(table, Qt::CaseInsensitive) == 0;
+}
+
 bool Table::canModify() const { return !readOnly() && !(database() && database()->readOnly()); }
 
 bool Table::exists() const {
@@ -499,6 +503,14 @@ QVariantList Query::paramValues(const QStringList& names) const {
     values << v;
   }
   return values;
+}
+
+bool Query::readsTable(const QString& table) const {
+  if (!reads_) return true;
+  return std::any_of(reads_->begin(), reads_->end(), [&table](const std::string& t) {
+    return table.compare(QLatin1StringView(t.data(), static_cast<qsizetype>(t.size())),
+                         Qt::CaseInsensitive) == 0;
+  });
 }
 
 quint64 Query::sourceChangesNow(SqlConnection& c) const {
