@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when a string literal in engine/, data/, reports/ or app/ names a table or field of the
-schema: such names are written as the constants of data/SchemaNames.h (db::<Table>::<Field>),
-which the build generates from the schema, so that a misspelt name does not compile.
+"""Fails when a string literal in engine/, data/, reports/, app/, exchange/ or tools/ names a table
+or field of the schema: such names are written as the constants of data/SchemaNames.h
+(db::<Table>::<Field>), which the build generates from the schema, so that a misspelt name does
+not compile.
 
 A literal counts when its whole text is a table or field name, compared without regard to case
 as the datasets compare; SQL texts and messages that merely contain a name do not. A literal
@@ -15,7 +16,7 @@ import os
 import re
 import sys
 
-FOLDERS = ('engine', 'data', 'reports', 'app')
+FOLDERS = ('engine', 'data', 'reports', 'app', 'exchange', 'tools')
 LABEL = re.compile(r'\s+"([^"]*)"\s*$')
 TOKEN = re.compile(
     r'(?P<comment>//[^\n]*|/\*.*?\*/)'
