@@ -432,6 +432,7 @@ void TImportQualityForm::AcceptFieldClick() {
 void TImportQualityForm::SetFilterClick() {
   QString filter = filterText_;
   if (!prompts().input(QStringLiteral("Set filter for Area Table"),
+                       // not schema names: an example
                        QStringLiteral("Filter of the areas (for example AreaName = 'North*'):"),
                        &filter))
     return;

@@ -899,8 +899,8 @@ void TMineDataForm::GradeNameClick() {
   picker->TableName = db::Wages::table;
   picker->Heading = QStringLiteral("Select Wage for Employee");
   picker->KeyField = db::ProductionEmp::WagesID;
-  picker->DisplayField = db::ProductionEmp::GradeName;
-  picker->FilterText = QStringLiteral("RegionID = %1").arg(region);
+  picker->DisplayField = db::Wages::GradeName;
+  picker->FilterText = QStringLiteral("%1 = %2").arg(db::Wages::RegionID).arg(region);
   picker->UseFilter = region != 1;
   picker->CurrentKey = integer(target, db::ProductionEmp::WagesID);
   picker->Target = &target;

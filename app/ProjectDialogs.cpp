@@ -281,16 +281,15 @@ void TCreateAreaNameForm::CreateNamesClick() {
 // --- area review --------------------------------------------------------------------------
 
 const TAreaReviewForm::MiningMethod TAreaReviewForm::kMethods[9] = {
-    {"Contour", "(MineTypeID = 1)", "Contour"},
-    {"Dragline", "(MineTypeID = 2)", "Dragline"},
-    {"Mountain Top", "(MineTypeID = 3)", "Mountain Top"},
-    {"Truck Shovel", "(MineTypeID = 4)", "Truck Shovel"},
-    {"Contin Miner", "(MineTypeID = 5)", "Contin Miner"},
-    {"Longwall", "(MineTypeID = 6) or (MineTypeID = 8)", "Longwall"},
-    {"Auger", "(MineTypeID = 7)", "Auger"},  // not a schema name
-    {"Highwall", "(MineTypeID = 11)", "HighWall"},
-    {"Truck Shovel Dragline", "(MineTypeID = 9) or (MineTypeID = 10) or (MineTypeID = 12)",
-     "Truck Shove Dragline"},
+    {"Contour", "(%1 = 1)", "Contour"},
+    {"Dragline", "(%1 = 2)", "Dragline"},
+    {"Mountain Top", "(%1 = 3)", "Mountain Top"},
+    {"Truck Shovel", "(%1 = 4)", "Truck Shovel"},
+    {"Contin Miner", "(%1 = 5)", "Contin Miner"},
+    {"Longwall", "(%1 = 6) or (%1 = 8)", "Longwall"},
+    {"Auger", "(%1 = 7)", "Auger"},  // not a schema name
+    {"Highwall", "(%1 = 11)", "HighWall"},
+    {"Truck Shovel Dragline", "(%1 = 9) or (%1 = 10) or (%1 = 12)", "Truck Shove Dragline"},
 };
 
 QString TAreaReviewForm::MiningMethodSheetName(int method) {
@@ -370,7 +369,7 @@ void TAreaReviewForm::FillAreaReviewList() {
   total_ = 0;
   Dataset& areas = projects_.AreaT;
   const bool coal = ToggleBtn->text() == QLatin1String(kViewCoal);
-  FilterText = QString::fromLatin1(kMethods[Method()].filter);
+  FilterText = QString::fromLatin1(kMethods[Method()].filter).arg(db::Area::MineTypeID);
   if (areas.active()) {
     runShowingErrors([&] {
       if (editing(areas)) areas.post();

@@ -112,7 +112,7 @@ class TAreaReviewForm : public QDialog {
 
   struct MiningMethod {
     const char* item;
-    const char* filter;
+    const char* filter;  // of the areas, %1 standing for their MineTypeID
     const char* sheet;
   };
   static const MiningMethod kMethods[9];

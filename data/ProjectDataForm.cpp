@@ -62,8 +62,10 @@ void removeWhere(Database& db, const QString& table, const QString& fields,
 
 // The results of an area are found by the area's seam and key.
 void deleteAreaRows(Database& db, const QVariant& seamId, const QVariant& areaId) {
-  removeWhere(db, db::DCFCal1::table, QStringLiteral("SeamID;ResID"), {seamId, areaId});
-  removeWhere(db, db::DCFYears::table, QStringLiteral("SeamID;ResID"), {seamId, areaId});
+  removeWhere(db, db::DCFCal1::table, fieldList({db::DCFCal1::SeamID, db::DCFCal1::ResID}),
+              {seamId, areaId});
+  removeWhere(db, db::DCFYears::table, fieldList({db::DCFYears::SeamID, db::DCFYears::ResID}),
+              {seamId, areaId});
 }
 
 void deleteSeamRows(Database& db, const QVariant& seamId) {
@@ -289,11 +291,13 @@ TProjectDataForm::TProjectDataForm(Database& db, TQuarnelDataForm& mineData)
   SeamT.setMaster(&ProjectT, db::Project::ProjectID, db::Seam::ProjectID);
   AreaT.setMaster(&SeamT, db::Seam::SeamID, db::Area::SeamID);
   AreaTT.setMaster(&SeamT, db::Seam::SeamID, db::Area::SeamID);
-  DCFCal1T.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
+  const QString areaKey = fieldList({db::Area::SeamID, db::Area::AreaID});
+  DCFCal1T.setMaster(&AreaT, areaKey, fieldList({db::DCFCal1::SeamID, db::DCFCal1::ResID}));
   // An area's DCF record is one row, made when the DCF engine first writes it.
   DCFCal1T.setCreatesRowOnEdit(true);
-  DCFYearsT.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
-  DCFYearsT.setIndexFieldNames(QStringLiteral("SeamID;ResID;Year"));
+  DCFYearsT.setMaster(&AreaT, areaKey, fieldList({db::DCFYears::SeamID, db::DCFYears::ResID}));
+  DCFYearsT.setIndexFieldNames(
+      fieldList({db::DCFYears::SeamID, db::DCFYears::ResID, db::DCFYears::Year}));
   MineMethodT.setMaster(&ProjectT, db::Project::ProjectID, db::MineMethod::ProjectID);
   GroupingsT.setMaster(&MineMethodT, db::MineMethod::MineMethodID, db::Groupings::MineMethodID);
   SummaryRangesT.setMaster(&SummaryT, db::Summary::SummaryID, db::SummaryRanges::SummaryID);

@@ -622,9 +622,9 @@ bool TQuarnelDataForm::FindMineModel(int mmid) { return MMT.locate(db::MineModel
 // are built from the fixed kind texts and an integer only.
 void TQuarnelDataForm::selectSchemaItems(int kind, int key) {
   const QString kindText = schemaKindText(kind);
-  AST.setFilter(QStringLiteral("AdvnacedType = '%1'").arg(kindText));
+  AST.setFilter(QStringLiteral("%1 = '%2'").arg(db::SchemaAdvanced::AdvnacedType, kindText));
   AST.setFiltered(true);
-  ASLayoutT.setFilter(QStringLiteral("TypeID = %1").arg(key));
+  ASLayoutT.setFilter(QStringLiteral("%1 = %2").arg(db::SchemaAdLayout::TypeID).arg(key));
   ASLayoutT.setFiltered(true);
   openOrRefresh(AST);
   openOrRefresh(ASLayoutT);

@@ -5,6 +5,7 @@
 // constexpr values pointing at texts with static storage: passing one allocates nothing. Either
 // reads as its text wherever a plain name is taken (SQL texts, field lists, FieldDefs).
 #include <QString>
+#include <initializer_list>
 
 namespace quarnel {
 
@@ -29,5 +30,15 @@ class FieldName {
   TableName table_;
   const QString* name_;
 };
+
+// Field names joined by ';', as field lists are written (index orders, master links, keys).
+inline QString fieldList(std::initializer_list<FieldName> fields) {
+  QString list;
+  for (const FieldName f : fields) {
+    if (!list.isEmpty()) list += u';';
+    list += f.name();
+  }
+  return list;
+}
 
 }  // namespace quarnel
