@@ -44,22 +44,22 @@ QString schemaKindText(int kind) {
 
 // Fields of the first section that every later section of a longwall or truck-shovel and
 // dragline model shares.
-const QString kMineWideFields[] = {db::MineData::AveInSeamC,
-                                   db::MineData::AveInSeamP,
-                                   db::MineData::PropInsurance,
-                                   db::MineData::ProfessService,
-                                   db::MineData::ReclamationPro,
-                                   db::MineData::RailLoadOutCost,
-                                   db::MineData::PartingRecoverWash,
-                                   db::MineData::CoalRecoverWash,
-                                   db::MineData::TaxID,
-                                   db::MineData::HaulID,
-                                   db::MineData::HoistCostHour,
-                                   db::MineData::FHP,
-                                   db::MineData::FHP2nd,
-                                   db::MineData::FHP3rd,
-                                   db::MineData::BurdenRate,
-                                   db::MineData::BurdenRateHourly};
+constexpr FieldName kMineWideFields[] = {db::MineData::AveInSeamC,
+                                         db::MineData::AveInSeamP,
+                                         db::MineData::PropInsurance,
+                                         db::MineData::ProfessService,
+                                         db::MineData::ReclamationPro,
+                                         db::MineData::RailLoadOutCost,
+                                         db::MineData::PartingRecoverWash,
+                                         db::MineData::CoalRecoverWash,
+                                         db::MineData::TaxID,
+                                         db::MineData::HaulID,
+                                         db::MineData::HoistCostHour,
+                                         db::MineData::FHP,
+                                         db::MineData::FHP2nd,
+                                         db::MineData::FHP3rd,
+                                         db::MineData::BurdenRate,
+                                         db::MineData::BurdenRateHourly};
 
 // The stored columns of a table that no calculated or lookup field of the same name replaces.
 // A query must not select a replaced column: the dataset layer would fill the fields after it
@@ -878,12 +878,12 @@ void TQuarnelDataForm::assumptionsSettled() {
   if (oneOf(t, {TSDragline, TSDraglineSecond, TSDraglineThird})) notices.ShowEffectiveStripRatio();
 }
 
+std::span<const FieldName> TQuarnelDataForm::MineWideFields() { return kMineWideFields; }
+
 void TQuarnelDataForm::copyMineWideValues(bool longwall) {
   std::vector<std::pair<QString, QVariant>> values;
-  const auto take = [&](const QString& f) {
-    values.emplace_back(f, MineDataTT.fieldByName(f).value());
-  };
-  for (const QString& f : kMineWideFields) take(f);
+  const auto take = [&](FieldName f) { values.emplace_back(f, MineDataTT.fieldByName(f).value()); };
+  for (const FieldName f : kMineWideFields) take(f);
   if (longwall) {
     take(db::MineData::DWYP);
     take(db::MineData::DWYA);

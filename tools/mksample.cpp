@@ -241,26 +241,12 @@ QString keyFieldOf(const TableStructure& t) {
 // Engine-facing fields of a mine model's first section that the mine-model window copies to
 // the model's other sections (longwall and truck-shovel-and-dragline models), with the two
 // densities the engine copies. DWYP and DWYA follow only in a longwall model.
-const QStringList kMineWideFields = {db::MineData::AveInSeamC,
-                                     db::MineData::AveInSeamP,
-                                     db::MineData::PropInsurance,
-                                     db::MineData::ProfessService,
-                                     db::MineData::ReclamationPro,
-                                     db::MineData::RailLoadOutCost,
-                                     db::MineData::PartingRecoverWash,
-                                     db::MineData::CoalRecoverWash,
-                                     db::MineData::TaxID,
-                                     db::MineData::HaulID,
-                                     db::MineData::HoistCostHour,
-                                     db::MineData::FHP,
-                                     db::MineData::FHP2nd,
-                                     db::MineData::FHP3rd,
-                                     db::MineData::BurdenRate,
-                                     db::MineData::BurdenRateHourly,
-                                     db::MineData::DWWP,
-                                     db::MineData::DWWA,
-                                     db::MineData::CoalDensity,
-                                     db::MineData::PartDensity};
+const QStringList kMineWideFields = [] {
+  QStringList fields;
+  for (const FieldName f : TQuarnelDataForm::MineWideFields()) fields << f;
+  return fields << db::MineData::DWWP << db::MineData::DWWA << db::MineData::CoalDensity
+                << db::MineData::PartDensity;
+}();
 
 // What the mine-type rule clears in a model's first section when a section of type t is
 // stored (the mine-model window applies it on every section post).
