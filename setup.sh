@@ -18,7 +18,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-charts-dev libqt6opengl6-dev libgl-dev
   qt6-svg-dev libsqlite3-dev sqlite3 fonts-dejavu-core fonts-liberation2
-  libshp-dev libcsv-dev libgcab-dev libxlsxwriter-dev
+  libshp-dev libcsv-dev libgcab-dev libxlsxwriter-dev zlib1g-dev
 )
 # What the tests use besides: test libraries, the format and desktop-entry checks, and the
 # outside tools that write or read back files (dBase, cabinet, workbook, PDF).

@@ -49,7 +49,7 @@ TArrangeESPForm::TArrangeESPForm(TQuarnelDataForm& mineData, TProjectDataForm& p
   row->addLayout(buttons);
   outer->addLayout(row, 1);
   StatusBar = new StatusPanels(this);
-  StatusBar->addPanel(QStringLiteral("0"));
+  StatusBar->addPanel();
   StatusBar->setSizeGripEnabled(false);
   outer->addWidget(StatusBar);
   resize(420, 460);
@@ -114,7 +114,7 @@ void TArrangeESPForm::FormActivate() {
       OwnKeys << text(*m.query, m.ownKey);
     }
   });
-  StatusBar->setText(QStringLiteral("0"), QString::fromLatin1(m.status));
+  StatusBar->setText(ListPanel, QString::fromLatin1(m.status));
   if (!listed || ItemsLB->count() == 0) {
     reject();
     return;

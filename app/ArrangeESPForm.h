@@ -49,6 +49,7 @@ class TArrangeESPForm : public QDialog {
   QListWidget* ItemsLB = nullptr;
   QStringList ParentKeys;  // entry for entry with ItemsLB
   QStringList OwnKeys;
+  enum Panel : int { ListPanel };  // the list being ordered
   StatusPanels* StatusBar = nullptr;
   QPushButton* UpBtn = nullptr;
   QPushButton* DownBtn = nullptr;

@@ -16,8 +16,11 @@
 #include "app/Placement.h"
 #include "app/RaveReportForm.h"
 #include "data/AppState.h"
+#include "data/DatabaseTables.h"
 #include "data/FormPosition.h"
+#include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "widgets/DbControl.h"
 #include "widgets/StatusPanels.h"
 #include "widgets/WindowPlacement.h"
 
@@ -32,6 +35,21 @@ void ApplyRegionFilter(bool on) {
                       static_cast<Dataset*>(&m->SEmployeeT), static_cast<Dataset*>(&m->HaulCostT),
                       static_cast<Dataset*>(&m->MineDataTT)})
     ds->setFiltered(on);
+}
+
+void showTopicOnF1(QAction* helpOnTopic) {
+  helpOnTopic->setShortcut(QKeySequence::HelpContents);
+  helpOnTopic->setShortcutContext(Qt::WindowShortcut);
+}
+
+bool noRefusedValueInDataModules() {
+  TQuarnelDataForm* m = instances().QuarnelDataForm;
+  TProjectDataForm* p = instances().ProjectDataForm;
+  if (!m || !p) return true;
+  for (Dataset* ds : databaseCloseOrder(*m, *p))
+    if (!ds->refusedValueHeld().isEmpty())
+      return runShowingErrors([ds] { ds->checkNoRefusedValue(); });
+  return true;
 }
 
 bool restoreFormPosition(QWidget& window, const QString& name) {
@@ -77,17 +95,17 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
 
   StatusBar2 = new StatusPanels(central);
   StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
-  StatusBar2->addPanel(QStringLiteral("0"), 200);
-  StatusBar2->addPanel(QStringLiteral("1"));
+  StatusBar2->addPanel(200);
+  StatusBar2->addPanel();
   StatusBar2->setVisible(false);
   layout->addWidget(StatusBar2);
   setCentralWidget(central);
 
   StatusBar1 = new StatusPanels(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->addPanel(QStringLiteral("0"), 200);
-  StatusBar1->addPanel(QStringLiteral("1"), 250);
-  StatusBar1->addPanel(QStringLiteral("2"));
+  StatusBar1->addPanel(200);
+  StatusBar1->addPanel(250);
+  StatusBar1->addPanel();
   setStatusBar(StatusBar1);
 
   FormSizeStorage = new TFormSizeStorage1(this);

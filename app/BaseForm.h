@@ -30,7 +30,8 @@ class TForm2 : public QMainWindow {
   QLabel* TitleLabel = nullptr;
   // " Filter by Region\Mine Data Group", hidden until a window shows it.
   QCheckBox* RegionCheckB = nullptr;
-  // Three panels "0", "1", "2"; the second, plain bar (panels "0", "1") stays hidden.
+  // Three panels, whose places each window names for what it shows there; the second, plain
+  // bar (two panels) stays hidden.
   StatusPanels* StatusBar1 = nullptr;
   StatusPanels* StatusBar2 = nullptr;
   // Placement in the registry, inactive until a window switches it on.
@@ -104,9 +105,17 @@ class ActivatedByShowing : public Window {
   }
 };
 
+// F1 in the window does what its "Help on Topic" does (the topic of the page shown): the
+// action's shortcut, which its menu names too.
+void showTopicOnF1(QAction* helpOnTopic);
+
 // Sets the filtered flag of the region-filtered datasets of the mine-data module (EquipT,
 // WagesT, TaxesT, PEmployeeT, SEmployeeT, HaulCostT, MineDataTT, in that order) and the main
 // window's switch. Does nothing to datasets when the module does not exist.
 void ApplyRegionFilter(bool on);
+
+// Commands that walk the data modules' datasets (reports) wait while a view holds a value it
+// refused: the value's message shows, the user is taken back to it, and false is returned.
+bool noRefusedValueInDataModules();
 
 }  // namespace quarnel

@@ -71,10 +71,6 @@ bool ownedBy(const QWidget* w, const QWidget* owner) {
 
 }  // namespace
 
-const QString TQuarnelDataBasesForm::kPanelNames[3] = {QStringLiteral("DatabaseState"),
-                                                       QStringLiteral("BackupStatus"),
-                                                       QStringLiteral("TemplateVersion")};
-
 TQuarnelDataBasesForm::TQuarnelDataBasesForm(TSessionDataMod* session, QWidget* parent)
     : QDialog(parent), session_(session ? session : sessionDataMod()) {
   setObjectName(kFormName);
@@ -156,7 +152,8 @@ void TQuarnelDataBasesForm::buildWidgets() {
   sessionActions_.push_back(addCommand(tools, QStringLiteral("Restructure/Update Database"),
                                        QStringLiteral("RestructureUpdateDatabase1"),
                                        &F::RestructureDatabaseClick));
-  addCommand(help, QStringLiteral("&Help on Topic"), QStringLiteral("HelponTopic1"), &F::HelpClick);
+  showTopicOnF1(addCommand(help, QStringLiteral("&Help on Topic"), QStringLiteral("HelponTopic1"),
+                           &F::HelpClick));
   const auto helpItem = [&](const QString& caption, const QString& name,
                             std::function<void()> F::*target) {
     QAction* a = help->addAction(caption);
@@ -300,9 +297,10 @@ void TQuarnelDataBasesForm::buildWidgets() {
 
   status_ = new StatusPanels(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
-  status_->addPanel(kPanelNames[0], 260);
-  status_->addPanel(kPanelNames[1], 260);
-  status_->addPanel(kPanelNames[2]);
+  // The catalogue's panels in their order (DatabaseCatalogue::Panel).
+  status_->addPanel(260);
+  status_->addPanel(260);
+  status_->addPanel();
   layout->addWidget(status_);
 }
 
@@ -340,39 +338,33 @@ void TQuarnelDataBasesForm::prepareCatalogueFields() {
   grid_->fitColumnsToContents();
 }
 
-QString TQuarnelDataBasesForm::panelText(int panel) const {
-  return status_->text(kPanelNames[panel]);
-}
+QString TQuarnelDataBasesForm::panelText(int panel) const { return status_->text(panel); }
 
-QColor TQuarnelDataBasesForm::panelColor(int panel) const {
-  return status_->color(kPanelNames[panel]);
-}
+QColor TQuarnelDataBasesForm::panelColor(int panel) const { return status_->color(panel); }
 
-bool TQuarnelDataBasesForm::panelIsNormal(int panel) const {
-  return status_->isNormal(kPanelNames[panel]);
-}
+bool TQuarnelDataBasesForm::panelIsNormal(int panel) const { return status_->isNormal(panel); }
 
 void TQuarnelDataBasesForm::showPanel(int panel) {
   const StatusPanel& p = catalogue_->panels[panel];
-  const QString& name = kPanelNames[panel];
   const QColor wanted = background(p.colour);
   const bool colourRight = wanted.isValid()
-                               ? !status_->isNormal(name) && status_->color(name) == wanted
-                               : status_->isNormal(name);
+                               ? !status_->isNormal(panel) && status_->color(panel) == wanted
+                               : status_->isNormal(panel);
   if (!colourRight) {
     if (wanted.isValid())
-      status_->setColor(name, wanted, p.colour == StatusColour::Red ? QColor(Qt::white) : QColor());
+      status_->setColor(panel, wanted,
+                        p.colour == StatusColour::Red ? QColor(Qt::white) : QColor());
     else
-      status_->setNormal(name);
+      status_->setNormal(panel);
   }
-  if (status_->text(name) != p.text) status_->setText(name, p.text);
+  if (status_->text(panel) != p.text) status_->setText(panel, p.text);
 }
 
 void TQuarnelDataBasesForm::showState() {
   prepareCatalogueFields();
   if (!catalogue_) return;
   const DatabaseCatalogue& c = *catalogue_;
-  for (int i = 0; i < 3; ++i) showPanel(i);
+  for (int i = 0; i < DatabaseCatalogue::kPanelCount; ++i) showPanel(i);
 
   // The log only grows while a command writes it; anything else is a new log.
   const int shown = updateLog_->count();

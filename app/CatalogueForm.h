@@ -93,7 +93,7 @@ class TQuarnelDataBasesForm : public QDialog {
 
   // --- Widgets, for the tests ---------------------------------------------------------------
   StatusPanels* statusPanels() const { return status_; }
-  // Panel 0 database state, 1 back-up status, 2 template version.
+  // By DatabaseCatalogue::Panel.
   QString panelText(int panel) const;
   QColor panelColor(int panel) const;
   bool panelIsNormal(int panel) const;
@@ -104,8 +104,6 @@ class TQuarnelDataBasesForm : public QDialog {
   QLineEdit* nameEdit() const { return nameEdit_; }
   QLineEdit* pathEdit() const { return pathEdit_; }
   QPushButton* addButton() const { return addBtn_; }
-  // Panel names of the status bar.
-  static const QString kPanelNames[3];
 
  protected:
   bool event(QEvent* e) override;

@@ -44,7 +44,7 @@ TCopyForm::TCopyForm(TCopyDataForm& copy, TQuarnelDataForm& mineData, QWidget* p
   buttons->addWidget(HelpBtn);
   layout->addLayout(buttons);
   StatusBar = new StatusPanels(this);
-  StatusBar->addPanel(QStringLiteral("0"));
+  StatusBar->addPanel();
   layout->addWidget(StatusBar);
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -82,8 +82,8 @@ void TCopyForm::OkBtnClick() {
     OkBtn->setEnabled(false);
   }
   CloseBtn->setEnabled(true);
-  StatusBar->setText(QStringLiteral("0"), copied ? QStringLiteral("Mine model copied")
-                                                 : QStringLiteral("Mine model not copied"));
+  StatusBar->setText(ResultPanel, copied ? QStringLiteral("Mine model copied")
+                                         : QStringLiteral("Mine model not copied"));
 }
 
 }  // namespace quarnel

@@ -29,6 +29,7 @@ class TCopyForm : public QDialog {
   QPushButton* OkBtn = nullptr;
   QPushButton* CloseBtn = nullptr;  // "Cancel" until a copy ends, then "Close"
   QPushButton* HelpBtn = nullptr;
+  enum Panel : int { ResultPanel };  // whether the copy was made
   StatusPanels* StatusBar = nullptr;
 
  protected:

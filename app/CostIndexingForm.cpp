@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/AppInstances.h"
+#include "app/BaseForm.h"
 #include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
@@ -24,6 +25,7 @@
 #include "reports/RegistryPlacement.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/DbControl.h"
 #include "widgets/PageControl.h"
 #include "widgets/PendingEdits.h"
 
@@ -86,6 +88,7 @@ TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* parent) : QDialog(pare
   QMenu* help = menu->addMenu(QStringLiteral("&Help"));
   HelpOnTopic1 = help->addAction(QStringLiteral("&Help on Topic"));
   connect(HelpOnTopic1, &QAction::triggered, this, [] { helpService().showContext(kHelpContext); });
+  showTopicOnF1(HelpOnTopic1);
   connect(help->addAction(QStringLiteral("Introduction")), &QAction::triggered, this,
           [] { helpService().showContext(kIntroductionHelp); });
   connect(help->addAction(QStringLiteral("Contents")), &QAction::triggered, this,
@@ -145,10 +148,7 @@ TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* parent) : QDialog(pare
   secondLayout->addWidget(CalculatedGrid, 1);
   Pages->addTab(second, QStringLiteral("Calculated Cost Category Items"));
 
-  Pages->setCanChangePage([this](int, int to) {
-    if (to == 1) CalculateCostIndices();
-    return true;
-  });
+  Pages->setCanChangePage([this](int, int to) { return to != 1 || CalculateCostIndices(); });
 }
 
 TCostIndexingSystemForm::~TCostIndexingSystemForm() {
@@ -199,15 +199,20 @@ void TCostIndexingSystemForm::BindData() {
     if (m->PpiT.active() && !m->PpiT.isEmpty()) *mark = m->PpiT.bookmark();
   });
   connect(GotoBookmarkBtn, &QToolButton::clicked, this, [m, mark] {
-    if (m->PpiT.active() && m->PpiT.bookmarkValid(*mark)) m->PpiT.gotoBookmark(*mark);
+    if (!m->PpiT.active() || !commitPendingEdits(m->PpiT)) return;
+    runShowingErrors([&] {
+      if (m->PpiT.bookmarkValid(*mark)) m->PpiT.gotoBookmark(*mark);
+    });
   });
 }
 
-void TCostIndexingSystemForm::CalculateCostIndices() {
+bool TCostIndexingSystemForm::CalculateCostIndices() {
   TQuarnelDataForm* m = data();
-  if (!m || !m->CalculatedCCIT.active()) return;
-  commitPendingEdits(m->PpiT);
-  quarnel::CalculateCostIndices(*m);
+  if (!m || !m->CalculatedCCIT.active()) return true;
+  // The calculation walks the categories: not while a value typed is refused.
+  if (!commitPendingEdits(m->PpiT)) return false;
+  runShowingErrors([m] { quarnel::CalculateCostIndices(*m); });
+  return true;
 }
 
 void TCostIndexingSystemForm::showEvent(QShowEvent* e) {
@@ -217,8 +222,9 @@ void TCostIndexingSystemForm::showEvent(QShowEvent* e) {
 }
 
 void TCostIndexingSystemForm::done(int result) {
-  // Closing always succeeds, after the calculation.
-  CalculateCostIndices();
+  // Closing succeeds after the calculation, unless a value typed is refused: it is mended or
+  // dropped first.
+  if (!CalculateCostIndices()) return;
   SaveFormPlacement(*this, QString::fromLatin1(kCostIndexingFormPlacementKey));
   QDialog::done(result);
 }

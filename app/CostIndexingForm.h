@@ -28,8 +28,9 @@ class TCostIndexingSystemForm : public QDialog {
   ~TCostIndexingSystemForm() override;
 
   void BindData();
-  // Computes every category's percent change (after writing what the grids hold).
-  void CalculateCostIndices();
+  // Computes every category's percent change (after writing what the grids hold); false,
+  // computing nothing, while a value typed is refused (its message shows again).
+  bool CalculateCostIndices();
 
   PageControl* Pages = nullptr;
   DataGrid* CategoryGrid = nullptr;

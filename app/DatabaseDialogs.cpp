@@ -1,6 +1,7 @@
 #include "app/DatabaseDialogs.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -28,7 +29,8 @@ namespace quarnel {
 
 namespace {
 
-const QString kStatusPanel = QStringLiteral("Status");
+// The dialogs' status bars have one panel.
+constexpr int kStatusPanel = 0;
 
 TSessionDataMod* sessionOf(DatabaseCatalogue* catalogue, TSessionDataMod* session) {
   if (session) return session;
@@ -94,13 +96,45 @@ QPushButton* addFooter(QWidget* window, QVBoxLayout* layout, StatusPanels** stat
   layout->addLayout(bottom);
   *status = new StatusPanels(window);
   (*status)->setObjectName(QStringLiteral("StatusBar1"));
-  (*status)->addPanel(kStatusPanel);
+  (*status)->addPanel();
   layout->addWidget(*status);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   return exit;
 }
 
 }  // namespace
+
+// The "Stop Waiting" button of the back-up and restore windows, shown while their copy waits
+// for another program's copy of the same database. Meanwhile the window's events go through,
+// so the button can be pressed; the other buttons are disabled and the window stays open.
+class StopWaiting {
+ public:
+  StopWaiting(QWidget* parent, QBoxLayout* row)
+      : button_(button(QStringLiteral("Stop Waiting"), QStringLiteral("StopWaitingBtn"), parent)) {
+    button_->hide();
+    row->addWidget(button_);
+    QObject::connect(button_, &QPushButton::clicked, button_, [this] { pressed_ = true; });
+  }
+  // Before a copy starts.
+  void reset() { pressed_ = false; }
+  // Asked by the copy between its looks.
+  bool keepWaiting() {
+    QCoreApplication::processEvents();
+    return !pressed_;
+  }
+  // The window shows the copy's state: while it waits, the button and a cursor that invites
+  // clicking it.
+  void show(bool waiting) {
+    if (waiting != button_->isHidden()) return;
+    button_->setVisible(waiting);
+    QApplication::changeOverrideCursor(waiting ? Qt::BusyCursor : Qt::WaitCursor);
+  }
+  QPushButton* widget() const { return button_; }
+
+ private:
+  QPushButton* button_;
+  bool pressed_ = false;
+};
 
 // ---------------------------------------------------------------------------------------
 // Back-up window
@@ -140,19 +174,21 @@ TCopyTablesForm::TCopyTablesForm(const QString& databaseFolder, const QString& d
   runLayout->addWidget(backupBtn_);
   runLayout->addWidget(newBackupBtn_);
   runLayout->addWidget(createFolderBtn_);
+  stopWaiting_ = std::make_unique<StopWaiting>(run, runLayout);
   layout->addWidget(run);
 
-  QPushButton* exit = addFooter(this, layout, &status_);
+  exitBtn_ = addFooter(this, layout, &status_);
 
   if (TSessionDataMod* s = sessionOf(catalogue, session)) {
     backup_ = std::make_unique<DatabaseBackup>(*s, catalogue, databaseFolder, databaseName);
     backup_->repaint = [this] { showState(); };
+    backup_->wait.keepWaiting = [this] { return stopWaiting_->keepWaiting(); };
   }
   connect(browseBtn_, &QPushButton::clicked, this, [this] { BrowseBtnClick(); });
   connect(createFolderBtn_, &QPushButton::clicked, this, [this] { CreateFolderBtnClick(); });
   connect(newBackupBtn_, &QPushButton::clicked, this, [this] { NewBackupBtnClick(); });
   connect(backupBtn_, &QPushButton::clicked, this, [this] { BackupBtnClick(); });
-  connect(exit, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
+  connect(exitBtn_, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
   showState();
 }
 
@@ -172,13 +208,22 @@ void TCopyTablesForm::showState() {
     return;
   }
   const DatabaseBackup& b = *backup_;
+  const bool waiting = b.wait.waiting;
   setTextIfChanged(folderEdit_, b.backupFolder);
   setTextIfChanged(previousLabel_, b.previousBackupLabel);
   setTextIfChanged(lastBackupLabel_, b.lastBackupLabel);
-  backupBtn_->setEnabled(b.backupEnabled);
-  newBackupBtn_->setEnabled(b.newBackupEnabled);
+  backupBtn_->setEnabled(b.backupEnabled && !waiting);
+  newBackupBtn_->setEnabled(b.newBackupEnabled && !waiting);
+  for (QPushButton* other : {browseBtn_, createFolderBtn_, exitBtn_}) other->setEnabled(!waiting);
+  stopWaiting_->show(waiting);
   setStatus(status_, b.status);
 }
+
+void TCopyTablesForm::reject() {
+  if (!backup_ || !backup_->wait.waiting) QDialog::reject();
+}
+
+QPushButton* TCopyTablesForm::stopWaitingButton() const { return stopWaiting_->widget(); }
 
 void TCopyTablesForm::FormShow() {
   if (backup_) backup_->Show();
@@ -209,6 +254,7 @@ void TCopyTablesForm::NewBackupBtnClick() {
 
 void TCopyTablesForm::BackupBtnClick() {
   if (!backup_) return;
+  stopWaiting_->reset();
   const BusyStep busy([this] { showState(); });
   backup_->BackupData();
 }
@@ -255,17 +301,19 @@ TRecoverTablesForm::TRecoverTablesForm(const QString& databaseFolder, const QStr
   auto* runLayout = new QHBoxLayout(run);
   restoreBtn_ = button(QStringLiteral("Restore Database"), QStringLiteral("RestoreBtn"), run);
   runLayout->addWidget(restoreBtn_);
+  stopWaiting_ = std::make_unique<StopWaiting>(run, runLayout);
   runLayout->addStretch(1);
   layout->addWidget(run);
 
-  QPushButton* exit = addFooter(this, layout, &status_);
+  exitBtn_ = addFooter(this, layout, &status_);
 
   if (TSessionDataMod* s = sessionOf(catalogue, session)) {
     restore_ = std::make_unique<DatabaseRestore>(*s, catalogue, databaseFolder, databaseName);
     restore_->repaint = [this] { showState(); };
+    restore_->wait.keepWaiting = [this] { return stopWaiting_->keepWaiting(); };
   }
   connect(restoreBtn_, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
-  connect(exit, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
+  connect(exitBtn_, &QPushButton::clicked, this, [this] { ExitBtnClick(); });
   showState();
 }
 
@@ -293,13 +341,22 @@ void TRecoverTablesForm::showState() {
     return;
   }
   const DatabaseRestore& r = *restore_;
+  const bool waiting = r.wait.waiting;
   warning_->setVisible(r.warningVisible);
   setTextIfChanged(restoreLabel_, r.restoreLabel);
   setTextIfChanged(folderEdit_, r.backupFolder);
   setTextIfChanged(lastBackup_, r.lastBackupText);
-  restoreBtn_->setEnabled(r.restoreEnabled);
+  restoreBtn_->setEnabled(r.restoreEnabled && !waiting);
+  exitBtn_->setEnabled(!waiting);
+  stopWaiting_->show(waiting);
   setStatus(status_, r.status);
 }
+
+void TRecoverTablesForm::reject() {
+  if (!restore_ || !restore_->wait.waiting) QDialog::reject();
+}
+
+QPushButton* TRecoverTablesForm::stopWaitingButton() const { return stopWaiting_->widget(); }
 
 void TRecoverTablesForm::FormShow() {
   if (restore_) restore_->Show();
@@ -313,6 +370,7 @@ void TRecoverTablesForm::FormActivate() {
 
 void TRecoverTablesForm::RestoreBtnClick() {
   if (!restore_) return;
+  stopWaiting_->reset();
   const BusyStep busy([this] { showState(); });
   restore_->RestoreDatabase();
 }
@@ -410,7 +468,7 @@ TJvSearchFileMainForm::TJvSearchFileMainForm(const QString& skipFolder, TSession
 
   status_ = new StatusPanels(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
-  status_->addPanel(kStatusPanel);
+  status_->addPanel();
   layout->addWidget(status_);
 
   if (TSessionDataMod* s = session ? session : sessionDataMod()) {

@@ -22,6 +22,7 @@ namespace quarnel {
 
 class DatabaseCatalogue;
 class StatusPanels;
+class StopWaiting;
 class TSessionDataMod;
 
 class TCopyTablesForm : public QDialog {
@@ -49,7 +50,12 @@ class TCopyTablesForm : public QDialog {
 
   QLineEdit* folderEdit() const { return folderEdit_; }
   QPushButton* backupButton() const { return backupBtn_; }
+  QPushButton* stopWaitingButton() const;
   QString statusText() const;
+
+ public slots:
+  // Not while the back-up waits for another program's copy ("Stop Waiting" ends that).
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -58,6 +64,8 @@ class TCopyTablesForm : public QDialog {
   void showState();
 
   std::unique_ptr<DatabaseBackup> backup_;
+  std::unique_ptr<StopWaiting> stopWaiting_;
+  QPushButton* exitBtn_ = nullptr;
   QLabel* previousLabel_ = nullptr;
   QLabel* lastBackupLabel_ = nullptr;
   QLineEdit* folderEdit_ = nullptr;
@@ -86,8 +94,13 @@ class TRecoverTablesForm : public QDialog {
   void ExitBtnClick();
 
   QPushButton* restoreButton() const { return restoreBtn_; }
+  QPushButton* stopWaitingButton() const;
   QLabel* warningLabel() const { return warning_; }
   QString statusText() const;
+
+ public slots:
+  // Not while the restore waits for another program's copy ("Stop Waiting" ends that).
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -97,6 +110,8 @@ class TRecoverTablesForm : public QDialog {
   void showState();
 
   std::unique_ptr<DatabaseRestore> restore_;
+  std::unique_ptr<StopWaiting> stopWaiting_;
+  QPushButton* exitBtn_ = nullptr;
   QLabel* warning_ = nullptr;
   QLabel* restoreLabel_ = nullptr;
   QLineEdit* folderEdit_ = nullptr;

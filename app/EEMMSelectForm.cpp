@@ -112,13 +112,7 @@ TEEMMSelectForm::TEEMMSelectForm(QWidget* parent) : QDialog(parent) {
   Placement->Active = true;
 }
 
-TEEMMSelectForm::~TEEMMSelectForm() { ReleaseDataModule(); }
-
-void TEEMMSelectForm::ReleaseDataModule() {
-  for (DataGrid* g : Tables)
-    if (g) g->setDataset(nullptr);
-  if (Navigator) Navigator->setDataset(nullptr);
-}
+TEEMMSelectForm::~TEEMMSelectForm() = default;
 
 void TEEMMSelectForm::BindDataModule(TQuarnelDataForm& mineData) {
   if (mineData_) return;
@@ -223,7 +217,8 @@ void TEEMMSelectForm::closeEvent(QCloseEvent* e) {
       ds->setFiltered(false);
     for (Dataset* ds : {static_cast<Dataset*>(&m.EquipLOT), static_cast<Dataset*>(&m.SEmLOGrpT),
                         static_cast<Dataset*>(&m.PEmLOGrpT)})
-      if (ds->state() == DatasetState::Browse) ds->refresh();
+      if (ds->state() == DatasetState::Browse && ds->refusedValueHeld().isEmpty())
+        runShowingErrors([ds] { ds->refresh(); });
   }
   Placement->SavePlacement();
   QDialog::closeEvent(e);

@@ -28,9 +28,6 @@ class TEEMMSelectForm : public QDialog {
   ~TEEMMSelectForm() override;
 
   void BindDataModule(TQuarnelDataForm& mineData);
-  // Lets go of the module's datasets before the module is destroyed; the window is not shown
-  // again.
-  void ReleaseDataModule();
 
   // Shows the list of the kind (0 salaried, 1 hourly, 2 equipment); any other kind hides all
   // three and leaves the caption. Only while the window is showing.

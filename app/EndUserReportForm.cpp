@@ -1,7 +1,6 @@
 #include "app/EndUserReportForm.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "reports/EndUserReports.h"
 #include "reports/ReportExplorerForm.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FileDialogs.h"
 
 namespace quarnel {
 
@@ -108,12 +108,10 @@ TEndUserReportForm::TEndUserReportForm(QWidget* parent) : TForm2(parent) {
   connect(Button1, &QPushButton::clicked, this, &TEndUserReportForm::Button1Click);
 
   ChooseCsvFile = [this] {
-    QFileDialog d(this, QStringLiteral("Save to CSV file"));
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setNameFilter(QStringLiteral("Comma separated values (*.csv)"));
-    d.setDefaultSuffix(QStringLiteral("csv"));
-    return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first()
-                                                                         : QString();
+    return runFileDialog(this, {.caption = QStringLiteral("Save to CSV file"),
+                                .filter = QStringLiteral("Comma separated values (*.csv)"),
+                                .defaultSuffix = QStringLiteral("csv"),
+                                .save = true});
   };
   RunExplorer = [](QDialog& d) { d.exec(); };
   ppReport1.PreviewParent = this;

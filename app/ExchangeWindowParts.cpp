@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
 #include "widgets/DataGrid.h"
 
 namespace quarnel::exchangeui {
@@ -40,9 +41,11 @@ DataGrid* grid(QWidget* parent, const char* objectName) {
   return g;
 }
 
-void bind(DataGrid* g, Dataset* ds) {
+void bind(DataGrid* g, Dataset* ds, const std::vector<std::pair<QString, QString>>& titles) {
   g->setDataset(ds);
-  if (ds) g->fitColumnsToContents();
+  if (!ds) return;
+  for (const auto& [field, title] : titles) g->datasetModel()->setFieldTitle(field, title);
+  g->fitColumnsToContents();
 }
 
 void showOnly(Dataset& ds, const QStringList& fields) {

@@ -3,6 +3,8 @@
 // whose columns fit their contents, and the choice of the columns a grid shows.
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -24,8 +26,10 @@ QPushButton* button(const QString& text, QWidget* parent, const char* objectName
 QProgressBar* progressBar(QWidget* parent, const char* objectName);
 // A read-only grid.
 DataGrid* grid(QWidget* parent, const char* objectName);
-// Shows a dataset (nullptr: none) with its columns fitted; the last one takes the rest.
-void bind(DataGrid* grid, Dataset* ds);
+// Shows a dataset (nullptr: none) with its columns fitted; the last one takes the rest. The
+// fields named in `titles` are captioned on this grid alone (field, title): their labels are
+// every view's.
+void bind(DataGrid* grid, Dataset* ds, const std::vector<std::pair<QString, QString>>& titles = {});
 // Shows the named fields of a dataset only (its own datasets: the setting is the dataset's).
 void showOnly(Dataset& ds, const QStringList& fields);
 

@@ -142,8 +142,9 @@ TGisInOutForm::TGisInOutForm(QWidget* parent)
   HelpMenu->insertAction(Introduction1, help);
   connect(help, &QAction::triggered, this,
           [this] { helpService().showContext(ImportMode == Export ? kExportHelp : kImportHelp); });
+  showTopicOnF1(help);
 
-  StatusBar1->setText(QStringLiteral("0"), QStringLiteral("Tables Path:"));
+  StatusBar1->setText(CaptionPanel, QStringLiteral("Tables Path:"));
 
   auto* layout = new QVBoxLayout(ClientArea());
   layout->setContentsMargins(6, 6, 6, 6);
@@ -572,28 +573,26 @@ void TGisInOutForm::bindSchemaTables(bool on) {
   for (Dataset* ds : schemaTables(*pd))
     if (!ds->active()) ds->open();
   showOnly(pd->SchemasT, {db::Schemas::SchemaName});
-  pd->SchemasT[db::Schemas::SchemaName].setDisplayLabel(QStringLiteral("Schema Name"));
-  pd->SchemaAdvancedT[db::SchemaAdvanced::AdvnacedType].setDisplayLabel(QStringLiteral("Item"));
   showOnly(pd->SchemaLineT, {db::SchemaLine::SchemaLine});
   showOnly(pd->SchemaAdvancedT, {db::SchemaAdvanced::AdvnacedType});
   showOnly(pd->SchemaAdLayoutT,
            {db::SchemaAdLayout::DBFfieldName, db::SchemaAdLayout::DBFEqualsValue,
             db::SchemaAdLayout::TypeID, db::SchemaAdLayout::Name});
-  pd->SchemaAdLayoutT[db::SchemaAdLayout::DBFfieldName].setDisplayLabel(
-      QStringLiteral("Field Name"));
-  pd->SchemaAdLayoutT[db::SchemaAdLayout::DBFEqualsValue].setDisplayLabel(
-      QStringLiteral("Equals Value"));
-  pd->SchemaAdLayoutT[db::SchemaAdLayout::TypeID].setDisplayLabel(QStringLiteral("Type ID"));
-  pd->SchemaLineT[db::SchemaLine::SchemaLine].setDisplayLabel(QStringLiteral("Schema Line Item"));
-  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd->SchemasT);
+  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3})
+    bind(g, &pd->SchemasT, {{db::Schemas::SchemaName, QStringLiteral("Schema Name")}});
   SchemaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  bind(SchemaLineGrid, &pd->SchemaLineT);
+  bind(SchemaLineGrid, &pd->SchemaLineT,
+       {{db::SchemaLine::SchemaLine, QStringLiteral("Schema Line Item")}});
   SchemaLineNavigator->setDataset(&pd->SchemaLineT);
   SchemaNavigator->setDataset(&pd->SchemasT);
-  bind(AdvancedGrid, &pd->SchemaAdvancedT);
-  bind(LayoutGrid, &pd->SchemaAdLayoutT);
+  bind(AdvancedGrid, &pd->SchemaAdvancedT,
+       {{db::SchemaAdvanced::AdvnacedType, QStringLiteral("Item")}});
+  bind(LayoutGrid, &pd->SchemaAdLayoutT,
+       {{db::SchemaAdLayout::DBFfieldName, QStringLiteral("Field Name")},
+        {db::SchemaAdLayout::DBFEqualsValue, QStringLiteral("Equals Value")},
+        {db::SchemaAdLayout::TypeID, QStringLiteral("Type ID")}});
   LayoutNavigator->setDataset(&pd->SchemaAdLayoutT);
   attached_.push_back(pd->notices.ShowAdvancedPickList.attach([this] { fillPickList(); }));
   const auto showNotes = [this, pd] {
@@ -631,10 +630,10 @@ void TGisInOutForm::UpdateModeCaptions() {
 
 void TGisInOutForm::ShowSourceFolder() {
   if (!sourceText_.isEmpty() && QFileInfo(sourceText_).isDir()) {
-    StatusBar1->setText(QStringLiteral("1"), sourceText_);
+    StatusBar1->setText(SourcePanel, sourceText_);
     sourceOpened_ = true;
   } else {
-    StatusBar1->setText(QStringLiteral("1"), QStringLiteral("No Directory Selected"));
+    StatusBar1->setText(SourcePanel, QStringLiteral("No Directory Selected"));
   }
 }
 
@@ -643,7 +642,7 @@ void TGisInOutForm::CloseSourceTable() {
   source_->close();
   SourceFieldList->clear();
   LayoutFieldList->clear();
-  StatusBar1->setText(QStringLiteral("2"), QString());
+  StatusBar1->setText(RecordsPanel, QString());
   ImAVBtn->setEnabled(false);
   AcceptRelationshipBtn->setEnabled(false);
 }
@@ -677,7 +676,7 @@ bool TGisInOutForm::OpenSourceFile(const QString& path) {
   CloseSourceTable();
   const QFileInfo info(path);
   sourceText_ = info.absolutePath();
-  StatusBar1->setText(QStringLiteral("1"), info.fileName());
+  StatusBar1->setText(SourcePanel, info.fileName());
   try {
     source_->setSource(csv ? SourceKind::Csv : SourceKind::Dbf, path);
     source_->open();
@@ -697,8 +696,7 @@ bool TGisInOutForm::OpenSourceFile(const QString& path) {
   AcceptRelationshipBtn->setEnabled(true);
   fillSourceFieldLists();
   ProgramFieldList->setCurrentRow(0);
-  StatusBar1->setText(QStringLiteral("2"),
-                      QStringLiteral("Records: %1").arg(source_->recordCount()));
+  StatusBar1->setText(RecordsPanel, QStringLiteral("Records: %1").arg(source_->recordCount()));
   ImAVBtn->setEnabled(true);
   return true;
 }

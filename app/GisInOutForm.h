@@ -56,6 +56,8 @@ class TGisInOutForm : public ActivatedByShowing<TForm2> {
   // What the window does: import a comma-separated file or a dBase table, or export.
   enum Mode : int { CsvImport = 0, DbfImport = 1, Export = 2 };
   int ImportMode = DbfImport;
+  // StatusBar1's panels: "Tables Path:", the source's folder or file, its record count.
+  enum Panel : int { CaptionPanel, SourcePanel, RecordsPanel };
   QString CurrentProjectName;
   QString CurrentSeamName;
   // Sets the mode, the names and the source-kind menu check, and shows the window.

@@ -42,6 +42,12 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
   forward->setEnabled(false);
   connect(Browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
   connect(Browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+  // Escape closes it, as it closes a dialog.
+  auto* closing = new QAction(this);
+  closing->setObjectName(QStringLiteral("CloseKey"));
+  closing->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(closing, &QAction::triggered, this, &QWidget::close);
+  addAction(closing);
   resize(900, 640);
 }
 

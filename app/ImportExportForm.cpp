@@ -36,6 +36,7 @@
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/DbControl.h"
 #include "widgets/WindowPlacement.h"
 
 namespace quarnel {
@@ -68,6 +69,7 @@ TImportExportForm::TImportExportForm(QWidget* parent) : ActivatedByShowing(paren
   connect(help, &QAction::triggered, this, [this] {
     helpService().showContext(Notebook->currentWidget() == ExportPage ? kExportHelp : kImportHelp);
   });
+  showTopicOnF1(help);
 
   auto* layout = new QVBoxLayout(ClientArea());
   layout->setContentsMargins(6, 6, 6, 6);
@@ -180,6 +182,11 @@ void TImportExportForm::bindModels(bool on) {
   TQuarnelDataForm* mine = instances().quarnelDataForm();
   if (!on || !mine || !mine->MMT.active()) return;
   models_ = new DatasetModel(&mine->MMT, this);
+  // A move refused (a value typed elsewhere for the model's record is refused) is told once
+  // the list is done with the click.
+  connect(
+      models_, &DatasetModel::error, this, [](const QString& m) { prompts().error(m); },
+      Qt::QueuedConnection);
   ModelList->setModel(models_);
   const int field = fieldIndex(mine->MMT, db::MineModel::ModelName);
   ModelList->setModelColumn(std::max(0, models_->columnOf(field)));
@@ -200,8 +207,10 @@ void TImportExportForm::FormActivate() {
 void TImportExportForm::FormDeactivate() {
   saveFormPosition(*this, objectName());
   bindModels(false);
-  if (TQuarnelDataForm* mine = instances().quarnelDataForm(); mine && mine->MMT.active())
-    mine->MMT.refresh();
+  // Read again for the other windows, unless one holds a value refused for a model's record.
+  if (TQuarnelDataForm* mine = instances().quarnelDataForm();
+      mine && mine->MMT.active() && mine->MMT.refusedValueHeld().isEmpty())
+    runShowingErrors([mine] { mine->MMT.refresh(); });
 }
 
 void TImportExportForm::pageChanging(int page) {
@@ -328,7 +337,7 @@ void TImportExportForm::ImportBtnClick() {
   ImportStatus->setText(QStringLiteral("Finished"));
   ImportErrors->addItem(QStringLiteral("Mine model \"%1\" imported.").arg(im.info.modelName));
   if (TQuarnelDataForm* mine = instances().quarnelDataForm(); mine && mine->MMT.active())
-    mine->MMT.refresh();
+    runShowingErrors([mine] { mine->MMT.refresh(); });
 }
 
 }  // namespace quarnel

@@ -85,7 +85,28 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
   setWindowTitle(QStringLiteral("Import Quality Data"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  outer->setMenuBar(buildMenus());
 
+  Notebook = new QTabWidget(this);
+  Notebook->setObjectName(QStringLiteral("Notebook"));
+  outer->addWidget(Notebook, 1);
+  Notebook->addTab(buildImportPage(), QStringLiteral("Import Quality Data"));
+  Notebook->addTab(buildFieldPage(), txt(kFieldPage));
+  Notebook->addTab(buildRecordPage(), QStringLiteral("Create Record Relationships for a Schema"));
+  resultsPage_ =
+      Notebook->addTab(buildResultsPage(), QStringLiteral("Filtered Area Table Results"));
+  Notebook->setTabEnabled(resultsPage_, false);
+  outer->addWidget(buildStatusBar());
+
+  connectControls();
+  openSchemaTables();
+  showSourceState();
+  UpdateSourceCaptions();
+  resize(1180, 720);
+}
+
+// Wires its commands as well: most of them are held nowhere else.
+QMenuBar* TImportQualityForm::buildMenus() {
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   OpenImportTable1 = file->addAction(txt(kDbf.menu));
@@ -111,12 +132,13 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
   QAction* tour = help->addAction(QStringLiteral("Project Tour"));
   help->addSeparator();
   QAction* about = help->addAction(QStringLiteral("&About"));
-  outer->setMenuBar(menus);
+
   connect(OpenImportTable1, &QAction::triggered, this, [this] { OpenSourceBtnClick(); });
   connect(exit, &QAction::triggered, this, &QDialog::accept);
   connect(DBFTable1, &QAction::triggered, this, [this] { SelectSourceKind(1); });
   connect(CSVFile1, &QAction::triggered, this, [this] { SelectSourceKind(0); });
   connect(topic, &QAction::triggered, this, [] { helpService().showContext(kHelpContext); });
+  showTopicOnF1(topic);
   // The main window's commands of those names.
   connect(intro, &QAction::triggered, this, [] {
     if (TMainForm* m = instances().MainForm) m->Introduction1Click();
@@ -130,137 +152,136 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
   connect(about, &QAction::triggered, this, [] {
     if (TMainForm* m = instances().MainForm) m->About1Click();
   });
+  return menus;
+}
 
-  Notebook = new QTabWidget(this);
-  Notebook->setObjectName(QStringLiteral("Notebook"));
-  outer->addWidget(Notebook, 1);
+// "Import Quality Data": the schemas, the import with its progress and errors, the source.
+QWidget* TImportQualityForm::buildImportPage() {
+  auto* page = new QWidget;
+  auto* g = new QGridLayout(page);
+  g->addWidget(heading(QStringLiteral("1. Select a Schema:"), page), 0, 0);
+  SchemaGrid = grid(page, "SchemaGrid");
+  g->addWidget(SchemaGrid, 1, 0, 3, 1);
+  OpenSourceBtn = button(QString(), page, "OpenSourceBtn");
+  g->addWidget(OpenSourceBtn, 0, 1);
+  ImportBtn = button(QStringLiteral("3. Import Quality Data"), page, "ImportBtn");
+  g->addWidget(ImportBtn, 1, 1, Qt::AlignLeft | Qt::AlignTop);
+  Progress = new QProgressBar(page);
+  Progress->setObjectName(QStringLiteral("Progress"));
+  Progress->setValue(0);
+  g->addWidget(Progress, 2, 1);
+  g->addWidget(heading(QStringLiteral("Import Errors:"), page), 0, 2);
+  ErrorList = new QListWidget(page);
+  ErrorList->setObjectName(QStringLiteral("ErrorList"));
+  g->addWidget(ErrorList, 1, 2, 3, 1);
+  g->addWidget(heading(QStringLiteral("Import Table:"), page), 4, 0, 1, 3);
+  SourceGrid = grid(page, "SourceGrid");
+  g->addWidget(SourceGrid, 5, 0, 1, 3);
+  g->setRowStretch(5, 3);
+  g->setRowStretch(3, 1);
+  g->setColumnStretch(0, 2);
+  g->setColumnStretch(1, 2);
+  g->setColumnStretch(2, 3);
+  return page;
+}
 
-  // --- "Import Quality Data" ---
-  auto* importPage = new QWidget;
-  {
-    auto* g = new QGridLayout(importPage);
-    g->addWidget(heading(QStringLiteral("1. Select a Schema:"), importPage), 0, 0);
-    SchemaGrid = grid(importPage, "SchemaGrid");
-    g->addWidget(SchemaGrid, 1, 0, 3, 1);
-    OpenSourceBtn = button(QString(), importPage, "OpenSourceBtn");
-    g->addWidget(OpenSourceBtn, 0, 1);
-    ImportBtn = button(QStringLiteral("3. Import Quality Data"), importPage, "ImportBtn");
-    g->addWidget(ImportBtn, 1, 1, Qt::AlignLeft | Qt::AlignTop);
-    Progress = new QProgressBar(importPage);
-    Progress->setObjectName(QStringLiteral("Progress"));
-    Progress->setValue(0);
-    g->addWidget(Progress, 2, 1);
-    g->addWidget(heading(QStringLiteral("Import Errors:"), importPage), 0, 2);
-    ErrorList = new QListWidget(importPage);
-    ErrorList->setObjectName(QStringLiteral("ErrorList"));
-    g->addWidget(ErrorList, 1, 2, 3, 1);
-    g->addWidget(heading(QStringLiteral("Import Table:"), importPage), 4, 0, 1, 3);
-    SourceGrid = grid(importPage, "SourceGrid");
-    g->addWidget(SourceGrid, 5, 0, 1, 3);
-    g->setRowStretch(5, 3);
-    g->setRowStretch(3, 1);
-    g->setColumnStretch(0, 2);
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(2, 3);
-  }
-  Notebook->addTab(importPage, QStringLiteral("Import Quality Data"));
+// Which source column feeds which quality field.
+QWidget* TImportQualityForm::buildFieldPage() {
+  auto* page = new QWidget;
+  auto* g = new QGridLayout(page);
+  OpenSourceBtn2 = button(QString(), page, "OpenSourceBtn2");
+  g->addWidget(OpenSourceBtn2, 0, 0, 1, 3);
+  CreateSchemaBtn = button(QStringLiteral("2b. Create a Schema"), page, "CreateSchemaBtn");
+  g->addWidget(CreateSchemaBtn, 1, 0, Qt::AlignLeft);
+  SchemaGrid2 = grid(page, "SchemaGrid2");
+  g->addWidget(SchemaGrid2, 2, 0);
+  Step3Label = heading(QString(), page);
+  g->addWidget(Step3Label, 3, 0, 1, 3);
+  g->addWidget(new QLabel(QStringLiteral("Import Fields:"), page), 4, 0);
+  g->addWidget(new QLabel(QStringLiteral("Quarnel Fields:"), page), 4, 1);
+  ImportFieldList = new QListWidget(page);
+  ImportFieldList->setObjectName(QStringLiteral("ImportFieldList"));
+  QualityFieldList = new QListWidget(page);
+  QualityFieldList->setObjectName(QStringLiteral("QualityFieldList"));
+  QualityFieldList->addItems(importCaptions(IndexMap::Quality));
+  g->addWidget(ImportFieldList, 5, 0);
+  g->addWidget(QualityFieldList, 5, 1);
+  AcceptFieldBtn = button(QString(), page, "AcceptFieldBtn");
+  g->addWidget(AcceptFieldBtn, 6, 0, 1, 2, Qt::AlignLeft);
+  g->addWidget(heading(QStringLiteral("Field Relationships:"), page), 1, 2);
+  LineGrid = grid(page, "LineGrid");
+  g->addWidget(LineGrid, 2, 2, 5, 1);
+  g->setColumnStretch(0, 2);
+  g->setColumnStretch(1, 2);
+  g->setColumnStretch(2, 4);
+  g->setRowStretch(5, 1);
+  return page;
+}
 
-  // --- field relationships ---
-  auto* fieldPage = new QWidget;
-  {
-    auto* g = new QGridLayout(fieldPage);
-    OpenSourceBtn2 = button(QString(), fieldPage, "OpenSourceBtn2");
-    g->addWidget(OpenSourceBtn2, 0, 0, 1, 3);
-    CreateSchemaBtn = button(QStringLiteral("2b. Create a Schema"), fieldPage, "CreateSchemaBtn");
-    g->addWidget(CreateSchemaBtn, 1, 0, Qt::AlignLeft);
-    SchemaGrid2 = grid(fieldPage, "SchemaGrid2");
-    g->addWidget(SchemaGrid2, 2, 0);
-    Step3Label = heading(QString(), fieldPage);
-    g->addWidget(Step3Label, 3, 0, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("Import Fields:"), fieldPage), 4, 0);
-    g->addWidget(new QLabel(QStringLiteral("Quarnel Fields:"), fieldPage), 4, 1);
-    ImportFieldList = new QListWidget(fieldPage);
-    ImportFieldList->setObjectName(QStringLiteral("ImportFieldList"));
-    QualityFieldList = new QListWidget(fieldPage);
-    QualityFieldList->setObjectName(QStringLiteral("QualityFieldList"));
-    QualityFieldList->addItems(importCaptions(IndexMap::Quality));
-    g->addWidget(ImportFieldList, 5, 0);
-    g->addWidget(QualityFieldList, 5, 1);
-    AcceptFieldBtn = button(QString(), fieldPage, "AcceptFieldBtn");
-    g->addWidget(AcceptFieldBtn, 6, 0, 1, 2, Qt::AlignLeft);
-    g->addWidget(heading(QStringLiteral("Field Relationships:"), fieldPage), 1, 2);
-    LineGrid = grid(fieldPage, "LineGrid");
-    g->addWidget(LineGrid, 2, 2, 5, 1);
-    g->setColumnStretch(0, 2);
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(2, 4);
-    g->setRowStretch(5, 1);
-  }
-  Notebook->addTab(fieldPage, txt(kFieldPage));
+// Which source record feeds which areas, and the preview of an area filter.
+QWidget* TImportQualityForm::buildRecordPage() {
+  auto* page = new QWidget;
+  auto* g = new QGridLayout(page);
+  OpenSourceBtn3 = button(QStringLiteral("2.  Open Import Data Table (if not already opened)"),
+                          page, "OpenSourceBtn3");
+  g->addWidget(OpenSourceBtn3, 0, 0, 1, 2, Qt::AlignLeft);
+  SchemaGrid3 = grid(page, "SchemaGrid3");
+  g->addWidget(SchemaGrid3, 1, 0, 1, 2);
+  g->addWidget(heading(QStringLiteral("3a. Import Field to Relate:"), page), 2, 0);
+  g->addWidget(heading(QStringLiteral("3b. Select import Record Value:"), page), 2, 1);
+  RelateFieldList = new QListWidget(page);
+  RelateFieldList->setObjectName(QStringLiteral("RelateFieldList"));
+  RecordValueList = new QListWidget(page);
+  RecordValueList->setObjectName(QStringLiteral("RecordValueList"));
+  g->addWidget(RelateFieldList, 3, 0);
+  g->addWidget(RecordValueList, 3, 1);
+  auto* filterRow = new QHBoxLayout;
+  SetFilterBtn = button(QStringLiteral("3c.  Set filter for Area Table"), page, "SetFilterBtn");
+  filterRow->addWidget(SetFilterBtn);
+  FilterLabel = new QLabel(QStringLiteral("none"), page);
+  FilterLabel->setObjectName(QStringLiteral("FilterLabel"));
+  filterRow->addWidget(FilterLabel, 1);
+  g->addLayout(filterRow, 4, 0, 1, 2);
+  AcceptRecordBtn = button(QStringLiteral("3d.  Accept relationship"), page, "AcceptRecordBtn");
+  g->addWidget(AcceptRecordBtn, 5, 0, Qt::AlignLeft);
+  auto* csvNote = new QLabel(txt(kCsvExactMatchesOnly), page);
+  csvNote->setWordWrap(true);
+  g->addWidget(csvNote, 6, 0, 1, 2);
+  g->addWidget(heading(QStringLiteral("Record Relationships:"), page), 0, 2);
+  RecordGrid = grid(page, "RecordGrid");
+  g->addWidget(RecordGrid, 1, 2, 5, 1);
+  ViewResultsBtn = button(QStringLiteral("4.  View results of selected filter on area table.  "
+                                         "Select filter from grid below."),
+                          page, "ViewResultsBtn");
+  g->addWidget(ViewResultsBtn, 6, 2, Qt::AlignLeft);
+  g->setColumnStretch(0, 2);
+  g->setColumnStretch(1, 2);
+  g->setColumnStretch(2, 5);
+  g->setRowStretch(3, 1);
+  return page;
+}
 
-  // --- record relationships ---
-  auto* recordPage = new QWidget;
-  {
-    auto* g = new QGridLayout(recordPage);
-    OpenSourceBtn3 = button(QStringLiteral("2.  Open Import Data Table (if not already opened)"),
-                            recordPage, "OpenSourceBtn3");
-    g->addWidget(OpenSourceBtn3, 0, 0, 1, 2, Qt::AlignLeft);
-    SchemaGrid3 = grid(recordPage, "SchemaGrid3");
-    g->addWidget(SchemaGrid3, 1, 0, 1, 2);
-    g->addWidget(heading(QStringLiteral("3a. Import Field to Relate:"), recordPage), 2, 0);
-    g->addWidget(heading(QStringLiteral("3b. Select import Record Value:"), recordPage), 2, 1);
-    RelateFieldList = new QListWidget(recordPage);
-    RelateFieldList->setObjectName(QStringLiteral("RelateFieldList"));
-    RecordValueList = new QListWidget(recordPage);
-    RecordValueList->setObjectName(QStringLiteral("RecordValueList"));
-    g->addWidget(RelateFieldList, 3, 0);
-    g->addWidget(RecordValueList, 3, 1);
-    auto* filterRow = new QHBoxLayout;
-    SetFilterBtn =
-        button(QStringLiteral("3c.  Set filter for Area Table"), recordPage, "SetFilterBtn");
-    filterRow->addWidget(SetFilterBtn);
-    FilterLabel = new QLabel(QStringLiteral("none"), recordPage);
-    FilterLabel->setObjectName(QStringLiteral("FilterLabel"));
-    filterRow->addWidget(FilterLabel, 1);
-    g->addLayout(filterRow, 4, 0, 1, 2);
-    AcceptRecordBtn =
-        button(QStringLiteral("3d.  Accept relationship"), recordPage, "AcceptRecordBtn");
-    g->addWidget(AcceptRecordBtn, 5, 0, Qt::AlignLeft);
-    auto* csvNote = new QLabel(txt(kCsvExactMatchesOnly), recordPage);
-    csvNote->setWordWrap(true);
-    g->addWidget(csvNote, 6, 0, 1, 2);
-    g->addWidget(heading(QStringLiteral("Record Relationships:"), recordPage), 0, 2);
-    RecordGrid = grid(recordPage, "RecordGrid");
-    g->addWidget(RecordGrid, 1, 2, 5, 1);
-    ViewResultsBtn = button(QStringLiteral("4.  View results of selected filter on area table.  "
-                                           "Select filter from grid below."),
-                            recordPage, "ViewResultsBtn");
-    g->addWidget(ViewResultsBtn, 6, 2, Qt::AlignLeft);
-    g->setColumnStretch(0, 2);
-    g->setColumnStretch(1, 2);
-    g->setColumnStretch(2, 5);
-    g->setRowStretch(3, 1);
-  }
-  Notebook->addTab(recordPage, QStringLiteral("Create Record Relationships for a Schema"));
+// The areas a record relationship's filter picks; enabled while it shows them.
+QWidget* TImportQualityForm::buildResultsPage() {
+  auto* page = new QWidget;
+  auto* v = new QVBoxLayout(page);
+  ResultGrid = grid(page, "ResultGrid");
+  v->addWidget(ResultGrid);
+  return page;
+}
 
-  auto* resultPage = new QWidget;
-  {
-    auto* v = new QVBoxLayout(resultPage);
-    ResultGrid = grid(resultPage, "ResultGrid");
-    v->addWidget(ResultGrid);
-  }
-  resultsPage_ = Notebook->addTab(resultPage, QStringLiteral("Filtered Area Table Results"));
-  Notebook->setTabEnabled(resultsPage_, false);
-
+StatusPanels* TImportQualityForm::buildStatusBar() {
   StatusBar = new StatusPanels(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
-  StatusBar->addPanel(QStringLiteral("0"), 140);
-  StatusBar->addPanel(QStringLiteral("1"), 260);
-  StatusBar->addPanel(QStringLiteral("2"), 280);
-  StatusBar->addPanel(QStringLiteral("3"));
-  outer->addWidget(StatusBar);
-  StatusBar->setText(QStringLiteral("1"), QStringLiteral("None"));
+  StatusBar->addPanel(140);
+  StatusBar->addPanel(260);
+  StatusBar->addPanel(280);
+  StatusBar->addPanel();
+  StatusBar->setText(FilePanel, QStringLiteral("None"));
+  return StatusBar;
+}
 
+void TImportQualityForm::connectControls() {
   for (QPushButton* b : {OpenSourceBtn, OpenSourceBtn2, OpenSourceBtn3})
     connect(b, &QPushButton::clicked, this, [this] { OpenSourceBtnClick(); });
   connect(ImportBtn, &QPushButton::clicked, this, [this] { ImportBtnClick(); });
@@ -271,35 +292,29 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
   connect(ViewResultsBtn, &QPushButton::clicked, this, [this] { ViewResultsClick(); });
   connect(RelateFieldList, &QListWidget::currentRowChanged, this, [this] { fillRecordValues(); });
   connect(Notebook, &QTabWidget::currentChanged, this, [this](int page) { pageChanged(page); });
+}
 
-  // The quality-schema tables and the second area view live as long as the window.
+// The quality-schema tables and the second area view live as long as the window (the
+// destructor closes them); the schema grids show their columns under their own captions.
+void TImportQualityForm::openSchemaTables() {
   for (Dataset* ds :
        {static_cast<Dataset*>(&pd_.IQSchemaT), static_cast<Dataset*>(&pd_.IQSchemaFRT),
         static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
     if (!ds->active() && pd_.ProjectT.active()) ds->open();
-  if (pd_.IQSchemaT.active()) {
-    showOnly(pd_.IQSchemaT, {db::IQSchema::IQName});
-    showOnly(pd_.IQSchemaFRT, {db::IQSchemaFR::IQLine});
-    showOnly(pd_.IQSchemaRecRelT,
-             {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,
-              db::IQSchemaRecRel::AreaTableFilter});
-    const struct {
-      Dataset* ds;
-      QString field;
-      const char* label;
-    } labels[] = {{&pd_.IQSchemaT, db::IQSchema::IQName, "Schema Name"},
-                  {&pd_.IQSchemaFRT, db::IQSchemaFR::IQLine, "Field Relationship"},
-                  {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldName, "Import Field"},
-                  {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldValue, "Record Value"},
-                  {&pd_.IQSchemaRecRelT, db::IQSchemaRecRel::AreaTableFilter, "Area Filter"}};
-    for (const auto& l : labels) (*l.ds)[l.field].setDisplayLabel(QString::fromLatin1(l.label));
-    for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) bind(g, &pd_.IQSchemaT);
-    bind(LineGrid, &pd_.IQSchemaFRT);
-    bind(RecordGrid, &pd_.IQSchemaRecRelT);
-  }
-  showSourceState();
-  UpdateSourceCaptions();
-  resize(1180, 720);
+  if (!pd_.IQSchemaT.active()) return;
+  showOnly(pd_.IQSchemaT, {db::IQSchema::IQName});
+  showOnly(pd_.IQSchemaFRT, {db::IQSchemaFR::IQLine});
+  showOnly(pd_.IQSchemaRecRelT,
+           {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,
+            db::IQSchemaRecRel::AreaTableFilter});
+  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3})
+    bind(g, &pd_.IQSchemaT, {{db::IQSchema::IQName, QStringLiteral("Schema Name")}});
+  bind(LineGrid, &pd_.IQSchemaFRT,
+       {{db::IQSchemaFR::IQLine, QStringLiteral("Field Relationship")}});
+  bind(RecordGrid, &pd_.IQSchemaRecRelT,
+       {{db::IQSchemaRecRel::DBFFieldName, QStringLiteral("Import Field")},
+        {db::IQSchemaRecRel::DBFFieldValue, QStringLiteral("Record Value")},
+        {db::IQSchemaRecRel::AreaTableFilter, QStringLiteral("Area Filter")}});
 }
 
 TImportQualityForm::~TImportQualityForm() {
@@ -328,8 +343,8 @@ void TImportQualityForm::FormActivate() {
 }
 
 void TImportQualityForm::showNames() {
-  StatusBar->setText(QStringLiteral("2"), QStringLiteral("Project: ") + CurrentProjectName);
-  StatusBar->setText(QStringLiteral("3"), QStringLiteral("Seam: ") + CurrentSeamName);
+  StatusBar->setText(ProjectPanel, QStringLiteral("Project: ") + CurrentProjectName);
+  StatusBar->setText(SeamPanel, QStringLiteral("Seam: ") + CurrentSeamName);
 }
 
 void TImportQualityForm::SelectSourceKind(int kind) {
@@ -355,10 +370,10 @@ void TImportQualityForm::showSourceState() {
       SourceKind == 0 ? (open ? QStringLiteral("CSV File Open") : QStringLiteral("CSV File Closed"))
                       : (open ? QStringLiteral("Table Open") : QStringLiteral("Table Closed"));
   if (open) {
-    StatusBar->setText(QStringLiteral("0"), text);
-    StatusBar->setNormal(QStringLiteral("0"));
+    StatusBar->setText(SourcePanel, text);
+    StatusBar->setNormal(SourcePanel);
   } else {
-    StatusBar->setBusy(QStringLiteral("0"), text);  // on yellow
+    StatusBar->setBusy(SourcePanel, text);  // on yellow
   }
 }
 
@@ -383,7 +398,7 @@ void TImportQualityForm::OpenSourceBtnClick() {
 
 bool TImportQualityForm::OpenSourceFile(const QString& path) {
   CloseSource();
-  StatusBar->setText(QStringLiteral("1"), QFileInfo(path).fileName());
+  StatusBar->setText(FilePanel, QFileInfo(path).fileName());
   try {
     source_->setSource(SourceKind == 0 ? quarnel::SourceKind::Csv : quarnel::SourceKind::Dbf, path);
     source_->open();
@@ -467,8 +482,8 @@ void TImportQualityForm::ViewResultsClick() {
   Notebook->setCurrentIndex(resultsPage_);
   try {
     const FilterCounts n = previewAreaFilter(pd_.AreaTT, filter);
-    StatusBar->setText(QStringLiteral("2"), QStringLiteral("Total Records: %1").arg(n.total));
-    StatusBar->setText(QStringLiteral("3"), QStringLiteral("Filtered Records: %1").arg(n.filtered));
+    StatusBar->setText(ProjectPanel, QStringLiteral("Total Records: %1").arg(n.total));
+    StatusBar->setText(SeamPanel, QStringLiteral("Filtered Records: %1").arg(n.filtered));
   } catch (const std::exception& e) {
     pd_.AreaTT.setFiltered(false);
     prompts().error(QString::fromUtf8(e.what()));
@@ -492,8 +507,8 @@ void TImportQualityForm::pageChanged(int page) {
   Notebook->setTabEnabled(resultsPage_, false);
   ResultGrid->setDataset(nullptr);
   pd_.AreaTT.setFiltered(false);
-  StatusBar->setText(QStringLiteral("2"), QString());
-  StatusBar->setText(QStringLiteral("3"), QString());
+  StatusBar->setText(ProjectPanel, QString());
+  StatusBar->setText(SeamPanel, QString());
 }
 
 void TImportQualityForm::ImportBtnClick() {
@@ -510,22 +525,22 @@ void TImportQualityForm::ImportBtnClick() {
     prompts().error(QString::fromUtf8(e.what()));
     return;
   }
-  TQualityImport import(pd_, *reader);
-  import.onProgress = [this](int done, int total) {
+  TQualityImport quality(pd_, *reader);
+  quality.onProgress = [this](int done, int total) {
     Progress->setValue(total > 0 ? done * 100 / total : 0);
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-};
-try {
-  import.run();
-} catch (const std::exception& e) {
-  ErrorList->addItems(import.errorList());
-  prompts().error(QString::fromUtf8(e.what()));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  try {
+    quality.run();
+  } catch (const std::exception& e) {
+    ErrorList->addItems(quality.errorList());
+    prompts().error(QString::fromUtf8(e.what()));
+    Progress->setValue(0);
+    return;
+  }
+  ErrorList->addItems(quality.errorList());
+  ErrorList->scrollToBottom();
   Progress->setValue(0);
-  return;
 }
-ErrorList->addItems(import.errorList());
-ErrorList->scrollToBottom();
-Progress->setValue(0);
-}  // namespace quarnel
 
 }  // namespace quarnel

@@ -17,6 +17,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
@@ -92,9 +93,22 @@ class TImportQualityForm : public ActivatedByShowing<QDialog> {
   DataGrid* RecordGrid = nullptr;
   DataGrid* SourceGrid = nullptr;
   DataGrid* ResultGrid = nullptr;
-  StatusPanels* StatusBar = nullptr;  // "0" source state, "1" file, "2" and "3" names or counts
+  // The source's state, its file, the project and the seam (the filter's total and filtered
+  // counts while its results show).
+  enum Panel : int { SourcePanel, FilePanel, ProjectPanel, SeamPanel };
+  StatusPanels* StatusBar = nullptr;
 
  private:
+  // The constructor's steps.
+  QMenuBar* buildMenus();
+  QWidget* buildImportPage();
+  QWidget* buildFieldPage();
+  QWidget* buildRecordPage();
+  QWidget* buildResultsPage();
+  StatusPanels* buildStatusBar();
+  void connectControls();
+  void openSchemaTables();
+
   void showSourceState();
   void fillRecordValues();
   void pageChanged(int page);

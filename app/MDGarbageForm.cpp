@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "app/AppInstances.h"
+#include "app/BaseForm.h"
 #include "app/HelpService.h"
 #include "data/CopyDataForm.h"
 #include "data/Globals.h"
@@ -72,6 +73,7 @@ TMDGarbageForm::TMDGarbageForm(QWidget* parent) : QDialog(parent) {
       menu->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&Help on Topic"));
   help->setObjectName(QStringLiteral("HelpOnTopic1"));
   connect(help, &QAction::triggered, this, [this] { HelpClick(); });
+  showTopicOnF1(help);
   layout->setMenuBar(menu);
 
   Pages = new QTabBar(this);

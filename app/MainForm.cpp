@@ -59,9 +59,6 @@ namespace {
 const char* const kEditDefaults[9] = {"None", "0.75", "2.0", "0.5",  "0.5",
                                       "0.5",  "0.5",  "26",  "Arial"};
 
-const QString kPanelState = QStringLiteral("0");
-const QString kPanelName = QStringLiteral("2");
-
 // The header band, blue shading to lighter blue from left to right. Painted here rather than
 // through a style sheet, which would cost the start-up a style of its own.
 class GradientHeader : public QFrame {
@@ -293,6 +290,12 @@ void TMainForm::buildWidgets() {
   CheckforQuarnelUpdate1->setVisible(false);
   Help1->addSeparator();
   About1 = addCommand(Help1, QStringLiteral("&About"), "About1", &TMainForm::About1Click);
+  // F1: what the window's Help button shows (it has no help topic of its own).
+  auto* helpKey = new QAction(this);
+  helpKey->setObjectName(QStringLiteral("HelpKey"));
+  helpKey->setShortcut(QKeySequence::HelpContents);
+  connect(helpKey, &QAction::triggered, this, [this] { HelpBtnClick(); });
+  addAction(helpKey);
 
   // An empty top-level item and a hidden "Roll Up" item that do nothing.
   QAction* empty = addCommand(nullptr, QString(), "N1", nullptr);
@@ -309,10 +312,10 @@ void TMainForm::buildWidgets() {
 
   StatusBar1 = new StatusPanels(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-  StatusBar1->addPanel(kPanelState, 180);
-  StatusBar1->addPanel(QStringLiteral("1"), 160);
-  StatusBar1->addPanel(kPanelName);
-  StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
+  StatusBar1->addPanel(180);
+  StatusBar1->addPanel(160);
+  StatusBar1->addPanel();
+  StatusBar1->setText(StatePanel, QStringLiteral("Database Closed"));
   setStatusBar(StatusBar1);
 
   resize(640, 360);
@@ -563,8 +566,8 @@ bool TMainForm::OpenDatabaseTables() {
         beforeOpenStep(step.label, step.dataset);
       }
     });
-    StatusBar1->setText(kPanelState, QStringLiteral("Database Open"));
-    StatusBar1->setText(kPanelName, CurrentDatabaseName);
+    StatusBar1->setText(StatePanel, QStringLiteral("Database Open"));
+    StatusBar1->setText(NamePanel, CurrentDatabaseName);
     if (TSetupForm* setup = instances().SetupForm)
       setup->PrepareForDatabase();
     else
@@ -611,8 +614,8 @@ bool TMainForm::CloseDatabaseTables() {
 }
 
 void TMainForm::showDatabaseClosed() {
-  StatusBar1->setText(kPanelState, QStringLiteral("Database Closed"));
-  StatusBar1->setText(kPanelName, QString());
+  StatusBar1->setText(StatePanel, QStringLiteral("Database Closed"));
+  StatusBar1->setText(NamePanel, QString());
   if (instances().GisInOutForm) instances().GisInOutForm->CloseSourceTable();
   DatabaseIsOpen = false;
   SetDatabaseCommandsEnabled(false);

@@ -186,7 +186,8 @@ class TMainForm : public QMainWindow {
   QAction* CheckforQuarnelUpdate1 = nullptr;
   QAction* About1 = nullptr;
 
-  // Panels "0" (database state), "1", "2" (the open database's name).
+  // The database's state, an empty panel, the open database's name.
+  enum Panel : int { StatePanel, SparePanel, NamePanel };
   StatusPanels* StatusBar1 = nullptr;
   // Report settings kept between runs: bitmap path, height and width, left, right, top and
   // bottom margins, heading font size and name.

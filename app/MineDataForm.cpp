@@ -308,6 +308,7 @@ TMineDataForm::TMineDataForm(QWidget* parent) : TForm2(parent) {
   HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
   HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
   connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+  showTopicOnF1(HelpOnTopic1);
 
   auto* client = new QHBoxLayout(ClientArea());
   client->setContentsMargins(4, 4, 4, 4);
@@ -377,16 +378,7 @@ TMineDataForm::TMineDataForm(QWidget* parent) : TForm2(parent) {
   SetPageMode();
 }
 
-TMineDataForm::~TMineDataForm() { UnbindData(); }
-
-void TMineDataForm::UnbindData() {
-  for (DataGrid* g : Grids)
-    if (g) g->setDataset(nullptr);
-  for (DatasetNavigator* n : Navigators)
-    if (n) n->setDataset(nullptr);
-  for (QWidget* w : findChildren<QWidget*>())
-    if (auto* c = dynamic_cast<DbControl*>(w)) c->setDataField(nullptr, {});
-}
+TMineDataForm::~TMineDataForm() = default;
 
 void TMineDataForm::buildOutlook(QWidget* parent) {
   OutlookBar = new QToolBox(parent);
@@ -450,8 +442,6 @@ void TMineDataForm::BindData() {
     layout->addWidget(IsEntryPage(p) ? buildEntryPage(p) : buildListPage(p));
   }
   TQuarnelDataForm& m = *data();
-  // The module goes before this window (it is made after it).
-  attached_.push_back(m.notices.Destroying.attach([this] { UnbindData(); }));
   attached_.push_back(m.notices.ShowEditMode.attach([this](Dataset& ds, DatasetState mode) {
     for (int p = 0; p < kPageCount; p += 2) {
       if (EntryDataset(p) != &ds) continue;
@@ -777,10 +767,8 @@ void TMineDataForm::SearchStringChange(const QString& text) {
     if (!ok) return;  // only whole numbers lead anywhere in a key order
     value = n;
   }
-  runShowingErrors([&] {
-    commitPendingEdits(*ds);
-    ds->findNearest({value});
-  });
+  if (!commitPendingEdits(*ds)) return;
+  runShowingErrors([&] { ds->findNearest({value}); });
 }
 
 void TMineDataForm::FillRegionList() {
@@ -881,8 +869,8 @@ void TMineDataForm::UpDateDateClick() {
   if (!isNull(*ds, updated)) picker->SetDate((*ds)[updated].asDate());
   if (execModal(*picker) != QDialog::Accepted) return;
   const QDate date = picker->GetDate();
+  if (!commitPendingEdits(*ds)) return;
   runShowingErrors([&] {
-    commitPendingEdits(*ds);
     if (!editing(*ds)) ds->edit();
     (*ds)[updated].setAsDate(date);
     ds->post();
@@ -912,8 +900,8 @@ void TMineDataForm::MakeCopyOfHaulCostClick() {
   TQuarnelDataForm* m = data();
   if (!m || !m->HaulCostT.active() || m->HaulCostT.isEmpty()) return;
   Dataset& ds = m->HaulCostT;
+  if (!commitPendingEdits(ds)) return;
   runShowingErrors([&] {
-    commitPendingEdits(ds);
     if (editing(ds)) ds.post();
     const FieldName copied[] = {db::HaulCost::RegionID,  db::HaulCost::HaulName,
                                 db::HaulCost::FixedCost, db::HaulCost::VarCost,
@@ -931,8 +919,8 @@ void TMineDataForm::MakeCopyOfTaxTableClick() {
   TQuarnelDataForm* m = data();
   if (!m || !m->TaxesT.active() || m->TaxesT.isEmpty()) return;
   Dataset& ds = m->TaxesT;
+  if (!commitPendingEdits(ds)) return;
   runShowingErrors([&] {
-    commitPendingEdits(ds);
     if (editing(ds)) ds.post();
     // Every stored field but the key, with its typed value (no round trip through text).
     std::vector<std::pair<QString, QVariant>> values;
@@ -954,8 +942,8 @@ void TMineDataForm::PostPendingEdits() {
   for (Dataset* ds : {static_cast<Dataset*>(&m->HaulCostT), static_cast<Dataset*>(&m->TaxesT),
                       static_cast<Dataset*>(&m->EquipT), static_cast<Dataset*>(&m->PEmployeeT),
                       static_cast<Dataset*>(&m->SEmployeeT), static_cast<Dataset*>(&m->WagesT)}) {
-    if (!ds->active()) continue;
-    commitPendingEdits(*ds);
+    // A value refused keeps its record in the edit, with the rest typed.
+    if (!ds->active() || !commitPendingEdits(*ds)) continue;
     if (editing(*ds)) runShowingErrors([ds] { ds->post(); });
   }
 }

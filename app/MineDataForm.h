@@ -61,8 +61,6 @@ class TMineDataForm : public TForm2 {
 
   // Builds the pages over the mine-data module of the run; nothing when it does not exist.
   void BindData();
-  // Unbinds every view from the module's datasets (the module is going, or this window).
-  void UnbindData();
   TQuarnelDataForm* data() const;
   // The editing dataset of an entry page and the unfiltered dataset of a list page (the pair's).
   Dataset* EntryDataset(int page) const;

@@ -237,17 +237,7 @@ TMineModelForm::TMineModelForm(TQuarnelDataForm& mineData, TProjectDataForm* pro
   bind(mineData, projects, copy);
 }
 
-TMineModelForm::~TMineModelForm() { ReleaseDataModules(); }
-
-void TMineModelForm::ReleaseDataModules() {
-  // The grids and fields observe the module's datasets: unbind them before the attachments go.
-  for (DataGrid* grid : findChildren<DataGrid*>()) grid->setDataset(nullptr);
-  for (DatasetNavigator* nav : findChildren<DatasetNavigator*>()) nav->setDataset(nullptr);
-  for (QWidget* w : findChildren<QWidget*>())
-    if (auto* control = dynamic_cast<DbControl*>(w)) control->setDataField(nullptr, {});
-  for (DbLookupCombo* list : findChildren<DbLookupCombo*>()) list->setLookup(nullptr, {}, {});
-  attached_.clear();
-}
+TMineModelForm::~TMineModelForm() = default;
 
 bool TMineModelForm::BindDataModules() {
   if (mineData_) return true;
@@ -342,9 +332,9 @@ void TMineModelForm::build() {
 
   // Status bar: the current action, model and mine type, the model's key.
   StatusBar1->show();
-  if (QLabel* modelPanel = StatusBar1->panel(QStringLiteral("1"))) modelPanel->setMinimumWidth(520);
+  if (QLabel* modelPanel = StatusBar1->panel(ModelPanel)) modelPanel->setMinimumWidth(520);
   // The action panel holds the longest status text whole.
-  if (QLabel* actionPanel = StatusBar1->panel(QStringLiteral("0")))
+  if (QLabel* actionPanel = StatusBar1->panel(ActionPanel))
     actionPanel->setMinimumWidth(actionPanel->fontMetrics().horizontalAdvance(
                                      QString::fromLatin1(kMemberKinds[SalariedKind].memberStatus)) +
                                  12);
@@ -373,6 +363,7 @@ void TMineModelForm::build() {
                                                          : kAssumptionsHelp);
   });
   connect(headerHelp, &QPushButton::clicked, HelpOnTopic1, &QAction::trigger);
+  showTopicOnF1(HelpOnTopic1);
   built_ = true;
 }
 
@@ -1109,9 +1100,7 @@ void TMineModelForm::FormDeactivate() {
   saveFormPosition(*this, kFormName);
 }
 
-void TMineModelForm::setStatus(const QString& text) {
-  StatusBar1->setText(QStringLiteral("0"), text);
-}
+void TMineModelForm::setStatus(const QString& text) { StatusBar1->setText(ActionPanel, text); }
 
 int TMineModelForm::currentMineType() const {
   const Dataset& sections = mineData_->MineDataMMT;
@@ -1127,20 +1116,16 @@ void TMineModelForm::ShowMineModelInStatus() {
   const bool model = m.MMT.active() && !m.MMT.isEmpty();
   const bool section = m.MineDataMMT.active() && !m.MineDataMMT.isEmpty();
   const QString typeName = section ? text(m.MineDataMMT, db::MineDataMM::MineTypeName) : QString();
-  StatusBar1->setText(QStringLiteral("1"),
-                      (model ? text(m.MMT, db::MineModel::ModelName) : QString()) +
-                          QStringLiteral(" \\ ") + typeName);
+  StatusBar1->setText(ModelPanel, (model ? text(m.MMT, db::MineModel::ModelName) : QString()) +
+                                      QStringLiteral(" \\ ") + typeName);
   StatusBar1->setText(
-      QStringLiteral("2"),
+      ModelKeyPanel,
       QStringLiteral("MM ID: ") +
           (model ? QString::number(integer(m.MMT, db::MineModel::MMID)) : QString()));
   MiningMethodLabel->setText(typeName);
   const int t = currentMineType();
   // Models of more than one section move between them.
-  LongwallNav->setVisible(section &&
-                          (t == MineType::Longwall || t == MineType::LongwallDevelopment ||
-                           t == MineType::TSDragline || t == MineType::TSDraglineSecond ||
-                           t == MineType::TSDraglineThird));
+  LongwallNav->setVisible(section && MineType::MultiSection.contains(t));
 }
 
 void TMineModelForm::PressMiningMethodButton() {
@@ -1148,15 +1133,24 @@ void TMineModelForm::PressMiningMethodButton() {
   if (QAbstractButton* b = methodGroup_->button(currentMineType())) b->setChecked(true);
 }
 
-void TMineModelForm::PostMineModelEdits() {
+bool TMineModelForm::PostMineModelEdits() {
   TQuarnelDataForm& m = *mineData_;
-  for (Dataset* ds : {static_cast<Dataset*>(&m.MMT), static_cast<Dataset*>(&m.MineDataMMT),
-                      static_cast<Dataset*>(&m.PEmLOT), static_cast<Dataset*>(&m.PEmLOGrpT),
-                      static_cast<Dataset*>(&m.SEmLOT), static_cast<Dataset*>(&m.SEmLOGrpT),
-                      static_cast<Dataset*>(&m.EquipGLOT), static_cast<Dataset*>(&m.EquipLOT),
-                      static_cast<Dataset*>(&m.MineDataTT)})
-    // A value refused in a cell keeps its record in the edit, with the rest typed.
-    if (editing(*ds) && commitPendingEdits(*ds)) ds->post();
+  const std::initializer_list<Dataset*> datasets = {&m.MMT,       &m.MineDataMMT, &m.PEmLOT,
+                                                    &m.PEmLOGrpT, &m.SEmLOT,      &m.SEmLOGrpT,
+                                                    &m.EquipGLOT, &m.EquipLOT,    &m.MineDataTT};
+  // A value refused in a cell keeps its record in the edit, with the rest typed, and its
+  // masters where they are: nothing is posted then.
+  bool ok = true;
+  for (Dataset* ds : datasets)
+    if (ds->active() && !commitPendingEdits(*ds)) ok = false;
+  if (!ok) return false;
+  for (Dataset* ds : datasets)
+    if (editing(*ds)) ds->post();
+  return true;
+}
+
+bool TMineModelForm::noRefusedValue() {
+  return runShowingErrors([this] { mineData_->MMT.checkNoRefusedValue(); });
 }
 
 void TMineModelForm::ShowAssumptionFieldsForMineType() {
@@ -1304,6 +1298,7 @@ void TMineModelForm::showEquipmentUseFields(int view) {
 
 bool TMineModelForm::canChangeNotebook(int, int to) {
   TQuarnelDataForm& m = *mineData_;
+  if (!noRefusedValue()) return false;
   if (to == 0) {
     if (m.MineDataMMT.active() && !m.MineDataMMT.isEmpty()) m.MineDataMMT.first();
     return true;
@@ -1336,6 +1331,7 @@ void TMineModelForm::notebookChanged(int page) {
 
 bool TMineModelForm::canChangeEquipPage(int, int) {
   const Dataset& sections = mineData_->MineDataMMT;
+  if (!noRefusedValue()) return false;
   if (Notebook->currentIndex() == 1 && (!sections.active() || sections.isEmpty())) {
     prompts().error(boxText(kMM37));
     return false;
@@ -1348,7 +1344,7 @@ void TMineModelForm::equipPageChanged(int page) {
   runShowingErrors([this] { PostMineModelEdits(); });
   showDragDropSource();
   if (page < kMemberKindCount) {
-    EquipPage = page;
+    EquipPage = static_cast<MemberKind>(page);
     setStatus(QString::fromLatin1(GroupNotebooks[page]->currentIndex() == 0
                                       ? kMemberKinds[page].groupStatus
                                       : kMemberKinds[page].memberStatus));
@@ -1367,8 +1363,12 @@ bool TMineModelForm::canChangeGroupPage(int kind, int, int to) {
   Dataset& groups = m.*kindPage.groups;
   Dataset& members = m.*kindPage.members;
   Dataset& sorted = m.*kindPage.sorted;
-  if (members.state() == DatasetState::Browse) members.refresh();
-  if (sorted.active()) sorted.refresh();
+  if (!noRefusedValue()) return false;
+  if (!runShowingErrors([&] {
+        if (members.state() == DatasetState::Browse) members.refresh();
+        if (sorted.active()) sorted.refresh();
+      }))
+    return false;
   if (to == 1 && (!groups.active() || groups.isEmpty())) {
     prompts().error(boxText(kMM36));
     return false;
@@ -1457,6 +1457,7 @@ void TMineModelForm::OrderedBtnClick(int kind) {
     if (kind == SalariedKind) PayRateEdit->setEnabled(!on);
   };
   if (!sortedShown_[kind]) {
+    if (!commitPendingEdits(members)) return;
     sortedShown_[kind] = true;
     showOrderedCaption(kind);
     runShowingErrors([&] {
@@ -1487,7 +1488,7 @@ void TMineModelForm::OrderedBtnClick(int kind) {
 }
 
 void TMineModelForm::ArrangeBtnClick() {
-  const int kind = EquipPage;
+  const MemberKind kind = EquipPage;
   if (projects_)
     runShowingErrors([&] {
       TArrangeESPForm dialog(*mineData_, *projects_, this);
@@ -1495,7 +1496,7 @@ void TMineModelForm::ArrangeBtnClick() {
       execModal(dialog);
     });
   // A sorted view showing is closed and opened again in the new order.
-  if (kind >= SalariedKind && kind < kMemberKindCount && sortedShown_[kind]) {
+  if (sortedShown_[kind]) {
     OrderedBtnClick(kind);
     OrderedBtnClick(kind);
   }
@@ -1546,7 +1547,9 @@ void TMineModelForm::MineDataClick() {
 }
 
 void TMineModelForm::GotoTableClick(int page) {
-  runShowingErrors([this] { PostMineModelEdits(); });
+  bool posted = false;
+  runShowingErrors([&] { posted = PostMineModelEdits(); });
+  if (!posted) return;
   showMineDataPage(page);
 }
 

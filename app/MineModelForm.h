@@ -54,13 +54,8 @@ class TMineModelForm : public TForm2 {
   // Binds the window to the data modules of instances() unless it is bound; false when they
   // do not exist.
   bool BindDataModules();
-  // Lets go of the data modules' datasets and notices before the modules are destroyed; the
-  // window is not shown again.
-  void ReleaseDataModules();
 
   bool Opened = false;
-  // 0 salaried, 1 hourly, 2 equipment: the employee or equipment page last shown.
-  int EquipPage = 0;
 
   // The calculation (CalcMode, CalculateModelCost, the eight figures).
   TMineModelCost& Cost() { return *cost_; }
@@ -73,7 +68,9 @@ class TMineModelForm : public TForm2 {
   // Display operations (also run by the data module's rules through its notices).
   void ShowMineModelInStatus();
   void PressMiningMethodButton();
-  void PostMineModelEdits();
+  // Posts the model's datasets being edited; false, posting nothing, while a value typed into
+  // one of the window's views is refused (its message shows again).
+  bool PostMineModelEdits();
   void ShowAssumptionFieldsForMineType();
   void ShowEffectiveStripRatio();
   void EnablePrepPlantControls();
@@ -93,6 +90,10 @@ class TMineModelForm : public TForm2 {
   enum MemberKind : int { SalariedKind = 0, HourlyKind = 1, EquipmentKind = 2 };
   static constexpr int kMemberKindCount = 3;
   static constexpr int kAssumptionsPage = 3;
+  // The employee or equipment page last shown.
+  MemberKind EquipPage = SalariedKind;
+  // StatusBar1's panels: the current action, the model and mine type, the model's key.
+  enum Panel : int { ActionPanel, ModelPanel, ModelKeyPanel };
   // Shows the kind's members in key order (editable) or by SortingCode (read-only), whichever
   // is not on show.
   void OrderedBtnClick(int kind);
@@ -183,6 +184,8 @@ class TMineModelForm : public TForm2 {
   QWidget* buildAssumptionsPage();
   void attachNotices();
   void showCostFields();
+  // A page change hides the views: not while one holds a value refused (its message shows).
+  bool noRefusedValue();
   bool canChangeNotebook(int from, int to);
   void notebookChanged(int page);
   bool canChangeEquipPage(int from, int to);

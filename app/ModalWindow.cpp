@@ -1,7 +1,6 @@
 #include "app/ModalWindow.h"
 
 #include <QDialog>
-#include <QFileDialog>
 
 namespace quarnel {
 
@@ -32,17 +31,12 @@ int execModal(QDialog& dialog) {
 
 QString chooseFolderDialog(QWidget* parent, const QString& caption, const QString& start) {
   if (const FolderChooser c = chooser()) return c(caption, start);
-  return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+  return runFolderDialog(parent, caption, start);
 }
 
 QString chooseFileDialog(QWidget* parent, const FileDialogSpec& spec) {
   if (const FileChooser c = fileChooser()) return c(spec);
-  QFileDialog dialog(parent, spec.caption, spec.start, spec.filter);
-  dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(spec.defaultSuffix);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
+  return runFileDialog(parent, spec);
 }
 
 void setModalRunner(ModalRunner r) { runner() = std::move(r); }

@@ -1,10 +1,11 @@
 #pragma once
 // Modal windows and folder dialogs of the database windows go through these functions, so
 // that tests can drive the windows and answer the dialogs headless. By default a modal window
-// runs QDialog::exec, a folder dialog is QFileDialog::getExistingDirectory and a file dialog a
-// QFileDialog.
+// runs QDialog::exec, and a folder or file dialog is one of widgets/FileDialogs.
 #include <QString>
 #include <functional>
+
+#include "widgets/FileDialogs.h"
 
 class QDialog;
 class QWidget;
@@ -16,15 +17,6 @@ int execModal(QDialog& dialog);
 // A folder chosen by the user, empty when the dialog was cancelled.
 QString chooseFolderDialog(QWidget* parent, const QString& caption, const QString& start);
 
-// An open or save dialog: its caption, the folder it starts in, its filter ("CSV text files
-// (*.csv)"), the extension a typed name without one receives, and whether it saves.
-struct FileDialogSpec {
-  QString caption;
-  QString start;
-  QString filter;
-  QString defaultSuffix;
-  bool save = false;
-};
 // A file chosen by the user, empty when the dialog was cancelled.
 QString chooseFileDialog(QWidget* parent, const FileDialogSpec& spec);
 

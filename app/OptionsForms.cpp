@@ -320,6 +320,7 @@ TProjectPrefForm::TProjectPrefForm(QWidget* parent) : TForm2(parent) {
   auto* topic = HelpMenu->addAction(QStringLiteral("&Help on Topic"));
   topic->setObjectName(QStringLiteral("HelpOnTopic1"));
   connect(topic, &QAction::triggered, this, [this] { HelpOnTopic1Click(); });
+  showTopicOnF1(topic);
 
   auto* layout = new QGridLayout(ClientArea());
   MineTypeList = new DataGrid(ClientArea());
@@ -385,6 +386,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
       "Check the inputs and the results before you rely on them."));
   disclaimer->setFixedHeight(90);
   layout->addWidget(disclaimer);
+  FontLicenceLabel = new QLabel(this);
+  FontLicenceLabel->setObjectName(QStringLiteral("FontLicenceLabel"));
+  FontLicenceLabel->setWordWrap(true);
+  FontLicenceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(FontLicenceLabel);
   for (int i = 0; i < 5; ++i) {
     VersionHeaders[i] = new QLabel(this);
     VersionHeaders[i]->setObjectName(QStringLiteral("VersionHeader%1").arg(i));
@@ -403,6 +409,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
 void TAboutBox::FormActivate() {
   VersionLabel->setText(QStringLiteral("Version:  ") + QString::fromLatin1(TMainForm::kVersion));
+  FontLicenceLabel->setText(
+      QStringLiteral("Reports print in Liberation Sans, built into Quarnel under the SIL Open Font "
+                     "License 1.1; its text is in ") +
+      QDir::toNativeSeparators(FontLicenceFile()));
   const IniFile versions(appFolders().VersionsFile);
   const struct {
     const char* key;
@@ -417,6 +427,10 @@ void TAboutBox::FormActivate() {
                                versions.readString(QStringLiteral("Version"),
                                                    QString::fromLatin1(items[i].key),
                                                    QStringLiteral("0")));
+}
+
+QString TAboutBox::FontLicenceFile() {
+  return appFolders().ProgramDataFolder + QStringLiteral("Licences/LiberationSans-OFL.txt");
 }
 
 void TAboutBox::showEvent(QShowEvent* e) {

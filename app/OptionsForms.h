@@ -113,6 +113,10 @@ class TAboutBox : public QDialog {
   // "Help Files Version: ", "SQL Files Version: ", "RB Report Files Version: ",
   // "Template DB Files Version: ", "Program Files Version: " with their values.
   QLabel* VersionHeaders[5] = {};
+  // Names the report font built into the program, its licence and where its text is installed.
+  QLabel* FontLicenceLabel = nullptr;
+  // The licence text of the report font, in the program-data folder.
+  static QString FontLicenceFile();
 
  protected:
   void showEvent(QShowEvent* e) override;

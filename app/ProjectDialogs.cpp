@@ -55,7 +55,8 @@ void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QStrin
       for (const auto& [field, caption] : columns) {
         if (fi < 0 || ds->field(fi).fieldName().compare(field, Qt::CaseInsensitive) != 0) continue;
         shown = true;
-        if (!caption.isEmpty()) ds->field(fi).setDisplayLabel(caption);
+        // On this view only: the label belongs to every view of the field.
+        if (!caption.isEmpty()) m->setFieldTitle(ds->field(fi).fieldName(), caption);
       }
       grid->setColumnHidden(c, !shown);
     }
@@ -281,19 +282,26 @@ void TCreateAreaNameForm::CreateNamesClick() {
 // --- area review --------------------------------------------------------------------------
 
 const TAreaReviewForm::MiningMethod TAreaReviewForm::kMethods[9] = {
-    {"Contour", "(%1 = 1)", "Contour"},
-    {"Dragline", "(%1 = 2)", "Dragline"},
-    {"Mountain Top", "(%1 = 3)", "Mountain Top"},
-    {"Truck Shovel", "(%1 = 4)", "Truck Shovel"},
-    {"Contin Miner", "(%1 = 5)", "Contin Miner"},
-    {"Longwall", "(%1 = 6) or (%1 = 8)", "Longwall"},
-    {"Auger", "(%1 = 7)", "Auger"},  // not a schema name
-    {"Highwall", "(%1 = 11)", "HighWall"},
-    {"Truck Shovel Dragline", "(%1 = 9) or (%1 = 10) or (%1 = 12)", "Truck Shove Dragline"},
+    {"Contour", {MineType::ContourStrip}, "Contour"},
+    {"Dragline", {MineType::Dragline}, "Dragline"},
+    {"Mountain Top", {MineType::MountainTop}, "Mountain Top"},
+    {"Truck Shovel", {MineType::TruckShovel}, "Truck Shovel"},
+    {"Contin Miner", {MineType::ContinuousMiner}, "Contin Miner"},
+    {"Longwall", MineType::LongwallLayout, "Longwall"},
+    {"Auger", {MineType::Auger}, "Auger"},  // not a schema name
+    {"Highwall", {MineType::Highwall}, "HighWall"},
+    {"Truck Shovel Dragline", MineType::TSDraglineLayout, "Truck Shove Dragline"},
 };
 
 QString TAreaReviewForm::MiningMethodSheetName(int method) {
   return QString::fromLatin1(kMethods[std::clamp(method, 0, 8)].sheet);
+}
+
+QString TAreaReviewForm::MiningMethodFilter(int method) {
+  QStringList terms;
+  kMethods[std::clamp(method, 0, 8)].types.forEach(
+      [&](int type) { terms << QStringLiteral("(%1 = %2)").arg(db::Area::MineTypeID).arg(type); });
+  return terms.join(QStringLiteral(" or "));
 }
 
 namespace {
@@ -369,7 +377,7 @@ void TAreaReviewForm::FillAreaReviewList() {
   total_ = 0;
   Dataset& areas = projects_.AreaT;
   const bool coal = ToggleBtn->text() == QLatin1String(kViewCoal);
-  FilterText = QString::fromLatin1(kMethods[Method()].filter).arg(db::Area::MineTypeID);
+  FilterText = MiningMethodFilter(Method());
   if (areas.active()) {
     runShowingErrors([&] {
       if (editing(areas)) areas.post();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/MineTypes.h"
 #include "platform/Notification.h"
 
 class QCheckBox;
@@ -30,8 +31,8 @@ class DatasetNavigator;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
-// Shows only the named fields of a grid's dataset, captioned (an empty caption keeps the
-// field's), again after every reset of its model.
+// Shows only the named fields of a grid's dataset, captioned on this grid alone (an empty
+// caption keeps the field's label), again after every reset of its model.
 void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QString>>& columns);
 
 // "Select an item:": lists one lookup table through the project module's spare cursor and
@@ -112,11 +113,13 @@ class TAreaReviewForm : public QDialog {
 
   struct MiningMethod {
     const char* item;
-    const char* filter;  // of the areas, %1 standing for their MineTypeID
+    MineType::Set types;  // the areas' mine types listed
     const char* sheet;
   };
   static const MiningMethod kMethods[9];
   static QString MiningMethodSheetName(int method);
+  // The area filter of the method: "(MineTypeID = 6) or (MineTypeID = 8)".
+  static QString MiningMethodFilter(int method);
 
   void FormActivate();
   void FillAreaReviewList();

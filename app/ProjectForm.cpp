@@ -65,9 +65,6 @@ namespace quarnel {
 namespace {
 
 constexpr char kFormName[] = "ProjectForm";
-const QString kPanelHint = QStringLiteral("0");
-const QString kPanelProject = QStringLiteral("1");
-const QString kPanelBusy = QStringLiteral("2");
 
 using F = SheetItem;
 
@@ -218,20 +215,30 @@ class PercentEdit : public DbNumberEdit {
 // row fires no event of its own.
 class DatasetWatch : public DatasetObserver {
  public:
-  DatasetWatch(std::vector<Dataset*> datasets, std::function<void()> changed)
-      : datasets_(std::move(datasets)), changed_(std::move(changed)) {
-    for (Dataset* ds : datasets_) ds->addObserver(this);
-  }
-  ~DatasetWatch() override {
-    for (Dataset* ds : datasets_) ds->removeObserver(this);
+  DatasetWatch(const std::vector<Dataset*>& datasets, std::function<void()> changed)
+      : changed_(std::move(changed)) {
+    for (Dataset* ds : datasets) watched_.push_back(ds->observe(this));
   }
   DatasetWatch(const DatasetWatch&) = delete;
   DatasetWatch& operator=(const DatasetWatch&) = delete;
   void datasetChanged(Dataset&, DatasetChange) override { changed_(); }
 
  private:
-  std::vector<Dataset*> datasets_;
   std::function<void()> changed_;
+  std::vector<Attachment> watched_;
+};
+
+// A dialog of views over a dataset: it stays while a value typed into one is refused, which
+// would be lost with the view.
+class DatasetDialog : public QDialog {
+ public:
+  DatasetDialog(Dataset& ds, QWidget* parent) : QDialog(parent), ds_(ds) {}
+  void done(int result) override {
+    if (commitPendingEdits(ds_)) QDialog::done(result);
+  }
+
+ private:
+  Dataset& ds_;
 };
 
 QLabel* caption(const QString& text, QWidget* parent) {
@@ -280,11 +287,11 @@ TProjectForm::TProjectForm(QWidget* parent) : TForm2(parent) {
   connect(InnerPC, &PageControl::pageChanged, this, [this](int p) { innerChanged(p); });
 
   OuterPC->setCurrentIndex(0);
-  StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
+  StatusBar1->setText(HintPanel, QStringLiteral("Add Projects"));
   resize(1260, 760);
 }
 
-TProjectForm::~TProjectForm() { DetachData(); }
+TProjectForm::~TProjectForm() = default;
 
 void TProjectForm::buildProjectsPage() {
   auto* l = new QVBoxLayout(ProjectsPage);
@@ -512,7 +519,7 @@ void TProjectForm::buildAreasPage() {
   });
   connect(AreaRecordViewBtn, &QToolButton::clicked, this, [this] {
     if (!projects_ || !projects_->AreaT.active()) return;
-    QDialog d(this);
+    DatasetDialog d(projects_->AreaT, this);
     d.setWindowTitle(QStringLiteral("Area"));  // not a schema name
     auto* v = new QVBoxLayout(&d);
     auto* view = new RecordView(&d);
@@ -561,12 +568,16 @@ void TProjectForm::buildMenus() {
   HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
   HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
   connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+  showTopicOnF1(HelpOnTopic1);
 }
 
 // --- data -------------------------------------------------------------------------------
 
 void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& projects) {
-  DetachData();
+  // Bound again (the database opened anew): the views take the datasets given, and what
+  // followed the modules before goes.
+  attached_.clear();
+  ownModelCost_.reset();
   mineData_ = &mineData;
   projects_ = &projects;
   ProjectGrid->setDataset(&projects.ProjectT);
@@ -593,28 +604,15 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
 
   attached_.push_back(
       projects.notices.ShowProjectSeamInStatus.attach([this] { ShowProjectSeamInStatus(); }));
-  // The notes and the status follow every change of the current project and seam.
+  // The notes and the status follow every change of the current project and seam, and show
+  // the rows current already: binding to open datasets moves nothing.
+  const auto follow = [this] {
+    showNotes();
+    StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral(" \\ ")));
+  };
   currentRowsWatch_ = std::make_unique<DatasetWatch>(
-      std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, [this] {
-        showNotes();
-        StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
-      });
-}
-
-void TProjectForm::DetachData() {
-  attached_.clear();
-  currentRowsWatch_.reset();
-  if (!projects_) return;
-  for (DataGrid* g : {ProjectGrid, SeamList, AreaList}) g->setDataset(nullptr);
-  for (DatasetNavigator* n : {ProjectNav, SeamNav, AreaNav, AreaSortNav}) n->setDataset(nullptr);
-  for (PropertySheet* s : {SeamSheet, AreaSheet, AreaSortSheet}) s->setDataset(nullptr);
-  SeamNameEdit->setDataField(nullptr, {});
-  HurdleRateEdit->setDataField(nullptr, {});
-  DCFMethodRG->setDataField(nullptr, {});
-  CalculatedCB->setDataField(nullptr, {});
-  ownModelCost_.reset();
-  projects_ = nullptr;
-  mineData_ = nullptr;
+      std::vector<Dataset*>{&projects.ProjectT, &projects.SeamT}, follow);
+  follow();
 }
 
 void TProjectForm::showNotes() {
@@ -631,6 +629,7 @@ void TProjectForm::showNotes() {
 
 void TProjectForm::editNotes(Dataset& ds, const QString& field) {
   if (!ds.active() || ds.isEmpty()) return;
+  if (!runShowingErrors([&ds] { ds.checkNoRefusedValue(); })) return;
   QDialog d(this);
   d.setObjectName(QStringLiteral("RichTextEditor"));
   d.setWindowTitle(QStringLiteral("Edit Rich Text"));
@@ -668,19 +667,23 @@ QString TProjectForm::projectSeamText(const QString& separator) const {
 
 void TProjectForm::ShowProjectSeamInStatus() {
   if (!projects_) return;
-  StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral(" \\ ")));
+  StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral(" \\ ")));
   StatusBar1->repaint();
 }
 
-void TProjectForm::PostPendingEdits() {
-  if (!projects_) return;
-  for (Dataset* ds :
-       {static_cast<Dataset*>(&projects_->ProjectT), static_cast<Dataset*>(&projects_->SeamT),
-        static_cast<Dataset*>(&projects_->GroupingsT), static_cast<Dataset*>(&projects_->AreaT)}) {
-    // A value refused in a cell keeps its record in the edit, with the rest typed.
-    if (!ds->active() || !commitPendingEdits(*ds)) continue;
-    if (editing(*ds)) runShowingErrors([ds] { ds->post(); });
-  }
+bool TProjectForm::PostPendingEdits() {
+  if (!projects_) return true;
+  const std::initializer_list<Dataset*> datasets = {&projects_->ProjectT, &projects_->SeamT,
+                                                    &projects_->GroupingsT, &projects_->AreaT};
+  // A value refused in a cell keeps its record in the edit, with the rest typed, and its
+  // masters where they are: nothing is posted then.
+  bool ok = true;
+  for (Dataset* ds : datasets)
+    if (ds->active() && !commitPendingEdits(*ds)) ok = false;
+  if (!ok) return false;
+  for (Dataset* ds : datasets)
+    if (ds->active() && editing(*ds) && !runShowingErrors([ds] { ds->post(); })) ok = false;
+  return ok;
 }
 
 void TProjectForm::loadPlacement() { restoreFormPosition(*this, QString::fromLatin1(kFormName)); }
@@ -732,7 +735,7 @@ void TProjectForm::closeEvent(QCloseEvent* e) {
 // --- pages ------------------------------------------------------------------------------
 
 bool TProjectForm::canLeaveOuter(int, int to) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return false;
   if (to == 1 && (!projects_ || !projects_->ProjectT.active() || projects_->ProjectT.isEmpty())) {
     prompts().error(QString::fromLatin1(kPR20));
     return false;
@@ -741,7 +744,7 @@ bool TProjectForm::canLeaveOuter(int, int to) {
 }
 
 bool TProjectForm::canLeaveInner(int, int to) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return false;
   if (to != 1) return true;
   setAreaColumns(PropertySheet::kMaxColumns);
   if (!projects_ || !projects_->SeamT.active() || projects_->SeamT.isEmpty()) {
@@ -752,18 +755,18 @@ bool TProjectForm::canLeaveInner(int, int to) {
 }
 
 void TProjectForm::outerChanged(int page) {
-  if (projects_) StatusBar1->setText(kPanelProject, projectSeamText(QStringLiteral("/")));
+  if (projects_) StatusBar1->setText(ProjectPanel, projectSeamText(QStringLiteral("/")));
   if (page == 0) {
-    StatusBar1->setText(kPanelHint, QStringLiteral("Add Projects"));
+    StatusBar1->setText(HintPanel, QStringLiteral("Add Projects"));
   } else {
-    StatusBar1->setText(kPanelHint, QStringLiteral("Add Seams"));
+    StatusBar1->setText(HintPanel, QStringLiteral("Add Seams"));
     InnerPC->setCurrentIndex(0);
   }
 }
 
 void TProjectForm::innerChanged(int page) {
   StatusBar1->setText(
-      kPanelHint, page == 0 ? QStringLiteral("Add Seams") : QStringLiteral("Add Areas to a Seam"));
+      HintPanel, page == 0 ? QStringLiteral("Add Seams") : QStringLiteral("Add Areas to a Seam"));
 }
 
 void TProjectForm::setAreaColumns(int n) {
@@ -843,6 +846,7 @@ void TProjectForm::SortByClick(int index) {
 
 void TProjectForm::ProjectDateBtnClick() {
   if (!projects_ || !projects_->ProjectT.active() || projects_->ProjectT.isEmpty()) return;
+  if (!runShowingErrors([this] { projects_->ProjectT.checkNoRefusedValue(); })) return;
   TCalendarForm* calendar = instances().calendarForm();
   if (!calendar) return;
   calendar->move(x(), y());
@@ -864,13 +868,13 @@ void TProjectForm::ProjectDateBtnClick() {
 // --- area costs and pickers -------------------------------------------------------------
 
 void TProjectForm::MineModelCBCloseUp() {
-  StatusBar1->setBusy(kPanelBusy, QStringLiteral("Calculating Mine Model"));
+  StatusBar1->setBusy(BusyPanel, QStringLiteral("Calculating Mine Model"));
   StatusBar1->repaint();
   bool errors = false;
   runShowingErrors([&] { errors = RecalculateAreaCost(); });
   if (errors) calcErrorIndicators().setRed(CalcErrorBtn);
-  StatusBar1->setText(kPanelBusy, QString());
-  StatusBar1->setNormal(kPanelBusy);
+  StatusBar1->setText(BusyPanel, QString());
+  StatusBar1->setNormal(BusyPanel);
 }
 
 bool TProjectForm::RecalculateAreaCost() {
@@ -928,7 +932,7 @@ void TProjectForm::HaulPickerClick() { showLookupPicker(1); }
 void TProjectForm::MineModelPickerClick() { showLookupPicker(2); }
 
 void TProjectForm::editLookupTable(int mineDataPage) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   // The buttons live on the areas sub-page; the window is shown from there only.
   if (OuterPC->currentWidget() != SeamsAreasPage || InnerPC->currentWidget() != AreasPage) return;
   if (TMineDataForm* w = instances().mineDataForm()) w->ShowOnPage(mineDataPage);
@@ -974,21 +978,20 @@ void TProjectForm::ImportQualityCsvClick() { importQuality(0); }
 void TProjectForm::ImportQualityDbfClick() { importQuality(1); }
 
 void TProjectForm::importQuality(int sourceKind) {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   TImportQualityForm::RunQualityImport(this, sourceKind,
                                        currentText(projects_->ProjectT, db::Project::ProjectName),
                                        currentText(projects_->SeamT, db::Seam::SeamName));
 }
 
 void TProjectForm::AreaReviewClick() {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   if (TAreaReviewForm* review = instances().areaReviewForm()) execModal(*review);
 }
 
 void TProjectForm::BulkChangeClick() {
   TChangeMMForm* change = instances().changeMMForm();
-  if (!projects_ || !change) return;
-  PostPendingEdits();
+  if (!projects_ || !change || !PostPendingEdits()) return;
   change->SetNames(currentText(projects_->ProjectT, db::Project::ProjectName),
                    currentText(projects_->SeamT, db::Seam::SeamName));
   runShowingErrors([change] { change->FillUsedMineModelList(); });
@@ -996,7 +999,7 @@ void TProjectForm::BulkChangeClick() {
 }
 
 void TProjectForm::DeleteAllAreasClick() {
-  if (!projects_) return;
+  if (!projects_ || !PostPendingEdits()) return;
   if (!prompts().okCancel(QStringLiteral("Do you want to DELETE all areas from\rProject: ") +
                           currentText(projects_->ProjectT, db::Project::ProjectName) +
                           QStringLiteral("\r") + QStringLiteral("Seam:    ") +
@@ -1007,18 +1010,17 @@ void TProjectForm::DeleteAllAreasClick() {
 }
 
 void TProjectForm::CopyQualityBtnClick() {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   if (TQualitySeamToAreaForm* q = instances().qualitySeamToAreaForm()) execModal(*q);
 }
 
 void TProjectForm::CreateAreaNameBtnClick() {
-  PostPendingEdits();
+  if (!PostPendingEdits()) return;
   if (TCreateAreaNameForm* n = instances().createAreaNameForm()) execModal(*n);
 }
 
 void TProjectForm::SortingCodesBtnClick() {
-  if (!projects_ || !mineData_) return;
-  PostPendingEdits();
+  if (!projects_ || !mineData_ || !PostPendingEdits()) return;
   {
     TArrangeESPForm arrange(*mineData_, *projects_, this);
     arrange.ArrangeMode = TArrangeESPForm::Areas;

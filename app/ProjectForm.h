@@ -6,8 +6,8 @@
 // and "Coal Resource and Discounted Cash Flow Areas". The area tools of the Tools menu and the
 // cost recalculation run from here.
 //
-// Created at start-up before the data modules: AttachData binds it once they exist, and
-// DetachData unbinds it before they go.
+// AttachData binds it to the data modules; its views let go of the datasets by themselves,
+// whichever goes first.
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -51,12 +51,16 @@ class TProjectForm : public TForm2 {
   ~TProjectForm() override;
 
   void AttachData(TQuarnelDataForm& mineData, TProjectDataForm& projects);
-  void DetachData();
 
   // Status panel 1: the current project and seam.
   void ShowProjectSeamInStatus();
-  // Posts ProjectT, SeamT, GroupingsT and AreaT, each only while it is being edited.
-  void PostPendingEdits();
+  // Posts ProjectT, SeamT, GroupingsT and AreaT, each only while it is being edited. False
+  // while a value typed into one of the window's views is refused (its message shows again):
+  // the records keep their edits and the command waits.
+  bool PostPendingEdits();
+  // StatusBar1's panels: a hint for the page, the current project and seam, the busy text of a
+  // cost recalculation.
+  enum Panel : int { HintPanel, ProjectPanel, BusyPanel };
 
   // Activation: placement, the orphan purges, the region switch.
   void FormActivate();

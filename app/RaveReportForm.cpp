@@ -63,10 +63,6 @@ namespace quarnel {
 
 namespace {
 
-const QString kPanelFilter = QStringLiteral("0");
-const QString kPanelCount = QStringLiteral("1");
-const QString kPanelBusy = QStringLiteral("2");
-
 // The area a walk is at, painted at most every 100 ms: a paint at every area took longer than
 // the area's check. flush() shows the last area when the walk ends; a seam's name is shown
 // after the areas before it, so what stays is the walk's last step.
@@ -81,13 +77,13 @@ class AreaProgressPainter {
   }
   void seam(const QString& name) {
     flush();
-    bar_.setText(kPanelBusy, name);
+    bar_.setText(TRaveReportForm::BusyPanel, name);
   }
   void flush() {
     if (!pending_) return;
     pending_ = false;
-    bar_.setText(kPanelCount, QStringLiteral("Number of Records: %1").arg(count_));
-    bar_.setText(kPanelBusy, prefix_ + id_);
+    bar_.setText(TRaveReportForm::CountPanel, QStringLiteral("Number of Records: %1").arg(count_));
+    bar_.setText(TRaveReportForm::BusyPanel, prefix_ + id_);
     bar_.repaint();
     shown_.start();
   }
@@ -390,6 +386,7 @@ void TRaveReportForm::buildMenu() {
   HelpOnTopic1->setObjectName(QStringLiteral("HelpOnTopic1"));
   HelpMenu->insertAction(HelpMenu->actions().value(0), HelpOnTopic1);
   connect(HelpOnTopic1, &QAction::triggered, this, [this] { HelpOnTopicClick(); });
+  showTopicOnF1(HelpOnTopic1);
 }
 
 void TRaveReportForm::Bind(TQuarnelDataForm& mineData, TProjectDataForm& projectData) {
@@ -490,33 +487,33 @@ void TRaveReportForm::ShowFilterStatus() {
   if (!project_) return;
   const int page = ActivePage();
   if (page == 0) {
-    StatusBar1->setNormal(kPanelFilter);
-    StatusBar1->setText(kPanelFilter, QString());
-    StatusBar1->setText(kPanelCount, QString());
+    StatusBar1->setNormal(FilterPanel);
+    StatusBar1->setText(FilterPanel, QString());
+    StatusBar1->setText(CountPanel, QString());
     return;
   }
   Dataset& areas = page == 1 ? static_cast<Dataset&>(project_->AreaQ) : project_->AreaT;
   const bool filtered = areas.active() && areas.filtered();
   const QString what =
       page == 1 ? QStringLiteral("Project/Seam Report") : QStringLiteral("DCF Report");
-  StatusBar1->setText(kPanelFilter, what + (filtered ? QStringLiteral(" Filtered")
-                                                     : QStringLiteral(" Not Filtered")));
-  StatusBar1->setFiltered(kPanelFilter, filtered);
+  StatusBar1->setText(FilterPanel, what + (filtered ? QStringLiteral(" Filtered")
+                                                    : QStringLiteral(" Not Filtered")));
+  StatusBar1->setFiltered(FilterPanel, filtered);
   StatusBar1->setText(
-      kPanelCount,
+      CountPanel,
       QStringLiteral("Number of Records: %1").arg(areas.active() ? areas.recordCount() : 0));
   StatusBar1->repaint();
 }
 
 void TRaveReportForm::ShowCalculatingStatus() {
-  StatusBar1->setBusy(kPanelBusy, QStringLiteral("Calculating"));
+  StatusBar1->setBusy(BusyPanel, QStringLiteral("Calculating"));
   StatusBar1->repaint();
 }
 
 void TRaveReportForm::ClearCalculatingStatus() {
-  StatusBar1->setNormal(kPanelBusy);
-  StatusBar1->setText(kPanelBusy, QString());
-  StatusBar2->setText(QStringLiteral("1"), QString());
+  StatusBar1->setNormal(BusyPanel);
+  StatusBar1->setText(BusyPanel, QString());
+  StatusBar2->setText(StatusBar2->panelCount() - 1, QString());  // its last panel
   StatusBar1->repaint();
 }
 
@@ -622,6 +619,9 @@ TDCFReportsForm* TRaveReportForm::sharedRunner() {
 }
 
 bool TRaveReportForm::haveAreas() {
+  // The reports walk the datasets: not while a value typed elsewhere is refused, which keeps
+  // its record current.
+  if (!noRefusedValueInDataModules()) return false;
   if (project_ && project_->AreaT.active() && !project_->AreaT.isEmpty()) return true;
   prompts().error(QString::fromLatin1(kREP25));
   return false;
@@ -636,7 +636,7 @@ void TRaveReportForm::PrintTaxHaulClick() {
 }
 
 void TRaveReportForm::PrintMineModelClick() {
-  if (ActivePage() == 2 && !haveAreas()) return;
+  if (ActivePage() == 2 ? !haveAreas() : !noRefusedValueInDataModules()) return;
   TMMReport* report = instances().mmReport();
   if (!report || !mine_ || !project_) return;
   if (ActivePage() == 2) {
@@ -717,7 +717,7 @@ bool TRaveReportForm::PrintDCFYearlyFlowClick() {
 }
 
 void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
-  if (!project_ || !mine_) return;
+  if (!project_ || !mine_ || !noRefusedValueInDataModules()) return;
   ShowCalculatingStatus();
   TDCFReportLogForm* logForm = instances().dcfReportLogForm();
   QString caption;
@@ -739,9 +739,9 @@ void TRaveReportForm::DCFTonsSummaryClick(bool atOrAbovePrice) {
     prompts().error(QString::fromUtf8(e.what()));
   }
   clearReportFilter();
-  StatusBar1->setText(kPanelFilter, QStringLiteral("DCF Report Not Filtered"));
-  StatusBar1->setFiltered(kPanelFilter, false);
-  StatusBar1->setText(kPanelCount,
+  StatusBar1->setText(FilterPanel, QStringLiteral("DCF Report Not Filtered"));
+  StatusBar1->setFiltered(FilterPanel, false);
+  StatusBar1->setText(CountPanel,
                       QStringLiteral("Number of Records: %1")
                           .arg(project_->AreaQ.active() ? project_->AreaQ.recordCount() : 0));
   ClearCalculatingStatus();
@@ -758,7 +758,7 @@ void TRaveReportForm::ReportLogClick() {
 // --- Page "Project/Seam Report" -----------------------------------------------------------
 
 void TRaveReportForm::PrintProjectSeamReportClick() {
-  if (!project_) return;
+  if (!project_ || !noRefusedValueInDataModules()) return;
   if (project_->AreaQ.active() && !project_->AreaQ.isEmpty()) project_->AreaQ.first();
   calcErrors().clear();
   ShowCalculatingStatus();
@@ -777,15 +777,16 @@ void TRaveReportForm::TonsAtOrAboveClick() {
 }
 
 void TRaveReportForm::runAreaSummary(bool atOrAbovePrice, const QString& caption) {
-  if (!project_) return;
+  if (!project_ || !noRefusedValueInDataModules()) return;
   if (!project_->SummaryT.active() || project_->SummaryT.isEmpty()) {
     prompts().error(QString::fromLatin1(kREP28));
     return;
   }
-  if (!atOrAbovePrice) {
-    project_->SummaryRangesT.refresh();
-    project_->SummaryT.refresh();
-  }
+  if (!atOrAbovePrice && !runShowingErrors([this] {
+        project_->SummaryRangesT.refresh();
+        project_->SummaryT.refresh();
+      }))
+    return;
   calcErrors().clear();
   ShowCalculatingStatus();
   SummaryMode = true;
@@ -820,7 +821,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
   }
   Query& query = project_->AreaQ;
   const QString filter = query.active() && query.filtered() ? query.filter() : QString();
-  StatusBar1->setText(kPanelBusy, QStringLiteral("Calculating: Preparing Report"));
+  StatusBar1->setText(BusyPanel, QStringLiteral("Calculating: Preparing Report"));
   QString error;
   try {
     query.close();
@@ -875,9 +876,9 @@ void TRaveReportForm::PrintProjectSeamReport() {
   // The end, also of a failed preparation; then its error.
   query.setFiltered(false);
   query.setFilter(QString());
-  StatusBar1->setText(kPanelFilter, QStringLiteral("Project/Seam Report Not Filtered"));
-  StatusBar1->setFiltered(kPanelFilter, false);
-  StatusBar1->setText(kPanelCount,
+  StatusBar1->setText(FilterPanel, QStringLiteral("Project/Seam Report Not Filtered"));
+  StatusBar1->setFiltered(FilterPanel, false);
+  StatusBar1->setText(CountPanel,
                       QStringLiteral("Number of Records: %1").arg(project_->AreaT.recordCount()));
   if (!error.isEmpty()) prompts().error(error);
 }
@@ -927,7 +928,8 @@ void TRaveReportForm::rereadDatasets() {
                       &p.ProjectT,     &p.SeamT,  &p.AreaT,       &p.MineMethodT, &p.GroupingsT,
                       &p.ProjectPrefsT};
   // Reading a dataset again posts an edit pending on it or on a detail that follows it: such
-  // an edit belongs to the window that made it, so that dataset waits for the next time.
+  // an edit belongs to the window that made it, so that dataset waits for the next time; so
+  // does one whose views (or its details') hold a value refused.
   std::vector<Dataset*> all = databaseCloseOrder(m, p);
   all.insert(all.end(), std::begin(lists), std::end(lists));
   const auto editBelow = [&all](const Dataset* ds) {
@@ -937,7 +939,8 @@ void TRaveReportForm::rereadDatasets() {
     return false;
   };
   for (Dataset* ds : lists)
-    if (ds->active() && !editBelow(ds)) runShowingErrors([ds] { ds->refresh(); });
+    if (ds->active() && !editBelow(ds) && ds->refusedValueHeld().isEmpty())
+      runShowingErrors([ds] { ds->refresh(); });
   for (Dataset* ds : {static_cast<Dataset*>(&p.DCFCal1T), static_cast<Dataset*>(&p.DCFYearsT)})
     if (!ds->active() && ds->database() && ds->database()->isOpen())
       runShowingErrors([ds] { ds->open(); });

@@ -55,6 +55,9 @@ class TRaveReportForm : public TForm2 {
   explicit TRaveReportForm(QWidget* parent = nullptr);
   ~TRaveReportForm() override;
 
+  // StatusBar1's panels: the filter state of the page's areas, their count, the busy text.
+  enum Panel : int { FilterPanel, CountPanel, BusyPanel };
+
   // The cost type kept from the last run, in force from the start (the mine-data module's
   // equipment cost fields read it) whether or not the window is made.
   static void LoadStoredCostType();

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -45,6 +44,8 @@
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/PendingEdits.h"
 #include "widgets/WindowPlacement.h"
 
 namespace quarnel {
@@ -212,6 +213,7 @@ TSetupForm::TSetupForm(QWidget* parent) : TForm2(parent) {
   auto* topic = HelpMenu->addAction(QStringLiteral("&Help on Topic"));
   topic->setObjectName(QStringLiteral("HelpOnTopic1"));
   connect(topic, &QAction::triggered, this, [this] { HelpOnTopic1Click(); });
+  showTopicOnF1(topic);
 
   auto* layout = new QVBoxLayout(ClientArea());
   OvcNotebook1 = new QTabWidget(ClientArea());
@@ -250,9 +252,10 @@ void TSetupForm::buildRegionsPage(QWidget* page) {
   RegionNavigator = new DatasetNavigator(page);
   RegionNavigator->setObjectName(QStringLiteral("RegionNavigator"));
   if (TQuarnelDataForm* m = instances().QuarnelDataForm) {
-    if (Field* f = m->RegionT.findField(db::Region::RegionName))
-      f->setDisplayLabel(QStringLiteral("Region\\Mine Data Groups"));
     RegionGrid->setDataset(&m->RegionT);
+    // On this grid only: the field's label is every view's.
+    RegionGrid->datasetModel()->setFieldTitle(db::Region::RegionName,
+                                              QStringLiteral("Region\\Mine Data Groups"));
     RegionNavigator->setDataset(&m->RegionT);
   }
   left->addWidget(RegionGrid);
@@ -565,7 +568,9 @@ bool TSetupForm::FormCloseQuery() {
 
 void TSetupForm::postRegionEdits() {
   TQuarnelDataForm* m = instances().QuarnelDataForm;
-  if (m && m->RegionT.active() && editing(m->RegionT)) runShowingErrors([m] { m->RegionT.post(); });
+  // A value refused keeps its record in the edit, with the rest typed.
+  if (m && m->RegionT.active() && editing(m->RegionT) && commitPendingEdits(m->RegionT))
+    runShowingErrors([m] { m->RegionT.post(); });
 }
 
 void TSetupForm::OvcNotebook1PageChanged(int page) {
@@ -724,8 +729,9 @@ void TSetupForm::writeReportField(int index, const QString& value) {
 }
 
 void TSetupForm::SpeedButton1Click() {
-  const QString file = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Bitmap"), BitmapPathEdit->text(), QStringLiteral("Bitmap (*.bmp)"));
+  const QString file = runFileDialog(this, {.caption = QStringLiteral("Bitmap"),
+                                            .start = BitmapPathEdit->text(),
+                                            .filter = QStringLiteral("Bitmap (*.bmp)")});
   if (file.isEmpty() || !QFileInfo(file).isFile()) return;
   BitmapPathEdit->setText(file);
   writeReportField(0, file);

@@ -27,14 +27,26 @@ bool hasRestoreMarker(const QString& folder) {
 }
 
 // Stops the engine on both folders, copies, and starts it again: the catalogue is re-opened
-// whatever happened. Returns the copy's result; its error text in *error.
-bool copyWithEngineStopped(TSessionDataMod& session, DatabaseCatalogue* catalogue,
-                           const QString& from, const QString& to, const FolderCopyOptions& options,
+// whatever happened. Returns the copy's result; its error text in *error. While the copy waits
+// for another program's copy of the same folder, the window of the back-up or restore (owner)
+// shows why and is asked whether to go on waiting.
+template <class Owner>
+bool copyWithEngineStopped(Owner& owner, TSessionDataMod& session, DatabaseCatalogue* catalogue,
+                           const QString& from, const QString& to, FolderCopyOptions options,
                            QString* error) {
+  QString copying;
+  options.whileWaiting = [&owner, &copying](const QString& why) {
+    if (!owner.wait.waiting) copying = owner.status;
+    owner.wait.waiting = !why.isEmpty();
+    owner.status = owner.wait.waiting ? why : copying;
+    if (owner.repaint) owner.repaint();
+    return !owner.wait.waiting || !owner.wait.keepWaiting || owner.wait.keepWaiting();
+  };
   session.StopEngine();
   DatabaseFolder::stopEngine(from);
   DatabaseFolder::stopEngine(to);
-  if (catalogue) catalogue->setPanel(0, QStringLiteral("Database Closed"));
+  if (catalogue)
+    catalogue->setPanel(DatabaseCatalogue::StatePanel, QStringLiteral("Database Closed"));
   FolderCopyResult r;
   try {
     r = copyDatabaseFolder(from, to, options);
@@ -42,6 +54,7 @@ bool copyWithEngineStopped(TSessionDataMod& session, DatabaseCatalogue* catalogu
     r.ok = false;
     r.error = QString::fromUtf8(e.what());
   }
+  owner.wait.waiting = false;
   session.OpenCatalogueAndTemplate();
   *error = r.error;
   return r.ok;
@@ -179,13 +192,12 @@ bool DatabaseBackup::keepOlderBackup(const QString& folder) {
   const QString base = QDir::cleanPath(folder) + QStringLiteral(" (version %1)").arg(heldVersion);
   QString aside = base;
   for (int n = 2; QFileInfo::exists(aside); ++n) aside = base + QStringLiteral(" %1").arg(n);
+  FolderCopyOptions options;
+  options.markers = {{QString::fromLatin1(kRestoreToMarker),
+                      readMarkerFile(markerPath(folder, kRestoreToMarker))}};
   QString error;
-  const bool ok = copyWithEngineStopped(session_, catalogue_, folder, aside,
-                                        {{},
-                                         {{QString::fromLatin1(kRestoreToMarker),
-                                           readMarkerFile(markerPath(folder, kRestoreToMarker))}},
-                                         {}},
-                                        &error);
+  const bool ok =
+      copyWithEngineStopped(*this, session_, catalogue_, folder, aside, options, &error);
   if (catalogue_) catalogue_->locateRow(databaseName_, databaseFolder_);
   if (!ok) {
     prompts().error(QString::fromLatin1(kBackupCopyError) + error);
@@ -217,7 +229,7 @@ bool DatabaseBackup::BackupDatabaseFiles(const QString& databaseFolder, const QS
                       {databaseName_, databaseFolder.trimmed(), backupTime_}}};
   QString error;
   const bool ok =
-      copyWithEngineStopped(session_, catalogue_, databaseFolder, folder, options, &error);
+      copyWithEngineStopped(*this, session_, catalogue_, databaseFolder, folder, options, &error);
   if (catalogue_) catalogue_->locateRow(databaseName_, databaseFolder);
   if (!ok) {
     prompts().error(QString::fromLatin1(kBackupCopyError) + error);
@@ -335,7 +347,7 @@ bool DatabaseRestore::RestoreDatabaseFiles(const QString& folder, const QString&
   if (!marker.isEmpty()) options.markers = {{QString::fromLatin1(kRestoreToMarker), marker}};
   QString error;
   const bool ok =
-      copyWithEngineStopped(session_, catalogue_, folder, databaseFolder, options, &error);
+      copyWithEngineStopped(*this, session_, catalogue_, folder, databaseFolder, options, &error);
   if (catalogue_) catalogue_->ShowBackupStatus();
   if (!ok) {
     prompts().error(QString::fromLatin1(kBackupCopyError) + error);

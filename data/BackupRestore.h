@@ -19,6 +19,15 @@ class TSessionDataMod;
 
 inline constexpr char kBackupCopyError[] = "QNDD -- Error Backing up Database files: ";
 
+// A back-up's or restore's wait for another program's copy of the same database: while
+// waiting is set the status tells why, and keepWaiting (where the window lets its events
+// through) is asked between looks; its false ends the wait and the copy fails as cancelled.
+// Unset, the copy waits ten minutes at most.
+struct CopyWaiting {
+  bool waiting = false;
+  std::function<bool()> keepWaiting;
+};
+
 class DatabaseBackup {
  public:
   // catalogue: the catalogue window's logic, told of the closed database and re-positioned on
@@ -34,6 +43,7 @@ class DatabaseBackup {
   bool backupEnabled = false;
   bool newBackupEnabled = false;
   bool BackupDone = false;
+  CopyWaiting wait;
 
   // Without a catalogue: the main window's CloseDatabaseTables.
   std::function<void()> closeDatabaseTables;
@@ -90,6 +100,7 @@ class DatabaseRestore {
   QString source;       // the back-up folder
   QString destination;  // the database folder
   bool RestoreDone = false;
+  CopyWaiting wait;
 
   std::function<void()> closeDatabaseTables;
   std::function<void()> repaint;

@@ -24,6 +24,8 @@ bool CalculateCostIndices(TQuarnelDataForm& data) {
                     QStringLiteral("\rCalculations not finished!  Aborting"));
     return false;
   }
+  // Every other cursor over the categories uses the percentages written.
+  const ShowStoredRows shown(*categories.database());
   ControlsOff quiet(categories);
   CursorRestore keep(categories, CursorRestore::Position | CursorRestore::CancelEdit);
   for (categories.first(); !categories.eof(); categories.next()) {

@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSysInfo>
+#include <QThread>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -33,6 +38,7 @@ const QString kCopyingNote = QStringLiteral("QNDbCopying.QND");
 const QString kCopyLock = QStringLiteral("QNDbCopying.lock");
 // How long a copy waits for another copy of the same folder to end.
 constexpr int kCopyLockWaitMs = 10 * 60 * 1000;
+const QString kCancelled = QStringLiteral("The operation was cancelled by the user.");
 const char* const kSideFileEnds[] = {"-wal", "-shm", "-journal"};
 
 std::function<void(const QString&)>& copyStepHook() {
@@ -55,16 +61,71 @@ bool isMarkerName(const QString& name) {
 // sample) cannot hold the note either, so there is nothing there for copies to share.
 class CopyLock {
  public:
+  enum class Outcome { Taken, Busy, Cancelled };
+
   explicit CopyLock(const QString& folder) : lock_(QDir(folder).filePath(kCopyLock)) {
     lock_.setStaleLockTime(0);  // a running copy's lock never goes stale by age
   }
-  // False only while a copy that is still running holds the lock.
-  bool tryTake(int waitMs) {
-    if (lock_.tryLock(waitMs)) return true;
-    return lock_.error() != QLockFile::LockFailedError;
+  // Busy once waitMs have passed while a copy that is still running holds the lock;
+  // Cancelled when whileWaiting, asked between looks, says to stop. After a wait, whileWaiting
+  // is told its end with an empty text.
+  Outcome take(int waitMs, const std::function<bool(const QString&)>& whileWaiting = {}) {
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    const auto end = [&](Outcome outcome) {
+      if (told) whileWaiting({});
+      return outcome;
+    };
+    for (;;) {
+      if (lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError)
+        return end(Outcome::Taken);
+      if (takeOverAbandoned()) continue;
+      if (waited.elapsed() >= waitMs) return end(Outcome::Busy);
+      if (whileWaiting) {
+        told = true;
+        if (!whileWaiting(holderText())) return end(Outcome::Cancelled);
+      }
+      QThread::msleep(kLookEveryMs);
+    }
   }
 
  private:
+  static constexpr int kLookEveryMs = 50;
+  // A holder writes its process id right after creating the file: a file still without one
+  // after this long was left by a copy killed in between.
+  static constexpr qint64 kUnwrittenMs = 1000;
+
+  // QLockFile takes over a lock whose process is gone from this machine, but not one that
+  // names no process (empty, unreadable): that one is removed here, under the same removal
+  // lock QLockFile takes, so that one remover at a time judges the file it removes.
+  bool takeOverAbandoned() {
+    const QString path = lock_.fileName();
+    const auto abandoned = [&path] {
+      qint64 pid = 0;
+      QString host, app;
+      if (QLockFile(path).getLockInfo(&pid, &host, &app)) return false;
+      const QFileInfo info(path);
+      return info.exists() &&
+             std::abs(info.lastModified().msecsTo(QDateTime::currentDateTime())) >= kUnwrittenMs;
+    };
+    if (!abandoned()) return false;
+    QLockFile removal(path + QStringLiteral(".rmlock"));
+    return removal.tryLock(0) && abandoned() && QFile::remove(path);
+  }
+
+  QString holderText() const {
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock_.getLockInfo(&pid, &host, &app))
+      return QStringLiteral("Waiting: another copy of this database is starting");
+    return QStringLiteral("Waiting: this database is being copied by %1 (process %2%3)")
+        .arg(app.isEmpty() ? QStringLiteral("another program") : app)
+        .arg(pid)
+        .arg(host.isEmpty() || host == QSysInfo::machineHostName() ? QString()
+                                                                   : QStringLiteral(" on ") + host);
+  }
+
   QLockFile lock_;
 };
 
@@ -179,7 +240,8 @@ QStringList databaseFolderFiles(const QString& folder) {
     std::error_code sec;
     if (!fs::is_regular_file(it->symlink_status(sec)) || sec) continue;
     const QString name = QString::fromStdString(it->path().filename().string());
-    if (isMarkerName(name) || isSideFile(name) || name.endsWith(kCopySuffix) || name == kCopyLock)
+    if (isMarkerName(name) || isSideFile(name) || name.endsWith(kCopySuffix) ||
+        name.startsWith(kCopyLock))  // the lock, and QLockFile's removal lock beside it
       continue;
     names << name;
   }
@@ -210,7 +272,7 @@ void recoverInterruptedCopies(const QString& folder) {
   if (f.isEmpty() || !QFileInfo(f).isDir()) return;
   // A copy from this folder that is running now settles its own files.
   CopyLock lock(f);
-  if (lock.tryTake(0)) settleInterruptedCopies(f);
+  if (lock.take(0) == CopyLock::Outcome::Taken) settleInterruptedCopies(f);
 }
 
 FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
@@ -231,7 +293,12 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
     return r;
   }
   CopyLock lock(from.trimmed());
-  if (!lock.tryTake(kCopyLockWaitMs)) {
+  const CopyLock::Outcome taken = lock.take(kCopyLockWaitMs, options.whileWaiting);
+  if (taken == CopyLock::Outcome::Cancelled) {
+    r.error = kCancelled;
+    return r;
+  }
+  if (taken == CopyLock::Outcome::Busy) {
     r.error = QStringLiteral(
                   "The database in %1 is being copied by another program.\r"
                   "Please try again later.")
@@ -274,7 +341,7 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
   for (const QString& f : files)
     if (fs::exists(dst / f.toStdString(), ec)) replaced << f;
   if (!replaced.isEmpty() && options.confirmReplace && !options.confirmReplace(replaced))
-    return fail(QStringLiteral("The operation was cancelled by the user."));
+    return fail(kCancelled);
 
   // The note may not be writable (an installed template): the copy goes on without it.
   writeSynced(note, markerText({QDir::cleanPath(to.trimmed())}));

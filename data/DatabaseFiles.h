@@ -52,6 +52,13 @@ struct FolderCopyOptions {
   std::vector<std::pair<QString, QStringList>> markers;
   // Checks the copied database file before it replaces anything; a text refuses the copy.
   std::function<QString(const QString& copiedFile)> verify;
+  // While another copy from the same folder runs, this copy waits for it, ten minutes at most.
+  // Asked between looks (about twenty times a second) with what to tell the user; its false
+  // fails the copy as cancelled. When the wait ends, whichever way, it is told with an empty
+  // text (its answer then counts for nothing). A lock whose holder is gone does not count: one
+  // naming a process this machine no longer runs, and one naming none (its copy was killed before
+  // it wrote its process id, or it cannot be read) once it is a second old.
+  std::function<bool(const QString& why)> whileWaiting;
 };
 FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
                                     const FolderCopyOptions& options = {});

@@ -47,7 +47,7 @@ int DatabaseCatalogue::RequiredDatabaseVersion() {
   return QString::fromLatin1(kProgramVersion).section(QLatin1Char('.'), 1, 1).toInt();
 }
 
-void DatabaseCatalogue::setPanel(int panel, const QString& text, StatusColour colour) {
+void DatabaseCatalogue::setPanel(Panel panel, const QString& text, StatusColour colour) {
   panels[panel] = StatusPanel{text, colour};
   repaint();
 }
@@ -59,7 +59,7 @@ void DatabaseCatalogue::repaint() {
 }
 
 void DatabaseCatalogue::Activate() {
-  setPanel(0, DatabaseIsOpen ? kDatabaseOpened : kDatabaseClosed);
+  setPanel(StatePanel, DatabaseIsOpen ? kDatabaseOpened : kDatabaseClosed);
   int version = -1;
   Table& t = session_.TemplateQuarnelDBVersionT;
   try {
@@ -73,16 +73,16 @@ void DatabaseCatalogue::Activate() {
   }
   TemplateVersionMismatch = version != RequiredDatabaseVersion();
   if (TemplateVersionMismatch)
-    setPanel(2,
+    setPanel(TemplatePanel,
              QStringLiteral(
                  "Template database version is not the same as the Quarnel database version."),
              StatusColour::Red);
   else
-    setPanel(2, QStringLiteral("Template Database Version: %1").arg(version));
+    setPanel(TemplatePanel, QStringLiteral("Template Database Version: %1").arg(version));
 }
 
 void DatabaseCatalogue::Show() {
-  setPanel(1, {});
+  setPanel(BackupPanel, {});
   session_.ScrollEventsOn = true;
   ShowBackupStatus();
 }
@@ -94,7 +94,8 @@ void DatabaseCatalogue::Deactivate() {
 }
 
 void DatabaseCatalogue::ShowBackupStatus() {
-  setPanel(1, catalogueEmpty() ? QStringLiteral("No back-ups") : backupStatusText(selectedPath()));
+  setPanel(BackupPanel,
+           catalogueEmpty() ? QStringLiteral("No back-ups") : backupStatusText(selectedPath()));
 }
 
 bool DatabaseCatalogue::catalogueEmpty() const {
@@ -208,19 +209,27 @@ bool DatabaseCatalogue::BackupSelectedDatabase() {
 }
 
 bool DatabaseCatalogue::restructureAfterBackup(const QString& folder) {
-  setPanel(0, QStringLiteral("Updating database structure"), StatusColour::Aqua);
+  setPanel(StatePanel, QStringLiteral("Updating database structure"), StatusColour::Aqua);
   UpdateDatabaseStructureOf(folder);
   if (UpdateError) {
-    setPanel(0, QStringLiteral("Error Updating database"), StatusColour::Fuchsia);
+    setPanel(StatePanel, QStringLiteral("Error Updating database"), StatusColour::Fuchsia);
     return false;
   }
-  setPanel(0, kOpeningDatabase, StatusColour::Yellow);
+  setPanel(StatePanel, kOpeningDatabase, StatusColour::Yellow);
   return true;
 }
 
+namespace {
+
+QString soundFileKey(const QString& file) {
+  return QStringLiteral("SoundDatabaseFiles/") +
+         QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
+}
+
+}  // namespace
+
 QString DamageOnOpening(const QString& file, QSettings& settings) {
-  const QString key = QStringLiteral("SoundDatabaseFiles/") +
-                      QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
+  const QString key = soundFileKey(file);
   const QString before = DatabaseFolder::fileStamp(file);
   if (!before.isEmpty() && settings.value(key).toString() == before) return {};
   const QString damage = DatabaseFolder::quickCheck(file);
@@ -240,7 +249,7 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
   updateLogVisible = false;
   addPanelVisible = false;
   addButtonEnabled = false;
-  setPanel(0, kOpeningDatabase, StatusColour::Yellow);
+  setPanel(StatePanel, kOpeningDatabase, StatusColour::Yellow);
 
   const QString name = selectedName();
   const QString folder = selectedPath();
@@ -248,7 +257,7 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
   // its text happens to point.
   if (const QString problem = databasePathProblem(folder); !problem.isEmpty()) {
     prompts().error(problem);
-    setPanel(0, kDatabaseClosed);
+    setPanel(StatePanel, kDatabaseClosed);
     return false;
   }
 
@@ -260,13 +269,13 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
   const bool present = QFileInfo(file).isFile();
   if (present && !DatabaseFolder::isSqliteFile(file)) {
     prompts().error(QString::fromLatin1(kNotADatabaseFile).arg(name, folder));
-    setPanel(0, kDatabaseClosed);
+    setPanel(StatePanel, kDatabaseClosed);
     return false;
   }
   if (const QString damage = present ? DamageOnOpening(file, userSettings()) : QString();
       !damage.isEmpty()) {
     offerRestore(folder, name, damage);
-    setPanel(0, kDatabaseClosed);
+    setPanel(StatePanel, kDatabaseClosed);
     return false;
   }
 
@@ -289,7 +298,7 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
       converted = true;
       prompts().error(QString::fromLatin1(kNotCorrectVersion));
       if (!backup(folder, name)) {
-        setPanel(0, kDatabaseClosed);
+        setPanel(StatePanel, kDatabaseClosed);
         return false;
       }
       backedUp = true;
@@ -300,12 +309,12 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
     // Once this open has taken its back-up, a second one would overwrite the only copy made
     // before the conversion with a half-converted database.
     if (backedUp) {
-      setPanel(0, QStringLiteral("Error Updating database"), StatusColour::Fuchsia);
+      setPanel(StatePanel, QStringLiteral("Error Updating database"), StatusColour::Fuchsia);
       return false;
     }
     prompts().error(QString::fromLatin1(kMayNotBeCorrectVersion));
     if (!backup(folder, name)) {
-      setPanel(0, kDatabaseClosed);
+      setPanel(StatePanel, kDatabaseClosed);
       return false;
     }
     if (!restructureAfterBackup(folder)) return false;
@@ -324,14 +333,23 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
       }
     } else {
       const QString step = hooks.currentOpenStep ? hooks.currentOpenStep() : QString();
-      prompts().error(QStringLiteral("1.  Data table could not be opened -- ") + step +
-                      QStringLiteral("\rTry using the Restructure tool under the Tools menu on "
-                                     "this database!"));
       if (hooks.closeDatabaseTables) hooks.closeDatabaseTables();
       DatabaseIsOpen = false;
+      // Damage the opening check passed over (the file's stamp unchanged, as after a fault of
+      // the disk) surfaces here: the restructure cannot mend it, a back-up can.
+      if (const QString damage = present ? DatabaseFolder::quickCheck(file) : QString();
+          !damage.isEmpty()) {
+        userSettings().remove(soundFileKey(file));
+        offerRestore(folder, name, damage);
+      } else {
+        prompts().error(QStringLiteral("1.  Data table could not be opened -- ") + step +
+                        QStringLiteral("\rTry using the Restructure tool under the Tools menu "
+                                       "on this database!"));
+      }
     }
   }
-  setPanel(0, DatabaseIsOpen ? name + QStringLiteral(" Database Opened") : kDatabaseClosed);
+  setPanel(StatePanel,
+           DatabaseIsOpen ? name + QStringLiteral(" Database Opened") : kDatabaseClosed);
   return DatabaseIsOpen;
 }
 
@@ -397,7 +415,7 @@ bool DatabaseCatalogue::insertCatalogueRow(const QString& name, const QString& p
 }
 
 bool DatabaseCatalogue::CopyDatabaseFiles(const QString& source, const QString& destination) {
-  setPanel(1, QStringLiteral("Copying Data"));
+  setPanel(BackupPanel, QStringLiteral("Copying Data"));
   FolderCopyOptions options;
   options.confirmReplace = [&](const QStringList& names) {
     return prompts().yesNo(QStringLiteral("The folder\r%1\ralready holds %2.\rReplace them?")
@@ -407,11 +425,11 @@ bool DatabaseCatalogue::CopyDatabaseFiles(const QString& source, const QString& 
   const FolderCopyResult r = copyDatabaseFolder(source, destination, options);
   if (!r.ok) {
     prompts().error(QStringLiteral("QNDD -- Error copying files: ") + r.error);
-    setPanel(1, QStringLiteral("ERROR: Copy NOT complete!"));
+    setPanel(BackupPanel, QStringLiteral("ERROR: Copy NOT complete!"));
     UpdateError = true;
     return false;
   }
-  setPanel(1, QStringLiteral("Copy Finished"));
+  setPanel(BackupPanel, QStringLiteral("Copy Finished"));
   return true;
 }
 
@@ -420,7 +438,7 @@ void DatabaseCatalogue::CreateOrAddDatabase() {
   auto finish = [this] {
     addButtonEnabled = false;
     addPanelVisible = false;
-    setPanel(1, {});
+    setPanel(BackupPanel, {});
   };
   if (const QString problem = databasePathProblem(path); !problem.isEmpty()) {
     prompts().error(problem);
@@ -434,7 +452,8 @@ void DatabaseCatalogue::CreateOrAddDatabase() {
 
   if (!CreateMode) {
     if (holdsAreaTable(folder)) {
-      setPanel(1, QStringLiteral("Adding existing database. Please wait!"), StatusColour::Yellow);
+      setPanel(BackupPanel, QStringLiteral("Adding existing database. Please wait!"),
+               StatusColour::Yellow);
       insertCatalogueRow(nameField, folder);
     } else {
       prompts().error(QString::fromLatin1(kNotADatabaseFolder));
@@ -455,7 +474,8 @@ void DatabaseCatalogue::CreateOrAddDatabase() {
   try {
     session_.nxQuarnelData.close();
     session_.SetCurrentDatabaseFolder(folder);
-    setPanel(1, QStringLiteral("Creating new database. Please wait!"), StatusColour::Yellow);
+    setPanel(BackupPanel, QStringLiteral("Creating new database. Please wait!"),
+             StatusColour::Yellow);
     // The template's files are released for the copy and its handle restarted whatever
     // happens, or every later create and restructure would find it closed.
     const bool versionOpen = session_.TemplateQuarnelDBVersionT.active();
@@ -477,7 +497,7 @@ void DatabaseCatalogue::CreateOrAddDatabase() {
     restartTemplate();
   } catch (const std::exception&) {
     prompts().error(QStringLiteral("Could not creat new DB"));
-    setPanel(1, {});
+    setPanel(BackupPanel, {});
     return;
   }
   if (copied) {

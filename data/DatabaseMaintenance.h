@@ -85,9 +85,10 @@ class DatabaseCatalogue {
   TSessionDataMod& session() { return session_; }
   Hooks hooks;
 
-  // Window state. Panel 0: database state; 1: back-up status and copy texts; 2: template
-  // version.
-  StatusPanel panels[3];
+  // Window state. The status panels: the database's state; the back-up status and the texts of
+  // copies; the template's version.
+  enum Panel : int { StatePanel, BackupPanel, TemplatePanel, kPanelCount };
+  StatusPanel panels[kPanelCount];
   QStringList updateLog;
   bool updateLogVisible = false;
   bool addPanelVisible = false;
@@ -164,7 +165,7 @@ class DatabaseCatalogue {
   bool BackupSelectedDatabase();
 
   // Helpers for the window and the back-up and restore windows.
-  void setPanel(int panel, const QString& text, StatusColour colour = StatusColour::Normal);
+  void setPanel(Panel panel, const QString& text, StatusColour colour = StatusColour::Normal);
   void log(const QString& line);
   void repaint();
   // The main window's CloseDatabaseTables when a database is open.

@@ -183,7 +183,7 @@ bool DatabaseCatalogue::RestructureTableToTemplate(const QString& table) {
 }
 
 bool DatabaseCatalogue::CopyTemplateTables(const QString& destination, const QStringList& tables) {
-  setPanel(1, QStringLiteral("Copying Data"));
+  setPanel(BackupPanel, QStringLiteral("Copying Data"));
   try {
     const DatabaseFolder source(appFolders().TemplateDbFolder);
     const DatabaseFolder target(destination.trimmed());
@@ -229,11 +229,11 @@ bool DatabaseCatalogue::CopyTemplateTables(const QString& destination, const QSt
   } catch (const std::exception& e) {
     log(QStringLiteral("QNDD -- Error copying files: ") + errorText(e));
     log(QStringLiteral("     Coping new tables to database to be updated failed!"));
-    setPanel(1, QStringLiteral("ERROR: Update failed in Coping new tables!"));
+    setPanel(BackupPanel, QStringLiteral("ERROR: Update failed in Coping new tables!"));
     UpdateError = true;
     return false;
   }
-  setPanel(1, QStringLiteral("Copy Finished"));
+  setPanel(BackupPanel, QStringLiteral("Copy Finished"));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "data/LookupCleanup.h"
 
 #include <exception>
+#include <optional>
 #include <set>
 
 #include "data/CopyDataForm.h"
@@ -106,6 +107,9 @@ std::vector<CleanupLine> LookupCleanup::scan(LookupCategory c, bool deleteRows) 
   Table& pa = copy_.PA;
   const QString& key = s.key;
   std::vector<CleanupLine> lines;
+  // Rows deleted through one cursor are gone from every other once the run has ended.
+  std::optional<ShowStoredRows> shown;
+  if (deleteRows) shown.emplace(mine_.database());
   {
     ClosedAfterwards closeGs{gs};
     ClosedAfterwards closePa{pa};
@@ -163,6 +167,7 @@ std::vector<CleanupLine> LookupCleanup::purgeOrphans(LookupCategory c) {
                    db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipGrpID}
           : Tables{db::PEmployLOGrp::table, db::PEmployLO::table, db::PEmployLO::MIneDataMMID,
                    db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID};
+  const ShowStoredRows shown(mine_.database());
   Table members(QStringLiteral("PurgeMembers"), &mine_.database(), k.member);
   Table groups(QStringLiteral("PurgeGroups"), &mine_.database(), k.group);
   Table& sections = copy_.MMTypeT;

@@ -1,7 +1,5 @@
 #include "data/MineModelMethods.h"
 
-#include <initializer_list>
-
 #include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
@@ -27,22 +25,14 @@ constexpr MiningMethod kMethods[] = {
     {"Highwall", Highwall},
 };
 
-constexpr unsigned typesOf(std::initializer_list<int> types) {
-  unsigned mask = 0;
-  for (const int t : types) mask |= 1u << t;
-  return mask;
-}
-constexpr unsigned kAllTypes = 0xFFFFu;
-constexpr unsigned kSecondary = typesOf({LongwallDevelopment, TSDraglineSecond, TSDraglineThird});
-constexpr unsigned kPrimary = kAllTypes & ~kSecondary;
-// The truck-and-shovel family: overburden moved by its own spreads.
-constexpr unsigned kOverburdenTypes =
-    typesOf({TruckShovel, TSDragline, TSDraglineSecond, TSDraglineThird});
+// Every code a section may hold, unknown ones too: a field is hidden only where a rule says so.
+constexpr Set kAnyType = Set::range(0, 15);
+constexpr Set kPrimary = kAnyType - Secondary;
 
 // The fields shown only for some mine types; a cost-indexed twin follows its base field.
 struct FieldRule {
   QString field;
-  unsigned shownFor;
+  Set shownFor;
 };
 const FieldRule kFieldRules[] = {
     {db::MineData::AveInSeamC, kPrimary},
@@ -66,20 +56,15 @@ const FieldRule kFieldRules[] = {
     {db::MineData::TaxName, kPrimary},
     {db::MineData::HaulName, kPrimary},
     {db::MineData::DWWP, kPrimary},
-    {db::MineData::DWYP, kAllTypes & ~typesOf({LongwallDevelopment})},
-    {db::MineData::DWYA, kAllTypes & ~typesOf({LongwallDevelopment})},
-    {db::MineData::HoistCostHour, typesOf({ContinuousMiner, Longwall})},
-    {db::MineData::StripRatio,
-     typesOf({ContourStrip, Dragline, MountainTop, TruckShovel, TSDragline})},
-    {db::MineData::RawTonsUnitShift, typesOf({NotChosen})},
-    {db::MineData::ExplosivesOver, kOverburdenTypes},
-    {db::MineData::OSpreadShift, kOverburdenTypes},
-    {"TSDStripRatioField", typesOf({TSDragline, TSDraglineSecond, TSDraglineThird})},
+    {db::MineData::DWYP, kAnyType - Set{LongwallDevelopment}},
+    {db::MineData::DWYA, kAnyType - Set{LongwallDevelopment}},
+    {db::MineData::HoistCostHour, Set{ContinuousMiner, Longwall}},
+    {db::MineData::StripRatio, Set{ContourStrip, Dragline, MountainTop, TruckShovel, TSDragline}},
+    {db::MineData::RawTonsUnitShift, Set{NotChosen}},
+    {db::MineData::ExplosivesOver, Overburden},
+    {db::MineData::OSpreadShift, Overburden},
+    {"TSDStripRatioField", TSDraglineLayout},
 };
-
-bool typeIn(unsigned mask, int mineType) {
-  return mineType >= 0 && mineType < 16 && (mask & (1u << mineType)) != 0;
-}
 
 // Adds a section of the type to the current model; with an assumptions row when asked.
 void addSection(TQuarnelDataForm& data, int mineType, bool withAssumptions) {
@@ -102,17 +87,17 @@ void addSection(TQuarnelDataForm& data, int mineType, bool withAssumptions) {
 
 std::span<const MiningMethod> MiningMethods() { return kMethods; }
 
-bool IsSecondarySection(int mineType) { return typeIn(kSecondary, mineType); }
+bool IsSecondarySection(int mineType) { return Secondary.contains(mineType); }
 
 bool AssumptionFieldVisible(const QString& field, int mineType) {
   QString base = field;
   if (base.startsWith(QLatin1String("CIS"), Qt::CaseInsensitive)) base = base.mid(3);
   for (const FieldRule& r : kFieldRules)
-    if (base.compare(r.field, Qt::CaseInsensitive) == 0) return typeIn(r.shownFor, mineType);
+    if (base.compare(r.field, Qt::CaseInsensitive) == 0) return r.shownFor.contains(mineType);
   return true;
 }
 
-bool StripRatioDerived(int mineType) { return typeIn(kOverburdenTypes, mineType); }
+bool StripRatioDerived(int mineType) { return Overburden.contains(mineType); }
 
 void ApplyMiningMethod(TQuarnelDataForm& data, int mineType) {
   if (editing(data.MMT)) data.MMT.post();

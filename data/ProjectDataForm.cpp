@@ -335,6 +335,7 @@ TProjectDataForm::~TProjectDataForm() = default;
 // --- projects, seams, mining methods and groupings ------------------------------------------
 
 void TProjectDataForm::wireProjects() {
+  Schema::builtIn().declareFields(ProjectT, db::Project::table);
   Schema::builtIn().declareFields(SeamT, db::Seam::table);
 
   ProjectT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
@@ -436,7 +437,7 @@ void TProjectDataForm::addMiningMethods(const QVariant& projectId) {
 void TProjectDataForm::wireAreas() {
   for (Dataset* ds : std::initializer_list<Dataset*>{
            &AreaT, &AreaLUT, &AreaQ, &AreaQ2, &Area1Q, &AreaSortQ, &AreaTT, &DCF1T, &CheckTable,
-           &Table1nx, &DCFTestT1, &DCFTestT2, &DCFTestT3, &DCFTestT4}) {
+           &Table1nx, &DCFTestT1, &DCFTestT2, &DCFTestT3, &DCFTestT4, &DCFCal1Q}) {
     Schema::builtIn().declareFields(*ds, db::Area::table);
     // Lookup fields exist once the dataset is open. The names come from views that no region
     // filter narrows, so a filter on the editing datasets does not blank an area's names.
@@ -458,6 +459,8 @@ void TProjectDataForm::wireAreas() {
   AreaT.onCalcFields = [this](Dataset& ds) { calcAreaStrings(ds); };
   AreaQ2.onCalcFields = [this](Dataset& ds) { calcAreaStrings(ds); };
   AreaQ.onCalcFields = [this](Dataset& ds) { calcAreaTonnage(ds); };
+  DCF1T.onCalcFields = calcFlowPrice;
+  DCFCal1Q.onCalcFields = calcFlowPrice;
 
   // Every new area is stored with its key before the user fills it in; the importer posts its
   // own rows. The new row is found again by its key: the last row need not be the new one
@@ -512,6 +515,20 @@ void TProjectDataForm::calcAreaStrings(Dataset& ds) {
               QStringLiteral("Life: ") + floatToStr(num(ds, db::Area::MineLife)));
   setText(ds, db::Area::GeneralInfo,
           text(ds, db::Area::TaxingDistrict) + kCrLf + text(ds, db::Area::CoalBedName) + kCrLf);
+}
+
+// A rate-of-return run stores 0 as the threshold price and the hurdle rate; a threshold-price run
+// stores the price it found and the seam's hurdle rate, and 0 as the market price.
+void TProjectDataForm::calcFlowPrice(Dataset& ds) {
+  const bool threshold =
+      num(ds, db::Area::ThresholdPrice) != 0 || num(ds, db::Area::HurdleRate) != 0;
+  setNum(ds, db::Area::FlowPrice,
+         threshold ? num(ds, db::Area::ThresholdPrice) : num(ds, db::Area::MarketPrice));
+  setText(ds, db::Area::FlowPriceCaption,
+          threshold ? QStringLiteral("Sold at threshold price ($/ton):")
+                    : QStringLiteral("Sold at market price ($/ton):"));
+  setText(ds, db::Area::FlowPriceHeading,
+          threshold ? QStringLiteral("Threshold $") : QStringLiteral("Market $"));
 }
 
 // Tons of the area as its mine model would mine and wash them; only during the seam summary.
@@ -662,6 +679,16 @@ void TProjectDataForm::wireSummaries() {
 // --- import schemas ----------------------------------------------------------------------
 
 void TProjectDataForm::wireSchemas() {
+  // The schema's labels caption the columns of every view of them.
+  const std::pair<Dataset*, QString> declared[] = {{&SchemasT, db::Schemas::table},
+                                                   {&SchemaLineT, db::SchemaLine::table},
+                                                   {&SchemaAdvancedT, db::SchemaAdvanced::table},
+                                                   {&SchemaAdLayoutT, db::SchemaAdLayout::table},
+                                                   {&IQSchemaT, db::IQSchema::table},
+                                                   {&IQSchemaFRT, db::IQSchemaFR::table},
+                                                   {&IQSchemaRecRelT, db::IQSchemaRecRel::table}};
+  for (const auto& [ds, table] : declared) Schema::builtIn().declareFields(*ds, table);
+
   SchemasT.beforeDelete = [this](Dataset& ds) {
     const QVariant name = storedValue(ds, db::Schemas::table, db::Schemas::SchemaName);
     cascade(

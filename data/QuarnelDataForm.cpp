@@ -175,7 +175,6 @@ TQuarnelDataForm::TQuarnelDataForm(Database& db)
 }
 
 TQuarnelDataForm::~TQuarnelDataForm() {
-  notices.Destroying();
   try {
     close();
   } catch (...) {
@@ -821,7 +820,7 @@ void TQuarnelDataForm::applyMineTypeRule(int t) {
 void TQuarnelDataForm::UpdateStripRatio() {
   using namespace MineType;
   const int t = currentSectionType();
-  if (oneOf(t, {TruckShovel, TSDragline, TSDraglineSecond})) {
+  if (StripRatioRule.contains(t)) {
     SecondCursor cursor(*this);
     if (!MineDataMMTT.isEmpty()) {
       const auto spreads = [this]() {
@@ -875,7 +874,7 @@ void TQuarnelDataForm::assumptionsSettled() {
   if (oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, ContinuousMiner, Longwall, Auger,
                 TSDragline, Highwall}))
     notices.EnablePrepPlantControls();
-  if (oneOf(t, {TSDragline, TSDraglineSecond, TSDraglineThird})) notices.ShowEffectiveStripRatio();
+  if (TSDraglineLayout.contains(t)) notices.ShowEffectiveStripRatio();
 }
 
 std::span<const FieldName> TQuarnelDataForm::MineWideFields() { return kMineWideFields; }

@@ -38,8 +38,6 @@ struct MineDataNotices {
   // SEmployeeT, WagesT, PEmployeeT (grid selection), TaxesT (mode text), MineDataTT
   // (assumption panel) and EquipLOT (line group boxes), for each only in the modes it shows.
   Notification<Dataset&, DatasetState> ShowEditMode;
-  // The module is going: windows made before it unbind their views from its datasets.
-  Notification<> Destroying;
 };
 
 class TQuarnelDataForm {

@@ -8,6 +8,7 @@
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
 #include "data/Messages.h"
+#include "data/MineTypes.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
@@ -28,8 +29,6 @@ bool isExtraYearColumn(const QString& name) {
   return name == db::DCFYears::Exploration || name == db::DCFYears::AcqCost ||
          name == db::DCFYears::AcqCostPreDev || name == db::DCFYears::DevelopCarried;
 }
-
-bool isSurfaceBlackLungType(int t) { return (t >= 1 && t <= 4) || t == 7 || (t >= 9 && t <= 12); }
 
 }  // namespace
 
@@ -169,7 +168,7 @@ void TDCFCalculation::ReadInputs() {
   int sectionType = 0;
   if (t_.MineDataMM && t_.MineDataMM->active() && !t_.MineDataMM->isEmpty())
     sectionType = integer(*t_.MineDataMM, db::MineDataMM::MineTypeID);
-  yearly_.SurfaceBlackLung = isSurfaceBlackLungType(sectionType);
+  yearly_.SurfaceBlackLung = MineType::Surface.contains(sectionType);
 
   debugOn_ = appState().debugData && t_.Debug && t_.Debug->active() && !t_.Debug->isEmpty();
   if (debugOn_) {
@@ -201,20 +200,18 @@ void TDCFCalculation::SetNumDataBaseRecords() {
   if (unitCode_ == 0) {
     s[0] = scheduleFor(mineTypeId_);
     yearly_.NumYears = s[0].UnitYears;
-  } else if (unitCode_ == 1) {
-    if (mineTypeId_ == 6) mineTypeId_ = 8;
-    s[1] = scheduleFor(8);
-    mineTypeId_ = 6;
-    s[0] = scheduleFor(6);
-    yearly_.NumYears = std::max(s[0].UnitYears, s[1].UnitYears);
   } else {
-    mineTypeId_ = 10;
-    s[1] = scheduleFor(10);
-    mineTypeId_ = 12;
-    s[2] = scheduleFor(12);
-    mineTypeId_ = 9;
-    s[0] = scheduleFor(9);
-    yearly_.NumYears = std::max({s[0].UnitYears, s[1].UnitYears, s[2].UnitYears});
+    // A model of two sections is a longwall, of three a truck-shovel-and-dragline. Each section
+    // has its type's ramp, the later ones read first; the area takes the first section's type.
+    const std::span<const int> types = unitCode_ == 1
+                                           ? std::span<const int>(MineType::LongwallSections)
+                                           : std::span<const int>(MineType::TSDraglineSections);
+    for (size_t u = 1; u < types.size(); ++u) s[u] = scheduleFor(types[u]);
+    s[0] = scheduleFor(types[0]);
+    mineTypeId_ = types[0];
+    yearly_.NumYears = 0;
+    for (size_t u = 0; u < types.size(); ++u)
+      yearly_.NumYears = std::max(yearly_.NumYears, s[u].UnitYears);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/MineTypes.h"
 #include "data/SchemaNames.h"
 #include "platform/Rounding.h"
 
@@ -66,11 +67,6 @@ double nonNegative(double v) { return v < 0 ? 0 : v; }
 double inPlace(double tons, double mineableRR) {
   return mineableRR != 0 ? tons / (mineableRR / 100) : 0;
 }
-
-bool isSurfaceRoyaltyType(int t) {
-  return t == 1 || t == 2 || t == 3 || t == 4 || t == 7 || t == 9 || t == 10 || t == 11 || t == 12;
-}
-bool isUndergroundRoyaltyType(int t) { return t == 5 || t == 6 || t == 8; }
 
 QString dcfCal1Name(int material, int unit, const char* suffix) {
   const QString s = QString::fromLatin1(suffix);
@@ -649,9 +645,9 @@ double tonnageCosts(const TableBuild& b, TDCFYear& r) {
   r.Hoist = yearRomTons != 0 ? cost.CISHoistCostHour * cost.DWYP * 24 : 0;
   r.Haulage = yearRomTons * cost.HaulCost;
   // The royalty is charged on run-of-mine tons.
-  if (isSurfaceRoyaltyType(mm.MineTypeID))
+  if (MineType::Surface.contains(mm.MineTypeID))
     r.Royalty = (tax.FedRoyalS + tax.StateRoyalS + tax.RoyalS36) / 100 * salesPrice * yearRomTons;
-  else if (isUndergroundRoyaltyType(mm.MineTypeID))
+  else if (MineType::Underground.contains(mm.MineTypeID))
     r.Royalty = (tax.FedRoyalU + tax.StateRoyalU + tax.RoyalU24) / 100 * salesPrice * yearRomTons;
   r.SMCRA = totalMarket * cost.SMCRAFeePerTon;
   const double severance = tax.StateServance * totalMarket / 100;

@@ -42,16 +42,6 @@ bool oneOf(int value, std::initializer_list<int> set) {
 
 using namespace MineType;
 
-bool isSurface(int t) {
-  return oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, Auger, TSDragline,
-                   TSDraglineSecond, Highwall, TSDraglineThird});
-}
-bool isUnderground(int t) { return oneOf(t, {ContinuousMiner, Longwall, LongwallDevelopment}); }
-// Truck-and-shovel family: stripping ratio derived, explosives priced on overburden.
-bool isOverburdenType(int t) {
-  return oneOf(t, {TruckShovel, TSDragline, TSDraglineSecond, TSDraglineThird});
-}
-
 // Every division of the engine yields 0 for a zero divisor.
 double safeDiv(ext a, ext b) { return b == 0 ? 0.0 : static_cast<double>(a / b); }
 
@@ -80,8 +70,6 @@ int lifeClass(std::int32_t years) {
 std::uint8_t TMineModelCalculation::sectionClassOf(int firstSectionType) {
   return firstSectionType == Longwall ? 1 : (firstSectionType == TSDragline ? 2 : 0);
 }
-
-bool TMineModelCalculation::overburdenType(int mineType) { return isOverburdenType(mineType); }
 
 int TMineModelCalculation::calculatedSections() const { return SectionClass + 1; }
 
@@ -215,7 +203,7 @@ bool TMineModelCalculation::computeSection(int s) {
 
 double TMineModelCalculation::UpdateStripRatio(double storedRatio, double pSpreadShift,
                                                double oSpreadShift) {
-  if (!isOverburdenType(sectionType_)) return storedRatio;
+  if (!Overburden.contains(sectionType_)) return storedRatio;
   return safeDiv(oSpreadShift, pSpreadShift);
 }
 
@@ -312,7 +300,7 @@ void TMineModelCalculation::SumSectionTons(int sections) {
 double TMineModelCalculation::GetExplosiveQuantity(int s) const {
   const auto& si = SectionInputs;
   const ext days = ext(si[SI::DWYP][s]) * si[SI::NumSpreadsUints][s] * si[SI::ShiftsDayProduc][s];
-  if (isOverburdenType(sectionType_)) return static_cast<double>(si[SI::OSpreadShift][s] * days);
+  if (Overburden.contains(sectionType_)) return static_cast<double>(si[SI::OSpreadShift][s] * days);
   return static_cast<double>(si[SI::PSpreadShift][s] * days);
 }
 
@@ -611,7 +599,7 @@ void TMineModelCalculation::CalculateDirectCosts(int s) {
   cell(1, "Payroll", ext(SalariedPayroll[s]) + HourlyPayroll[s]);
   cell(2, "Burden", L(1) * si[SI::BurdenRate][s] / 100);
   cell(3, "Fuel and Lubes", AnnualFuelLube[s]);
-  const ext explosives = isOverburdenType(sectionType_)
+  const ext explosives = Overburden.contains(sectionType_)
                              ? ext(GetExplosiveQuantity(s)) * si[SI::CISExplosivesOver][s] +
                                    ext(SectionTons[ST::Coal][s]) * si[SI::CISExplosives][s]
                              : ext(GetExplosiveQuantity(s)) * si[SI::CISExplosives][s];
@@ -708,10 +696,10 @@ void TMineModelCalculation::CalculateTaxes(int s) {
 double TMineModelCalculation::GetRoyaltyPerTon() const {
   const int t = sectionType_;
   const ext market = in_.Tax.MarketTon;
-  if (isUnderground(t))
+  if (Underground.contains(t))
     return static_cast<double>((ext(in_.Tax.StateRoyalU) + in_.Tax.RoyalU24) / 100 * market +
                                in_.Tax.Acquistion);
-  if (isSurface(t))
+  if (Surface.contains(t))
     return static_cast<double>((ext(in_.Tax.StateRoyalS) + in_.Tax.RoyalS36) / 100 * market +
                                in_.Tax.Acquistion);
   return 0;
@@ -719,18 +707,18 @@ double TMineModelCalculation::GetRoyaltyPerTon() const {
 
 double TMineModelCalculation::GetSMCRAFeePerTon() const {
   const int t = sectionType_;
-  if (isUnderground(t)) return in_.Tax.SMCRAU;
-  if (isSurface(t)) return in_.Tax.SMCRAS;
+  if (Underground.contains(t)) return in_.Tax.SMCRAU;
+  if (Surface.contains(t)) return in_.Tax.SMCRAS;
   return 0;
 }
 
 double TMineModelCalculation::GetFederalRoyaltyPerTon() const {
-  const double rate = isSurface(sectionType_) ? in_.Tax.FedRoyalS : in_.Tax.FedRoyalU;
+  const double rate = Surface.contains(sectionType_) ? in_.Tax.FedRoyalS : in_.Tax.FedRoyalU;
   return static_cast<double>(ext(rate) / 100 * in_.Tax.MarketTon);
 }
 
 double TMineModelCalculation::CalculateBlackLungTax(double tons) const {
-  const bool surface = isSurface(sectionType_);
+  const bool surface = Surface.contains(sectionType_);
   const ext rate = surface ? in_.Tax.BlackLungS : in_.Tax.BlackLungU;
   const ext cap = surface ? in_.Tax.MaxBlackLungS : in_.Tax.MaxBlackLungU;
   const ext byPrice = ext(tons) * in_.Tax.MarketTon * rate / 100;
@@ -746,7 +734,7 @@ double TMineModelCalculation::CalculateOtherTax(int s) const {
 }
 
 double TMineModelCalculation::GetSMCRATaxPerTon() const {
-  return isSurface(sectionType_) ? in_.Tax.SMCRAS : in_.Tax.SMCRAU;
+  return Surface.contains(sectionType_) ? in_.Tax.SMCRAS : in_.Tax.SMCRAU;
 }
 
 // --- the combined mine --------------------------------------------------------------------------

@@ -532,7 +532,6 @@ class TMineModelCalculation {
   void AddError(const QString& message);
   void run();
   // Mine-type classes.
-  static bool overburdenType(int mineType);
   static std::uint8_t sectionClassOf(int firstSectionType);
   int calculatedSections() const;
   // The computing part of LoadSection, on the section's recorded inputs.

@@ -337,16 +337,14 @@ bool TMineModelCalculation::areaValuesCanStayInMemory() const {
     if (!std::isfinite(v) || (v == 0 && std::signbit(v))) return false;
   const int typeColumn = fieldIndex(mm, db::MineDataMM::MineTypeID);
   const auto typeAt = [&](int row) { return mm.valueAt(row, typeColumn).toInt(); };
-  // The types with a stripping-ratio rule, which posting the first section's assumptions runs.
-  const auto hasStripRatioRule = [](int t) {
-    return t == MineType::TruckShovel || t == MineType::TSDragline ||
-           t == MineType::TSDraglineSecond;
-  };
+  // A type with a stripping-ratio rule runs it when the first section's assumptions are posted.
   const int first = typeAt(0);
-  if (hasStripRatioRule(first)) return false;
+  if (MineType::StripRatioRule.contains(first)) return false;
   if (first == MineType::Longwall)
     for (int row = 1; row < mm.recordCount(); ++row)
-      if (const int t = typeAt(row); hasStripRatioRule(t) || t == MineType::Longwall) return false;
+      if (const int t = typeAt(row);
+          MineType::StripRatioRule.contains(t) || t == MineType::Longwall)
+        return false;
   return true;
 }
 
@@ -750,7 +748,7 @@ void TMineModelCalculation::readSection(int s) {
   auto& a = section.Assumptions;
   for (const auto& [row, field] : kFieldsBeforeStripRatio) a[row] = num(md, field);
   if (areaValuesInMemory_) useAreaValuesRead(section);
-  if (overburdenType(section.MineTypeID) && !md.isEmpty()) {
+  if (MineType::Overburden.contains(section.MineTypeID) && !md.isEmpty()) {
     const double ratio =
         UpdateStripRatio(a[SI::StripRatio], a[SI::PSpreadShift], a[SI::OSpreadShift]);
     editRow(md, [&] { setNum(md, db::MineData::StripRatio, ratio); });

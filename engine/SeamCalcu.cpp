@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/CalcErrorList.h"
+#include "data/MineTypes.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
@@ -153,36 +154,36 @@ int TSeamCalcu::GetCostClass(double c) {
 
 int TSeamCalcu::MethodRow(int mineTypeId) {
   switch (mineTypeId) {
-    case 1: return resource_row::ContourStrip;
-    case 2: return resource_row::Dragline;
-    case 3: return resource_row::MountainTop;
-    case 4: return resource_row::TruckShovel;
-    case 5: return resource_row::ContinuousMiner;
-    case 6:
-    case 8: return resource_row::Longwall;
-    case 7: return resource_row::Auger;
-    case 9:
-    case 10:
-    case 12: return resource_row::TruckShovelDragline;
-    case 11: return resource_row::Highwall;
+    case MineType::ContourStrip: return resource_row::ContourStrip;
+    case MineType::Dragline: return resource_row::Dragline;
+    case MineType::MountainTop: return resource_row::MountainTop;
+    case MineType::TruckShovel: return resource_row::TruckShovel;
+    case MineType::ContinuousMiner: return resource_row::ContinuousMiner;
+    case MineType::Longwall:
+    case MineType::LongwallDevelopment: return resource_row::Longwall;
+    case MineType::Auger: return resource_row::Auger;
+    case MineType::TSDragline:
+    case MineType::TSDraglineSecond:
+    case MineType::TSDraglineThird: return resource_row::TruckShovelDragline;
+    case MineType::Highwall: return resource_row::Highwall;
     default: return -1;
   }
 }
 
 int TSeamCalcu::CostClassColumn(int mineTypeId) {
   switch (mineTypeId) {
-    case 7: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 4;
-    case 5: return 5;
-    case 6:
-    case 8: return 6;
-    case 9:
-    case 10:
-    case 12: return 7;
-    case 11: return 8;
+    case MineType::Auger: return 0;
+    case MineType::ContourStrip: return 1;
+    case MineType::Dragline: return 2;
+    case MineType::MountainTop: return 3;
+    case MineType::TruckShovel: return 4;
+    case MineType::ContinuousMiner: return 5;
+    case MineType::Longwall:
+    case MineType::LongwallDevelopment: return 6;
+    case MineType::TSDragline:
+    case MineType::TSDraglineSecond:
+    case MineType::TSDraglineThird: return 7;
+    case MineType::Highwall: return 8;
     default: return -1;
   }
 }
@@ -226,10 +227,8 @@ void TSeamCalcu::NormalizeAreaMineTypes() {
     int row = 0;
     area.forEachRow([&] {
       const int type = area[db::Area::MineTypeID].asInteger();
-      if (type == 8)
-        changes.emplace_back(row, 6);
-      else if (type == 10 || type == 12)
-        changes.emplace_back(row, 9);
+      if (MineType::Secondary.contains(type))
+        changes.emplace_back(row, MineType::firstSectionOf(type));
       ++row;
     });
     if (!changes.empty()) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "data/Messages.h"
+#include "data/MineTypes.h"
 #include "data/ProjectDataForm.h"
 #include "data/SchemaNames.h"
 #include "engine/FinancialHelpers.h"
@@ -61,18 +62,18 @@ const std::array<QString, 9>& SummaryEngine::MethodColumns() { return kMethodCol
 
 QString SummaryEngine::MethodColumn(int mineTypeId) {
   switch (mineTypeId) {
-    case 1: return db::SummaryRanges::CS;
-    case 2: return db::SummaryRanges::DL;
-    case 3: return db::SummaryRanges::MT;
-    case 4: return db::SummaryRanges::TS;
-    case 5: return db::SummaryRanges::CM;
-    case 6:
-    case 8: return db::SummaryRanges::LW;
-    case 7: return db::SummaryRanges::Auger;
-    case 9:
-    case 10:
-    case 12: return db::SummaryRanges::TSD;
-    case 11: return db::SummaryRanges::HW;
+    case MineType::ContourStrip: return db::SummaryRanges::CS;
+    case MineType::Dragline: return db::SummaryRanges::DL;
+    case MineType::MountainTop: return db::SummaryRanges::MT;
+    case MineType::TruckShovel: return db::SummaryRanges::TS;
+    case MineType::ContinuousMiner: return db::SummaryRanges::CM;
+    case MineType::Longwall:
+    case MineType::LongwallDevelopment: return db::SummaryRanges::LW;
+    case MineType::Auger: return db::SummaryRanges::Auger;
+    case MineType::TSDragline:
+    case MineType::TSDraglineSecond:
+    case MineType::TSDraglineThird: return db::SummaryRanges::TSD;
+    case MineType::Highwall: return db::SummaryRanges::HW;
     default: return {};
   }
 }

@@ -23,6 +23,13 @@ FollowingOff::~FollowingOff() {
   }
 }
 
+ShowStoredRows::~ShowStoredRows() {
+  try {
+    db_.refreshChangedDatasets();
+  } catch (...) {
+  }
+}
+
 CursorRestore::CursorRestore(Dataset& ds, unsigned parts)
     : ds_(ds),
       parts_(parts),

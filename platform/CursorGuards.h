@@ -15,8 +15,12 @@
 //   ControlsOff quiet(ds);
 //   BulkAppend stream(ds);                              // rows written, not held
 //   for (...) { ds.append(); ...; ds.post(); }
+//
+//   ShowStoredRows shown(db);                           // first: every cursor reads what the
+//   ControlsOff quiet(ds);                              // run wrote once it has ended
 #include <QString>
 
+#include "platform/Database.h"
 #include "platform/Dataset.h"
 
 namespace quarnel {
@@ -80,6 +84,23 @@ class FollowingOff {
 
  private:
   Dataset& ds_;
+};
+
+// A run that writes rows past the cursors showing them (its own SQL, cursors of its own, a bulk
+// append): when the scope ends, however it ends, every open dataset on the database whose rows
+// it changed reads them again (Database::refreshChangedDatasets), so that windows and engines go
+// on with the rows as stored and not as they were before the run. Declared before the run's
+// other guards, so that it acts after they have ended. A failure to read them is dropped, since
+// the scope may be ending by an exception.
+class ShowStoredRows {
+ public:
+  explicit ShowStoredRows(Database& db) : db_(db) {}
+  ~ShowStoredRows();
+  ShowStoredRows(const ShowStoredRows&) = delete;
+  ShowStoredRows& operator=(const ShowStoredRows&) = delete;
+
+ private:
+  Database& db_;
 };
 
 // Puts back what a task changes on a borrowed cursor when the scope ends, also by an

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
@@ -28,6 +29,26 @@ Database::~Database() {
   for (Dataset* ds : datasets_) ds->databaseDestroyed();
   auto& r = registry();
   r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+void Database::refreshChangedDatasets() {
+  if (!isOpen()) return;
+  std::exception_ptr first;
+  // A copy: a refresh may open or close datasets of a handle (details following a master).
+  const std::vector<Database*> handles = registry();
+  for (Database* h : handles) {
+    if (!h->isOpen() || h->folder() != folder_) continue;
+    const std::vector<Dataset*> open = h->datasets();
+    for (Dataset* ds : open) {
+      if (!ds->active()) continue;
+      try {
+        ds->refreshIfChanged();
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 void Database::setFolder(const QString& folder) {

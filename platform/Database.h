@@ -44,6 +44,11 @@ class Database {
   void attach(Dataset* ds);
   void detach(Dataset* ds);
   const std::vector<Dataset*>& datasets() const { return datasets_; }
+  // After rows were written past the datasets (a run's own SQL, cursors of its own, a bulk
+  // append), every open dataset of the handles on this folder whose rows may no longer be the
+  // stored ones reads them again (Dataset::refreshIfChanged), in the order they were opened, so
+  // that masters go before their details. Throws the first failure, after trying them all.
+  void refreshChangedDatasets();
 
   // Every handle of the process, for stopping the engine on a folder.
   static const std::vector<Database*>& allHandles();

@@ -152,9 +152,41 @@ bool rowBefore(const Dataset::Row& a, const Dataset::Row& b, const std::vector<s
 
 // ---------------------------------------------------------------------------------------------
 
-Dataset::Dataset(const QString& name) : name_(name) {}
+// The observers' places: an attachment detaches its own through them.
+struct Dataset::Observers : detail::ListenerSlots {
+  struct Entry {
+    std::uint64_t id;
+    DatasetObserver* observer;
+    std::shared_ptr<bool> live;  // false once detached
+  };
+  std::vector<Entry> entries;
+  std::uint64_t lastId = 0;
+  bool going = false;  // the dataset is being destroyed: nothing listens any more
+
+  void detach(std::uint64_t id) override {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      if (it->id != id) continue;
+      *it->live = false;
+      entries.erase(it);
+      return;
+    }
+  }
+  bool holds(std::uint64_t id) const override {
+    if (going) return false;
+    for (const Entry& e : entries)
+      if (e.id == id) return true;
+    return false;
+  }
+};
+
+Dataset::Dataset(const QString& name) : name_(name), observers_(std::make_shared<Observers>()) {}
 
 Dataset::~Dataset() {
+  // The views learn first that the dataset goes and let go of it; their attachments stay
+  // detached, whenever they go.
+  observers_->going = true;
+  for (const auto& [observer, live] : observersNow())
+    if (*live) observer->datasetGone();
   if (master_) master_->removeDetail(this);
   for (Dataset* d : details_) d->master_ = nullptr;
   details_.clear();
@@ -673,7 +705,7 @@ void Dataset::releaseFollowing() {
   if (followHolds_ == 0 || --followHolds_ > 0 || !followBehind_) return;
   followBehind_ = false;
   if (!active()) return;
-  checkBrowseMode();
+  endEdit();
   masterMoved();
 }
 
@@ -884,12 +916,51 @@ void Dataset::gotoBookmark(const Bookmark& b) {
 
 void Dataset::checkBrowseMode() {
   checkActive();
+  checkNoRefusedValue();
+  endEdit();
+}
+
+void Dataset::endEdit() {
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) {
     if (modified_)
-      post();
+      postRow();
     else
       cancel();
   }
+}
+
+DatasetObserver* Dataset::refusalHolder(QString* message) const {
+  for (const Observers::Entry& e : observers_->entries) {
+    *message = e.observer->refusedValue();
+    if (!message->isEmpty()) return e.observer;
+  }
+  for (const Dataset* d : details_)
+    if (DatasetObserver* o = d->refusalHolder(message)) return o;
+  return nullptr;
+}
+
+QString Dataset::refusedValueHeld() const {
+  QString message;
+  refusalHolder(&message);
+  return message;
+}
+
+void Dataset::checkNoRefusedValue() {
+  // A detail follows its master's moves: a value held for its record is asked about first.
+  QString message;
+  if (DatasetObserver* holder = refusalHolder(&message)) {
+    holder->refusalKept();
+    throw DatasetError(message);
+  }
+}
+
+qint64 Dataset::currentRecordKey() const {
+  return state_ == DatasetState::Insert ? -insertions_ : currentRowId();
+}
+
+bool Dataset::isCurrentRecord(qint64 key) const {
+  const qint64 now = currentRecordKey();
+  return key == now || (key < 0 && key == -postedInsertion_ && now == postedInsertionRowId_);
 }
 
 void Dataset::beginInsert(bool appendMode) {
@@ -898,6 +969,7 @@ void Dataset::beginInsert(bool appendMode) {
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
   checkBrowseMode();
   if (beforeInsert) beforeInsert(*this);
+  ++insertions_;
   if (beforeScroll) beforeScroll(*this);
   RowPtr row = newRow();
   row->inserted = true;
@@ -959,6 +1031,11 @@ void Dataset::edit() {
 void Dataset::post() {
   checkActive();
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
+  checkNoRefusedValue();
+  postRow();
+}
+
+void Dataset::postRow() {
   if (beforePost) beforePost(*this);
   // BeforePost may itself have posted or cancelled.
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert) return;
@@ -986,6 +1063,8 @@ void Dataset::post() {
       fresh->rowid = id;
     }
     fresh->inserted = false;
+    postedInsertion_ = insertions_;
+    postedInsertionRowId_ = fresh->rowid;
     // The placeholder is where the cursor is, unless a handler moved it.
     if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()) &&
         view_[static_cast<size_t>(cur_)] == editRow_)
@@ -1129,6 +1208,7 @@ void Dataset::cancel() {
 
 void Dataset::remove() {
   checkActive();
+  checkNoRefusedValue();
   if (state_ == DatasetState::Insert) {
     cancel();
     return;
@@ -1174,6 +1254,20 @@ void Dataset::refresh() {
   if (afterRefresh) afterRefresh(*this);
 }
 
+bool Dataset::rowsMayBeStale() {
+  if (!held_.valid) return true;
+  const std::optional<quint64> changes = sourceChanges();
+  return !changes || *changes != held_.changes || othersVersion() != held_.others;
+}
+
+bool Dataset::refreshIfChanged() {
+  if (state_ != DatasetState::Browse || bulkAppends_ > 0 || detailHolds_ > 0 || followHolds_ > 0 ||
+      !rowsMayBeStale())
+    return false;
+  refresh();
+  return true;
+}
+
 // --- views -----------------------------------------------------------------------------------
 
 void Dataset::notify(DatasetChange c) {
@@ -1183,8 +1277,16 @@ void Dataset::notify(DatasetChange c) {
   }
   // While a bulk append holds only some rows, no position among the rows shown is known.
   if (rowsReleased_ && c.row >= 0) c = DatasetChange::Layout;
-  const std::vector<DatasetObserver*> obs = observers_;
-  for (DatasetObserver* o : obs) o->datasetChanged(*this, c);
+  if (observers_->entries.empty()) return;
+  for (const auto& [observer, live] : observersNow())
+    if (*live) observer->datasetChanged(*this, c);
+}
+
+std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> Dataset::observersNow() const {
+  std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> now;
+  now.reserve(observers_->entries.size());
+  for (const Observers::Entry& e : observers_->entries) now.emplace_back(e.observer, e.live);
+  return now;
 }
 
 void Dataset::notifyPosted(int from, int to) {
@@ -1208,13 +1310,30 @@ void Dataset::enableControls() {
   }
 }
 
-void Dataset::addObserver(DatasetObserver* o) {
-  if (std::find(observers_.begin(), observers_.end(), o) == observers_.end())
-    observers_.push_back(o);
+Attachment Dataset::observe(DatasetObserver* o) {
+  const std::uint64_t id = ++observers_->lastId;
+  observers_->entries.push_back({id, o, std::make_shared<bool>(true)});
+  return Attachment(observers_, id);
 }
 
-void Dataset::removeObserver(DatasetObserver* o) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+void ObservedDataset::observe(Dataset* ds) {
+  if (ds == ds_) return;
+  attachment_ = ds ? ds->observe(this) : Attachment();
+  ds_ = ds;
+}
+
+void ObservedDataset::datasetChanged(Dataset& ds, DatasetChange change) {
+  view_.datasetChanged(ds, change);
+}
+
+QString ObservedDataset::refusedValue() const { return view_.refusedValue(); }
+
+void ObservedDataset::refusalKept() { view_.refusalKept(); }
+
+void ObservedDataset::datasetGone() {
+  ds_ = nullptr;
+  attachment_.detach();
+  view_.datasetGone();
 }
 
 // --- filters, indexes and searching
@@ -1539,7 +1658,7 @@ void Dataset::detailsFollow() {
       d->followBehind_ = true;
       continue;
     }
-    d->checkBrowseMode();
+    d->endEdit();
     d->masterMoved();
   }
 }

@@ -141,11 +141,21 @@ struct DatasetChange {
   int to;
 };
 
-// Views (grid models, bound controls) observe a dataset.
+// Views (grid models, bound controls) observe a dataset through an attachment they own
+// (Dataset::observe), most through an ObservedDataset.
 class DatasetObserver {
  public:
   virtual ~DatasetObserver() = default;
   virtual void datasetChanged(Dataset& ds, DatasetChange change) = 0;
+  // The dataset is going, before its views: the observer reads it no more (its attachment is
+  // detached once this returns) and shows nothing of it.
+  virtual void datasetGone() {}
+  // The message of a value the view refused and still holds in its editor, to be mended or
+  // dropped there; empty when none. While one is held, the record it was typed for stays
+  // current: Dataset::checkBrowseMode refuses with that message.
+  virtual QString refusedValue() const { return {}; }
+  // Something was refused for the value held: the view takes the user back to it.
+  virtual void refusalKept() {}
 };
 
 // One event of a dataset: the data module's rule, then the listeners that attached (windows).
@@ -256,6 +266,11 @@ class Dataset {
   void cancel();
   void remove();  // Delete
   void refresh();
+  // Reads the rows again where they may no longer be the stored ones: something wrote past
+  // this cursor since it read them (another cursor, a run's own SQL, another handle). Only in
+  // browse state outside a bulk append or a hold: an edit or insertion in progress stays as it
+  // is. True when it read them.
+  bool refreshIfChanged();
   // Bulk appending (an import of many rows; through the guard BulkAppend, nesting): a row
   // posted from an insertion is written through the events and rules as always and stays the
   // current row, taken as written with its key rather than read back, while the rows before
@@ -277,15 +292,30 @@ class Dataset {
   void holdFollowing() { ++followHolds_; }
   void releaseFollowing();
   bool modified() const { return modified_; }
-  // Posts a pending edit when something changed, cancels it otherwise.
+  // Posts a pending edit when something changed, cancels it otherwise. Every move of the cursor
+  // passes here first, and so does a post or a deletion: while a view of this dataset or of
+  // one of its details (which would follow) holds a value it refused, it throws DatasetError
+  // with that value's message and nothing changes (see refusedValueHeld).
   void checkBrowseMode();
+  // The message of a value that a view of this dataset or of one of its details refused and
+  // still holds; empty when none.
+  QString refusedValueHeld() const;
+  // Throws DatasetError with that message when one is held, and the view holding it takes the
+  // user back to it: for commands that would move the dataset or hide its views.
+  void checkNoRefusedValue();
+  // The current record as an editor remembers it, and whether a record so remembered is still
+  // the current one: a row being inserted counts as the row it became once posted.
+  qint64 currentRecordKey() const;
+  bool isCurrentRecord(qint64 key) const;
 
   // Views: while disabled, observers are not told of changes; enabling tells them once.
   void disableControls();
   void enableControls();
   bool controlsDisabled() const { return disableCount_ > 0; }
-  void addObserver(DatasetObserver* o);
-  void removeObserver(DatasetObserver* o);
+  // An observer is told of the changes while the attachment lives; it detaches when destroyed,
+  // and is left detached when the dataset goes first (the observer is told: datasetGone), so
+  // either may go first.
+  [[nodiscard]] Attachment observe(DatasetObserver* o);
 
   // Filters
   // The text is parsed and checked against the fields (names and comparisons) before anything
@@ -378,6 +408,8 @@ class Dataset {
   // another handle commits.
   virtual std::optional<quint64> sourceChanges() { return std::nullopt; }
   virtual qint64 othersVersion() { return 0; }
+  // Whether the rows held may differ from the stored ones; true where the source cannot tell.
+  virtual bool rowsMayBeStale();
   // Where the rows come from, for messages ("Table Area").
   virtual QString sourceName() const { return name_; }
   // Whether the rows come from this table of the database, so that its constants name the
@@ -458,6 +490,11 @@ class Dataset {
   // where it shows now (-1: hidden by the filter).
   void notifyPosted(int from, int to);
   void scrolled(int oldIndex);
+  // The first view of this dataset or of a detail, depth first, holding a refused value.
+  DatasetObserver* refusalHolder(QString* message) const;
+  // checkBrowseMode and post past that check: a detail following its master, which checked.
+  void endEdit();
+  void postRow();
   void moveTo(int index);
   void beginInsert(bool appendMode);
   void detailsFollow();
@@ -539,6 +576,10 @@ class Dataset {
   bool bof_ = true;
   RowPtr editRow_;  // buffer while editing or inserting
   RowPtr editOriginal_;
+  // Insertions counted, and the row the last one posted became (currentRecordKey).
+  qint64 insertions_ = 0;
+  qint64 postedInsertion_ = 0;
+  qint64 postedInsertionRowId_ = 0;
   bool modified_ = false;
   mutable Row* calcRow_ = nullptr;  // the row whose fields are being calculated or filtered
   mutable int calcDepth_ = 0;
@@ -562,7 +603,40 @@ class Dataset {
 
   int disableCount_ = 0;
   bool pendingNotify_ = false;
-  std::vector<DatasetObserver*> observers_;
+  // The observers attached, in the order they attached.
+  struct Observers;
+  std::shared_ptr<Observers> observers_;
+  // The observers of this moment, each with whether it still listens: an observer that
+  // detaches while others are told is told no more.
+  std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> observersNow() const;
+};
+
+// A view's hold on the dataset it observes, in place of a pointer: attached while the view
+// reads the dataset, detached when the view goes or observes another. A dataset going first
+// leaves it holding none and tells the view (DatasetObserver::datasetGone), so that the view
+// never reads a dataset that is gone and neither side unbinds the other by hand.
+class ObservedDataset : private DatasetObserver {
+ public:
+  explicit ObservedDataset(DatasetObserver& view) : view_(view) {}
+  ObservedDataset(const ObservedDataset&) = delete;
+  ObservedDataset& operator=(const ObservedDataset&) = delete;
+
+  // Observes another dataset (nullptr: none).
+  void observe(Dataset* ds);
+  Dataset* get() const { return ds_; }
+  Dataset* operator->() const { return ds_; }
+  Dataset& operator*() const { return *ds_; }
+  explicit operator bool() const { return ds_ != nullptr; }
+
+ private:
+  void datasetChanged(Dataset& ds, DatasetChange change) override;
+  QString refusedValue() const override;
+  void refusalKept() override;
+  void datasetGone() override;
+
+  DatasetObserver& view_;
+  Dataset* ds_ = nullptr;
+  Attachment attachment_;
 };
 
 // A table of a database, opened by name.
@@ -657,6 +731,7 @@ class Query : public Dataset {
   // since it ran, the query keeps its rows: it would read the same.
   void masterMoved() override;
   void forgetLoads() override;
+  bool rowsMayBeStale() override;
 
  private:
   void run();

@@ -18,20 +18,18 @@ QString cursorMark(DatasetState state) {
 
 }  // namespace
 
-DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
-    : QAbstractTableModel(parent), ds_(dataset) {
-  if (ds_) {
-    columns_ = liveColumns();
-    rows_ = liveRowCount();
-    shownRow_ = currentRow();
-    ds_->addObserver(this);
-  }
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent) {
+  ds_.observe(dataset);
+  columns_ = liveColumns();
+  rows_ = liveRowCount();
+  shownRow_ = currentRow();
 }
 
 DatasetModel::~DatasetModel() {
   if (selection_) disconnect(selectionConn_);
-  if (ds_) ds_->removeObserver(this);
 }
+
+void DatasetModel::datasetGone() { resetLayout(); }
 
 std::vector<int> DatasetModel::liveColumns() const {
   std::vector<int> cols;
@@ -127,7 +125,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 bool DatasetModel::editable(int column) const {
   const int fi = fieldIndex(column);
   if (fi < 0 || !ds_->active() || fi >= ds_->fieldCount() || ds_->readOnly()) return false;
-  if (dynamic_cast<const Query*>(ds_)) return false;  // query results are never written back
+  if (dynamic_cast<const Query*>(ds_.get())) return false;  // query results are never written back
   const Field& f = ds_->field(fi);
   // AutoInc values are the database's to assign; a blob has no text form to edit in a cell.
   return !f.readOnly() && !f.isCalculated() && f.dataType() != FieldType::AutoInc &&
@@ -188,8 +186,23 @@ bool DatasetModel::moveToRow(int row) {
     }
   }
   syncSelection();
-  if (!ok) fail(message);
+  if (!ok) {
+    // A click that asked for the move goes on to select the row clicked: the record's row shows
+    // selected again once the view is done with it.
+    QMetaObject::invokeMethod(this, &DatasetModel::reselectCurrent, Qt::QueuedConnection);
+    fail(message);
+  }
   return ok && found;
+}
+
+void DatasetModel::reselectCurrent() {
+  if (!selection_ || selection_->model() != this || movingCursor_) return;
+  const int row = currentRow();
+  if (row < 0 || row >= rows_ || columns_.empty()) return;
+  const QModelIndex cur = selection_->currentIndex();
+  QScopedValueRollback<bool> guard(settingCurrent_, true);
+  selection_->setCurrentIndex(index(row, cur.isValid() ? cur.column() : 0),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role) {

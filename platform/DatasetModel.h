@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "platform/Dataset.h"
@@ -21,12 +22,12 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   // the field converts; none for booleans, which are checked.
   static constexpr int EditTextRole = Qt::UserRole + 1;
 
-  // The dataset may be inactive; the model follows it when it opens. The dataset must outlive
-  // the model.
+  // The dataset may be inactive; the model follows it when it opens. Either may go first: a
+  // dataset going leaves the model empty.
   explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
   ~DatasetModel() override;
 
-  Dataset* dataset() const { return ds_; }
+  Dataset* dataset() const { return ds_.get(); }
   // Index of the dataset field shown in a column, -1 when out of range.
   int fieldIndex(int column) const;
   // Column showing a dataset field, -1 when the field is hidden.
@@ -60,6 +61,14 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
   void datasetChanged(Dataset& ds, DatasetChange change) override;
+  void datasetGone() override;
+  // A value refused and kept in the view's editor: the view answers for the model.
+  QString refusedValue() const override { return heldRefusal ? heldRefusal() : QString(); }
+  void refusalKept() override {
+    if (onRefusalKept) onRefusalKept();
+  }
+  std::function<QString()> heldRefusal;
+  std::function<void()> onRefusalKept;
 
  signals:
   // The dataset refused an edit or a move (a rule's message, a text that does not convert).
@@ -79,13 +88,14 @@ class DatasetModel : public QAbstractTableModel, public DatasetObserver {
   void headerRowChanged(int row);
   void cursorMoved();
   void syncSelection();
+  void reselectCurrent();
   void onCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
   // Moves to the record shown at a view row; false when it can no longer be found.
   bool moveCursor(int row);
   void fail(const QString& message);
   bool editable(int column) const;
 
-  Dataset* ds_;
+  ObservedDataset ds_{*this};
   std::vector<int> columns_;        // dataset field index of each column
   QHash<QString, QString> titles_;  // by field name in lower case
   int rows_ = 0;

@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -132,6 +133,21 @@ bool textToInteger(const QString& text, qint64* value) {
   return ok;
 }
 
+// Money as a currency field shows it ("$7,000.00", "($1,250.50)" for less than nothing): the
+// sign, the brackets and the separators of thousands go, the number stays. False when the text
+// is not written that way.
+bool moneyToFloat(const QString& text, double* value) {
+  static const QRegularExpression money(QStringLiteral(
+      R"(^\s*(-?)\s*(\(?)\s*\$?\s*((?:\d{1,3}(?:,\d{3})+|\d+)(?:\.\d*)?|\.\d+)\s*(\)?)\s*$)"));
+  const QRegularExpressionMatch m = money.match(text);
+  if (!m.hasMatch() || m.capturedLength(2) != m.capturedLength(4) ||
+      (m.capturedLength(1) > 0 && m.capturedLength(2) > 0))
+    return false;
+  if (!textToFloat(m.captured(3).remove(QLatin1Char(',')), value)) return false;
+  if (m.capturedLength(1) > 0 || m.capturedLength(2) > 0) *value = -*value;
+  return true;
+}
+
 const char* typeWord(FieldType type) {
   switch (type) {
     case FieldType::AutoInc:
@@ -197,7 +213,9 @@ QVariant Field::convert(const QVariant& in) const {
         return QVariant(dateToNumber(QDateTime(in.toDate(), QTime(0, 0))));
       if (in.typeId() == QMetaType::QDateTime) return QVariant(dateToNumber(in.toDateTime()));
       double d = 0;
-      if (!textToFloat(in.toString(), &d)) throw bad("floating point");
+      if (!textToFloat(in.toString(), &d) &&
+          !(def_.type == FieldType::Currency && moneyToFloat(in.toString(), &d)))
+        throw bad("floating point");
       return QVariant(d);
     }
     case FieldType::Boolean: {

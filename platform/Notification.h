@@ -1,7 +1,8 @@
 #pragma once
 // Listeners that attach to a notification and detach again, without replacing or chaining
 // anyone else's: a dataset event's listeners (Dataset.h) and the data modules' display
-// notices to windows (the `notices` of each data module).
+// notices to windows (the `notices` of each data module). The views observing a dataset hold
+// the same kind of attachment (Dataset::observe).
 //
 //   Attachment a = notice.attach([this] { ShowMineModelInStatus(); });  // detaches with `a`
 //
@@ -23,6 +24,8 @@ class ListenerSlots {
  public:
   virtual ~ListenerSlots() = default;
   virtual void detach(std::uint64_t id) = 0;
+  // Whether the listener still listens.
+  virtual bool holds(std::uint64_t id) const = 0;
 };
 
 }  // namespace detail
@@ -52,7 +55,10 @@ class Attachment {
     slots_.reset();
     id_ = 0;
   }
-  bool attached() const { return id_ != 0 && !slots_.expired(); }
+  bool attached() const {
+    const auto s = slots_.lock();
+    return s && id_ && s->holds(id_);
+  }
 
  private:
   std::weak_ptr<detail::ListenerSlots> slots_;
@@ -109,6 +115,11 @@ class Notification {
         entries.erase(it);
         return;
       }
+    }
+    bool holds(std::uint64_t id) const override {
+      for (const Entry& e : entries)
+        if (e.id == id) return true;
+      return false;
     }
   };
   std::shared_ptr<Slots> slots_;

@@ -26,17 +26,21 @@ void trimTrailingZeros(Decimal& d) {
   if (d.digits.empty()) d.exp = 0;
 }
 
-// The 15-significant-digit decimal form of |v|. Rounding works on this text rather than on the
-// binary value, so 2.345 (stored as 2.34499999...) rounds as written.
-Decimal toDecimal(double v) {
+// The decimal form of |v| with 15 significant digits, or (precision 0) with the fewest that
+// read back as v. Rounding works on this text rather than on the binary value, so 2.345 (stored
+// as 2.34499999...) rounds as written.
+Decimal toDecimal(double v, int precision = 15) {
   Decimal d;
   v = std::fabs(v);
   if (v == 0 || !std::isfinite(v)) return d;
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-  const std::string s(buf, res.ptr);  // d.dddddddddddddde+XX
+  const auto res =
+      precision > 0
+          ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1)
+          : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const std::string s(buf, res.ptr);  // d.ddde+XX, or de+XX with one digit
   const size_t e = s.find('e');
-  d.digits = s.substr(0, 1) + s.substr(2, e - 2);
+  d.digits = s.substr(0, 1) + (e > 1 ? s.substr(2, e - 2) : std::string());
   d.exp = std::atoi(s.c_str() + e + 1) + 1;
   trimTrailingZeros(d);
   return d;
@@ -257,12 +261,9 @@ QString layOut(const Section& sec, const Rendering& r) {
   return out;
 }
 
-}  // namespace
-
-QString floatToStr(double value) {
-  if (std::isnan(value)) return QStringLiteral("NAN");
-  if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-  const Decimal d = toDecimal(value);
+// The general layout of a decimal form: plain from 0.0001 to 15 digits before the point, else
+// one digit before the point and an exponent.
+QString generalLayout(double value, const Decimal& d) {
   if (d.isZero()) return QStringLiteral("0");
   QString out = value < 0 ? QStringLiteral("-") : QString();
   const QString digits = QString::fromLatin1(d.digits.data(), qsizetype(d.digits.size()));
@@ -276,6 +277,20 @@ QString floatToStr(double value) {
   out += digits.left(d.exp).leftJustified(d.exp, u'0');
   if (digits.size() > d.exp) out += u'.' + digits.mid(d.exp);
   return out;
+}
+
+}  // namespace
+
+QString floatToStr(double value) {
+  if (std::isnan(value)) return QStringLiteral("NAN");
+  if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+  return generalLayout(value, toDecimal(value));
+}
+
+QString floatToStrExact(double value) {
+  if (!std::isfinite(value)) return floatToStr(value);
+  if (value == 0) return std::signbit(value) ? QStringLiteral("-0") : QStringLiteral("0");
+  return generalLayout(value, toDecimal(value, 0));
 }
 
 QString formatFloat(const QString& format, double value) {

@@ -16,6 +16,10 @@ QString formatFloat(const QString& format, double value);
 
 // General format with 15 significant digits: "0.1", "12.5", "-3", "1E20", "1E-5".
 QString floatToStr(double value);
+// The same layout with the fewest significant digits (up to 17) that read back as the same
+// double, for files other programs read: "0.30000000000000004", "1.7976931348623157E308",
+// "5E-324"; negative zero keeps its sign.
+QString floatToStrExact(double value);
 
 // "$1,234.56"; negative "($1,234.56)".
 QString currencyToStr(double value);

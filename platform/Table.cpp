@@ -541,6 +541,13 @@ void Query::masterMoved() {
   reloadRows(true, same);
 }
 
+bool Query::rowsMayBeStale() {
+  Database* db = database();
+  if (!lastRun_.valid || !db || !db->isOpen()) return true;
+  SqlConnection& c = db->connection();
+  return sourceChangesNow(c) != lastRun_.changes || c.dataVersion() != lastRun_.others;
+}
+
 void Query::forgetLoads() {
   Dataset::forgetLoads();
   lastRun_ = {};

@@ -99,10 +99,35 @@ void PageWriter::endPage() {
   if (onPageFooter && !inPageEvent_) {
     inPageEvent_ = true;
     const State saved = saveState();
+    ReportPage& page = doc_.pages.back();
+    const size_t first = page.items.size();
     onPageFooter(*this);
     restoreState(saved);
     inPageEvent_ = false;
+    if (page.items.size() > first) placeFooterBand(page, first);
   }
+}
+
+void PageWriter::placeFooterBand(ReportPage& page, size_t first) {
+  double top = pageHeight(), bottom = 0;
+  for (size_t i = first; i < page.items.size(); ++i) {
+    double t = 0, b = 0;
+    if (const auto* text = std::get_if<TextItem>(&page.items[i])) {
+      t = text->baseline - textmetrics::ascent(text->font);
+      b = text->baseline + textmetrics::descent(text->font);
+    } else if (const auto* line = std::get_if<LineItem>(&page.items[i])) {
+      t = std::min(line->y1, line->y2);
+      b = std::max(line->y1, line->y2);
+    } else {
+      const QRectF& r = std::get<RectItem>(page.items[i]).rect;
+      t = r.top();
+      b = r.bottom();
+    }
+    top = std::min(top, t);
+    bottom = std::max(bottom, b);
+  }
+  page.bands.push_back(
+      {QStringLiteral("pagefooter"), top, bottom - top, first, page.items.size() - first});
 }
 
 void PageWriter::newPage() {

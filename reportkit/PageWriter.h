@@ -6,7 +6,8 @@
 // positions are in inches from the top-left corner of the paper.
 //
 // It records a display list (ReportDocument) that the renderers draw and tests read. A page
-// begins with the first thing written on it; every page ends with the footer handler.
+// begins with the first thing written on it; every page ends with the footer handler, whose
+// items the page records as its "pagefooter" band.
 #include <QColor>
 #include <QPageLayout>
 #include <QPageSize>
@@ -150,6 +151,8 @@ class PageWriter {
   void ensurePage();
   void beginPage();
   void endPage();
+  // Records what the footer handler drew from item `first` on as the page's footer band.
+  void placeFooterBand(ReportPage& page, size_t first);
   void add(ReportItem item);
   double cellTop() const;
 

@@ -66,17 +66,21 @@ struct RectItem {
 
 using ReportItem = std::variant<TextItem, LineItem, RectItem>;
 
-// A band of a template report where it was placed on its page: its kind as templates name it
-// ("title", "groupheader", "detail", ...), its top and its height in inches.
+// A band where it was placed on its page: its kind as templates name it ("title",
+// "groupheader", "detail", ..., "pagefooter"), its top and its height in inches, and the page
+// items it drew (from firstItem, itemCount of them).
 struct PlacedBand {
   QString kind;
   double top = 0;
   double height = 0;
+  size_t firstItem = 0;
+  size_t itemCount = 0;
 };
 
 struct ReportPage {
   std::vector<ReportItem> items;  // in drawing order
-  std::vector<PlacedBand> bands;  // in the order placed; none in a report written in code
+  // In the order placed; a report written in code has its page footer's alone.
+  std::vector<PlacedBand> bands;
 };
 
 class ReportDocument {

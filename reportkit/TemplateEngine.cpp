@@ -326,7 +326,12 @@ double Layout::heightOf(const TemplateBand& b) const {
 
 void Layout::draw(const TemplateBand& b, double top, double height) {
   ReportPage& page = doc_.pages.back();
-  page.bands.push_back({bandKindName(b.kind), top, height});
+  page.bands.push_back({bandKindName(b.kind), top, height, page.items.size(), 0});
+  // Counted at the end: the band's items are those drawn from here on.
+  struct Count {
+    ReportPage& page;
+    ~Count() { page.bands.back().itemCount = page.items.size() - page.bands.back().firstItem; }
+  } count{page};
   const double left = t_.marginLeft;
   for (const TemplateElement& e : b.elements) {
     switch (e.kind) {

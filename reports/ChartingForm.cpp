@@ -37,6 +37,7 @@
 #include "platform/Prompt.h"
 #include "reportkit/ReportFonts.h"
 #include "widgets/DbControl.h"
+#include "widgets/FileDialogs.h"
 
 namespace quarnel {
 
@@ -492,8 +493,7 @@ QString TChartingForm::defaultSaveFileName() {
     dialog.setDefaultSuffix(filter.contains(QStringLiteral("png")) ? QStringLiteral("png")
                                                                    : QStringLiteral("svg"));
   });
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
+  return runFileDialog(dialog);
 }
 
 void TChartingForm::SavetoMetaFile1Click() {

@@ -117,7 +117,9 @@ void TDCFCalForm::buildControls() {
 
   auto* menu = new QMenuBar(this);
   QMenu* help = menu->addMenu(QStringLiteral("&Help"));
-  help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click);
+  // F1 shows the topic too.
+  help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click)
+      ->setShortcut(QKeySequence::HelpContents);
   help->addAction(QStringLiteral("&About"), this, &TDCFCalForm::About1Click);
 
   // Left: the three lists, each captioned beside its navigator; a seam may hold dozens of
@@ -211,9 +213,9 @@ void TDCFCalForm::buildControls() {
   right->addWidget(ExitBtn);
 
   StatusBar = new StatusPanels(this);
-  StatusBar->addPanel(QString::fromLatin1(kFilterPanel), 170);
-  StatusBar->addPanel(QString::fromLatin1(kRecordsPanel), 170);
-  StatusBar->addPanel(QString::fromLatin1(kBusyPanel));
+  StatusBar->addPanel(170);
+  StatusBar->addPanel(170);
+  StatusBar->addPanel();
 
   auto* body = new QHBoxLayout;
   body->addLayout(lists, 1);
@@ -361,15 +363,14 @@ bool TDCFCalForm::CheckReportData() { return run_->CheckReportData(); }
 
 void TDCFCalForm::ShowFilterState() {
   const Dataset& areas = projectData_.AreaT;
-  const QString filter = QString::fromLatin1(kFilterPanel);
   if (areas.filtered()) {
-    StatusBar->setText(filter, QStringLiteral("DCF Report Filtered"), Qt::red, Qt::yellow);
+    StatusBar->setText(kFilterPanel, QStringLiteral("DCF Report Filtered"), Qt::red, Qt::yellow);
   } else {
-    StatusBar->setText(filter, QStringLiteral("DCF Report not Filtered"),
+    StatusBar->setText(kFilterPanel, QStringLiteral("DCF Report not Filtered"),
                        palette().color(QPalette::Button), Qt::black);
   }
   const int records = areas.active() ? areas.recordCount() : 0;
-  StatusBar->setText(QString::fromLatin1(kRecordsPanel),
+  StatusBar->setText(kRecordsPanel,
                      QStringLiteral("Number of Records: ") + QString::number(records));
   // Between runs the area bar tells how many areas Calculate All would value.
   if (!run_->RunInProgress()) {
@@ -381,14 +382,13 @@ void TDCFCalForm::ShowFilterState() {
 }
 
 void TDCFCalForm::ShowCalculatingStatus() {
-  StatusBar->setBusy(QString::fromLatin1(kBusyPanel), QStringLiteral("Calculating"));
+  StatusBar->setBusy(kBusyPanel, QStringLiteral("Calculating"));
   StatusBar->repaint();
 }
 
 void TDCFCalForm::ClearCalculatingStatus() {
-  const QString busy = QString::fromLatin1(kBusyPanel);
-  StatusBar->setNormal(busy);
-  StatusBar->setText(busy, QString());
+  StatusBar->setNormal(kBusyPanel);
+  StatusBar->setText(kBusyPanel, QString());
   StatusBar->repaint();
 }
 

@@ -40,9 +40,7 @@ class TProjectDataForm;
 class TQuarnelDataForm;
 
 // Status-bar panels: filter state, record count, busy state.
-inline constexpr char kFilterPanel[] = "Filter";
-inline constexpr char kRecordsPanel[] = "Records";
-inline constexpr char kBusyPanel[] = "Busy";
+enum DCFCalPanel : int { kFilterPanel, kRecordsPanel, kBusyPanel };
 
 // The box of "Small Areas Reports" when AreaSmall is empty ("\r" breaks a line).
 extern const char kNoSmallAreas[];

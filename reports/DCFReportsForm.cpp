@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/Globals.h"
+#include "data/MineTypes.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
@@ -28,18 +29,18 @@ TDCFReportsForm::TDCFReportsForm(TQuarnelDataForm& mineData, TProjectDataForm& p
 
 QString TDCFReportsForm::CashFlowTemplate(int mineTypeId) {
   switch (mineTypeId) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 11: return QStringLiteral("CashFlow.rtm");
-    case 7:
-    case 8: return QStringLiteral("CashFlowLW.rtm");
-    case 9:
-    case 10:
-    case 12: return QStringLiteral("CashFlowTSD.rtm");
+    case MineType::ContourStrip:
+    case MineType::Dragline:
+    case MineType::MountainTop:
+    case MineType::TruckShovel:
+    case MineType::ContinuousMiner:
+    case MineType::Longwall:
+    case MineType::Highwall: return QStringLiteral("CashFlow.rtm");
+    case MineType::Auger:
+    case MineType::LongwallDevelopment: return QStringLiteral("CashFlowLW.rtm");
+    case MineType::TSDragline:
+    case MineType::TSDraglineSecond:
+    case MineType::TSDraglineThird: return QStringLiteral("CashFlowTSD.rtm");
     default: return {};
   }
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "data/MineTypes.h"
 #include "engine/MineModelCalculation.h"
 #include "platform/NumberFormat.h"
 
@@ -214,8 +215,12 @@ class Writer {
                       const std::vector<int>& blankBefore);
   // The heading of a table, at the top of a new page.
   void tableHeading(const QString& text);
-  // A section's heading (none for one section), on a new page when fewer than minLines are left.
-  void sectionHeading(const QStringList& headings, int s, int minLines);
+  // A section's heading (none for one section), on a new page when its first group's heading
+  // would be: when, at the headings' size, fewer than groupLines are left after the section
+  // heading. Without headings, on a new page when fewer than groupLines are left.
+  void sectionHeading(const QStringList& headings, int s, int groupLines);
+  // A group's heading and its table's header, on a new page when fewer than minLines of the
+  // heading's size are left at its line.
   void groupHeading(const QString& name, const Table& t, int minLines);
   void bodyRow(const Table& t, const QStringList& cells, int minLines);
   void wageLabour();
@@ -237,6 +242,10 @@ class Writer {
   const Layout l_;
 };
 
+// The footer's texts (8 points, their baseline 0.1 in above the bottom margin) and the gap
+// above them.
+constexpr double kFooterRoom = 0.3;
+
 // The footer of every page: the date, the program and cost type, the page number.
 void footer(PageWriter& w, const MineModelReportSettings& s, const QDate& today) {
   w.setMargins(s.leftMargin, s.topMargin, s.rightMargin, s.bottomMargin);
@@ -254,7 +263,9 @@ void footer(PageWriter& w, const MineModelReportSettings& s, const QDate& today)
 }
 
 void Writer::body() {
-  w_.setMargins(s_.leftMargin, s_.topMargin, s_.rightMargin, s_.bottomMargin);
+  // The body stops a footer's height above the bottom margin: the footer's line sits just above
+  // that margin, and a last row reaching it would print over the footer's texts.
+  w_.setMargins(s_.leftMargin, s_.topMargin, s_.rightMargin, s_.bottomMargin + kFooterRoom);
   w_.setFontName(s_.fontName);
   if (in_.mode == WholeReport) {
     titlePage();
@@ -341,9 +352,10 @@ void Writer::assumptions() {
     w_.newLine();
   }
   const int type = m_.MineTypeID;
+  // The strip mines: every surface method but those that mine from a highwall.
   const bool strippingRatio =
-      type == 1 || type == 2 || type == 3 || type == 4 || type == 9 || type == 10 || type == 12;
-  const bool overburden = type == 4 || type == 9 || type == 10 || type == 12;
+      (MineType::Surface - MineType::Set{MineType::Auger, MineType::Highwall}).contains(type);
+  const bool overburden = MineType::Overburden.contains(type);
   for (int row = 0; row < 42; ++row) {
     if (row == SI::StripRatio && !strippingRatio) continue;
     if ((row == SI::OSpreadShift || row == SI::CISExplosivesOver) && !overburden) continue;
@@ -455,13 +467,19 @@ void Writer::tableHeading(const QString& text) {
   w_.newLine();
 }
 
-void Writer::sectionHeading(const QStringList& headings, int s, int minLines) {
-  if (w_.linesLeft() < minLines) {
-    pageBreak();
-    size(12, true);
+void Writer::sectionHeading(const QStringList& headings, int s, int groupLines) {
+  if (headings.isEmpty()) {
+    if (w_.linesLeft() < groupLines) {
+      pageBreak();
+      size(12, true);
+    }
+    return;
   }
-  if (headings.isEmpty()) return;
+  // The heading takes the line below the last one written and the next; the group heading's
+  // line follows. Were the group to start a page, the heading would end this one alone.
+  constexpr int kHeadingLines = 3;
   size(12, true);
+  if (w_.linesLeft() < groupLines + kHeadingLines) pageBreak();
   w_.newLine();
   w_.printLeft(headings.value(s), s_.leftMargin + 0.1);
   w_.newLine();
@@ -761,9 +779,8 @@ void Writer::equipmentCapital() {
 }  // namespace
 
 MineModelLayout mineModelLayout(int mineTypeId) {
-  if (mineTypeId == 6 || mineTypeId == 8) return MineModelLayout::Longwall;
-  if (mineTypeId == 9 || mineTypeId == 10 || mineTypeId == 12)
-    return MineModelLayout::TruckShovelDragline;
+  if (MineType::LongwallLayout.contains(mineTypeId)) return MineModelLayout::Longwall;
+  if (MineType::TSDraglineLayout.contains(mineTypeId)) return MineModelLayout::TruckShovelDragline;
   return MineModelLayout::SingleSection;
 }
 

@@ -1,6 +1,5 @@
 #include "reports/ReportExplorerForm.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "platform/Prompt.h"
 #include "reportkit/ReportTemplate.h"
 #include "reports/ReportPreview.h"
+#include "widgets/FileDialogs.h"
 
 namespace quarnel {
 
@@ -265,12 +265,14 @@ TReportExplorerForm::TReportExplorerForm(ReportExplorerStore& store, PipelineRes
   });
 
   ChooseImportFile = [this] {
-    return QFileDialog::getOpenFileName(this, QStringLiteral("Import Report"), {},
-                                        QStringLiteral("Report templates (*.rtm)"));
+    return runFileDialog(this, {.caption = QStringLiteral("Import Report"),
+                                .filter = QStringLiteral("Report templates (*.rtm)")});
   };
   ChooseExportFile = [this](const QString& suggested) {
-    return QFileDialog::getSaveFileName(this, QStringLiteral("Export Report"), suggested,
-                                        QStringLiteral("Report templates (*.rtm)"));
+    return runFileDialog(this, {.caption = QStringLiteral("Export Report"),
+                                .start = suggested,
+                                .filter = QStringLiteral("Report templates (*.rtm)"),
+                                .save = true});
   };
   RunDesigner = [](TReportDesignerForm& d) { return d.exec() == QDialog::Accepted; };
   resize(640, 480);

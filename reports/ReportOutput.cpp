@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include "reportkit/ReportRtf.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportStatus.h"
+#include "widgets/FileDialogs.h"
 
 namespace quarnel {
 
@@ -66,9 +66,12 @@ bool showOutputDialog(ReportOutput* choice, QWidget* parent) {
   QObject::connect(file, &QRadioButton::toggled, &d, fileChosen);
   QObject::connect(path, &QLineEdit::textChanged, &d, fileChosen);
   QObject::connect(browse, &QPushButton::clicked, &d, [&] {
-    const QString chosen = QFileDialog::getSaveFileName(
-        &d, QStringLiteral("Save Report As"), path->text(),
-        QStringLiteral("PDF files (*.pdf);;Text files (*.txt);;Rich text files (*.rtf)"));
+    const QString chosen = runFileDialog(
+        &d,
+        {.caption = QStringLiteral("Save Report As"),
+         .start = path->text(),
+         .filter = QStringLiteral("PDF files (*.pdf);;Text files (*.txt);;Rich text files (*.rtf)"),
+         .save = true});
     if (!chosen.isEmpty()) path->setText(chosen);
   });
   QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);

@@ -1,7 +1,6 @@
 #include "reports/ReportPreview.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "platform/Prompt.h"
 #include "reportkit/ReportRender.h"
 #include "reports/ReportStatus.h"
+#include "widgets/FileDialogs.h"
 
 namespace quarnel {
 
@@ -183,9 +183,10 @@ void TReportPreviewForm::PrintBtnClick() {
 void TReportPreviewForm::SavePdfBtnClick() {
   QString name = doc_.title.isEmpty() ? QStringLiteral("Report") : doc_.title;
   name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")), QStringLiteral("_"));
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Report as PDF"),
-                                                    name + QStringLiteral(".pdf"),
-                                                    QStringLiteral("PDF files (*.pdf)"));
+  const QString path = runFileDialog(this, {.caption = QStringLiteral("Save Report as PDF"),
+                                            .start = name + QStringLiteral(".pdf"),
+                                            .filter = QStringLiteral("PDF files (*.pdf)"),
+                                            .save = true});
   if (!path.isEmpty()) SaveAsPdf(path);
 }
 

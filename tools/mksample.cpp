@@ -31,8 +31,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "data/CostIndexing.h"
+#include "data/MineTypes.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SampleDatabases.h"
@@ -252,11 +255,13 @@ const QStringList kMineWideFields = [] {
 // stored (the mine-model window applies it on every section post).
 QStringList clearedByMineType(int t) {
   QStringList f;
-  if ((t >= 1 && t <= 4) || t == 7) f << db::MineData::HoistCostHour;
-  if (t == 5 || t == 6 || t == 8 || t == 9 || t == 10 || t == 12)
+  using namespace MineType;
+  if (Set{ContourStrip, Dragline, MountainTop, TruckShovel, Auger}.contains(t))
+    f << db::MineData::HoistCostHour;
+  if ((Underground | TSDraglineLayout).contains(t))
     f << db::MineData::TruckRent << db::MineData::StripRatio;
-  if (t != 4) f << db::MineData::ExplosivesOver << db::MineData::OSpreadShift;
-  if (t != 2 && t != 4) f << db::MineData::AutoRent;
+  if (t != TruckShovel) f << db::MineData::ExplosivesOver << db::MineData::OSpreadShift;
+  if (t != Dragline && t != TruckShovel) f << db::MineData::AutoRent;
   return f;
 }
 
@@ -589,12 +594,18 @@ class SeedLoader {
     const std::vector<Section> sections = sectionsOf(mmid, model);
     std::vector<int> types;
     for (const Section& s : sections) types.push_back(s.type);
-    const bool longwall = !types.empty() && types[0] == 6;
-    const bool tsd = !types.empty() && types[0] == 9;
-    if (longwall ? types != std::vector<int>{6, 8}
-        : tsd
-            ? types != std::vector<int>{9, 10, 12}
-            : types.size() != 1 || types[0] < 1 || types[0] > 11 || types[0] == 8 || types[0] == 10)
+    const bool longwall = !types.empty() && types[0] == MineType::Longwall;
+    const bool tsd = !types.empty() && types[0] == MineType::TSDragline;
+    const auto sectionsAre = [&](const auto& of) {
+      return std::equal(types.begin(), types.end(), std::begin(of), std::end(of));
+    };
+    // A model of one section takes any type but those of a model of several.
+    const MineType::Set oneSection =
+        MineType::Set::range(MineType::ContourStrip, MineType::TSDraglineThird) -
+        MineType::MultiSection;
+    if (longwall ? !sectionsAre(MineType::LongwallSections)
+        : tsd    ? !sectionsAre(MineType::TSDraglineSections)
+                 : types.size() != 1 || !oneSection.contains(types[0]))
       fail(model, QStringLiteral("sections do not make a model of one mining method"));
 
     const int first = sections[0].mineDataId;
@@ -621,7 +632,7 @@ class SeedLoader {
 
     for (const Section& s : sections) {
       // The stripping ratio the model calculation leaves behind.
-      if (s.type == 4 || s.type == 9 || s.type == 10 || s.type == 12) {
+      if (MineType::Overburden.contains(s.type)) {
         const double p = assumption(s.mineDataId, db::MineData::PSpreadShift).toDouble();
         const double o = assumption(s.mineDataId, db::MineData::OSpreadShift).toDouble();
         setAssumption(s.mineDataId, db::MineData::StripRatio, p == 0 ? 0.0 : o / p);
@@ -643,7 +654,8 @@ class SeedLoader {
     auto a = [&](const QString& f) { return assumption(s.mineDataId, f).toDouble(); };
     const double shifts =
         a(db::MineData::DWYP) * a(db::MineData::NumSpreadsUints) * a(db::MineData::ShiftsDayProduc);
-    if (s.type >= 1 && s.type <= 3) {
+    using namespace MineType;
+    if (Set{ContourStrip, Dragline, MountainTop}.contains(s.type)) {
       const double r = a(db::MineData::StripRatio);
       return r == 0 ? 0 : a(db::MineData::PSpreadShift) * shifts / r;
     }

@@ -3,7 +3,7 @@
 #
 #   tools/screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|
 #                                     projects|seams|areas|setup|setup2|setup3|options|help|minedata|
-#                                     reports|chart|firstreport]
+#                                     reports|chart|firstreport|about]
 #   tools/screenshot.sh [output-folder] exchange
 #
 # The picture goes to /tmp/quarnel-screenshot.png unless a file is named; its path is printed.
@@ -29,7 +29,8 @@
 # With "setup", "setup2" and "setup3" after File > Preferences has opened the Setup window on
 # that database, at its first, second or third page; with "options" after the Delete key has
 # opened the Options window and the default password has unlocked it; with "help" after Help >
-# Project Tour has opened the help window at that topic.
+# Project Tour has opened the help window at that topic; with "about" after Help > About has
+# opened the About box.
 # With "minedata" after Tools > Mine Data has opened the mine-data window on that database, then
 # clicked each point of QUARNEL_CLICKS ("x,y x,y ...", in the window's coordinates) one second
 # apart.
@@ -62,11 +63,11 @@ need xauth xauth
 need import imagemagick
 case "$mode" in
   main) ;;
-  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help | minedata | reports | chart | firstreport)
+  catalogue | backup | database | dcf | minemodel | assumptions | projects | seams | areas | setup | setup2 | setup3 | options | help | minedata | reports | chart | firstreport | about)
     need xdotool xdotool ;;
   exchange) ;;
   *)
-    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|minedata|reports|chart|firstreport|exchange]" >&2
+    echo "usage: screenshot.sh [output.png] [main|catalogue|backup|database|dcf|minemodel|assumptions|projects|seams|areas|setup|setup2|setup3|options|help|minedata|reports|chart|firstreport|about|exchange]" >&2
     exit 2
     ;;
 esac
@@ -126,7 +127,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     xdotool key Escape
     sleep 0.5
   fi
-  if [ "$2" != main ] && [ "$2" != help ]; then
+  if [ "$2" != main ] && [ "$2" != help ] && [ "$2" != about ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key --window "$win" alt+f
     sleep 0.5
@@ -147,11 +148,11 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   fi
   case "$2" in projects | seams | areas) opens=1 ;; *) opens=0 ;; esac
   case "$2" in database | dcf | minemodel | assumptions | projects | seams | areas | setup* | options | minedata | reports | chart | firstreport) opendb=1 ;; *) opendb=0 ;; esac
-  if [ "$2" = help ]; then
+  if [ "$2" = help ] || [ "$2" = about ]; then
     win=$(xdotool search --name "Quarnel -- Version" | head -1)
     xdotool windowfocus --sync "$win" key alt+h
     sleep 0.5
-    xdotool key p
+    if [ "$2" = help ]; then xdotool key p; else xdotool key a; fi
     sleep 2
   fi
   if [ "$opendb" = 1 ]; then

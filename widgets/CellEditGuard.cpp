@@ -1,8 +1,9 @@
 #include "widgets/CellEditGuard.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 
 #include "platform/Prompt.h"
 #include "widgets/EditorTrackingDelegate.h"
@@ -12,19 +13,42 @@ namespace quarnel {
 CellEditGuard::CellEditGuard(QAbstractItemView* view, EditorTrackingDelegate* delegate)
     : QObject(view), view_(view), viewport_(view->viewport()), delegate_(delegate) {
   viewport_->installEventFilter(this);
+  delegate->onWrongRecord = [this](const QString& message) { showLater(message); };
+  delegate->holdsRefusal = [this](const QWidget* editor) {
+    return editor && editor == refusedEditor() &&
+           EditorTrackingDelegate::editorValue(editor) == refusedValue_;
+  };
 }
 
 QWidget* CellEditGuard::refusedEditor() const {
   return refused_ && delegate_ && refused_ == delegate_->openEditor() ? refused_.data() : nullptr;
 }
 
+QString CellEditGuard::heldRefusal() const {
+  QWidget* e = refusedEditor();
+  return e && e != committing_ ? refusedMessage_ : QString();
+}
+
+void CellEditGuard::backToRefusedEditor() {
+  // Queued, so that the editor has the focus again before the message of the move refused
+  // shows: the box gives the focus back to it as it goes.
+  const QPointer<CellEditGuard> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (QWidget* e = self ? self->refusedEditor() : nullptr) e->setFocus(Qt::OtherFocusReason);
+      },
+      Qt::QueuedConnection);
+}
+
 bool CellEditGuard::commit(QWidget* editor, const std::function<void()>& viewCommit, bool force) {
   // Let go of already (its model was reset while it was committed): nothing to commit.
   if (!editor || !delegate_ || delegate_->released(editor)) return true;
   // Refused and not changed since: offered again only when asked for (a Post command), and not
-  // while its message is still to be read (the window losing the focus to the box commits).
-  if ((!force || messageQueued_) && editor == refusedEditor() &&
-      EditorTrackingDelegate::editorValue(editor) == refusedValue_)
+  // while its message or any other is still to be read (the window losing the focus to the box
+  // commits).
+  if ((!force || messageQueued_ || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) &&
+      editor == refusedEditor() && EditorTrackingDelegate::editorValue(editor) == refusedValue_)
     return false;
   const QPointer<QWidget> e(editor);
   const QPointer<QWidget> outer = committing_;
@@ -65,7 +89,10 @@ void CellEditGuard::currentChanged() {
 }
 
 void CellEditGuard::refuse(const QString& message) {
-  if (committing_) refusedNow_ = true;
+  if (committing_) {
+    refusedNow_ = true;
+    refusedMessage_ = message;
+  }
   showLater(message);
 }
 
@@ -76,7 +103,7 @@ void CellEditGuard::showLater(const QString& message) {
   queuedMessage_ = message;
   const QPointer<CellEditGuard> self(this);
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
+      QApplication::instance(),
       [self, message] {
         prompts().error(message);
         if (self) self->messageQueued_ = false;
@@ -87,10 +114,15 @@ void CellEditGuard::showLater(const QString& message) {
 }
 
 bool CellEditGuard::eventFilter(QObject* watched, QEvent* event) {
-  // While a refused value is held, a click in the view moves nowhere: the focus left the
-  // editor already, and the value was refused as it did.
+  // While a refused value is held, a click in the view moves nowhere: the message shows again
+  // and the focus goes back to the editor, so that the window never looks frozen.
   switch (event->type()) {
     case QEvent::MouseButtonPress:
+      if (watched == viewport_ && refusedEditor()) {
+        showLater(refusedMessage_);
+        return true;
+      }
+      break;
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
       if (watched == viewport_ && refusedEditor()) return true;

@@ -6,6 +6,12 @@
 // the editor: a box run from inside the view's commit or close of an editor would let the view
 // delete the editor the commit is still using.
 //
+// While the value is held, the record it was typed for stays current: the model observing the
+// dataset answers the dataset's question with heldRefusal(), so that every move of the dataset
+// or of a master is refused with the same message (Dataset::checkBrowseMode), wherever it
+// comes from, and the user is taken back to the editor. A click elsewhere in the view shows the
+// message again.
+//
 // The view routes its commitData, closeEditor and currentChanged through the guard and reports
 // every refusal of its model through refuse().
 #include <QAbstractItemDelegate>
@@ -38,6 +44,11 @@ class CellEditGuard : public QObject {
   void refuse(const QString& message);
   // The editor that holds a refused value, nullptr when none.
   QWidget* refusedEditor() const;
+  // The message of the value the editor holds refused, empty when none (or while it is being
+  // offered again).
+  QString heldRefusal() const;
+  // Something was refused for the value held: the focus goes back to its editor.
+  void backToRefusedEditor();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +63,7 @@ class CellEditGuard : public QObject {
   bool refusedNow_ = false;
   QPointer<QWidget> refused_;
   QVariant refusedValue_;
+  QString refusedMessage_;
   bool messageQueued_ = false;
   QString queuedMessage_;
 };

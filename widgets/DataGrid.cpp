@@ -29,6 +29,8 @@ void DataGrid::setDataset(Dataset* ds) {
   delete old;
   if (!model_) return;
   connect(model_, &DatasetModel::error, this, &DataGrid::reportError);
+  model_->heldRefusal = [this] { return DatasetTableView::heldRefusal(); };
+  model_->onRefusalKept = [this] { backToRefusedEditor(); };
   model_->setSelectionModel(selectionModel());
   watchReloads();
   if (!shownFields_.isEmpty()) applyShownFields();

@@ -1,8 +1,8 @@
 #pragma once
 // The data-aware grid: a table view over a DatasetModel. The grid's current row and the
 // dataset's cursor follow each other; cell edits go through the dataset, and an edit or move
-// the dataset refuses is shown through prompts().error. The dataset must outlive the grid or
-// be unbound first with setDataset(nullptr).
+// the dataset refuses is shown through prompts().error. Either the dataset or the grid may go
+// first: a dataset going leaves the grid empty.
 #include <QStringList>
 
 #include "platform/DatasetModel.h"

@@ -5,9 +5,11 @@
 
 #include "platform/Errors.h"
 #include "platform/Prompt.h"
+#include "widgets/DatasetTableView.h"
 #include "widgets/DbControl.h"
 #include "widgets/FieldSearchDialog.h"
 #include "widgets/PendingEdits.h"
+#include "widgets/PropertySheet.h"
 
 namespace quarnel {
 
@@ -85,15 +87,16 @@ DatasetNavigator::DatasetNavigator(QWidget* parent) : QWidget(parent) {
   updateButtons();
 }
 
-DatasetNavigator::~DatasetNavigator() {
-  if (ds_) ds_->removeObserver(this);
-}
+DatasetNavigator::~DatasetNavigator() = default;
 
 void DatasetNavigator::setDataset(Dataset* ds) {
-  if (ds_) ds_->removeObserver(this);
-  ds_ = ds;
+  ds_.observe(ds);
   bookmark_ = {};
-  if (ds_) ds_->addObserver(this);
+  updateButtons();
+}
+
+void DatasetNavigator::datasetGone() {
+  bookmark_ = {};
   updateButtons();
 }
 
@@ -160,8 +163,29 @@ bool DatasetNavigator::doAction(Button b) {
     return false;  // the refused value was shown; the action would lose or post around it
   }
   if (!runShowingErrors([&] { runAction(b); })) return false;
+  if (b == Insert) focusNewRecord();
   emit clicked(b);
   return true;
+}
+
+void DatasetNavigator::focusNewRecord() {
+  QWidget* focus = window()->focusWidget();
+  QAbstractItemView* chosen = nullptr;
+  for (QAbstractItemView* v : window()->findChildren<QAbstractItemView*>()) {
+    auto* table = qobject_cast<DatasetTableView*>(v);
+    auto* sheet = qobject_cast<PropertySheet*>(v);
+    const Dataset* ds = table ? table->dataset() : sheet ? sheet->dataset() : nullptr;
+    if (ds != ds_.get() || !v->isVisible() || !v->isEnabled() ||
+        v->editTriggers() == QAbstractItemView::NoEditTriggers)
+      continue;
+    if (focus && (focus == v || v->isAncestorOf(focus))) {
+      chosen = v;
+      break;
+    }
+    if (!chosen) chosen = v;
+  }
+  if (auto* table = qobject_cast<DatasetTableView*>(chosen)) table->focusFirstEditableCell();
+  if (auto* sheet = qobject_cast<PropertySheet*>(chosen)) sheet->focusFirstEditableCell();
 }
 
 void DatasetNavigator::runAction(Button b) {

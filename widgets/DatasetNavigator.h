@@ -6,7 +6,7 @@
 // state; a deletion is confirmed with "Delete record?" unless switched off; an error an action
 // raises is shown through prompts().error and goes no further. Changes the user has typed into
 // bound controls and not yet written are written before an action (and dropped before Cancel and
-// Delete). The dataset must outlive the navigator or be unbound first with setDataset(nullptr).
+// Delete). Either the dataset or the navigator may go first.
 #include <QFlags>
 #include <QWidget>
 #include <functional>
@@ -58,7 +58,7 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
   ~DatasetNavigator() override;
 
   void setDataset(Dataset* ds);
-  Dataset* dataset() const { return ds_; }
+  Dataset* dataset() const { return ds_.get(); }
 
   void setVisibleButtons(Buttons buttons);
   Buttons visibleButtons() const { return visible_; }
@@ -84,6 +84,7 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
   const Bookmark& savedBookmark() const { return bookmark_; }
 
   void datasetChanged(Dataset& ds, DatasetChange change) override;
+  void datasetGone() override;
 
  signals:
   // After an action ran.
@@ -92,8 +93,11 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
  private:
   void updateButtons();
   void runAction(Button b);
+  // After an insertion: the keyboard focus to the new record's first editable cell in a view
+  // of the dataset in this window, the one that has the focus if it is one.
+  void focusNewRecord();
 
-  Dataset* ds_ = nullptr;
+  ObservedDataset ds_{*this};
   Buttons visible_;
   bool confirmDelete_ = true;
   std::map<Button, QToolButton*> buttons_;

@@ -1,5 +1,7 @@
 #include "widgets/DatasetTableView.h"
 
+#include <QHeaderView>
+
 #include "widgets/CellEditGuard.h"
 
 namespace quarnel {
@@ -16,6 +18,23 @@ DatasetTableView::~DatasetTableView() = default;
 
 QWidget* DatasetTableView::openEditor() const {
   return state() == QAbstractItemView::EditingState ? delegate_->openEditor() : nullptr;
+}
+
+bool DatasetTableView::focusFirstEditableCell() {
+  // A grid: the current row, its columns as shown.
+  const QModelIndex current = currentIndex();
+  if (!model() || !current.isValid()) return false;
+  QHeaderView* header = horizontalHeader();
+  for (int v = 0; v < header->count(); ++v) {
+    const int c = header->logicalIndex(v);
+    const QModelIndex cell = model()->index(current.row(), c);
+    if (isColumnHidden(c) || !(model()->flags(cell) & Qt::ItemIsEditable)) continue;
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return false;
 }
 
 Dataset* DatasetTableView::pendingDataset() const { return openEditor() ? dataset() : nullptr; }
@@ -35,6 +54,14 @@ void DatasetTableView::discardPending() {
 }
 
 void DatasetTableView::reportError(const QString& message) { guard_->refuse(message); }
+
+QString DatasetTableView::heldRefusal() const { return guard_->heldRefusal(); }
+
+void DatasetTableView::backToRefusedEditor() { guard_->backToRefusedEditor(); }
+
+void DatasetTableView::writeIntoCurrentRecord() {
+  delegate_->setCurrentRecordOf([this] { return dataset(); });
+}
 
 void DatasetTableView::commitData(QWidget* editor) {
   guard_->commit(editor, [this, editor] { QTableView::commitData(editor); });

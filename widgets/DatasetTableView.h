@@ -22,6 +22,9 @@ class DatasetTableView : public QTableView, public PendingEdit {
 
   // The cell editor still open, nullptr when none.
   QWidget* openEditor() const;
+  // The keyboard focus to the current record's first cell the user may edit, so that typing
+  // lands there (after an insertion); false when there is none.
+  virtual bool focusFirstEditableCell();
 
   Dataset* pendingDataset() const override;
   bool commitPending() override;  // keeps the editor open when the value is refused
@@ -31,6 +34,11 @@ class DatasetTableView : public QTableView, public PendingEdit {
   explicit DatasetTableView(QWidget* parent);
   // Shows a refused edit or move.
   void reportError(const QString& message);
+  // What the model observing the dataset answers for the view (see CellEditGuard.h).
+  QString heldRefusal() const;
+  void backToRefusedEditor();
+  // The view writes into the dataset's current record: its editors remember their record.
+  void writeIntoCurrentRecord();
 
   void commitData(QWidget* editor) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -35,15 +35,16 @@ bool runShowingErrors(const std::function<void()>& action) {
   return !err;
 }
 
-DbControl::~DbControl() {
-  if (ds_) ds_->removeObserver(this);
-}
+DbControl::~DbControl() = default;
 
 void DbControl::setDataField(Dataset* dataset, const QString& fieldName) {
-  if (ds_) ds_->removeObserver(this);
-  ds_ = fieldName.isEmpty() ? nullptr : dataset;
+  ds_.observe(fieldName.isEmpty() ? nullptr : dataset);
   fieldName_ = ds_ ? fieldName : QString();
-  if (ds_) ds_->addObserver(this);
+  reload();
+}
+
+void DbControl::datasetGone() {
+  fieldName_.clear();
   reload();
 }
 

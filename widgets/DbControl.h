@@ -4,7 +4,7 @@
 // changes the control, writes the value, and shows a refused or unconvertible value through
 // prompts().error before showing the field's value again.
 //
-// The dataset must outlive the control, or be unbound first with setDataField(nullptr, {}).
+// Either the dataset or the control may go first: a dataset going leaves the control empty.
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -34,7 +34,7 @@ class DbControl : public DatasetObserver, public PendingEdit {
   void setDataField(Dataset* dataset, FieldName field) {
     setDataField(dataset, dataset ? dataset->checkedName(field) : field.name());
   }
-  Dataset* dataset() const { return ds_; }
+  Dataset* dataset() const { return ds_.get(); }
   const QString& fieldName() const { return fieldName_; }
   // The bound field, nullptr when unbound, inactive or not found.
   Field* field() const;
@@ -53,10 +53,11 @@ class DbControl : public DatasetObserver, public PendingEdit {
   // Writes a change not yet written; false when refused (the error was shown).
   bool commit();
 
-  Dataset* pendingDataset() const override { return modified_ ? ds_ : nullptr; }
+  Dataset* pendingDataset() const override { return modified_ ? ds_.get() : nullptr; }
   bool commitPending() override { return commit(); }
   void discardPending() override { reload(); }
   void datasetChanged(Dataset& ds, DatasetChange change) override;
+  void datasetGone() override;
 
  protected:
   DbControl() = default;
@@ -74,7 +75,7 @@ class DbControl : public DatasetObserver, public PendingEdit {
  private:
   QVariant currentValue() const;
 
-  Dataset* ds_ = nullptr;
+  ObservedDataset ds_{*this};
   QString fieldName_;
   bool autoEdit_ = true;
   bool modified_ = false;

@@ -153,6 +153,8 @@ class DbLookupCombo::ListObserver : public DatasetObserver {
     // Moving the lookup dataset changes none of its rows.
     if (change.kind != DatasetChange::Scroll) combo_->reloadList();
   }
+  void datasetGone() override { combo_->reloadList(); }
+  ObservedDataset list{*this};
 
  private:
   DbLookupCombo* combo_;
@@ -166,33 +168,32 @@ DbLookupCombo::DbLookupCombo(QWidget* parent)
   reload();
 }
 
-DbLookupCombo::~DbLookupCombo() {
-  if (list_) list_->removeObserver(listObserver_.get());
-}
+DbLookupCombo::~DbLookupCombo() = default;
+
+Dataset* DbLookupCombo::lookupDataset() const { return listObserver_->list.get(); }
 
 void DbLookupCombo::setLookup(Dataset* list, const QString& keyField, const QString& displayField) {
-  if (list_) list_->removeObserver(listObserver_.get());
-  list_ = list;
+  listObserver_->list.observe(list);
   keyField_ = keyField;
   displayField_ = displayField;
-  if (list_) list_->addObserver(listObserver_.get());
   reloadList();
 }
 
 void DbLookupCombo::reloadList() {
   clear();
-  if (list_ && list_->active()) {
-    Field* key = list_->findField(keyField_);
-    Field* shown = list_->findField(displayField_);
+  Dataset* list = lookupDataset();
+  if (list && list->active()) {
+    Field* key = list->findField(keyField_);
+    Field* shown = list->findField(displayField_);
     if (key && shown) {
-      const int keyIndex = fieldIndex(*list_, *key);
-      const int shownIndex = fieldIndex(*list_, *shown);
+      const int keyIndex = fieldIndex(*list, *key);
+      const int shownIndex = fieldIndex(*list, *shown);
       // The row being inserted is listed once it has a key.
-      const int rows = list_->recordCount() + (list_->state() == DatasetState::Insert ? 1 : 0);
+      const int rows = list->recordCount() + (list->state() == DatasetState::Insert ? 1 : 0);
       for (int r = 0; r < rows; ++r) {
         try {
-          const QVariant k = list_->valueAt(r, keyIndex);
-          if (!k.isNull() && k.isValid()) addItem(list_->displayTextAt(r, shownIndex), k);
+          const QVariant k = list->valueAt(r, keyIndex);
+          if (!k.isNull() && k.isValid()) addItem(list->displayTextAt(r, shownIndex), k);
         } catch (const std::exception&) {
           // a calculated key or name that fails leaves its row out
         }

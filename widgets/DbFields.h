@@ -95,7 +95,7 @@ class DbRadioGroup : public QGroupBox, public DbControl {
 
 // Lists the display field of a lookup dataset and writes the chosen row's key field into the
 // bound field. The list follows the lookup dataset's rows (its filter honoured) without ever
-// moving its cursor. Both datasets must outlive the control.
+// moving its cursor. Either dataset or the control may go first.
 class DbLookupCombo : public QComboBox, public DbControl {
   Q_OBJECT
 
@@ -108,7 +108,7 @@ class DbLookupCombo : public QComboBox, public DbControl {
     setLookup(list, list ? list->checkedName(keyField) : keyField.name(),
               list ? list->checkedName(displayField) : displayField.name());
   }
-  Dataset* lookupDataset() const { return list_; }
+  Dataset* lookupDataset() const;
   // Reads the lookup dataset's rows again.
   void reloadList();
 
@@ -119,7 +119,6 @@ class DbLookupCombo : public QComboBox, public DbControl {
  private:
   class ListObserver;
   std::unique_ptr<ListObserver> listObserver_;
-  Dataset* list_ = nullptr;
   QString keyField_;
   QString displayField_;
 };

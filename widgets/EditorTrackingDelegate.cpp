@@ -1,8 +1,10 @@
 #include "widgets/EditorTrackingDelegate.h"
 
+#include <QFocusEvent>
 #include <QItemEditorFactory>
 #include <QMetaProperty>
 
+#include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 
 namespace quarnel {
@@ -18,7 +20,24 @@ QWidget* EditorTrackingDelegate::createEditor(QWidget* parent, const QStyleOptio
   editor_ = e;
   index_ = index;
   shown_ = QVariant();
+  const Dataset* ds = recordOf_ ? recordOf_() : nullptr;
+  opened_ = ds && ds->active();
+  openedOn_ = opened_ ? ds->currentRecordKey() : 0;
   return e;
+}
+
+void EditorTrackingDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                          const QModelIndex& index) const {
+  const Dataset* ds = recordOf_ ? recordOf_() : nullptr;
+  if (ds && opened_ && editor == editor_ && !ds->isCurrentRecord(openedOn_)) {
+    const QString message = QStringLiteral(
+        "The value typed was not written: the record it was typed for is no longer the current "
+        "one.");
+    qCritical("%s", qPrintable(message));
+    if (onWrongRecord) onWrongRecord(message);
+    return;
+  }
+  QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 void EditorTrackingDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -41,6 +60,14 @@ void EditorTrackingDelegate::destroyEditor(QWidget* editor, const QModelIndex& i
   }
   released_ = editor;
   QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool EditorTrackingDelegate::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() == QEvent::FocusOut &&
+      static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason && holdsRefusal &&
+      holdsRefusal(qobject_cast<QWidget*>(object)))
+    return false;
+  return QStyledItemDelegate::eventFilter(object, event);
 }
 
 QVariant EditorTrackingDelegate::editorValue(const QWidget* editor) {

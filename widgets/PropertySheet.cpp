@@ -37,9 +37,6 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
   };
 
   explicit Model(QObject* parent) : QAbstractItemModel(parent) {}
-  ~Model() override {
-    if (ds_) ds_->removeObserver(this);
-  }
 
   void setItems(std::vector<SheetItem> items, const QString& headerField) {
     beginResetModel();
@@ -50,16 +47,20 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
     endResetModel();
   }
   void setDataset(Dataset* ds) {
-    if (ds_ == ds) return;
+    if (ds_.get() == ds) return;
     beginResetModel();
-    if (ds_) ds_->removeObserver(this);
-    ds_ = ds;
-    if (ds_) ds_->addObserver(this);
+    ds_.observe(ds);
     top_ = 0;
     followCursor();
     endResetModel();
   }
-  Dataset* dataset() const { return ds_; }
+  Dataset* dataset() const { return ds_.get(); }
+  void datasetGone() override {
+    beginResetModel();
+    top_ = 0;
+    followCursor();
+    endResetModel();
+  }
   int columns() const { return columns_; }
   void setColumns(int n) {
     beginResetModel();
@@ -240,8 +241,16 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
     return n ? createIndex(n->row, column, const_cast<Node*>(n)) : QModelIndex();
   }
 
+  // The sheet's editor answers for the model (DatasetObserver::refusedValue, refusalKept).
+  QString refusedValue() const override { return heldRefusal ? heldRefusal() : QString(); }
+  void refusalKept() override {
+    if (onRefusalKept) onRefusalKept();
+  }
+
   std::function<void(const QString&)> onError;
   std::function<void(const QString&)> onEdited;
+  std::function<QString()> heldRefusal;
+  std::function<void()> onRefusalKept;
   Node root_;
 
  private:
@@ -273,7 +282,7 @@ class PropertySheet::Model : public QAbstractItemModel, public DatasetObserver {
 
   std::vector<SheetItem> items_;
   QString headerField_;
-  Dataset* ds_ = nullptr;
+  ObservedDataset ds_{*this};
   int columns_ = 1;
   int top_ = 0;
   int shownCurrent_ = -1;  // the column that shows the current record, as last drawn
@@ -326,6 +335,9 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   header()->setSectionResizeMode(QHeaderView::Interactive);
   model_->onError = [this](const QString& m) { guard_->refuse(m); };
   model_->onEdited = [this](const QString& f) { emit fieldEdited(f); };
+  model_->heldRefusal = [this] { return guard_->heldRefusal(); };
+  model_->onRefusalKept = [this] { guard_->backToRefusedEditor(); };
+  delegate_->setCurrentRecordOf([this] { return model_->dataset(); });
   connect(this, &QTreeView::clicked, this, &PropertySheet::onClicked);
   // A reset closes every group: they open again, so that every value shows.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
@@ -368,6 +380,30 @@ QModelIndex PropertySheet::indexOf(const QString& field, int column) const {
 
 QString PropertySheet::shownText(const QString& field) const {
   return model_->data(indexOf(field, std::max(1, currentColumn())), Qt::DisplayRole).toString();
+}
+
+bool PropertySheet::focusFirstEditableCell() {
+  const int column = currentColumn();
+  if (column < 1) return false;
+  // The rows as shown, groups opened.
+  std::function<QModelIndex(const QModelIndex&)> first = [&](const QModelIndex& parent) {
+    for (int row = 0; row < model_->rowCount(parent); ++row) {
+      const QModelIndex cell = model_->index(row, column, parent);
+      if (model_->flags(cell) & Qt::ItemIsEditable) return cell;
+      const QModelIndex group = model_->index(row, 0, parent);
+      if (const QModelIndex in = first(group); in.isValid()) {
+        expand(group);
+        return in;
+      }
+    }
+    return QModelIndex();
+  };
+  const QModelIndex cell = first({});
+  if (!cell.isValid()) return false;
+  setCurrentIndex(cell);
+  scrollTo(cell);
+  setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 void PropertySheet::onClicked(const QModelIndex& index) {

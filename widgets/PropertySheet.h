@@ -5,8 +5,8 @@
 // edit mode, events and rules apply); clicking another record's column makes it current.
 // Rows with an ellipsis report a click on it instead of editing (pickers). Refused values and
 // moves are shown through prompts().error once the sheet is done with its editor (see
-// CellEditGuard.h). The dataset must outlive the sheet or be unbound first with
-// setDataset(nullptr).
+// CellEditGuard.h). Either the dataset or the sheet may go first: a dataset going leaves the
+// sheet empty.
 #include <QString>
 #include <QTreeView>
 #include <memory>
@@ -57,6 +57,9 @@ class PropertySheet : public QTreeView, public PendingEdit {
   QModelIndex indexOf(const QString& field, int column = 1) const;
   // The text the sheet shows for a field of the current record.
   QString shownText(const QString& field) const;
+  // The keyboard focus to the current record's first value the user may edit, so that typing
+  // lands there (after an insertion); false when there is none.
+  bool focusFirstEditableCell();
 
   Dataset* pendingDataset() const override;
   bool commitPending() override;

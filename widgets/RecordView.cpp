@@ -13,18 +13,24 @@ namespace quarnel {
 
 class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
  public:
-  Model(Dataset* ds, QObject* parent) : QAbstractTableModel(parent), ds_(ds) {
+  Model(Dataset* ds, QObject* parent) : QAbstractTableModel(parent) {
+    ds_.observe(ds);
     fields_ = liveFields();
-    ds_->addObserver(this);
   }
-  ~Model() override { ds_->removeObserver(this); }
 
-  Dataset* dataset() const { return ds_; }
+  Dataset* dataset() const { return ds_.get(); }
   int fieldIndex(int row) const {
     return row >= 0 && row < static_cast<int>(fields_.size()) ? fields_[static_cast<size_t>(row)]
                                                               : -1;
   }
   std::function<void(const QString&)> onError;
+  // The view's editor answers for the model (DatasetObserver::refusedValue, refusalKept).
+  std::function<QString()> heldRefusal;
+  std::function<void()> onRefusalKept;
+  QString refusedValue() const override { return heldRefusal ? heldRefusal() : QString(); }
+  void refusalKept() override {
+    if (onRefusalKept) onRefusalKept();
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(fields_.size());
@@ -82,6 +88,12 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
     return true;
   }
 
+  void datasetGone() override {
+    beginResetModel();
+    fields_.clear();
+    endResetModel();
+  }
+
   void datasetChanged(Dataset&, DatasetChange change) override {
     if (change.kind == DatasetChange::Layout && fields_ != liveFields()) {
       beginResetModel();
@@ -100,7 +112,7 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
   }
   std::vector<int> liveFields() const {
     std::vector<int> out;
-    if (!ds_->active()) return out;
+    if (!ds_ || !ds_->active()) return out;
     for (int i = 0; i < ds_->fieldCount(); ++i)
       if (ds_->field(i).visible()) out.push_back(i);
     return out;
@@ -108,17 +120,18 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
   Field* fieldAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return nullptr;
     const int fi = fieldIndex(index.row());
-    if (fi < 0 || !ds_->active() || fi >= ds_->fieldCount()) return nullptr;
+    if (fi < 0 || !ds_ || !ds_->active() || fi >= ds_->fieldCount()) return nullptr;
     return &ds_->field(fi);
   }
 
-  Dataset* ds_;
+  ObservedDataset ds_{*this};
   std::vector<int> fields_;
 };
 
 RecordView::RecordView(QWidget* parent) : DatasetTableView(parent) {
   verticalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
+  writeIntoCurrentRecord();
 }
 
 RecordView::~RecordView() { setDataset(nullptr); }
@@ -131,11 +144,27 @@ void RecordView::setDataset(Dataset* ds) {
   setModel(model_);
   if (oldSelection && oldSelection != selectionModel()) delete oldSelection;
   delete old;
-  if (model_) model_->onError = [this](const QString& m) { reportError(m); };
+  if (!model_) return;
+  model_->onError = [this](const QString& m) { reportError(m); };
+  model_->heldRefusal = [this] { return DatasetTableView::heldRefusal(); };
+  model_->onRefusalKept = [this] { backToRefusedEditor(); };
 }
 
 Dataset* RecordView::dataset() const { return model_ ? model_->dataset() : nullptr; }
 
 int RecordView::fieldIndex(int row) const { return model_ ? model_->fieldIndex(row) : -1; }
+
+bool RecordView::focusFirstEditableCell() {
+  if (!model_) return false;
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const QModelIndex cell = model_->index(row, kValueColumn);
+    if (!(model_->flags(cell) & Qt::ItemIsEditable)) continue;
+    setCurrentIndex(cell);
+    scrollTo(cell);
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace quarnel

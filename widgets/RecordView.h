@@ -1,7 +1,7 @@
 #pragma once
 // The fields of a dataset's current record as rows, a caption and a value each. Values are
 // edited in place through the dataset (its edit mode, events and rules apply); refused values
-// are shown through prompts().error. The dataset must outlive the view or be unbound first.
+// are shown through prompts().error. Either the dataset or the view may go first.
 #include "widgets/DatasetTableView.h"
 
 namespace quarnel {
@@ -21,6 +21,7 @@ class RecordView : public DatasetTableView {
   Dataset* dataset() const override;
   // Dataset field shown at a row, -1 when none.
   int fieldIndex(int row) const;
+  bool focusFirstEditableCell() override;
 
  private:
   class Model;

@@ -30,16 +30,14 @@ void colorByState(QWidget* widget, DatasetState state, QPalette::ColorRole role)
 }
 
 StateColorBinding::StateColorBinding(Dataset* dataset, QWidget* target, QPalette::ColorRole role)
-    : QObject(target), ds_(dataset), target_(target), role_(role) {
-  if (ds_) ds_->addObserver(this);
+    : QObject(target), target_(target), role_(role) {
+  ds_.observe(dataset);
   apply();
 }
 
-StateColorBinding::~StateColorBinding() {
-  if (ds_) ds_->removeObserver(this);
-}
-
 void StateColorBinding::datasetChanged(Dataset&, DatasetChange) { apply(); }
+
+void StateColorBinding::datasetGone() { apply(); }
 
 void StateColorBinding::apply() {
   const DatasetState st = ds_ ? ds_->state() : DatasetState::Inactive;

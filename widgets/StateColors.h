@@ -20,20 +20,20 @@ QColor datasetStateColor(DatasetState state);
 // selection is QPalette::Highlight). Other states give the role back its normal colour.
 void colorByState(QWidget* widget, DatasetState state, QPalette::ColorRole role = QPalette::Window);
 
-// Keeps a widget coloured by a dataset's state. Owned by the widget; the dataset must outlive
-// it.
+// Keeps a widget coloured by a dataset's state. Owned by the widget; either it or the dataset
+// may go first.
 class StateColorBinding : public QObject, public DatasetObserver {
   Q_OBJECT
 
  public:
   StateColorBinding(Dataset* dataset, QWidget* target, QPalette::ColorRole role = QPalette::Window);
-  ~StateColorBinding() override;
 
   void datasetChanged(Dataset& ds, DatasetChange change) override;
+  void datasetGone() override;
 
  private:
   void apply();
-  Dataset* ds_;
+  ObservedDataset ds_{*this};
   QWidget* target_;
   QPalette::ColorRole role_;
   QColor shown_;

@@ -6,38 +6,34 @@ namespace quarnel {
 
 StatusPanels::StatusPanels(QWidget* parent) : QStatusBar(parent) { setSizeGripEnabled(false); }
 
-QLabel* StatusPanels::addPanel(const QString& name, int width) {
+int StatusPanels::addPanel(int width) {
   auto* label = new QLabel(this);
-  label->setObjectName(name);
   label->setMargin(2);
   if (width > 0) label->setFixedWidth(width);
   addWidget(label, width > 0 ? 0 : 1);
-  names_ << name;
-  panels_[name] = label;
-  return label;
+  panels_.push_back(label);
+  return panelCount() - 1;
 }
 
-QLabel* StatusPanels::panel(const QString& name) const {
-  const auto it = panels_.find(name);
-  return it == panels_.end() ? nullptr : it->second;
+QLabel* StatusPanels::panel(int place) const {
+  return place >= 0 && place < panelCount() ? panels_[static_cast<size_t>(place)] : nullptr;
 }
 
-void StatusPanels::setText(const QString& name, const QString& text) {
-  if (QLabel* p = panel(name)) {
+void StatusPanels::setText(int place, const QString& text) {
+  if (QLabel* p = panel(place)) {
     p->setText(text);
     // Busy texts are shown while the work blocks the event loop.
     p->repaint();
   }
 }
 
-QString StatusPanels::text(const QString& name) const {
-  const QLabel* p = panel(name);
+QString StatusPanels::text(int place) const {
+  const QLabel* p = panel(place);
   return p ? p->text() : QString();
 }
 
-void StatusPanels::setColor(const QString& name, const QColor& background,
-                            const QColor& textColor) {
-  QLabel* p = panel(name);
+void StatusPanels::setColor(int place, const QColor& background, const QColor& textColor) {
+  QLabel* p = panel(place);
   if (!p) return;
   // An empty palette takes every colour from the status bar again.
   QPalette pal;
@@ -48,37 +44,35 @@ void StatusPanels::setColor(const QString& name, const QColor& background,
   p->repaint();
 }
 
-void StatusPanels::setText(const QString& name, const QString& text, const QColor& background,
+void StatusPanels::setText(int place, const QString& text, const QColor& background,
                            const QColor& textColor) {
-  setColor(name, background, textColor);
-  setText(name, text);
+  setColor(place, background, textColor);
+  setText(place, text);
 }
 
-void StatusPanels::setNormal(const QString& name) { setColor(name, {}, {}); }
+void StatusPanels::setNormal(int place) { setColor(place, {}, {}); }
 
-void StatusPanels::setBusy(const QString& name, const QString& text) {
-  setText(name, text, Qt::yellow);
-}
+void StatusPanels::setBusy(int place, const QString& text) { setText(place, text, Qt::yellow); }
 
-void StatusPanels::setFiltered(const QString& name, bool on) {
+void StatusPanels::setFiltered(int place, bool on) {
   if (on)
-    setColor(name, Qt::red, Qt::yellow);
+    setColor(place, Qt::red, Qt::yellow);
   else
-    setNormal(name);
+    setNormal(place);
 }
 
-QColor StatusPanels::color(const QString& name) const {
-  const QLabel* p = panel(name);
+QColor StatusPanels::color(int place) const {
+  const QLabel* p = panel(place);
   return p ? p->palette().color(QPalette::Window) : QColor();
 }
 
-QColor StatusPanels::textColor(const QString& name) const {
-  const QLabel* p = panel(name);
+QColor StatusPanels::textColor(int place) const {
+  const QLabel* p = panel(place);
   return p ? p->palette().color(QPalette::WindowText) : QColor();
 }
 
-bool StatusPanels::isNormal(const QString& name) const {
-  const QLabel* p = panel(name);
+bool StatusPanels::isNormal(int place) const {
+  const QLabel* p = panel(place);
   return p && !p->autoFillBackground() && p->palette().resolveMask() == 0;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// A status bar of named text panels. A panel is normal (the window's colours), busy (yellow),
-// filtered (red with yellow text), or any colour a window sets by name.
+// A status bar of text panels, known by their place from the left (0 first); a window names the
+// places it uses in an enum of its own. A panel is normal (the window's colours), busy
+// (yellow), filtered (red with yellow text), or any colour a window sets.
 #include <QColor>
 #include <QStatusBar>
-#include <QStringList>
-#include <map>
+#include <vector>
 
 class QLabel;
 
@@ -16,32 +16,32 @@ class StatusPanels : public QStatusBar {
  public:
   explicit StatusPanels(QWidget* parent = nullptr);
 
-  // Adds a panel at the right end; a width of 0 lets it take the room left over.
-  QLabel* addPanel(const QString& name, int width = 0);
-  // nullptr for an unknown name.
-  QLabel* panel(const QString& name) const;
-  QStringList panelNames() const { return names_; }
+  // Adds a panel at the right end and returns its place; a width of 0 lets it take the room left
+  // over.
+  int addPanel(int width = 0);
+  // nullptr for a place without a panel.
+  QLabel* panel(int place) const;
+  int panelCount() const { return static_cast<int>(panels_.size()); }
 
-  // Unknown names are ignored.
-  void setText(const QString& name, const QString& text);
-  QString text(const QString& name) const;
+  // A place without a panel is ignored.
+  void setText(int place, const QString& text);
+  QString text(int place) const;
   // Background and text colour; an invalid text colour keeps the normal one.
-  void setColor(const QString& name, const QColor& background, const QColor& textColor = {});
-  void setText(const QString& name, const QString& text, const QColor& background,
+  void setColor(int place, const QColor& background, const QColor& textColor = {});
+  void setText(int place, const QString& text, const QColor& background,
                const QColor& textColor = {});
-  void setNormal(const QString& name);
+  void setNormal(int place);
   // The text on yellow.
-  void setBusy(const QString& name, const QString& text);
+  void setBusy(int place, const QString& text);
   // Red with yellow text while on; normal otherwise. The text is the window's to set.
-  void setFiltered(const QString& name, bool on);
+  void setFiltered(int place, bool on);
 
-  QColor color(const QString& name) const;
-  QColor textColor(const QString& name) const;
-  bool isNormal(const QString& name) const;
+  QColor color(int place) const;
+  QColor textColor(int place) const;
+  bool isNormal(int place) const;
 
  private:
-  QStringList names_;
-  std::map<QString, QLabel*> panels_;
+  std::vector<QLabel*> panels_;
 };
 
 }  // namespace quarnel

@@ -60,6 +60,8 @@ bool TAreaSeamImport::run() {
         (pd_.SeamT.isEmpty() ? QString() : pd_.SeamT[db::Seam::SeamName].asString().trimmed());
   if (!prompts().yesNo(question + QLatin1Char('?'))) return false;
 
+  // The other cursors over areas and seams read what was imported once the run has ended.
+  const ShowStoredRows shown(*pd_.AreaT.database());
   const ControlsOff areasQuiet(pd_.AreaT), seamsQuiet(pd_.SeamT);
   // The rows are written, not held: the views read them when they are told, at the end.
   const BulkAppend areasStreamed(pd_.AreaT), seamsStreamed(pd_.SeamT);

@@ -21,6 +21,10 @@ constexpr size_t kMaxFields = 4096;
 // libcsv's parser state inside a field (csv_parser::pstate).
 constexpr int kFieldBegun = 2;
 
+// A NUL byte ends a text wherever texts are C strings (the database, list and message
+// widgets), so a value holding one would be stored and shown cut at it: such a file is refused.
+bool holdsNul(QByteArrayView field) { return field.contains('\0'); }
+
 class CsvReader : public SourceReader {
  public:
   CsvReader(std::unique_ptr<QIODevice> device, const QString& fileName)
@@ -30,6 +34,8 @@ class CsvReader : public SourceReader {
     std::vector<SourceColumn> columns;
     QSet<QString> names;
     for (const QByteArrayView raw : taken_) {
+      if (holdsNul(raw))
+        throw SourceError(problem(QStringLiteral("its first line has a NUL byte")));
       SourceColumn c;
       c.name = decode(raw).trimmed();
       if (c.name.isEmpty() || names.contains(c.name.toUpper()))
@@ -57,8 +63,20 @@ class CsvReader : public SourceReader {
                                                  "names (%2)")
                                       .arg(number)
                                       .arg(width)));
-    for (size_t i = 0; i < width; ++i)
-      record()[i] = i < taken_.size() ? decode(taken_[i]) : QString();
+    // A file cut short ends inside a record: its last value would be read cut and the rest
+    // empty.
+    if (taken_.size() < width)
+      throw SourceError(problem(QStringLiteral("record %1 has fewer fields than the first line "
+                                               "names (%2)")
+                                    .arg(number)
+                                    .arg(width)));
+    for (size_t i = 0; i < width; ++i) {
+      if (holdsNul(taken_[i]))
+        throw SourceError(problem(QStringLiteral("record %1 has a NUL byte in field %2")
+                                      .arg(number)
+                                      .arg(columns()[i].name)));
+      record()[i] = decode(taken_[i]);
+    }
     setRecordNumber(number);
     return true;
   }

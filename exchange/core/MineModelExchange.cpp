@@ -12,6 +12,7 @@
 #include "data/SchemaNames.h"
 #include "exchange/core/Cabinet.h"
 #include "exchange/core/ExchangeError.h"
+#include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
@@ -469,6 +470,9 @@ qint64 MineModelImport::Import(const QString& file) {
   try {
     const auto in = openForReading(extracted);
     SqlConnection& conn = db_.connection();
+    // The rows go in by SQL: the cursors over these tables (the lookups the engine searches
+    // by key among them) read them once they are committed.
+    const ShowStoredRows shown(db_);
     Transaction tx(db_);
     // Each row's references as the file holds them, by table.
     QHash<QString, RowSet> originals;

@@ -57,6 +57,8 @@ bool TQualityImport::run() {
 
   Dataset& areas = pd_.AreaT;
   if (!areas.active()) areas.open();
+  // The other cursors over areas read the values written once the run has ended.
+  const ShowStoredRows shown(*areas.database());
   // The run filters AreaT, which windows filter too: their filter comes back when it ends, and
   // a row it left pending is never posted.
   const CursorRestore restore(areas, CursorRestore::CancelEdit | CursorRestore::Filter);

@@ -52,7 +52,7 @@ QVariant emptyValue(QChar type) {
 
 QString textValue(const QVariant& v) {
   switch (v.typeId()) {
-    case QMetaType::Double: return floatToStr(v.toDouble());
+    case QMetaType::Double: return floatToStrExact(v.toDouble());  // read back as written
     case QMetaType::LongLong: return QString::number(v.toLongLong());
     default: return v.toString();
   }

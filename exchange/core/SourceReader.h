@@ -3,8 +3,9 @@
 // file order. The import runs read through this interface, so their memory does not grow with
 // the file; ImportSourceTable offers the same file as a dataset for grids and pick lists.
 //
-// Files are outside input: a file that cannot be read, a malformed header and a record cut
-// short all raise SourceError naming the file and, where there is one, the record.
+// Files are outside input: a file that cannot be read, a malformed header, a record cut
+// short and (comma-separated) a record with fields too many or too few or a NUL byte all raise
+// SourceError naming the file and, where there is one, the record.
 #include <QIODevice>
 #include <QString>
 #include <QVariant>

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "exchange/core/ExchangeError.h"
+#include "exchange/core/XlsxNumbers.h"
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
 #include "platform/QuotedText.h"
@@ -55,22 +56,33 @@ lxw_datetime toLxw(const QDate& d, const QTime& t) {
   return out;
 }
 
+// Where a sheet's number cells are written: the sheet's place in the workbook, and the cells
+// whose value the writer's text would not give back.
+struct NumberCells {
+  ExactNumbers* exact;
+  int sheet;
+};
+
 void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const QVariant& v,
-               lxw_format* dateFormat, lxw_format* dateTimeFormat) {
+               lxw_format* dateFormat, lxw_format* dateTimeFormat, const NumberCells& numbers) {
   if (!v.isValid() || v.isNull()) return;
   lxw_error err = LXW_NO_ERROR;
+  const auto number = [&](double d) {
+    numbers.exact->note(numbers.sheet, row, col, d);
+    return worksheet_write_number(ws, row, col, d, nullptr);
+  };
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::Short: err = worksheet_write_number(ws, row, col, v.toDouble(), nullptr); break;
+    case QMetaType::Short: err = number(v.toDouble()); break;
     case QMetaType::Double:
     case QMetaType::Float: {
       const double d = v.toDouble();
       if (std::isfinite(d))
-        err = worksheet_write_number(ws, row, col, d, nullptr);
+        err = number(d);
       else
         err = worksheet_write_string(ws, row, col, floatToStr(d).toUtf8().constData(), nullptr);
       break;
@@ -127,7 +139,7 @@ void setColumnWidths(lxw_worksheet* ws, const QStringList& headings, const XlsxR
 // kept (the writer's constant-memory mode; texts become inline strings).
 class WorkbookWriter {
  public:
-  explicit WorkbookWriter(const QString& file) {
+  explicit WorkbookWriter(const QString& file) : file_(file) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     const QByteArray name = QFile::encodeName(file);
@@ -146,8 +158,10 @@ class WorkbookWriter {
     if (!ws_) throw ExchangeError(QStringLiteral("Not a valid worksheet name: %1").arg(sheet.name));
     columns_ = static_cast<int>(sheet.headings.size());
     setColumnWidths(ws_, sheet.headings, sample, sampleCount);
+    ++sheet_;
     for (int c = 0; c < columns_; ++c)
-      writeCell(ws_, 0, static_cast<lxw_col_t>(c), sheet.headings[c], nullptr, nullptr);
+      writeCell(ws_, 0, static_cast<lxw_col_t>(c), sheet.headings[c], nullptr, nullptr,
+                {&exact_, sheet_});
     row_ = 1;
   }
 
@@ -155,7 +169,7 @@ class WorkbookWriter {
     const int n = std::min(columns_, static_cast<int>(row.size()));
     for (int c = 0; c < n; ++c)
       writeCell(ws_, row_, static_cast<lxw_col_t>(c), row[static_cast<size_t>(c)], dateFormat_,
-                dateTimeFormat_);
+                dateTimeFormat_, {&exact_, sheet_});
     ++row_;
   }
 
@@ -181,9 +195,13 @@ class WorkbookWriter {
     if (!ws_) ws_ = workbook_add_worksheet(wb_.get(), nullptr);  // a workbook has a sheet
     worksheet_activate(ws_);
     check(workbook_close(wb_.release()), "file");
+    exact_.putInto(file_);
   }
 
  private:
+  QString file_;
+  ExactNumbers exact_;
+  int sheet_ = -1;
   std::unique_ptr<lxw_workbook, WorkbookCloser> wb_;
   lxw_format* dateFormat_ = nullptr;
   lxw_format* dateTimeFormat_ = nullptr;

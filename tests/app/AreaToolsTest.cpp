@@ -170,6 +170,10 @@ TEST_F(AreaToolsTest, ReviewListsOneMethodAndWritesItsWorkbook) {
   EXPECT_EQ(review.AreaLB->count(), 0);  // contour
   review.SetMethod(5);                   // longwall: types 6 and 8
   ASSERT_EQ(review.AreaLB->count(), 1);
+  EXPECT_EQ(review.FilterText, QStringLiteral("(MineTypeID = 6) or (MineTypeID = 8)"));
+  EXPECT_EQ(TAreaReviewForm::MiningMethodFilter(8),
+            QStringLiteral("(MineTypeID = 9) or (MineTypeID = 10) or (MineTypeID = 12)"));
+  EXPECT_EQ(TAreaReviewForm::MiningMethodFilter(7), QStringLiteral("(MineTypeID = 11)"));
   review.SetMethod(4);
   ASSERT_EQ(review.AreaLB->count(), 2);
   const double tons = 3 * kCmTonsPerLpu;

@@ -33,7 +33,7 @@ TEST_F(ArrangeESPFormTest, AreasStoreTheirNewOrderInStepsOfFive) {
   form.ArrangeMode = TArrangeESPForm::Areas;
   form.FormActivate();
   EXPECT_EQ(listed(), (QStringList{"A", "B", "C", "D"}));
-  EXPECT_EQ(form.StatusBar->text(QStringLiteral("0")), QStringLiteral("Area"));
+  EXPECT_EQ(form.StatusBar->text(TArrangeESPForm::ListPanel), QStringLiteral("Area"));
 
   // Up on the first entry changes nothing; D goes to the top, A to the bottom.
   form.UpBtnClick();
@@ -100,7 +100,7 @@ TEST_F(ArrangeESPFormTest, CrewAndEquipmentListsOfTheCurrentGroup) {
     form.ArrangeMode = c.mode;
     form.FormActivate();
     ASSERT_EQ(listed(), c.names);
-    EXPECT_EQ(form.StatusBar->text(QStringLiteral("0")), QString::fromLatin1(c.status));
+    EXPECT_EQ(form.StatusBar->text(TArrangeESPForm::ListPanel), QString::fromLatin1(c.status));
     form.ItemsLB->setCurrentRow(c.names.size() - 1);
     form.UpBtnClick();
     form.OkBtnClick();

@@ -46,8 +46,8 @@ class CatalogueFormTest : public UpkeepTest {
     form = std::make_unique<TQuarnelDataBasesForm>(session.get());
     form->openDatabaseTables = [this] {
       ++opens;
-      panelWhileOpening = form->panelText(0);
-      colourWhileOpening = form->panelColor(0);
+      panelWhileOpening = form->panelText(DatabaseCatalogue::StatePanel);
+      colourWhileOpening = form->panelColor(DatabaseCatalogue::StatePanel);
       return openSucceeds;
     };
     form->closeDatabaseTables = [this] { ++closes; };

@@ -10,9 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSysInfo>
+#include <QTimer>
 
 #include "app/CatalogueFixture.h"
 #include "data/DatabaseFiles.h"
@@ -49,10 +52,10 @@ TEST_F(CatalogueFormTest, ShowingActivatesTheWindowWithItsStatusAndGrid) {
   form->show();
   EXPECT_EQ(form->windowTitle(), "Quarnel Databases");
   EXPECT_GE(hides, 1);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
-  EXPECT_EQ(form->panelText(1), "No back-ups");
-  EXPECT_EQ(form->panelText(2), "Template Database Version: 14");
-  for (int p = 0; p < 3; ++p) EXPECT_TRUE(form->panelIsNormal(p)) << p;
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "No back-ups");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::TemplatePanel), "Template Database Version: 14");
+  for (int p = 0; p < DatabaseCatalogue::kPanelCount; ++p) EXPECT_TRUE(form->panelIsNormal(p)) << p;
   EXPECT_FALSE(form->TemplateVersionMismatch());
   EXPECT_TRUE(session->ScrollEventsOn);
 
@@ -83,12 +86,12 @@ TEST_F(CatalogueFormTest, TheBackUpStatusFollowsTheSelectedRowOnlyWhileTheWindow
   addCatalogueRow("B", b);
   Table& t = session->nxDatabaseOfDBTable;
   form->show();
-  EXPECT_EQ(form->panelText(1), "No back-ups");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "No back-ups");
   t.first();
-  EXPECT_EQ(form->panelText(1), "Last Back-up: 02.01.2026 10:00:00");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "Last Back-up: 02.01.2026 10:00:00");
   form->hide();
   t.last();
-  EXPECT_EQ(form->panelText(1), "Last Back-up: 02.01.2026 10:00:00");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "Last Back-up: 02.01.2026 10:00:00");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,8 +114,8 @@ TEST_F(CatalogueFormTest, OpensADatabaseOfTheRequiredVersionThroughTheMainWindow
   EXPECT_TRUE(session->nxQuarnelData.isOpen());
   EXPECT_EQ(session->nxQuarnelData.folder(), north);
   EXPECT_EQ(session->nxQuarnelData2.folder(), north);
-  EXPECT_EQ(form->panelText(0), "North Database Opened");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "North Database Opened");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
 
   // A second open closes the open database first.
   form->OpenDatabase1Click();
@@ -134,7 +137,7 @@ TEST_F(CatalogueFormTest, ANameStillBeingTypedInTheGridIsWrittenBeforeACommand) 
 
   form->OpenDatabase1Click();
   EXPECT_EQ(CurrentDatabaseName, "North Lease");
-  EXPECT_EQ(form->panelText(0), "North Lease Database Opened");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "North Lease Database Opened");
   EXPECT_EQ(rows(appFolders().UserCatalogFolder, "SELECT trim(DbName) FROM DatabaseOfDB"),
             QStringList{"North Lease"});
 }
@@ -165,9 +168,9 @@ TEST_F(CatalogueFormTest, AnOlderDatabaseIsRefusedWhileTheTemplateIsOfAnotherVer
   addCatalogueRow("Old", old);
   form->show();
   EXPECT_TRUE(form->TemplateVersionMismatch());
-  EXPECT_EQ(form->panelText(2),
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::TemplatePanel),
             "Template database version is not the same as the Quarnel database version.");
-  EXPECT_EQ(form->panelColor(2), QColor(Qt::red));
+  EXPECT_EQ(form->panelColor(DatabaseCatalogue::TemplatePanel), QColor(Qt::red));
 
   prompt->expect(PromptKind::Error,
                  "Template database version is not the\rsame as the Quarnel database version.\r"
@@ -176,16 +179,16 @@ TEST_F(CatalogueFormTest, AnOlderDatabaseIsRefusedWhileTheTemplateIsOfAnotherVer
   EXPECT_EQ(dialogsShown, 0);
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Opening Database");
-  EXPECT_EQ(form->panelColor(0), QColor(Qt::yellow));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Opening Database");
+  EXPECT_EQ(form->panelColor(DatabaseCatalogue::StatePanel), QColor(Qt::yellow));
   EXPECT_EQ(rows(old, "SELECT DataBaseVersion FROM QuarnelDBVersion"), QStringList{"12"});
 
   // The right template installed, the next activation shows it in the normal colour.
   execute(appFolders().TemplateDbFolder, "UPDATE QuarnelDBVersion SET DataBaseVersion = 14");
   form->FormActivate();
   EXPECT_FALSE(form->TemplateVersionMismatch());
-  EXPECT_EQ(form->panelText(2), "Template Database Version: 14");
-  EXPECT_TRUE(form->panelIsNormal(2));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::TemplatePanel), "Template Database Version: 14");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::TemplatePanel));
 }
 
 TEST_F(CatalogueFormTest, ADatasetThatFailsToOpenIsNamedAndTheDatabaseClosedAgain) {
@@ -198,8 +201,8 @@ TEST_F(CatalogueFormTest, ADatasetThatFailsToOpenIsNamedAndTheDatabaseClosedAgai
   form->OpenDatabase1Click();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
 }
 
 TEST_F(CatalogueFormTest, AnEmptyCatalogueHasNothingToOpen) {
@@ -207,7 +210,7 @@ TEST_F(CatalogueFormTest, AnEmptyCatalogueHasNothingToOpen) {
   prompt->expect(PromptKind::Error, "There are no Quarnel databases to open!");
   form->OpenDatabase1Click();
   EXPECT_EQ(opens, 0);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -246,15 +249,15 @@ TEST_F(OlderDatabaseTest, IsBackedUpThroughTheBackUpWindowRestructuredAndOpened)
   EXPECT_EQ(dialogStarts, QStringList{appFolders().BackupsFolder});
   EXPECT_EQ(opens, 1);
   EXPECT_TRUE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Old Database Opened");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Old Database Opened");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
   EXPECT_EQ(version(), "14");
   EXPECT_TRUE(DatabaseFolder(folder).hasTable("CalculatedCCI"));
   // The back-up holds the database as it was before the conversion.
   EXPECT_EQ(rows(backupFolder, "SELECT DataBaseVersion FROM QuarnelDBVersion"), QStringList{"12"});
   EXPECT_EQ(readMarkerFile(markerPath(backupFolder, kRestoreToMarker)).value(1), folder);
   // The new tables were copied in from the template.
-  EXPECT_EQ(form->panelText(1), "Copy Finished");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "Copy Finished");
   // The restructure's log is shown.
   EXPECT_TRUE(form->updateLog()->isVisibleTo(form.get()));
   const QStringList log = logLines(*form);
@@ -277,8 +280,8 @@ TEST_F(OlderDatabaseTest, ARestructureThatFailsEndsInFuchsiaWithoutASecondBackUp
   EXPECT_EQ(backups, 1);
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Error Updating database");
-  EXPECT_EQ(form->panelColor(0), QColor(Qt::magenta));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Error Updating database");
+  EXPECT_EQ(form->panelColor(DatabaseCatalogue::StatePanel), QColor(Qt::magenta));
   EXPECT_EQ(logLines(*form).value(logLines(*form).size() - 1),
             "Updating error.  Update not finished");
   // The only copy taken before the conversion is intact.
@@ -296,8 +299,8 @@ TEST_F(OlderDatabaseTest, LeavingTheBackUpWindowLeavesTheDatabaseClosedAndUnconv
   EXPECT_EQ(backups, 1);
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(form->panelText(0), "Database Closed");
-  EXPECT_TRUE(form->panelIsNormal(0));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::StatePanel));
   EXPECT_EQ(version(), "12");
   EXPECT_FALSE(DatabaseFolder(folder).hasTable("CalculatedCCI"));
 }
@@ -365,8 +368,8 @@ TEST_F(CatalogueFormTest, CreatesADatabaseFromTheTemplateUnderTheTypedName) {
   form->Button2Click();
   EXPECT_FALSE(form->addPanel()->isVisibleTo(form.get()));
   EXPECT_FALSE(form->addButton()->isEnabled());
-  EXPECT_EQ(form->panelText(1), "");
-  EXPECT_TRUE(form->panelIsNormal(1));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::BackupPanel), "");
+  EXPECT_TRUE(form->panelIsNormal(DatabaseCatalogue::BackupPanel));
   ASSERT_EQ(catalogueCount(), 1);
   EXPECT_EQ(selectedName(*session), "South Lease");
   EXPECT_EQ(rows(south, "SELECT DataBaseVersion FROM QuarnelDBVersion"), QStringList{"14"});
@@ -375,7 +378,7 @@ TEST_F(CatalogueFormTest, CreatesADatabaseFromTheTemplateUnderTheTypedName) {
   form->OpenDatabase1Click();
   EXPECT_TRUE(DatabaseIsOpen);
   EXPECT_EQ(dialogsShown, 0);
-  EXPECT_EQ(form->panelText(0), "South Lease Database Opened");
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "South Lease Database Opened");
 }
 
 TEST_F(CatalogueFormTest, AddsAnExistingDatabaseWithoutOpeningIt) {
@@ -450,8 +453,8 @@ TEST_F(CatalogueFormTest, BacksUpAndRestoresThroughTheirWindows) {
   backUpInto(backupFolder);
   form->BackupDatabaseClick();
   EXPECT_EQ(backups, 1);
-  EXPECT_TRUE(form->panelText(1).startsWith("Last Back-up: "));
-  EXPECT_EQ(form->panelText(0), "Database Closed");
+  EXPECT_TRUE(form->panelText(DatabaseCatalogue::BackupPanel).startsWith("Last Back-up: "));
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
   EXPECT_EQ(selectedName(*session), "North");
 
   execute(north, "INSERT INTO Project (ProjectName) VALUES ('entered after the back-up')");
@@ -469,6 +472,97 @@ TEST_F(CatalogueFormTest, BacksUpAndRestoresThroughTheirWindows) {
   EXPECT_TRUE(rows(north, "SELECT ProjectName FROM Project").isEmpty());
   // The restored database holds the back-up's marker, so the search passes it over.
   EXPECT_TRUE(QFileInfo::exists(markerPath(north, kRestoreToMarker)));
+}
+
+// While another program copies the same database, a back-up or restore waits, its window
+// saying why and staying open; "Stop Waiting" ends the wait and the copy.
+TEST_F(CatalogueFormTest, ACopyWaitingForAnotherProgramsCopyIsStoppedFromItsWindow) {
+  const QString north = newDatabase("North");
+  addCatalogueRow("North", north);
+  const QString backupFolder = root + "/backups/North";
+  form->show();
+  QProcess other;
+  other.start("sleep", {"60"});
+  ASSERT_TRUE(other.waitForStarted());
+  const auto holdCopyLock = [&](const QString& folder) {
+    QFile lock(folder + "/QNDbCopying.lock");
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(other.processId()) + "\nsleep\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+  };
+  const QString waiting = QString("Waiting: this database is being copied by sleep (process %1)")
+                              .arg(other.processId());
+  // What the window shows while it waits; then "Stop Waiting" is pressed.
+  struct Seen {
+    QString status;
+    bool runEnabled = true;
+    bool exitEnabled = true;
+    bool closed = true;
+  };
+  const auto stopOnceWaiting = [](QDialog& window, QPushButton* stop, QPushButton* run,
+                                  const std::function<QString()>& status, Seen* seen) {
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [=, &window] {
+      if (!stop->isVisible()) return;
+      poll->stop();
+      seen->status = status();
+      seen->runEnabled = run->isEnabled();
+      seen->exitEnabled = window.findChild<QPushButton*>("ExitBtn")->isEnabled();
+      window.reject();  // the close box
+      seen->closed = !window.isVisible();
+      stop->click();
+    });
+    poll->start(20);
+  };
+
+  holdCopyLock(north);
+  Seen backupSeen;
+  onBackup = [&](TCopyTablesForm& b) {
+    folders << backupFolder;
+    b.BrowseBtnClick();
+    stopOnceWaiting(
+        b, b.stopWaitingButton(), b.backupButton(), [&b] { return b.statusText(); }, &backupSeen);
+    prompt->expect(PromptKind::Error,
+                   QString(kBackupCopyError) + "The operation was cancelled by the user.");
+    b.BackupBtnClick();
+    EXPECT_FALSE(b.BackupDone());
+    EXPECT_EQ(b.statusText(), "ERROR: Back-up NOT complete!");
+    EXPECT_FALSE(b.stopWaitingButton()->isVisible());
+    EXPECT_TRUE(b.backupButton()->isEnabled());
+  };
+  form->BackupDatabaseClick();
+  EXPECT_EQ(backupSeen.status, waiting);
+  EXPECT_FALSE(backupSeen.runEnabled);
+  EXPECT_FALSE(backupSeen.exitEnabled);
+  EXPECT_FALSE(backupSeen.closed);
+  EXPECT_FALSE(QFileInfo::exists(backupFolder));
+  EXPECT_FALSE(QFileInfo::exists(markerPath(north, kBackedUpToMarker)));
+
+  // The restore copies from the back-up folder: the other program copies that one now.
+  QFile::remove(north + "/QNDbCopying.lock");
+  backUpInto(backupFolder);
+  form->BackupDatabaseClick();
+  ASSERT_TRUE(QFileInfo::exists(markerPath(north, kBackedUpToMarker)));
+  execute(north, "INSERT INTO Project (ProjectName) VALUES ('entered after the back-up')");
+  holdCopyLock(backupFolder);
+  Seen restoreSeen;
+  onRestore = [&](TRecoverTablesForm& r) {
+    stopOnceWaiting(
+        r, r.stopWaitingButton(), r.restoreButton(), [&r] { return r.statusText(); }, &restoreSeen);
+    prompt->expect(PromptKind::Error,
+                   QString(kBackupCopyError) + "The operation was cancelled by the user.");
+    r.RestoreBtnClick();
+    EXPECT_FALSE(r.RestoreDone());
+    EXPECT_FALSE(r.stopWaitingButton()->isVisible());
+  };
+  form->RestoreDatabaseClick();
+  EXPECT_EQ(restoreSeen.status, waiting);
+  EXPECT_FALSE(restoreSeen.runEnabled);
+  EXPECT_FALSE(restoreSeen.closed);
+  EXPECT_EQ(rows(north, "SELECT ProjectName FROM Project"),
+            QStringList{"entered after the back-up"});
+  other.kill();
+  other.waitForFinished();
 }
 
 TEST_F(CatalogueFormTest, RestoreIsRefusedForADatabaseNeverBackedUp) {

@@ -131,7 +131,7 @@ class DatabaseTablesTest : public AppTest {
       EXPECT_EQ(enabled(o), on) << o->objectName().toStdString();
     for (QObject* o : alwaysEnabled()) EXPECT_TRUE(enabled(o)) << o->objectName().toStdString();
   }
-  QString panel(const char* name) const { return main->StatusBar1->text(QLatin1String(name)); }
+  QString panel(int place) const { return main->StatusBar1->text(place); }
 
   std::unique_ptr<TMainForm> main;
   std::unique_ptr<TQuarnelDataForm> mineData;
@@ -179,8 +179,8 @@ TEST_F(DatabaseTablesTest, OpensTheListInItsOrderAndEnablesTheCommandsAfterTheGr
   }
   EXPECT_TRUE(DatabaseIsOpen);
   EXPECT_EQ(main->CurrentOpenStep, QStringLiteral("SmallArea1Q"));
-  EXPECT_EQ(panel("0"), QStringLiteral("Database Open"));
-  EXPECT_EQ(panel("2"), QStringLiteral("Test"));
+  EXPECT_EQ(panel(TMainForm::StatePanel), QStringLiteral("Database Open"));
+  EXPECT_EQ(panel(TMainForm::NamePanel), QStringLiteral("Test"));
   expectCommands(true);
 }
 
@@ -200,8 +200,8 @@ TEST_F(DatabaseTablesTest, AFailingStepClosesEverythingAndNamesTheStep) {
     EXPECT_FALSE(main->session()->nxQuarnelData.isOpen());
     for (Dataset* ds : listed()) EXPECT_FALSE(ds->active()) << ds->name().toStdString();
     EXPECT_FALSE(mineData->ProductionEmpLUT.active());
-    EXPECT_EQ(panel("0"), QStringLiteral("Database Closed"));
-    EXPECT_EQ(panel("2"), QString());
+    EXPECT_EQ(panel(TMainForm::StatePanel), QStringLiteral("Database Closed"));
+    EXPECT_EQ(panel(TMainForm::NamePanel), QString());
     expectCommands(false);
   }
   // The caller tells the user: OpenDatabaseTables itself showed nothing.
@@ -234,7 +234,7 @@ TEST_F(DatabaseTablesTest, ResetDatabaseReopensAndReportsAFailure) {
   main->ResetDatabase1Click();
   EXPECT_FALSE(DatabaseIsOpen);
   EXPECT_FALSE(projects->ProjectT.active());
-  EXPECT_EQ(panel("0"), QStringLiteral("Database Closed"));
+  EXPECT_EQ(panel(TMainForm::StatePanel), QStringLiteral("Database Closed"));
 }
 
 TEST_F(DatabaseTablesTest, ClosingClosesTheListAndTheDatabase) {
@@ -245,8 +245,8 @@ TEST_F(DatabaseTablesTest, ClosingClosesTheListAndTheDatabase) {
   EXPECT_FALSE(mineData->PrepPlantModelT.active());
   EXPECT_FALSE(main->session()->nxQuarnelData.isOpen());
   EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(panel("0"), QStringLiteral("Database Closed"));
-  EXPECT_EQ(panel("2"), QString());
+  EXPECT_EQ(panel(TMainForm::StatePanel), QStringLiteral("Database Closed"));
+  EXPECT_EQ(panel(TMainForm::NamePanel), QString());
   expectCommands(false);
 }
 

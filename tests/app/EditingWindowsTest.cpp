@@ -8,19 +8,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "AppFixture.h"
 #include "app/CatalogueForm.h"
 #include "app/CostIndexingForm.h"
 #include "app/EndUserReportForm.h"
+#include "app/ImportExportForm.h"
 #include "app/MainForm.h"
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
+#include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
 #include "app/Program.h"
 #include "app/ProjectDialogs.h"
@@ -32,9 +37,12 @@
 #include "data/SessionDataMod.h"
 #include "platform/FieldValues.h"
 #include "platform/Sqlite.h"
+#include "reports/DCFCalForm.h"
 #include "reports/SummarySetupForm.h"
 #include "support/CellEditing.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
+#include "widgets/PageControl.h"
 #include "widgets/PropertySheet.h"
 #include "widgets/RecordView.h"
 
@@ -62,8 +70,8 @@ struct Other {
 };
 
 using Drive = std::function<void(QAbstractItemView&)>;
-class EditingWindowsTest;
-using Open = std::function<void(EditingWindowsTest&, const Drive&)>;
+class EditingWindows;
+using Open = std::function<void(EditingWindows&, const Drive&)>;
 
 struct EditingCase {
   const char* name;  // window and view
@@ -152,7 +160,8 @@ DataGrid* gridOver(QWidget* window, const Dataset& ds) {
   return nullptr;
 }
 
-class EditingWindowsTest : public AppTest, public ::testing::WithParamInterface<EditingCase> {
+// The whole program on a copy of a sample database, its main window shown.
+class EditingWindows : public AppTest {
  public:
   // A dialog the window runs modally: driven while it shows, through the modal runner.
   void whileModal(const std::function<void()>& open, const std::function<void(QDialog&)>& drive) {
@@ -169,9 +178,6 @@ class EditingWindowsTest : public AppTest, public ::testing::WithParamInterface<
     setModalRunner({});
     EXPECT_TRUE(ran) << "the dialog did not open";
   }
-
-  // Types into the view as the case says.
-  void edit(QAbstractItemView& view);
 
  protected:
   void SetUp() override {
@@ -197,6 +203,13 @@ class EditingWindowsTest : public AppTest, public ::testing::WithParamInterface<
   const AppInstances& in() const { return instances(); }
 
   std::unique_ptr<Program> program;
+};
+
+class EditingWindowsTest : public EditingWindows,
+                           public ::testing::WithParamInterface<EditingCase> {
+ public:
+  // Types into the view as the case says.
+  void edit(QAbstractItemView& view);
 };
 
 // Where a click ends an edit: another field of the record, else (a view of one field) a place
@@ -322,7 +335,7 @@ TEST_P(EditingWindowsTest, ARefusedValueKeepsTheRecordsEditAndWritesNothing) {
 
 // Opens a window of the main window's and drives its view.
 Open inWindow(std::function<void(TMainForm&)> show, std::function<QAbstractItemView*()> view) {
-  return [show, view](EditingWindowsTest&, const Drive& drive) {
+  return [show, view](EditingWindows&, const Drive& drive) {
     show(*instances().MainForm);
     QAbstractItemView* v = view();
     if (v) drive(*v);
@@ -359,7 +372,7 @@ TProjectForm& areasPage() {
 }
 
 Open modalView(std::function<void()> open) {
-  return [open](EditingWindowsTest& t, const Drive& drive) {
+  return [open](EditingWindows& t, const Drive& drive) {
     t.whileModal(open, [&](QDialog& d) {
       for (QAbstractItemView* v : d.findChildren<QAbstractItemView*>())
         if (datasetOf(*v) && v->editTriggers() != QAbstractItemView::NoEditTriggers) {
@@ -539,7 +552,301 @@ const EditingCase kCases[] = {
      {{"DbName", kLong, ""}}},
 };
 
-class EditableViewsTest : public EditingWindowsTest {};
+// --- a refused value against every second control that moves its dataset ------------------
+
+// Every row of the dataset's table by rowid, each a list of its values.
+std::map<qint64, QStringList> tableByRowId(Dataset& ds) {
+  std::map<qint64, QStringList> out;
+  auto* t = dynamic_cast<Table*>(&ds);
+  if (!t || !ds.database()) return out;
+  SqlStatement st(ds.database()->connection(),
+                  QStringLiteral("SELECT rowid, * FROM \"%1\"").arg(t->tableName()));
+  while (st.step()) {
+    QStringList values;
+    for (int c = 1; c < st.columnCount(); ++c)
+      values << st.columnName(c) + u'=' + st.column(c).toString();
+    out[st.column(0).toLongLong()] = values;
+  }
+  return out;
+}
+
+// Clicks a row of a list other than its current one, as a user picks another record there.
+void clickAnotherRow(QAbstractItemView& list) {
+  ASSERT_TRUE(bringIntoView(list));
+  // The row of the list's record: a list need not have a current cell.
+  auto* records = qobject_cast<DatasetModel*>(list.model());
+  const int current = records ? records->currentRow() : list.currentIndex().row();
+  const int row = current == 0 ? 1 : 0;
+  int column = 0;
+  if (auto* l = qobject_cast<QListView*>(&list)) column = l->modelColumn();
+  if (auto* t = qobject_cast<QTableView*>(&list))
+    while (t->isColumnHidden(column)) ++column;
+  const QModelIndex at = list.model()->index(row, column);
+  ASSERT_TRUE(at.isValid()) << "the list has one row";
+  list.scrollTo(at);
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(at).center());
+  settle();
+}
+
+QAbstractItemView* named(QWidget* window, const char* name) {
+  return window->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+}
+
+// A second control that moves the dataset or one of its masters, used as a user does.
+using Move = std::function<void(EditingWindows&)>;
+
+Move clickIn(std::function<QAbstractItemView*()> list) {
+  return [list](EditingWindows&) {
+    QAbstractItemView* l = list();
+    ASSERT_NE(l, nullptr);
+    clickAnotherRow(*l);
+  };
+}
+
+Move reportsList(const char* name) {
+  return clickIn([name] {
+    instances().MainForm->ReportsBtnClick();
+    return named(instances().raveReportForm(), name);
+  });
+}
+
+Move dcfCalculatorList(const char* name) {
+  return [name](EditingWindows& t) {
+    t.whileModal([] { execModal(*instances().dcfCalForm()); },
+                 [name](QDialog& d) { clickAnotherRow(*named(&d, name)); });
+  };
+}
+
+// The exchange window shows modally over the others; it goes again for the value to be mended.
+Move exchangeModelList() {
+  return [](EditingWindows&) {
+    TImportExportForm& w = *instances().importExportForm();
+    w.ShowModalExchange();
+    ASSERT_TRUE(showActive(w));
+    clickAnotherRow(*w.ModelList);
+    w.close();
+  };
+}
+
+Move navigatorButton(std::function<DatasetNavigator*()> nav, DatasetNavigator::Button b) {
+  return [nav, b](EditingWindows&) {
+    DatasetNavigator* n = nav();
+    ASSERT_NE(n, nullptr);
+    ASSERT_TRUE(bringIntoView(*n));
+    QTest::mouseClick(n->button(b), Qt::LeftButton);
+    settle();
+  };
+}
+
+// "Change Group": the groups' navigator on the salaried members' page.
+DatasetNavigator* changeGroupNavigator() {
+  Dataset& groups = instances().quarnelDataForm()->SEmLOT;
+  for (DatasetNavigator* n : instances().mineModelForm()->findChildren<DatasetNavigator*>())
+    if (n->dataset() == &groups &&
+        n->visibleButtons() == (DatasetNavigator::Prior | DatasetNavigator::Next))
+      return n;
+  return nullptr;
+}
+
+// The tab of the salaried groups, beside that of their members.
+Move groupTab() {
+  return [](EditingWindows&) {
+    PageControl* tabs = instances().mineModelForm()->GroupNotebooks[TMineModelForm::SalariedKind];
+    ASSERT_TRUE(bringIntoView(*tabs));
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    settle();
+  };
+}
+
+// A second project, so that the project may move.
+void addProject() {
+  Dataset& projects = instances().projectDataForm()->ProjectT;
+  projects.append();
+  projects.fieldByName(QStringLiteral("ProjectName")).setAsString(QStringLiteral("Second"));
+  projects.post();
+  projects.first();
+}
+
+// Two summaries with a range each, the first current.
+void addSummariesWithRanges() {
+  TProjectDataForm& p = *instances().projectDataForm();
+  for (const char* name : {"First", "Second"}) {
+    p.SummaryT.append();
+    p.SummaryT.fieldByName(QStringLiteral("SummaryName")).setAsString(QString::fromLatin1(name));
+    p.SummaryT.post();
+    p.SummaryRangesT.append();
+    p.SummaryRangesT.fieldByName(QStringLiteral("FirstValue")).setAsFloat(10);
+    p.SummaryRangesT.fieldByName(QStringLiteral("SecondValue")).setAsFloat(20);
+    p.SummaryRangesT.post();
+  }
+  p.SummaryT.first();
+}
+
+Open preparedThen(std::function<void()> prepare, Open open) {
+  return [prepare, open](EditingWindows& t, const Drive& drive) {
+    prepare();
+    open(t, drive);
+  };
+}
+
+struct MoveCase {
+  const char* name;
+  Open open;  // shows the view holding the value and drives it
+  Typed refused;
+  const char* mended;
+  const char* stored;  // the mended value as the table holds it
+  Move move;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedValueMoveTest : public EditingWindows, public ::testing::WithParamInterface<MoveCase> {
+ public:
+  void refuseThenMove(QAbstractItemView& view);
+};
+
+// A value refused, then the second control moves the dataset: refused with the same message,
+// the record and the editor stay. The value mended, the move goes, and the record the value
+// was typed for holds it: no other row of the table changed.
+void RefusedValueMoveTest::refuseThenMove(QAbstractItemView& view) {
+  const MoveCase& c = GetParam();
+  ASSERT_TRUE(bringIntoView(view)) << "the view does not show";
+  Dataset* ds = datasetOf(view);
+  ASSERT_TRUE(ds && ds->active() && !ds->isEmpty());
+  view.setFocus(Qt::MouseFocusReason);
+  settle(50);
+  const qint64 held = ds->currentRowId();
+  const std::map<qint64, QStringList> before = tableByRowId(*ds);
+  RealMessageBoxes boxes;
+  const QModelIndex cell = cellOf(view, c.refused.field);
+  ASSERT_TRUE(cell.isValid()) << c.refused.field;
+  const QString typed = QString::fromLatin1(c.refused.text);
+  enterIntoCell(view, cell, typed);
+  settle();
+  ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
+  ASSERT_TRUE(boxes.shown[0].contains(QLatin1String(c.refused.message)))
+      << boxes.shown[0].toStdString();
+  const QString refusal = boxes.shown[0];
+
+  c.move(*this);
+  ASSERT_GT(boxes.shown.size(), 1)
+      << "the move went without a word" << (ds->currentRowId() == held ? "" : " elsewhere");
+  EXPECT_EQ(boxes.shown.back(), refusal);
+  EXPECT_EQ(ds->currentRowId(), held);
+  EXPECT_TRUE(editing(*ds));
+  ASSERT_TRUE(bringIntoView(view));
+  QWidget* kept = cellEditor(view);
+  ASSERT_NE(kept, nullptr) << "the editor went, or has not the focus";
+  EXPECT_EQ(editorText(kept).toStdString(), typed.toStdString());
+  EXPECT_EQ(view.currentIndex(), cell);
+  EXPECT_EQ(tableByRowId(*ds), before);
+
+  QTest::keyClick(kept, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(kept, QString::fromLatin1(c.mended));
+  QTest::keyClick(kept, Qt::Key_Return);
+  settle();
+  const qsizetype shown = boxes.shown.size();
+  c.move(*this);
+  EXPECT_EQ(boxes.shown.size(), shown) << boxes.shown.join(u'\n').toStdString();
+  EXPECT_FALSE(editing(*ds));
+
+  // The record's rules may derive other values of it from the one mended.
+  const QString field = ds->fieldByName(QString::fromLatin1(c.refused.field)).fieldName();
+  std::map<qint64, QStringList> after = tableByRowId(*ds);
+  EXPECT_TRUE(after[held].contains(field + u'=' + QLatin1String(c.stored)))
+      << after[held].join(u'|').toStdString();
+  after.erase(held);
+  std::map<qint64, QStringList> others = before;
+  others.erase(held);
+  EXPECT_EQ(after, others) << "another record changed";
+}
+
+TEST_P(RefusedValueMoveTest, AValueRefusedKeepsItsRecordAgainstEverySecondControl) {
+  bool driven = false;
+  GetParam().open(*this, [&](QAbstractItemView& view) {
+    driven = true;
+    refuseThenMove(view);
+  });
+  EXPECT_TRUE(driven) << "the view was not found";
+}
+
+const Typed kSeamBtu{"BTU", "12,350", kFloat};
+const Typed kAreaAcres{"Area", "abc", kFloat};
+const Typed kMemberShift{"Shift1", "two", kInteger};
+
+const MoveCase kMoveCases[] = {
+    // Stockton's "BTU In_Place", then "No. 5 Block" in "Select Seam Name:".
+    {"SeamSheet_SeamList", projectWindow([](TProjectForm& f) { return f.SeamSheet; }), kSeamBtu,
+     "12999", "12999", clickIn([] { return instances().projectForm()->SeamList; })},
+    // STK-01's "Area Acres", then the next area in "Listing of all Areas:".
+    {"AreaSheet_AreaList", projectWindow([](TProjectForm& f) { return f.AreaSheet; }), kAreaAcres,
+     "250", "250", clickIn([] { return instances().projectForm()->AreaList; })},
+    {"SeamSheet_ReportsSeams", projectWindow([](TProjectForm& f) { return f.SeamSheet; }), kSeamBtu,
+     "12999", "12999", reportsList("SeamGrid1")},
+    {"AreaSheet_ReportsAreas", projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     kAreaAcres, "250", "250", reportsList("AreaGrid")},
+    // Masters: a seam and a project of the reports window, a project of the DCF Calculator.
+    {"AreaSheet_ReportsSeamsMaster", projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     kAreaAcres, "250", "250", reportsList("SeamGrid2")},
+    {"AreaSheet_ReportsProjectsMaster",
+     preparedThen(addProject, projectWindow([](TProjectForm& f) { return f.AreaSheet; })),
+     kAreaAcres, "250", "250", reportsList("ProjectGrid1")},
+    {"AreaSheet_DCFCalculatorAreas", projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     kAreaAcres, "250", "250", dcfCalculatorList("DBGrid1")},
+    {"AreaSheet_DCFCalculatorSeamsMaster",
+     projectWindow([](TProjectForm& f) { return f.AreaSheet; }), kAreaAcres, "250", "250",
+     dcfCalculatorList("DBGrid3")},
+    {"SeamSheet_DCFCalculatorProjectsMaster",
+     preparedThen(addProject, projectWindow([](TProjectForm& f) { return f.SeamSheet; })), kSeamBtu,
+     "12999", "12999", dcfCalculatorList("DBGrid2")},
+    // The models: the reports window's list, the exchange window's list (masters of the
+    // sections, groups and members), "Change Group" and the groups' tab.
+    {"Models_ReportsModels",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.MMT; }),
+     {"Date", "abc", kDate},
+     "3/1/2011",
+     "2011-03-01",
+     reportsList("MMGrid")},
+    {"SalariedMembers_ReportsModelsMaster",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
+     "3", reportsList("MMGrid")},
+    {"SalariedMembers_ExchangeModelsMaster",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
+     "3", exchangeModelList()},
+    {"SalariedMembers_ChangeGroup",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
+     "3", navigatorButton(changeGroupNavigator, DatasetNavigator::Next)},
+    {"SalariedMembers_GroupTab",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
+     "3", groupTab()},
+    {"MineTypes_MineTypeList",
+     inWindow([](TMainForm& m) { m.Preferences1Click(); },
+              [] { return instances().projectPrefForm()->PrefsGrid; }),
+     {"YearsStartProd", "abc", kFloat},
+     "2",
+     "2",
+     clickIn([] { return instances().projectPrefForm()->MineTypeList; })},
+    {"SummaryRanges_ReportsSummariesMaster",
+     preparedThen(addSummariesWithRanges,
+                  inWindow(
+                      [](TMainForm& m) {
+                        m.ReportsBtnClick();
+                        instances().raveReportForm()->SetupSummaryRangesClick();
+                      },
+                      [] { return instances().summarySetupForm()->DBGrid2; })),
+     {"SecondValue", "abc", kFloat},
+     "30",
+     "30",
+     reportsList("SummaryGrid1")},
+};
+
+INSTANTIATE_TEST_SUITE_P(EverySecondControl, RefusedValueMoveTest, ::testing::ValuesIn(kMoveCases),
+                         [](const ::testing::TestParamInfo<MoveCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+class EditableViewsTest : public EditingWindows {};
 
 // The table above holds every view of every window that edits a dataset: each window opened,
 // its views are looked up.

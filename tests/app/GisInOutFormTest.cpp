@@ -14,10 +14,16 @@
 #include <QStackedWidget>
 
 #include "app/ExchangeWindowsFixture.h"
+#include "app/ImportQualityForm.h"
+#include "app/SetupForm.h"
+#include "data/SchemaNames.h"
 #include "exchange/DbfBytes.h"
 #include "exchange/ExchangeTestSupport.h"
 #include "exchange/core/ImportSourceTable.h"
 #include "exchange/core/ImportTexts.h"
+#include "platform/DatasetModel.h"
+#include "platform/FieldValues.h"
+#include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/StatusPanels.h"
 
@@ -84,7 +90,7 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
   EXPECT_TRUE(form.ImAVBtn->isEnabled());
   EXPECT_TRUE(form.AcceptRelationshipBtn->isEnabled());
   EXPECT_EQ(test::listItems(form.SourceFieldList), (QStringList{"NAME", "ACRES"}));
-  EXPECT_EQ(form.StatusBar1->text(QStringLiteral("1")), QStringLiteral("areas.dbf"));
+  EXPECT_EQ(form.StatusBar1->text(TGisInOutForm::SourcePanel), QStringLiteral("areas.dbf"));
 
   prompt.expectInput(QStringLiteral("Enter Name for Schema"), QStringLiteral("Areas"));
   form.CreateSchemaBtnClick();
@@ -124,7 +130,7 @@ TEST_F(GisInOutFormTest, BuildsASchemaAndImportsAreasWithAConstant) {
   form.hide();
   TGisInOutForm next;
   next.Open(1, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
-  EXPECT_EQ(next.StatusBar1->text(QStringLiteral("1")), QFileInfo(dbf).absolutePath());
+  EXPECT_EQ(next.StatusBar1->text(TGisInOutForm::SourcePanel), QFileInfo(dbf).absolutePath());
 }
 
 TEST_F(GisInOutFormTest, TheAdvancedPageAddsRulesFromThePickListAndRenamesThroughItsNavigator) {
@@ -160,16 +166,22 @@ TEST_F(GisInOutFormTest, TheAdvancedPageAddsRulesFromThePickListAndRenamesThroug
 TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {
   const QString refusal = QString::fromUtf8(kCsvCannotOpen);
   // A bad heading gets the five lines once; a file that cannot be read at all gets them with
-  // the reason after.
+  // the reason after, one with a malformed record naming the record.
   const struct {
     const char* name;
     QByteArray bytes;
-    bool withReason;
+    const char* reason;
   } cases[] = {
-      {"empty.csv", "Coal,Parting,,Ratio\r\n1,2,3,4\r\n", false},
-      {"trailing.csv", "Coal,Parting,Ratio,\r\n1,2,3\r\n", false},
-      {"repeated.csv", "Coal,Parting,coal\r\n1,2,3\r\n", false},
-      {"open.csv", "Coal,\"Parting\r\n1,2\r\n", true},
+      {"empty.csv", "Coal,Parting,,Ratio\r\n1,2,3,4\r\n", nullptr},
+      {"trailing.csv", "Coal,Parting,Ratio,\r\n1,2,3\r\n", nullptr},
+      {"repeated.csv", "Coal,Parting,coal\r\n1,2,3\r\n", nullptr},
+      {"open.csv", "Coal,\"Parting\r\n1,2\r\n", "open.csv: ends inside a quoted field (record 0)"},
+      {"extra.csv", "Coal,Parting\r\n1,2\r\n3,4,5\r\n",
+       "extra.csv: record 2 has more fields than the first line names (2)"},
+      {"short.csv", "Coal,Parting\r\n1,2\r\n559.34\r\n",
+       "short.csv: record 2 has fewer fields than the first line names (2)"},
+      {"nul.csv", QByteArray("Coal,Parting\r\nN\0l,2\r\n", 21),
+       "nul.csv: record 1 has a NUL byte in field Coal"},
   };
   TGisInOutForm form;
   form.Open(0, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
@@ -181,12 +193,9 @@ TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {
     ASSERT_FALSE(prompt.shown().isEmpty());
     const QString box = prompt.shown().last();
     EXPECT_EQ(box.count(QStringLiteral("Could not Open CSV File.")), 1) << box.toStdString();
-    if (c.withReason) {
-      EXPECT_TRUE(box.startsWith(refusal + QLatin1Char('\r')) && box.size() > refusal.size() + 1)
-          << box.toStdString();
-    } else {
-      EXPECT_EQ(box, refusal);
-    }
+    EXPECT_EQ(box.toStdString(),
+              (c.reason ? refusal + QLatin1Char('\r') + QString::fromUtf8(c.reason) : refusal)
+                  .toStdString());
     EXPECT_FALSE(form.SourceTable().active());
     EXPECT_FALSE(form.ImAVBtn->isEnabled());
     EXPECT_FALSE(form.AcceptRelationshipBtn->isEnabled());
@@ -280,6 +289,55 @@ with open(sys.argv[1], newline='', encoding='utf-8') as f:
           .array();
   EXPECT_EQ(text, (QJsonArray{QJsonArray{"AreaName", "Area"}, QJsonArray{"North, east", "12.5"},
                               QJsonArray{"South", "7"}}));
+}
+
+// The GIS, quality-import and Setup windows caption their grids' columns on their own views:
+// while all three show them, a view of the same datasets made after them (another window's)
+// heads its columns with the schema's labels, or with the field names where it gives none.
+TEST_F(GisInOutFormTest, WindowsCaptionTheirOwnGridsOnly) {
+  TGisInOutForm gis;
+  gis.Open(1, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
+  TImportQualityForm quality(*pd);
+  quality.show();
+  TSetupForm setup;
+  const struct {
+    const DataGrid* grid;
+    Dataset* ds;
+    QString field;
+    const char* own;
+    const char* label;
+  } cases[] = {
+      {gis.SchemaGrid, &pd->SchemasT, db::Schemas::SchemaName, "Schema Name", "SchemaName"},
+      {gis.SchemaLineGrid, &pd->SchemaLineT, db::SchemaLine::SchemaLine, "Schema Line Item",
+       "Schema Line Item"},
+      {gis.AdvancedGrid, &pd->SchemaAdvancedT, db::SchemaAdvanced::AdvnacedType, "Item",
+       "AdvnacedType"},
+      {gis.LayoutGrid, &pd->SchemaAdLayoutT, db::SchemaAdLayout::DBFfieldName, "Field Name",
+       "Field Name"},
+      {gis.LayoutGrid, &pd->SchemaAdLayoutT, db::SchemaAdLayout::DBFEqualsValue, "Equals Value",
+       "Equals Value"},
+      {gis.LayoutGrid, &pd->SchemaAdLayoutT, db::SchemaAdLayout::TypeID, "Type ID", "Type ID"},
+      {quality.SchemaGrid, &pd->IQSchemaT, db::IQSchema::IQName, "Schema Name", "IQName"},
+      {quality.LineGrid, &pd->IQSchemaFRT, db::IQSchemaFR::IQLine, "Field Relationship",
+       "Schema Field Relationship Line"},
+      {quality.RecordGrid, &pd->IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldName, "Import Field",
+       "DBF Field Name"},
+      {quality.RecordGrid, &pd->IQSchemaRecRelT, db::IQSchemaRecRel::DBFFieldValue, "Record Value",
+       "DBF Field Value"},
+      {quality.RecordGrid, &pd->IQSchemaRecRelT, db::IQSchemaRecRel::AreaTableFilter, "Area Filter",
+       "Area Table Filter"},
+      {setup.RegionGrid, &mine->RegionT, db::Region::RegionName, "Region\\Mine Data Groups",
+       "RegionName"},
+  };
+  const auto title = [](const DatasetModel& m, const QString& field) {
+    return m.headerData(m.columnOf(fieldIndex(*m.dataset(), field)), Qt::Horizontal).toString();
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.grid->datasetModel()->dataset(), c.ds) << c.field.toStdString();
+    EXPECT_EQ(title(*c.grid->datasetModel(), c.field).toStdString(), c.own);
+    const DatasetModel another(c.ds);
+    EXPECT_EQ(title(another, c.field).toStdString(), c.label);
+  }
 }
 
 }  // namespace

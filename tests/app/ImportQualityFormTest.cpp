@@ -30,8 +30,10 @@ TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOn
   form.CurrentSeamName = QStringLiteral("Upper");
   form.CSVFile1->setChecked(true);
   form.show();
-  EXPECT_EQ(form.StatusBar->text(QStringLiteral("0")), QStringLiteral("CSV File Closed"));
-  EXPECT_EQ(form.StatusBar->text(QStringLiteral("2")), QStringLiteral("Project: Mine Co"));
+  EXPECT_EQ(form.StatusBar->text(TImportQualityForm::SourcePanel),
+            QStringLiteral("CSV File Closed"));
+  EXPECT_EQ(form.StatusBar->text(TImportQualityForm::ProjectPanel),
+            QStringLiteral("Project: Mine Co"));
   EXPECT_EQ(form.AcceptFieldBtn->text(),
             QStringLiteral("4. After Selecting CSV and Quarnel Fields Click here to accept "
                            "Relationship -->:"));
@@ -41,8 +43,8 @@ TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOn
 
   chosen = {csv};
   form.OpenSourceBtnClick();
-  EXPECT_EQ(form.StatusBar->text(QStringLiteral("0")), QStringLiteral("CSV File Open"));
-  EXPECT_EQ(form.StatusBar->text(QStringLiteral("1")), QStringLiteral("quality.csv"));
+  EXPECT_EQ(form.StatusBar->text(TImportQualityForm::SourcePanel), QStringLiteral("CSV File Open"));
+  EXPECT_EQ(form.StatusBar->text(TImportQualityForm::FilePanel), QStringLiteral("quality.csv"));
   prompt.expectInput(QStringLiteral("Enter Name for Schema"), QStringLiteral("Quality"));
   form.CreateSchemaBtnClick();
   form.ImportFieldList->setCurrentRow(1);
@@ -70,8 +72,10 @@ TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOn
 
   form.ViewResultsClick();
   EXPECT_TRUE(form.Notebook->isTabEnabled(3));
-  EXPECT_EQ(form.StatusBar->text(QStringLiteral("2")), QStringLiteral("Total Records: 2"));
-  EXPECT_EQ(form.StatusBar->text(QStringLiteral("3")), QStringLiteral("Filtered Records: 1"));
+  EXPECT_EQ(form.StatusBar->text(TImportQualityForm::ProjectPanel),
+            QStringLiteral("Total Records: 2"));
+  EXPECT_EQ(form.StatusBar->text(TImportQualityForm::SeamPanel),
+            QStringLiteral("Filtered Records: 1"));
   form.Notebook->setCurrentIndex(0);
   EXPECT_FALSE(form.Notebook->isTabEnabled(3));
   EXPECT_FALSE(pd->AreaTT.filtered());

@@ -22,6 +22,7 @@
 #include "app/AppInstances.h"
 #include "app/CopyForm.h"
 #include "app/EEMMSelectForm.h"
+#include "app/HelpKeys.h"
 #include "app/MineDataForm.h"
 #include "app/SetupForm.h"
 #include "data/CalcErrorList.h"
@@ -240,8 +241,28 @@ TEST_F(MineModelFormTest, PageGuards) {
   ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
   form->Notebook->setCurrentIndex(1);
   EXPECT_EQ(form->Notebook->currentIndex(), 1);
-  EXPECT_EQ(form->StatusBar1->text(QStringLiteral("0")),
+  EXPECT_EQ(form->StatusBar1->text(TMineModelForm::ActionPanel),
             QStringLiteral("Add Salaried Employee Group to Mine Model"));
+}
+
+// F1 shows the topic that "Help on Topic" shows: the model page's, then each inner page's.
+TEST_F(MineModelFormTest, F1ShowsTheHelpTopicOfThePageShown) {
+  createForm();
+  ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
+  test::HelpKeys help;
+  std::vector<std::optional<int>> byMenu, byF1;
+  const auto ask = [&] {
+    byMenu.push_back(help.topic(form->HelpOnTopic1));
+    byF1.push_back(help.f1(*form));
+  };
+  ask();
+  form->Notebook->setCurrentIndex(1);
+  for (int inner = 0; inner < 4; ++inner) {
+    form->OVCNotebookEquip->setCurrentIndex(inner);
+    ask();
+  }
+  EXPECT_EQ(byMenu, (std::vector<std::optional<int>>{720, 1, 2, 4, 210}));
+  EXPECT_EQ(byF1, byMenu);
 }
 
 // Each "Goto" button opens the mine-data window on its entry page, folder and title; the tax
@@ -292,7 +313,6 @@ TEST_F(MineModelFormTest, GotoButtonsOpenTheMineDataWindowOnTheirPage) {
         c.posts ? 1 : 0);
     if (!c.posts) mineData.MMT.cancel();
   }
-  mineDataForm.UnbindData();
   in = kept;
 }
 

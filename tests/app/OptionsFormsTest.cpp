@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -160,6 +161,25 @@ TEST_F(OptionsTest, AboutBoxShowsZeroForAMissingKey) {
   EXPECT_EQ(about.VersionHeaders[2]->text(), "RB Report Files Version: 0");
 }
 
+// The report font built into the program ships with its licence: the box names both and where
+// the licence's text is, and the build's program data (what the install copies) holds it.
+TEST_F(OptionsTest, AboutBoxNamesTheReportFontAndItsInstalledLicence) {
+  TAboutBox about;
+  about.FormActivate();
+  const QString shown = about.FontLicenceLabel->text();
+  EXPECT_TRUE(shown.contains("Liberation Sans")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("SIL Open Font License 1.1")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QDir::toNativeSeparators(TAboutBox::FontLicenceFile())));
+  EXPECT_TRUE(TAboutBox::FontLicenceFile().startsWith(appFolders().ProgramDataFolder));
+
+  QFile licence(installedProgramData() + "Licences/LiberationSans-OFL.txt");
+  ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(licence.readAll());
+  EXPECT_TRUE(text.contains("SIL OPEN FONT LICENSE Version 1.1"));
+  EXPECT_TRUE(
+      text.contains("Copyright (c) 2012 Red Hat, Inc. with Reserved Font Name Liberation."));
+}
+
 TEST_F(OptionsTest, TipsAreParagraphsShownInTurn) {
   const QString file = dir.filePath("tips.txt");
   writeFile(file, "; a note\nFirst tip\ngoes on.\n\n\nSecond tip.\n; a note\n\nThird tip.\n");
@@ -242,6 +262,11 @@ TEST_F(OptionsTest, HelpOpensInTheProgramsOwnWindow) {
   EXPECT_TRUE(window->Browser->toPlainText().contains("Project tour"));
   ASSERT_TRUE(helpService().showContents(0));
   EXPECT_EQ(helpWindow(), window) << "one help window for the run";
+  // Escape closes it.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
   delete window;
 }
 

@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 
 #include "app/AppInstances.h"
+#include "app/HelpKeys.h"
 #include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
@@ -55,7 +56,6 @@ class ProjectFormTest : public ::testing::Test {
  protected:
   void SetUp() override { open(); }
   void TearDown() override {
-    form.DetachData();
     closeDatabaseTables(tdb.db, mineData, projects);
     EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
   }
@@ -73,7 +73,7 @@ class ProjectFormTest : public ::testing::Test {
     setText(projects.SeamT, "SeamName", name);
     projects.SeamT.post();
   }
-  QString panel(const char* name) const { return form.StatusBar1->text(QString::fromLatin1(name)); }
+  QString panel(int place) const { return form.StatusBar1->text(place); }
   QStringList rows(const QString& sql) { return test::rows(tdb.folder, sql); }
 
   // The window reads its kept state when made: a registry of the test's own comes first.
@@ -94,7 +94,7 @@ class ProjectFormTest : public ::testing::Test {
 
 TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   EXPECT_EQ(form.OuterPC->currentIndex(), 0);
-  EXPECT_EQ(panel("0"), QStringLiteral("Add Projects"));
+  EXPECT_EQ(panel(TProjectForm::HintPanel), QStringLiteral("Add Projects"));
   prompt.expect(PromptKind::Error, QStringLiteral("PR20. Need to add a project"));
   form.OuterPC->setCurrentIndex(1);
   EXPECT_EQ(form.OuterPC->currentIndex(), 0);
@@ -103,8 +103,8 @@ TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   form.OuterPC->setCurrentIndex(1);
   ASSERT_EQ(form.OuterPC->currentIndex(), 1);
   EXPECT_EQ(form.InnerPC->currentIndex(), 0);
-  EXPECT_EQ(panel("0"), QStringLiteral("Add Seams"));
-  EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap/"));
+  EXPECT_EQ(panel(TProjectForm::HintPanel), QStringLiteral("Add Seams"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Big Stone Gap/"));
 
   // A project without seams: the areas sub-page is refused, and the sheets still get five
   // columns on the way.
@@ -118,12 +118,12 @@ TEST_F(ProjectFormTest, PagesNeedAProjectThenASeam) {
   setText(projects.SeamT, "SeamName", QStringLiteral("Taggart"));
   form.InnerPC->setCurrentIndex(1);
   EXPECT_EQ(form.InnerPC->currentIndex(), 1);
-  EXPECT_EQ(panel("0"), QStringLiteral("Add Areas to a Seam"));
+  EXPECT_EQ(panel(TProjectForm::HintPanel), QStringLiteral("Add Areas to a Seam"));
   EXPECT_EQ(rows(QStringLiteral("SELECT SeamName FROM Seam")), QStringList{"Taggart"});
   EXPECT_EQ(form.AreaSheet->recordColumns(), 5);
   EXPECT_EQ(form.NumColumnsEdit->text(), QStringLiteral("1"));
   projects.SeamT.first();  // a scroll shows the project and seam
-  EXPECT_EQ(panel("1"), QStringLiteral("Big Stone Gap \\ Taggart"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Big Stone Gap \\ Taggart"));
 }
 
 // The seam notes and status panel 1 show the current project's own seam at every step: while a
@@ -137,26 +137,80 @@ TEST_F(ProjectFormTest, NotesAndStatusShowTheCurrentProjectsOwnSeam) {
   projects.SeamT.post();
   const auto seamNotes = [this] { return form.SeamNotes->toPlainText(); };
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
-  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Stockton Project \\ Stockton"));
 
   projects.ProjectT.append();
   EXPECT_EQ(seamNotes(), QString());
-  EXPECT_EQ(panel("1"), QStringLiteral(" \\ "));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral(" \\ "));
   setText(projects.ProjectT, "ProjectName", QStringLiteral("Audit Project"));
   projects.ProjectT.post();
   EXPECT_EQ(seamNotes(), QString());
-  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ "));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Audit Project \\ "));
 
   projects.SeamT.append();
   setText(projects.SeamT, "SeamName", QStringLiteral("Lower Kittanning"));
   setText(projects.SeamT, "SeamMemo", QStringLiteral("Lower Kittanning: 2 ft"));
   projects.SeamT.post();
-  EXPECT_EQ(panel("1"), QStringLiteral("Audit Project \\ Lower Kittanning"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Audit Project \\ Lower Kittanning"));
   EXPECT_EQ(seamNotes(), QStringLiteral("Lower Kittanning: 2 ft"));
 
   projects.ProjectT.first();
-  EXPECT_EQ(panel("1"), QStringLiteral("Stockton Project \\ Stockton"));
+  EXPECT_EQ(panel(TProjectForm::ProjectPanel), QStringLiteral("Stockton Project \\ Stockton"));
   EXPECT_EQ(seamNotes(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+}
+
+// The window titles its grids' columns on its own views: the fields' labels, which every other
+// window's grids show, stay the schema's.
+TEST_F(ProjectFormTest, ColumnTitlesOfItsGridsAreItsOwn) {
+  addProject(QStringLiteral("Stockton Project"));
+  const QAbstractItemModel* grid = form.ProjectGrid->model();
+  QStringList titles;
+  for (int c = 0; c < grid->columnCount(); ++c)
+    if (!form.ProjectGrid->isColumnHidden(c))
+      titles << grid->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titles, (QStringList{"Project Name", "Date", "Less Than Heading"}));
+  // The schema gives the date no label: other views show the field's name.
+  EXPECT_EQ(projects.ProjectT.fieldByName(QStringLiteral("ProjectDate")).displayLabel(), QString());
+}
+
+// A window made after the database is open shows the notes of the current project and seam at
+// once, before anything moves.
+TEST_F(ProjectFormTest, NotesShowAtOnceInAWindowMadeAfterTheData) {
+  closeDatabaseTables(tdb.db, mineData, projects);
+  SqlConnection& c = tdb.db.connection();
+  const qint64 project =
+      insertRow(c, QStringLiteral("Project"),
+                {{"ProjectName", "Stockton Project"}, {"ProjectMemo", "Leases signed in 2003"}});
+  insertRow(c, QStringLiteral("Seam"),
+            {{"ProjectID", project},
+             {"SeamName", "Stockton"},
+             {"SeamMemo", "Stockton coal: 3 to 4.5 ft"}});
+  openDatabaseTables(tdb.db, mineData, projects);
+
+  TProjectForm later;
+  later.AttachData(mineData, projects);
+  later.show();
+  EXPECT_EQ(later.ProjectNotes->toPlainText(), QStringLiteral("Leases signed in 2003"));
+  EXPECT_EQ(later.SeamNotes->toPlainText(), QStringLiteral("Stockton coal: 3 to 4.5 ft"));
+}
+
+// F1 shows the topic that "Help on Topic" shows, on each page.
+TEST_F(ProjectFormTest, F1ShowsTheHelpTopicOfThePageShown) {
+  addProject(QStringLiteral("Stockton Project"));
+  addSeam(QStringLiteral("Stockton"));
+  test::HelpKeys help;
+  std::vector<std::optional<int>> byMenu, byF1;
+  const auto ask = [&] {
+    byMenu.push_back(help.topic(form.HelpOnTopic1));
+    byF1.push_back(help.f1(form));
+  };
+  ask();
+  form.OuterPC->setCurrentIndex(1);
+  ask();
+  form.InnerPC->setCurrentIndex(1);
+  ask();
+  EXPECT_EQ(byMenu, (std::vector<std::optional<int>>{23, 24, 25}));
+  EXPECT_EQ(byF1, byMenu);
 }
 
 // "Hurdle Rate:" shows the percent as "##.##%" and takes a typed figure with or without the sign.
@@ -368,7 +422,6 @@ TEST_F(ProjectFormTest, TaxAndHaulButtonsOpenTheMineDataWindowOnTheirPage) {
     EXPECT_EQ(mineDataForm.TitleCaption->text(), QLatin1String(c.title));
     EXPECT_EQ(rows(QStringLiteral("SELECT AreaName FROM Area")), QStringList{c.title});
   }
-  mineDataForm.UnbindData();
   in = kept;
 }
 
@@ -475,7 +528,6 @@ TEST_F(ProjectFormTest, DeleteAllAreasAsksFirst) {
 TEST_F(ProjectFormTest, AnAreaPostedInABigListKeepsScrollSelectionAndCurrentCell) {
   constexpr int kAreas = 50000;
   constexpr int kRow = 30000;
-  form.DetachData();
   closeDatabaseTables(tdb.db, mineData, projects);
   SqlConnection& c = tdb.db.connection();
   c.exec(QStringLiteral("BEGIN"));

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "AppFixture.h"
+#include "app/HelpKeys.h"
 #include "app/ModalWindow.h"
 #include "app/RaveReportForm.h"
 #include "data/Messages.h"
@@ -201,6 +202,19 @@ TEST_F(RaveReportFormTest, PrintMineModelTakesItsInputsFromThePageItRunsFrom) {
   instances().MMReport = nullptr;
 }
 
+// F1 shows the topic that "Help on Topic" shows, on each page.
+TEST_F(RaveReportFormTest, F1ShowsTheHelpTopicOfThePageShown) {
+  HelpKeys help;
+  std::vector<std::optional<int>> byMenu, byF1;
+  for (int page = 0; page < 3; ++page) {
+    window->SelectPage(page);
+    byMenu.push_back(help.topic(window->HelpOnTopic1));
+    byF1.push_back(help.f1(*window));
+  }
+  EXPECT_EQ(byMenu, (std::vector<std::optional<int>>{20, 21, 22}));
+  EXPECT_EQ(byF1, byMenu);
+}
+
 TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {
   database.db.connection().exec(QStringLiteral("DELETE FROM Area"));
   pd.AreaT.refresh();
@@ -212,17 +226,20 @@ TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {
 
 TEST_F(RaveReportFormTest, FilterStatusAndItsRemovalAfterTheSummary) {
   filterDCFAreas("AreaName = 'A1'");
-  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Filtered"));
-  EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
-  EXPECT_FALSE(window->StatusBar1->isNormal("0"));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::FilterPanel),
+            QStringLiteral("DCF Report Filtered"));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::CountPanel),
+            QStringLiteral("Number of Records: 1"));
+  EXPECT_FALSE(window->StatusBar1->isNormal(TRaveReportForm::FilterPanel));
   // A second press starts from no filter.
   window->FilterDialog = [](Dataset& areas) {
     EXPECT_FALSE(areas.filtered());
     return false;
   };
   window->SetDCFFilterClick();
-  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Not Filtered"));
-  EXPECT_TRUE(window->StatusBar1->isNormal("0"));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::FilterPanel),
+            QStringLiteral("DCF Report Not Filtered"));
+  EXPECT_TRUE(window->StatusBar1->isNormal(TRaveReportForm::FilterPanel));
 }
 
 // The project report's preparation: the seam being checked shows in status panel 2 (panel 0
@@ -255,13 +272,13 @@ TEST_F(RaveReportFormTest, ProjectReportPreparationStatus) {
   window->SelectPage(1);
   window->SeamReportCB->setChecked(false);
   window->RecalculateAreaCost = [] { return false; };
-  const QString filterState = window->StatusBar1->text("0");
+  const QString filterState = window->StatusBar1->text(TRaveReportForm::FilterPanel);
 
   // Herrin's area has no acres: the validation stops the report (lines, no box) after walking
   // every seam.
   window->PrintProjectSeamReport();
-  EXPECT_EQ(window->StatusBar1->text("2"), QStringLiteral("Kittanning"));
-  EXPECT_EQ(window->StatusBar1->text("0"), filterState);
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::BusyPanel), QStringLiteral("Kittanning"));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::FilterPanel), filterState);
 
   // A valid project whose query text is missing: the preparation fails after the walks.
   conn.exec(QStringLiteral("UPDATE Area SET Area = 10, OrgTonsCoal = 1000, MMID = %1, TaxID = "
@@ -276,8 +293,10 @@ TEST_F(RaveReportFormTest, ProjectReportPreparationStatus) {
   prompt.expect(PromptKind::Error, QStringLiteral("ProjectQuery.SQL"));
   window->PrintProjectSeamReport();
   EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join(u'\n').toStdString();
-  EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
-  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("Project/Seam Report Not Filtered"));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::CountPanel),
+            QStringLiteral("Number of Records: 1"));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::FilterPanel),
+            QStringLiteral("Project/Seam Report Not Filtered"));
 }
 
 // The titles of a grid's shown columns, left to right.
@@ -356,13 +375,15 @@ TEST_F(RaveReportFormTest, LeavingTheWindowReadsTheListsAgainAndComingBackShowsT
   filterDCFAreas("AreaName contains '2'");
 
   // Coming back to the DCF page with the areas filtered: the filter in red, their count.
-  window->StatusBar1->setText("0", QString());
-  window->StatusBar1->setFiltered("0", false);
-  window->StatusBar1->setText("1", QString());
+  window->StatusBar1->setText(TRaveReportForm::FilterPanel, QString());
+  window->StatusBar1->setFiltered(TRaveReportForm::FilterPanel, false);
+  window->StatusBar1->setText(TRaveReportForm::CountPanel, QString());
   window->FormActivate();
-  EXPECT_EQ(window->StatusBar1->text("0"), QStringLiteral("DCF Report Filtered"));
-  EXPECT_FALSE(window->StatusBar1->isNormal("0"));
-  EXPECT_EQ(window->StatusBar1->text("1"), QStringLiteral("Number of Records: 1"));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::FilterPanel),
+            QStringLiteral("DCF Report Filtered"));
+  EXPECT_FALSE(window->StatusBar1->isNormal(TRaveReportForm::FilterPanel));
+  EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::CountPanel),
+            QStringLiteral("Number of Records: 1"));
 }
 
 TEST_F(RaveReportFormTest, CostTypeIsProgramWideAndKept) {

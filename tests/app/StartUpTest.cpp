@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include <QTest>
+
 #include "AppFixture.h"
 #include "data/SampleDatabases.h"
 #include "platform/DatabaseFolder.h"
@@ -338,6 +340,16 @@ TEST_F(StartUpTest, HelpCommandsRouteToTheirTopics) {
   main.HelpBtnClick();
   EXPECT_EQ(helpService().lastNumber(), 0);
   EXPECT_EQ(opened.last().fragment(), QStringLiteral("contents"));
+  // F1 shows what the Help button shows.
+  main.Introduction1Click();
+  main.show();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  const qsizetype asked = opened.size();
+  QTest::keyClick(&main, Qt::Key_F1);
+  EXPECT_EQ(opened.size(), asked + 1);
+  EXPECT_EQ(helpService().lastCommand(), HelpService::Command::Contents);
+  EXPECT_EQ(helpService().lastNumber(), 0);
 }
 
 TEST_F(StartUpTest, AMissingHelpPageIsReported) {

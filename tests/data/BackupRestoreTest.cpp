@@ -73,7 +73,7 @@ TEST_F(BackupTest, WritesBothMarkersAndRestoreBringsTheDataBack) {
   EXPECT_FALSE(DatabaseIsOpen);
   EXPECT_EQ(b.status, "Back-up Finished");
   EXPECT_TRUE(session->nxDatabaseOfDBTable.active()) << "catalogue re-opened";
-  EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].text, "Database Closed");
 
   const QString when = b.lastBackupLabel.mid(QString("Last Back-up: ").size());
   ASSERT_FALSE(when.isEmpty());
@@ -81,7 +81,7 @@ TEST_F(BackupTest, WritesBothMarkersAndRestoreBringsTheDataBack) {
   EXPECT_EQ(marker(folder, kBackedUpToMarker), into + "\r\nLast Back-up: " + when + "\r\n");
   EXPECT_FALSE(QFileInfo::exists(into + "/" + kBackedUpToMarker));
   catalogue->ShowBackupStatus();
-  EXPECT_EQ(catalogue->panels[1].text, "Last Back-up: " + when);
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::BackupPanel].text, "Last Back-up: " + when);
 
   const QString dumped = dump(folder);
   const QByteArray backedUp = bytes(file(into));
@@ -243,7 +243,7 @@ TEST_F(BackupTest, AFailedCopyWritesNoMarkerAndReopensTheCatalogue) {
   EXPECT_FALSE(QFileInfo::exists(folder + "/" + kBackedUpToMarker));
   EXPECT_TRUE(session->nxDatabaseOfDBTable.active());
   catalogue->ShowBackupStatus();
-  EXPECT_EQ(catalogue->panels[1].text, "No back-ups");
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::BackupPanel].text, "No back-ups");
 }
 
 TEST_F(BackupTest, TheCatalogueReturnsToTheRowBackedUpEvenWhenNamesRepeat) {

@@ -3,8 +3,11 @@
 #include <QFileInfo>
 
 #include "data/DatabaseFiles.h"
+#include "data/DatabaseTables.h"
 #include "data/MaintenanceFixture.h"
 #include "data/Messages.h"
+#include "data/ProjectDataForm.h"
+#include "data/QuarnelDataForm.h"
 #include "platform/DatabaseFolder.h"
 
 using namespace quarnel;
@@ -27,7 +30,7 @@ TEST_F(CreateTest, ADatabaseCreatedFromTheTemplateOpensAtVersion14) {
 
   EXPECT_FALSE(catalogue->addPanelVisible);
   EXPECT_FALSE(catalogue->addButtonEnabled);
-  EXPECT_EQ(catalogue->panels[1].text, "");
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::BackupPanel].text, "");
   ASSERT_EQ(catalogueCount(), 1);
   EXPECT_EQ(catalogue->selectedName(), "North");
   EXPECT_EQ(catalogue->selectedPath(), folder);
@@ -39,8 +42,8 @@ TEST_F(CreateTest, ADatabaseCreatedFromTheTemplateOpensAtVersion14) {
   EXPECT_EQ(catalogue->ReadDatabaseVersion(), 14);
   EXPECT_TRUE(DatabaseIsOpen);
   EXPECT_EQ(CurrentDatabaseName, "North");
-  EXPECT_EQ(catalogue->panels[0].text, "North Database Opened");
-  EXPECT_EQ(catalogue->panels[0].colour, StatusColour::Normal);
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].text, "North Database Opened");
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].colour, StatusColour::Normal);
 }
 
 TEST_F(CreateTest, AnUnchangedNameFieldCataloguesTheDatabaseAsNone) {
@@ -269,7 +272,7 @@ TEST_F(OpenTest, AFileThatIsNoDatabaseIsRefusedUntouched) {
     EXPECT_EQ(backups, 0);
     EXPECT_EQ(bytes(file(folder)), content);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Quarnel.sqlite"});
-    EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+    EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].text, "Database Closed");
     // Nothing below the catalogue writes to it either.
     session->SetCurrentDatabaseFolder(folder);
     EXPECT_THROW(session->nxQuarnelData.open(), DatabaseError);
@@ -324,7 +327,78 @@ TEST_F(OpenTest, ADamagedDatabaseIsNotOpenedAndItsBackUpIsOffered) {
   EXPECT_EQ(restores, QStringList{"North|" + folder});
   EXPECT_EQ(opens, 0);
   EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_EQ(catalogue->panels[DatabaseCatalogue::StatePanel].text, "Database Closed");
+}
+
+// Damage the opening check does not see (the file's stamp is the one found sound, as when the
+// disk spoils a page): the datasets fail to open on it, and the open says the file is damaged
+// and offers its back-up, as it does for damage found at once; no restructure can mend it.
+TEST_F(OpenTest, DamageFoundWhileTheDatasetsOpenOffersTheBackUp) {
+  const QString folder = newDatabase("North");
+  addCatalogueRow("North", folder);
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadWrite);
+    conn.exec("INSERT INTO Project (ProjectName) VALUES ('Mine Co')");
+    conn.exec("INSERT INTO Seam (ProjectID, SeamName) VALUES (1, 'Upper')");
+    for (int i = 0; i < 50; ++i)
+      conn.execute("INSERT INTO Area (ProjectID, SeamID, AreaName) VALUES (1, 1, ?)",
+                   {QString("Area %1").arg(i)});
+  }
+  ASSERT_TRUE(writeMarkerFile(markerPath(folder, kBackedUpToMarker),
+                              {root + "/backups/North", "Last Back-up: earlier"}));
+  TQuarnelDataForm mine{session->nxQuarnelData};
+  TProjectDataForm projects{session->nxQuarnelData, mine};
+  QString failedAt;
+  catalogue->hooks.openDatabaseTables = [&] {
+    try {
+      openDatabaseTables(session->nxQuarnelData, mine, projects,
+                         [&](const OpenStep& step) { failedAt = step.label; });
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  catalogue->hooks.closeDatabaseTables = [&] {
+    closeDatabaseTables(session->nxQuarnelData, mine, projects);
+  };
+  catalogue->hooks.currentOpenStep = [&] { return failedAt; };
+  QStringList restores;
+  catalogue->hooks.restoreDatabase = [&](const QString& f, const QString& n) {
+    restores << n + "|" + f;
+    return false;
+  };
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());  // found sound, its stamp kept
+  catalogue->closeOpenDatabase();
+
+  const QString stampKey = settings->allKeys().filter("SoundDatabaseFiles/").value(0);
+  ASSERT_FALSE(stampKey.isEmpty());
+  {
+    SqlConnection conn(file(folder), SqlConnection::Mode::ReadOnly);
+    const int page = conn.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'Area'").toInt();
+    const int size = conn.scalar("PRAGMA page_size").toInt();
+    QFile raw(file(folder));
+    ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(raw.seek(qint64(page - 1) * size));
+    raw.write(QByteArray(size, '\x07'));
+  }
+  settings->setValue(stampKey, DatabaseFolder::fileStamp(file(folder)));
+
+  prompt->expect(PromptKind::Error, "The database North in\r" + folder + "\ris damaged:\r",
+                 PromptAnswer::Yes);
+  EXPECT_FALSE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(failedAt, "AreaT");
+  EXPECT_TRUE(prompt->shown().last().endsWith("\rRestore it from its last back-up?"))
+      << prompt->shown().last().toStdString();
+  EXPECT_EQ(restores, QStringList{"North|" + folder});
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_FALSE(session->nxQuarnelData.isOpen());
   EXPECT_EQ(catalogue->panels[0].text, "Database Closed");
+  // The next opening checks the file before it opens anything.
+  EXPECT_FALSE(settings->contains(stampKey));
+  failedAt.clear();
+  prompt->expect(PromptKind::Error, "is damaged:", PromptAnswer::No);
+  EXPECT_FALSE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(failedAt, QString());
 }
 
 // The damage check reads every page; a file it found sound is not read again until something

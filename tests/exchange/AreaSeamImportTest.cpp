@@ -97,6 +97,10 @@ TEST_F(AreaSeamImportTest, AreasFromACsvFileWithQuotedFieldsAndAMark) {
                                  "ifnull(TaxingDistrict, '')"),
                   seam),
             QStringList({"Block, \"A\"|12.5|1|Two\r\nLines", "B|3.0|0|", "C|-|1|Z"}));
+  // The seam's area query, open before the run, shows them too.
+  QStringList queried;
+  pd.AreaQ.forEachRow([&] { queried << pd.AreaQ[QStringLiteral("AreaName")].asString(); });
+  EXPECT_EQ(queried, QStringList({"Block, \"A\"", "B", "C"}));
 }
 
 TEST_F(AreaSeamImportTest, WashedFromALogicalColumnTakesItsValue) {
@@ -263,16 +267,39 @@ TEST_F(AreaSeamImportTest, EndingEarlyLeavesNoHalfFilledArea) {
   EXPECT_EQ(count(QStringLiteral("Area"), QStringLiteral("Area IS NULL OR AreaName = 'Area 500'")),
             0);
 
-  // A comma-separated file whose record 500 is malformed ends there too.
-  QByteArray csv = "Name,Acres\n";
-  for (int i = 1; i <= 1000; ++i)
-    csv += QByteArray("C") + QByteArray::number(i) + (i == 500 ? ",1,2\n" : ",1\n");
-  makeSchema(QStringLiteral("Csv"), {QStringLiteral("Areas -- \"Area Name\" = [Name]{0}"),
-                                     QStringLiteral("Areas -- \"Area Acres\" = [Acres]{1}")});
-  expectQuestion();
-  prompt.expect(PromptKind::Error, QStringLiteral("Big.csv: record 500 has more fields"));
-  EXPECT_FALSE(import(SourceKind::Csv, write(QStringLiteral("Big.csv"), csv)));
-  EXPECT_EQ(count(QStringLiteral("Area"), QStringLiteral("AreaName LIKE 'C%'")), 499);
+  // A comma-separated file whose record 500 is malformed ends there too, the error list naming
+  // it: a record with a field too many, one cut short (the file ends inside it, or it lacks a
+  // field), a NUL byte in a value.
+  makeSchema(QStringLiteral("Csv"),
+             {QStringLiteral("Areas -- \"Area Name\" = [Name]{0}"),
+              QStringLiteral("Areas -- \"Area Acres\" = [Acres]{1}"),
+              QStringLiteral("Areas -- \"Tons of Coal to be mined\" = [Tons]{2}")});
+  const struct {
+    const char* what;
+    QByteArray record500;
+    bool last;  // the file ends with it
+    const char* says;
+  } cases[] = {
+      {"more fields", ",1,2,3\n", false, "has more fields than the first line names (3)"},
+      {"cut short", ",55", true, "has fewer fields than the first line names (3)"},
+      {"a field missing", ",559.34\n", false, "has fewer fields than the first line names (3)"},
+      {"NUL byte", QByteArray(",5\0\x35\x39,1\n", 8), false, "has a NUL byte in field Acres"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sql().exec("DELETE FROM Area");
+    pd.AreaT.refresh();
+    QByteArray csv = "Name,Acres,Tons\n";
+    for (int i = 1; i <= (c.last ? 500 : 1000); ++i)
+      csv += QByteArray("C") + QByteArray::number(i) + (i == 500 ? c.record500 : ",1,2\n");
+    const QString error = QStringLiteral("Big.csv: record 500 ") + QString::fromUtf8(c.says);
+    expectQuestion();
+    prompt.expect(PromptKind::Error, error);
+    EXPECT_FALSE(import(SourceKind::Csv, write(QStringLiteral("Big.csv"), csv)));
+    EXPECT_EQ(errors(), QStringList({"Error -- " + error, "Import aborted"}));
+    EXPECT_EQ(count(QStringLiteral("Area")), 499);
+    EXPECT_EQ(count(QStringLiteral("Area"), QStringLiteral("AreaName = 'C500'")), 0);
+  }
 }
 
 TEST_F(AreaSeamImportTest, NothingIsImportedWithoutProjectSchemaOrConsent) {

@@ -9,6 +9,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
 
 #include "data/DatabaseTables.h"
 #include "data/Messages.h"
@@ -330,6 +336,104 @@ TEST_F(ResultExportTest, TextExportReadsBackAsCommaSeparatedValues) {
   EXPECT_EQ(csvField(QStringLiteral(" plain ")), QStringLiteral(" plain "));
 }
 
+// Numbers as the workbook's sheets hold them: each cell's attributes and content, by reference.
+const char kReadSheetCells[] = R"py(
+import json, re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+if z.testzip() is not None:
+    sys.exit('damaged member ' + z.testzip())
+out = {}
+for name in z.namelist():
+    if name.startswith('xl/worksheets/sheet'):
+        xml = z.read(name).decode()
+        out[name] = {m.group(1): [m.group(2), m.group(3)]
+                     for m in re.finditer(r'<c r="([A-Z]+[0-9]+)"([^>]*)>(.*?)</c>', xml)}
+print(json.dumps(out))
+)py";
+
+// A text as a reader of numbers reads it: the whole text, or nothing.
+std::optional<double> readNumber(const QString& text) {
+  const std::string s = text.toStdString();
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+bool sameDouble(std::optional<double> read, double written) {
+  return read && std::memcmp(&*read, &written, sizeof written) == 0;
+}
+
+// Numbers that 15 or 16 significant digits do not give back: both exports write each one so
+// that it reads back as the same double, and the workbook's cells stay numbers.
+TEST_F(ResultExportTest, ExportedNumbersReadBackAsTheSameDoubles) {
+  const std::vector<double> values{std::numeric_limits<double>::max(),
+                                   -std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::min(),
+                                   std::numeric_limits<double>::denorm_min(),
+                                   2.2250738585072009e-308,  // the largest denormal
+                                   0.30000000000000004,
+                                   0.1 + 0.7,
+                                   1.0 / 3,
+                                   -2.0 / 3,
+                                   std::nextafter(1.0, 2.0),
+                                   1e-300,
+                                   1e300,
+                                   9007199254740994.0,
+                                   123456789012345680.0,
+                                   1e21,
+                                   5e-5,
+                                   1234.5};
+  SqlConnection& c = t.db.connection();
+  const QVariant seam = c.scalar("SELECT SeamID FROM Seam");
+  const QVariant project = c.scalar("SELECT ProjectID FROM Seam");
+  std::map<qint64, double> byArea;
+  for (double v : values)
+    byArea[insertRow(c, "Area", {{"SeamID", seam}, {"ProjectID", project}, {"OrgTonsCoal", v}})] =
+        v;
+  pd.AreaT.refresh();
+  const QStringList lines{buildExportLine(0, QStringLiteral("AreaID")),
+                          buildExportLine(3, QStringLiteral("Tons"))};
+
+  XlsxWorkbook workbook;
+  EXPECT_EQ(exportToExcel(lines, sources, exchange, workbook, workbookPath), 3 + values.size());
+  const QJsonObject cells = readJson(QLatin1String(kReadSheetCells), workbookPath)
+                                .object()["xl/worksheets/sheet1.xml"]
+                                .toObject();
+  const auto content = [](const QJsonValue& cell) { return cell.toArray()[1].toString(); };
+  int checked = 0;
+  for (int row = 2; cells.contains(QStringLiteral("A%1").arg(row)); ++row) {
+    const qint64 area =
+        content(cells[QStringLiteral("A%1").arg(row)]).mid(3).chopped(4).toLongLong();
+    if (!byArea.count(area)) continue;
+    const QJsonArray tons = cells[QStringLiteral("B%1").arg(row)].toArray();
+    SCOPED_TRACE(tons[1].toString().toStdString());
+    EXPECT_FALSE(tons[0].toString().contains(QStringLiteral("t=")));  // a number cell
+    ASSERT_TRUE(tons[1].toString().startsWith(QStringLiteral("<v>")) &&
+                tons[1].toString().endsWith(QStringLiteral("</v>")));
+    EXPECT_TRUE(sameDouble(readNumber(tons[1].toString().mid(3).chopped(4)), byArea[area]));
+    ++checked;
+  }
+  EXPECT_EQ(checked, int(values.size()));
+  // A reader of workbooks takes the rewritten file as it takes any other.
+  EXPECT_EQ(readJson(QLatin1String(kReadWorkbook), workbookPath)["sheets"].toArray().size(), 1);
+
+  const QString text = dir.filePath(QStringLiteral("areas.txt"));
+  writeExportText(text, readExportTable(lines, sources, ExportTarget::Text));
+  QFile f(text);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  checked = 0;
+  for (const QByteArray& line : f.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(',');
+    if (fields.size() != 2 || !byArea.count(fields[0].toLongLong())) continue;
+    SCOPED_TRACE(line.toStdString());
+    EXPECT_TRUE(
+        sameDouble(readNumber(QString::fromLatin1(fields[1])), byArea[fields[0].toLongLong()]));
+    ++checked;
+  }
+  EXPECT_EQ(checked, int(values.size()));
+}
+
 TEST_F(ResultExportTest, ADatasetSheetHoldsEveryFieldWithDatesAsDates) {
   const QString path = dir.filePath(QStringLiteral("review.xlsx"));
   XlsxWorkbook workbook;
@@ -372,6 +476,9 @@ TEST(XlsxWorkbookTest, CellsReadBackAsTheyWereGiven) {
       {noon, QJsonObject{{"date", "2024-02-29T12:30:15"}}},
       {QVariant(qint64(-42)), -42},
       {QVariant(0.1), 0.1},
+      {QVariant(0.30000000000000004), 0.30000000000000004},
+      {QVariant(qint64(9007199254740993)), 9007199254740992.0},  // the nearest double
+      {QVariant(std::numeric_limits<double>::max()), std::numeric_limits<double>::max()},
       {QVariant(true), true},
   };
   QTemporaryDir dir;
@@ -395,6 +502,42 @@ TEST(XlsxWorkbookTest, CellsReadBackAsTheyWereGiven) {
   for (size_t i = 0; i < cases.size(); ++i)
     for (int r : {1, 2})
       EXPECT_EQ(rows[r].toArray()[static_cast<int>(i)], cases[i].read) << "case " << i;
+}
+
+// Many numbers that need their seventeenth digit, in a sheet much larger than the pieces it is
+// rewritten in, behind a sheet that needs none, with texts between them.
+TEST(XlsxWorkbookTest, EveryNumberOfALargeSheetReadsBackExactly) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+  XlsxWorkbook workbook;
+  XlsxSheet plain;
+  plain.name = QStringLiteral("Plain");
+  plain.headings = {QStringLiteral("N")};
+  plain.rows = {{QVariant(0.5)}, {QVariant(1e20)}};
+  workbook.addSheet(plain);
+  XlsxSheet sheet;
+  sheet.name = QStringLiteral("Large");
+  sheet.headings = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+  constexpr int kRows = 20000;
+  const auto value = [](int row, int column) { return (row + 0.1 * column) / 3.0; };
+  for (int r = 0; r < kRows; ++r)
+    sheet.rows.push_back({QVariant(value(r, 0)), QStringLiteral("text %1 <c r=\"A2\">").arg(r),
+                          QVariant(value(r, 2))});
+  workbook.addSheet(sheet);
+  workbook.save(path);
+
+  const QJsonObject sheets = readJson(QLatin1String(kReadSheetCells), path).object();
+  const QJsonObject first = sheets["xl/worksheets/sheet1.xml"].toObject();
+  EXPECT_EQ(first["A3"].toArray()[1].toString(), QStringLiteral("<v>1E+20</v>"));  // as written
+  const QJsonObject cells = sheets["xl/worksheets/sheet2.xml"].toObject();
+  int exact = 0;
+  for (int r = 0; r < kRows; ++r)
+    for (const int c : {0, 2}) {
+      const QString text =
+          cells[xlsxColumnName(c) + QString::number(r + 2)].toArray()[1].toString();
+      if (sameDouble(readNumber(text.mid(3).chopped(4)), value(r, c))) ++exact;
+    }
+  EXPECT_EQ(exact, 2 * kRows);
 }
 
 TEST(XlsxWorkbookTest, ColumnNames) {

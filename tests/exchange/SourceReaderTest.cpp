@@ -209,17 +209,16 @@ TEST(SourceReaderTest, CsvWithMarkQuotesAndLineBreaks) {
       "\"Block, North\",120.5,\"said \"\"ok\"\"\"\r\n"
       "\r\n"
       "South,7,\"two\r\nlines\"\n"
-      "Caf\xe9,,\n"  // not UTF-8: read as Windows ANSI
-      "East\n";      // short records are filled with empty texts
+      "Caf\xe9,,\n";  // not UTF-8: read as Windows ANSI
   const auto r = fromBytes(SourceKind::Csv, bytes, QStringLiteral("Areas.csv"));
   ASSERT_EQ(r->columns().size(), 3u);
   EXPECT_EQ(r->columns()[0].name, QStringLiteral("Name"));  // no mark before it
   EXPECT_EQ(r->columns()[1].name, QStringLiteral("Acres"));
   for (const SourceColumn& c : r->columns()) EXPECT_EQ(c.columnClass, ColumnClass::Text);
   EXPECT_EQ(records(*r), QStringList({"Block, North|120.5|said \"ok\"", "South|7|two\r\nlines",
-                                      QStringLiteral("Caf\u00e9||"), "East||"}));
+                                      QStringLiteral("Caf\u00e9||")}));
   // Read again from the start, as a dataset too.
-  EXPECT_EQ(records(*r).size(), 4);
+  EXPECT_EQ(records(*r).size(), 3);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("Areas.csv"));
   QFile f(path);
@@ -229,7 +228,7 @@ TEST(SourceReaderTest, CsvWithMarkQuotesAndLineBreaks) {
   ImportSourceTable table;
   table.setSource(SourceKind::Csv, path);
   table.open();
-  EXPECT_EQ(table.recordCount(), 4);
+  EXPECT_EQ(table.recordCount(), 3);
   EXPECT_EQ(table[QStringLiteral("Note")].asString(), QStringLiteral("said \"ok\""));
 }
 
@@ -287,12 +286,20 @@ TEST(SourceReaderTest, MalformedCsvRecordsEndTheReadingWithTheirNumber) {
       {"quote left open", "A,B\n1,2\n3,\"open\n4,5\n", 1, "ends inside a quoted field (record 2)"},
       {"extra field", "A,B\n1,2\n3,4,5\n6,7\n", 1, "record 2 has more fields"},
       {"empty extra fields are fine", "A,B\n1,2,,\n", 1, nullptr},
+      {"missing field", "A,B\n1,2\n3\n4,5\n", 1,
+       "record 2 has fewer fields than the first line names (2)"},
+      {"cut in the middle of a record", "Name,Area,Tons\nA,559.34,120\nB,55", 1,
+       "record 2 has fewer fields"},
+      {"NUL byte in a value", QByteArray("Name,Area\nA,1\nNul\0Name,2\n", 25), 1,
+       "record 2 has a NUL byte in field Name"},
+      {"NUL byte in a column name", QByteArray("Na\0me,Area\nA,1\n", 15), 0,
+       "its first line has a NUL byte"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto r = fromBytes(SourceKind::Csv, c.bytes, QStringLiteral("Bad.csv"));
     int read = 0;
     try {
+      const auto r = fromBytes(SourceKind::Csv, c.bytes, QStringLiteral("Bad.csv"));
       while (r->next()) ++read;
       EXPECT_EQ(c.says, nullptr);
     } catch (const SourceError& e) {

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/Sqlite.h"
 #include "support/FieldDefs.h"
 #include "support/Rows.h"
@@ -148,6 +150,34 @@ TEST_F(DatasetTest, FieldsAreFoundWithoutRegardToCaseAndConvert) {
   t["Density"].setDisplayFormat("0.000");
   EXPECT_EQ(t["Density"].displayText(), "1.250");
   EXPECT_EQ(t["Density"].asInteger(), 1);
+}
+
+// A money field takes the text it shows (a currency sign, separators of thousands, brackets for
+// less than nothing) and stores the number; other texts are refused as before, and a float
+// field takes no money text.
+TEST_F(DatasetTest, AMoneyFieldTakesTheTextItShows) {
+  Table t("SeamT", &db, "seam");
+  t.open();
+  t.append();
+  Field& price = t["Price"];
+  const std::pair<const char*, double> taken[] = {
+      {"$7,000.00", 7000}, {"($1,250.50)", -1250.5},        {"-$3.25", -3.25}, {" $ 12 ", 12},
+      {"7,000", 7000},     {"$1,234,567.891", 1234567.891}, {"$.5", 0.5},      {"1e3", 1000}};
+  for (const auto& [text, value] : taken) {
+    price.setAsString(QString::fromLatin1(text));
+    EXPECT_DOUBLE_EQ(price.asFloat(), value) << text;
+  }
+  for (double value : {6000.0, -1250.5, 0.25, 1234567.89, 0.0}) {
+    price.setAsFloat(value);
+    const QString shown = price.displayText();
+    price.clear();
+    price.setAsString(shown);
+    EXPECT_DOUBLE_EQ(price.asFloat(), value) << shown.toStdString();
+  }
+  for (const char* text : {"$7,00.00", "1,2345", "$$5", "($5", "-($5)", "5$", "$", "abc"})
+    EXPECT_THROW(price.setAsString(QString::fromLatin1(text)), ConvertError) << text;
+  EXPECT_THROW(t["Density"].setAsString("$7,000.00"), ConvertError);
+  t.cancel();
 }
 
 TEST_F(DatasetTest, IntegerFieldsRefuseValuesOutOfRange) {
@@ -479,7 +509,7 @@ TEST_F(DatasetTest, CursorRestoreCancelsThenClosesThenFiltersThenMoves) {
   t.setFiltered(false);
   t.setFilter("");
   SeamWatcher watcher;
-  t.addObserver(&watcher);
+  Attachment observing = t.observe(&watcher);
   {
     const CursorRestore keep(t);
     t.setFilter("Density > 1");
@@ -487,7 +517,7 @@ TEST_F(DatasetTest, CursorRestoreCancelsThenClosesThenFiltersThenMoves) {
     t.open();
     watcher.seen.clear();
   }
-  t.removeObserver(&watcher);
+  observing.detach();
   EXPECT_FALSE(t.active());
   EXPECT_EQ(t.filter(), "");
   EXPECT_FALSE(t.filtered());
@@ -502,7 +532,7 @@ TEST_F(DatasetTest, ControlsOffTellsTheViewsOnceAfterTheRowIsBack) {
   addSeams({"a", "b", "c"}, t);
   ASSERT_TRUE(t.locate("SeamName", {"b"}));
   SeamWatcher watcher;
-  t.addObserver(&watcher);
+  Attachment observing = t.observe(&watcher);
   {
     const ControlsOff quiet(t);
     const CursorRestore keep(t, CursorRestore::Position);
@@ -510,7 +540,7 @@ TEST_F(DatasetTest, ControlsOffTellsTheViewsOnceAfterTheRowIsBack) {
     }
     EXPECT_TRUE(watcher.seen.isEmpty());
   }
-  t.removeObserver(&watcher);
+  observing.detach();
   EXPECT_EQ(watcher.seen, QStringList({"b"}));
 }
 
@@ -755,6 +785,163 @@ void addAreasWithResults(Table& areas, Table& dcf) {
   areas.first();
 }
 
+// A view holding a value it refused, as a grid's editor does until the value is mended.
+class RefusingView : public Recorder {
+ public:
+  QString refusedValue() const override { return held; }
+  void refusalKept() override { ++kept; }
+  QString held;
+  int kept = 0;
+};
+
+// While a view of a dataset or of a detail holds a refused value, every move of the dataset,
+// and of its masters (the detail would follow), is refused with the same message before
+// anything changes: the record the value was typed for stays current, with its edit.
+TEST_F(DatasetTest, AValueHeldRefusedKeepsItsRecordAndItsMastersWhereTheyAre) {
+  Table seams("SeamT", &db, "Seam");
+  Table areas("AreaT", &db, "Area");
+  Table dcf("DCFCal1T", &db, "DCF");
+  link(seams, areas, dcf);
+  seams.first();
+  addAreasWithResults(areas, dcf);
+  areas.next();  // a2
+  RefusingView view;
+  Attachment observing = dcf.observe(&view);
+  dcf.edit();
+  dcf["Result"].setAsString("typed");
+  view.held = QStringLiteral("'x' is not a valid floating point value");
+  const QString held = view.held;
+  const auto where = [&] {
+    return QStringList{seams["SeamName"].asString(), areas["AreaName"].asString(),
+                       dcf["Result"].asString(), QString::number(int(dcf.state()))}
+        .join(u'|');
+  };
+  const QString before = where();
+  const std::pair<const char*, std::function<void()>> moves[] = {
+      {"the master's next", [&] { areas.next(); }},
+      {"the master's post",
+       [&] {
+         areas.edit();
+         areas["Tons"].setAsFloat(3);
+         areas.post();
+       }},
+      {"the top master's move", [&] { seams.last(); }},
+      {"the top master's refresh", [&] { seams.refresh(); }},
+      {"the top master's filter",
+       [&] {
+         seams.setFilter(QStringLiteral("SeamName = 's2'"));
+         seams.setFiltered(true);
+       }},
+      {"the master's locate", [&] { areas.locate("AreaName", {"a3"}); }},
+      {"the master's order", [&] { areas.setIndexFieldNames("AreaName"); }},
+      {"an insertion", [&] { areas.insert(); }},
+      {"a deletion", [&] { areas.remove(); }},
+      {"its own post", [&] { dcf.post(); }},
+      {"its own move", [&] { dcf.first(); }},
+  };
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    const int kept = view.kept;
+    try {
+      move();
+      ADD_FAILURE() << "not refused";
+    } catch (const DatasetError& e) {
+      EXPECT_EQ(e.message(), held);
+    }
+    EXPECT_EQ(view.kept, kept + 1);
+    if (editing(areas)) areas.cancel();
+    EXPECT_EQ(where(), before);
+  }
+  EXPECT_EQ(seams.refusedValueHeld(), held);
+  EXPECT_EQ(countRows("DCF"), 3);
+
+  // Mended, the value goes to its record and the moves go on.
+  view.held.clear();
+  EXPECT_TRUE(seams.refusedValueHeld().isEmpty());
+  areas.next();
+  EXPECT_EQ(areas["AreaName"].asString(), "a3");
+  EXPECT_EQ(
+      db.connection().scalar(QStringLiteral("SELECT Result FROM DCF WHERE ResID = 2")).toString(),
+      "typed");
+  observing.detach();
+}
+
+// A view observes through an attachment: it detaches as the view goes, and a dataset going
+// first tells its views, which hold nothing of it afterwards. An observer let go while the
+// others are told is told no more.
+TEST_F(DatasetTest, ObservationLetsGoAsEitherSideGoes) {
+  struct View : Recorder {
+    ObservedDataset held{*this};
+    int gone = 0;
+    void datasetGone() override {
+      ++gone;
+      EXPECT_EQ(held.get(), nullptr);
+    }
+  };
+  struct Dropping : DatasetObserver {
+    std::unique_ptr<View>* victim = nullptr;
+    void datasetChanged(Dataset&, DatasetChange) override { victim->reset(); }
+  };
+  auto t = std::make_unique<Table>("SeamT", &db, "Seam");
+  t->open();
+  auto first = std::make_unique<View>();
+  auto second = std::make_unique<View>();
+  first->held.observe(t.get());
+  second->held.observe(t.get());
+  addSeams({"a", "b"}, *t);
+  EXPECT_FALSE(second->changes.empty());
+  second.reset();
+  first->changes.clear();
+  t->first();
+  EXPECT_EQ(first->changes.size(), 1u);
+
+  Dropping dropping;
+  auto third = std::make_unique<View>();
+  dropping.victim = &third;
+  Attachment droppingAttached = t->observe(&dropping);
+  third->held.observe(t.get());
+  t->next();
+  EXPECT_EQ(third, nullptr);
+  droppingAttached.detach();
+
+  auto fourth = std::make_unique<View>();
+  fourth->held.observe(t.get());
+  Attachment plain = t->observe(&dropping);
+  t.reset();
+  EXPECT_EQ(first->gone, 1);
+  EXPECT_EQ(first->held.get(), nullptr);
+  EXPECT_EQ(fourth->gone, 1);
+  EXPECT_FALSE(plain.attached());
+  first.reset();
+  fourth.reset();
+}
+
+// An editor remembers the record it was opened on by its key; a row being inserted keeps its
+// key once posted.
+TEST_F(DatasetTest, ARecordKeepsItsKeyForAnEditorFromItsInsertionOn) {
+  Table t("SeamT", &db, "Seam");
+  t.open();
+  addSeams({"a", "b"}, t);
+  t.first();
+  const qint64 a = t.currentRecordKey();
+  t.next();
+  EXPECT_FALSE(t.isCurrentRecord(a));
+  const qint64 b = t.currentRecordKey();
+  EXPECT_TRUE(t.isCurrentRecord(b));
+  t.append();
+  const qint64 inserted = t.currentRecordKey();
+  EXPECT_FALSE(t.isCurrentRecord(b));
+  t["SeamName"].setAsString("c");
+  t.post();
+  EXPECT_TRUE(t.isCurrentRecord(inserted));
+  t.append();
+  EXPECT_FALSE(t.isCurrentRecord(inserted));
+  t.cancel();
+  EXPECT_TRUE(t.isCurrentRecord(inserted));
+  t.first();
+  EXPECT_FALSE(t.isCurrentRecord(inserted));
+}
+
 // A walk over the areas with their DCF rows held still: the rows do not follow each area, and
 // once the hold ends they follow the area the walk ended on, once; nested holds end at the outer.
 TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
@@ -763,7 +950,7 @@ TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
   addAreasWithResults(areas, dcf);
   ASSERT_EQ(dcf["Result"].asString(), "of a1");
   Recorder seen;
-  dcf.addObserver(&seen);
+  Attachment observing = dcf.observe(&seen);
   StatementCounter reads(db, "FROM \"DCF\"");
   {
     const DetailsOff still(areas);
@@ -779,7 +966,7 @@ TEST_F(DatasetTest, DetailsHeldStillFollowOnceWhenTheHoldEnds) {
   EXPECT_EQ(dcf["Result"].asString(), "of a2");
   EXPECT_EQ(reads.count(), 1);
   EXPECT_EQ(seen.changes.size(), 1u);
-  dcf.removeObserver(&seen);
+  observing.detach();
   // Without a move the end of a hold reloads nothing.
   { const DetailsOff still(areas); }
   EXPECT_EQ(reads.count(), 1);
@@ -1000,7 +1187,7 @@ TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhen
   const Attachment afterPost = areas.afterPost.attach(
       [&](Dataset& d) { posted << d["AreaName"].asString() + d["AreaID"].asString(); });
   Recorder views;
-  areas.addObserver(&views);
+  Attachment observing = areas.observe(&views);
   views.changes.clear();
 
   // Rows read back after a post, rows read again, details loaded.
@@ -1033,7 +1220,7 @@ TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhen
   EXPECT_EQ(counted.count(DetailLoads), 1);
   EXPECT_EQ(dcf["Result"].asString(), "last");
   EXPECT_EQ(views.changes, std::vector<DatasetChange>{DatasetChange::Layout});
-  areas.removeObserver(&views);
+  observing.detach();
   EXPECT_EQ(posted, QStringList({"bulk 13", "bulk 24", "bulk 35", "bulk 46", "bulk 57"}));
   EXPECT_EQ(areas["AreaName"].asString(), "bulk 5");
   EXPECT_EQ(areas.recNo(), 7);
@@ -1065,6 +1252,60 @@ TEST_F(DatasetTest, ABulkAppendWritesRowsWithoutHoldingThemAndReadsThemAgainWhen
   EXPECT_EQ(areas["AreaName"].asString(), "bulk 7");
   areas.first();
   EXPECT_EQ(areas["AreaName"].asString(), "a");
+}
+
+// A run that writes past the cursors (its own SQL, one cursor of many) leaves every open
+// dataset on the folder showing the stored rows: those whose rows it changed read them again,
+// through either handle, the others keep theirs, and an edit in progress stays as typed.
+TEST_F(DatasetTest, AfterWritesPastTheCursorsEveryOpenDatasetShowsTheStoredRows) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Query names("NamesQ", &db);
+  names.setSql("SELECT SeamName FROM Seam ORDER BY SeamID");
+  names.open();
+  Table editing("EditingT", &db, "Seam");
+  editing.open();
+  Table areas("AreaT", &db, "Area");  // a table nothing writes
+  areas.open();
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+  Table elsewhere("ElsewhereT", &second, "Seam");
+  elsewhere.open();
+  std::map<const Dataset*, int> refreshed;
+  std::vector<Attachment> counting;
+  for (Dataset* ds : std::initializer_list<Dataset*>{&seams, &names, &editing, &areas, &elsewhere})
+    counting.push_back(ds->afterRefresh.attach([&](Dataset& d) { ++refreshed[&d]; }));
+  const auto shown = [](Dataset& ds) {
+    QStringList out;
+    ds.forEachRow([&] { out << ds["SeamName"].asString(); });
+    return out;
+  };
+  editing.first();
+  editing.edit();
+  editing["SeamName"].setAsString("typed");
+
+  db.connection().execute("INSERT INTO Seam (SeamName) VALUES ('s3')");
+  { const ShowStoredRows after(db); }
+  const QStringList stored = {"s1", "s2", "s3"};
+  EXPECT_EQ(shown(seams), stored);
+  EXPECT_EQ(shown(names), stored);
+  EXPECT_EQ(shown(elsewhere), stored);
+  EXPECT_EQ((std::map<const Dataset*, int>{{&seams, 1}, {&names, 1}, {&elsewhere, 1}}), refreshed);
+  EXPECT_EQ(editing.state(), DatasetState::Edit);
+  EXPECT_EQ(editing["SeamName"].asString(), "typed");
+
+  // A cursor's own post keeps its rows current; the others read them again, once.
+  refreshed.clear();
+  seams.append();
+  seams["SeamName"].setAsString("s4");
+  seams.post();
+  db.refreshChangedDatasets();
+  db.refreshChangedDatasets();
+  EXPECT_EQ(shown(names), shown(seams));
+  EXPECT_EQ(shown(elsewhere), shown(seams));
+  EXPECT_EQ((std::map<const Dataset*, int>{{&names, 1}, {&elsewhere, 1}}), refreshed);
 }
 
 TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads) {
@@ -2015,7 +2256,7 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
   addSeams({"a", "b", "c"}, t);
   t.setIndexFieldNames("SeamName");
   Recorder r;
-  t.addObserver(&r);
+  Attachment observing = t.observe(&r);
   using C = DatasetChange;
   struct Case {
     const char* what;
@@ -2072,7 +2313,7 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
     c.act();
     EXPECT_EQ(r.changes, c.told);
   }
-  t.removeObserver(&r);
+  observing.detach();
   QStringList shown;
   for (t.first(); !t.eof(); t.next()) shown << t["SeamName"].asString();
   EXPECT_EQ(shown, QStringList({"b", "d", "z"}));
@@ -2081,7 +2322,7 @@ TEST_F(DatasetTest, ViewsAreToldTheRowsThatPostsInsertionsAndDeletionsChange) {
 TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
   Table t("SeamT", &db, "Seam");
   Recorder r;
-  t.addObserver(&r);
+  Attachment observing = t.observe(&r);
   t.open();
   r.changes.clear();
   t.disableControls();
@@ -2092,7 +2333,7 @@ TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
   t.enableControls();
   ASSERT_EQ(r.changes.size(), 1u);
   EXPECT_EQ(r.changes[0], DatasetChange::Layout);
-  t.removeObserver(&r);
+  observing.detach();
 }
 
 }  // namespace

@@ -141,6 +141,26 @@ TEST(NumberFormatTest, FloatToStrUsesFifteenSignificantDigits) {
   for (const auto& c : cases) EXPECT_EQ(floatToStr(c.value), c.expected) << c.value;
 }
 
+// The same layout with the digits that read back as the same double, and no more.
+TEST(NumberFormatTest, FloatToStrExact) {
+  const struct {
+    double value;
+    const char* expected;
+  } cases[] = {
+      {0.1, "0.1"},
+      {1e20, "1E20"},
+      {-0.0, "-0"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.0 / 3, "0.3333333333333333"},
+      {1234567890123456.0, "1.234567890123456E15"},
+      {1.7976931348623157e308, "1.7976931348623157E308"},
+      {2.2250738585072014e-308, "2.2250738585072014E-308"},
+      {4.9406564584124654e-324, "5E-324"},
+      {std::numeric_limits<double>::infinity(), "INF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(floatToStrExact(c.value), c.expected) << c.value;
+}
+
 TEST(NumberFormatTest, CurrencyToStr) {
   const struct {
     double value;

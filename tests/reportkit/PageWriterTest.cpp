@@ -76,6 +76,18 @@ TEST(PageWriterTest, NewLinesBreakPagesAtTheBottomMarginAndEveryPageGetsItsFoote
   EXPECT_EQ(footers, 3);
   for (int p = 0; p < 3; ++p) {
     ASSERT_TRUE(doc.findText(QStringLiteral("Page %1").arg(p + 1), p)) << p;
+    // The page records what the footer drew as its footer band, the text's box around it.
+    const ReportPage& page = doc.pages[size_t(p)];
+    ASSERT_EQ(page.bands.size(), 1u);
+    const PlacedBand& footer = page.bands.front();
+    EXPECT_EQ(footer.kind, QStringLiteral("pagefooter"));
+    ASSERT_EQ(footer.itemCount, 1u);
+    ASSERT_EQ(footer.firstItem, page.items.size() - 1);
+    const auto& pageText = std::get<TextItem>(page.items.back());
+    EXPECT_EQ(pageText.text, QStringLiteral("Page %1").arg(p + 1));
+    EXPECT_NEAR(footer.top, pageText.baseline - textmetrics::ascent(pageText.font), kTol);
+    EXPECT_NEAR(footer.height,
+                textmetrics::ascent(pageText.font) + textmetrics::descent(pageText.font), kTol);
     EXPECT_NEAR(firstBaselines[size_t(p)], 1.0 + textmetrics::ascent(w.font()), kTol);
     // No body text reaches below the bottom margin.
     for (const TextItem* t : doc.texts(p)) {

@@ -17,6 +17,7 @@
 #include "platform/Prompt.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/RegistryPlacement.h"
+#include "widgets/DataGrid.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -55,7 +56,7 @@ class DCFCalFormTest : public ::testing::Test, public test::CalculatorFixture {
     for (const auto& l : form->ReportLog().lines()) out << l.Message;
     return out;
   }
-  QString panel(const char* name) const { return form->StatusBar->text(QString::fromLatin1(name)); }
+  QString panel(int place) const { return form->StatusBar->text(place); }
 
   std::unique_ptr<TDCFReportLogForm> logForm;
   std::unique_ptr<TDCFCalForm> form;
@@ -121,7 +122,7 @@ TEST_F(DCFCalFormTest, StatusBarAndBarsFollowTheFilterAndTheRun) {
   createForm();
   showForm();
   EXPECT_EQ(panel(kFilterPanel), QStringLiteral("DCF Report not Filtered"));
-  EXPECT_EQ(form->StatusBar->textColor(QString::fromLatin1(kFilterPanel)), QColor(Qt::black));
+  EXPECT_EQ(form->StatusBar->textColor(kFilterPanel), QColor(Qt::black));
   EXPECT_EQ(panel(kRecordsPanel), QStringLiteral("Number of Records: 3"));
 
   // A cancelled filter dialog leaves the log alone; a confirmed one restarts it.
@@ -137,8 +138,8 @@ TEST_F(DCFCalFormTest, StatusBarAndBarsFollowTheFilterAndTheRun) {
   form->fcShapeBtn2Click();
   EXPECT_TRUE(logMessages().isEmpty());
   EXPECT_EQ(panel(kFilterPanel), QStringLiteral("DCF Report Filtered"));
-  EXPECT_EQ(form->StatusBar->color(QString::fromLatin1(kFilterPanel)), QColor(Qt::red));
-  EXPECT_EQ(form->StatusBar->textColor(QString::fromLatin1(kFilterPanel)), QColor(Qt::yellow));
+  EXPECT_EQ(form->StatusBar->color(kFilterPanel), QColor(Qt::red));
+  EXPECT_EQ(form->StatusBar->textColor(kFilterPanel), QColor(Qt::yellow));
   EXPECT_EQ(panel(kRecordsPanel), QStringLiteral("Number of Records: 2"));
 
   // While a run works the busy panel says so; afterwards both bars are back at 0.
@@ -154,7 +155,7 @@ TEST_F(DCFCalFormTest, StatusBarAndBarsFollowTheFilterAndTheRun) {
   EXPECT_TRUE(busy.size() > 2 && busy.count(QStringLiteral("Calculating")) == busy.size());
   EXPECT_EQ(areaMaximum, 2);
   EXPECT_EQ(panel(kBusyPanel), QString());
-  EXPECT_TRUE(form->StatusBar->isNormal(QString::fromLatin1(kBusyPanel)));
+  EXPECT_TRUE(form->StatusBar->isNormal(kBusyPanel));
   EXPECT_EQ(form->DCFProgressBar->value(), 0);
   EXPECT_EQ(form->ProgressBar->value(), 0);
   // Both filtered areas are valued, the third is not.
@@ -282,6 +283,17 @@ TEST_F(DCFCalFormTest, PlacementIsKeptUnderTheCalculatorsKey) {
   EXPECT_EQ(form->x(), area.x() + area.width() / 2);
   EXPECT_EQ(form->y(), area.y() + area.height() / 2);
   EXPECT_EQ(form->width(), 880);
+}
+
+// The project column has the schema's caption in every run, whatever windows came first.
+TEST_F(DCFCalFormTest, TheProjectGridIsCaptionedAsTheSchemaLabelsItsColumns) {
+  createForm();
+  showForm();
+  QStringList shown;
+  for (int c = 0; c < form->DBGrid2->model()->columnCount(); ++c)
+    if (!form->DBGrid2->isColumnHidden(c))
+      shown << form->DBGrid2->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(shown, (QStringList{"ProjectID", "Project Name"}));
 }
 
 }  // namespace

@@ -1,19 +1,25 @@
 // Every installed report and template on each sample database valued as a user values it
 // ("Calculate All Areas" on every seam), drawn with the fonts a fresh machine has: no two texts
-// of a printed line run into each other, no text is cut, and no group heading of a template is
-// the last thing on its page.
+// of a printed line run into each other, no text is cut, no text of the body meets the page
+// footer's, and no heading (a template's group heading, a bold heading of a report written in
+// code) is the last thing on its page.
 //
 // Set QUARNEL_REPORT_OUTPUT to a folder to keep the PDF of every report there.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <utility>
+#include <variant>
 
 #include "data/AppState.h"
 #include "data/CalcErrorList.h"
@@ -63,11 +69,71 @@ std::pair<double, double> inked(const TextItem* t) {
           t->x + textmetrics::width(t->font, t->text.left(end))};
 }
 
+// The box a text's letters take: its inked extent across, from its font's ascent above the
+// baseline to its descent below.
+QRectF box(const TextItem* t) {
+  const auto [left, right] = inked(t);
+  return QRectF(QPointF(left, t->baseline - textmetrics::ascent(t->font)),
+                QPointF(right, t->baseline + textmetrics::descent(t->font)));
+}
+
+// The texts a page's footer drew.
+std::set<const TextItem*> footerTexts(const ReportPage& page) {
+  std::set<const TextItem*> out;
+  for (const PlacedBand& b : page.bands) {
+    if (b.kind != u"pagefooter") continue;
+    for (size_t i = b.firstItem; i < b.firstItem + b.itemCount; ++i)
+      if (const auto* t = std::get_if<TextItem>(&page.items[i])) out.insert(t);
+  }
+  return out;
+}
+
+// The texts of a page's body that come nearer than kLeastGap to the box around the texts of its
+// page footer.
+QStringList textsMeetingTheFooter(const ReportPage& page) {
+  const std::set<const TextItem*> footerItems = footerTexts(page);
+  QRectF footer;
+  for (const TextItem* t : footerItems) footer |= box(t);
+  QStringList out;
+  if (footer.isEmpty()) return out;
+  const QRectF near = footer.adjusted(-kLeastGap, -kLeastGap, kLeastGap, kLeastGap);
+  for (const ReportItem& item : page.items) {
+    const auto* t = std::get_if<TextItem>(&item);
+    if (!t || footerItems.count(t)) continue;
+    if (const QRectF r = box(t); !r.isEmpty() && r.intersects(near))
+      out << QStringLiteral("\"%1\" meets the footer (%2 in above it)")
+                 .arg(t->text)
+                 .arg(footer.top() - r.bottom(), 0, 'f', 3);
+  }
+  return out;
+}
+
+// The heading that ends a page's body, apart from what it heads; empty when none does. A
+// heading is a text alone on its line, bold and larger than the page's commonest text size
+// (its rows').
+QString headingEndingThePage(const ReportDocument& doc, int p) {
+  const std::set<const TextItem*> footer = footerTexts(doc.pages[size_t(p)]);
+  std::vector<const TextItem*> last;
+  std::map<double, int> sizes;
+  for (const auto& line : doc.textLines(p)) {
+    std::vector<const TextItem*> body;
+    for (const TextItem* t : line)
+      if (!footer.count(t) && !t->text.trimmed().isEmpty()) body.push_back(t);
+    for (const TextItem* t : body) ++sizes[t->font.pointSize];
+    if (!body.empty()) last = body;
+  }
+  if (last.size() != 1 || !last.front()->font.bold) return {};
+  const auto commonest = std::max_element(
+      sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return last.front()->font.pointSize > commonest->first ? last.front()->text : QString();
+}
+
 // What is wrong with a report's pages, one line per fault.
 QStringList faults(const ReportDocument& doc) {
   QStringList out;
   for (int p = 0; p < doc.pageCount(); ++p) {
     const QString page = QStringLiteral("page %1: ").arg(p + 1);
+    for (const QString& fault : textsMeetingTheFooter(doc.pages[size_t(p)])) out << page + fault;
     for (const auto& line : doc.textLines(p)) {
       for (size_t i = 0; i < line.size(); ++i) {
         const TextItem* t = line[i];
@@ -81,6 +147,8 @@ QStringList faults(const ReportDocument& doc) {
                             .arg(gap, 0, 'f', 3);
       }
     }
+    if (const QString heading = headingEndingThePage(doc, p); !heading.isEmpty())
+      out << page + QStringLiteral("the heading \"%1\" ends it").arg(heading);
     // The last band of the page's body is no group heading.
     const std::vector<PlacedBand>& bands = doc.pages[size_t(p)].bands;
     for (auto b = bands.rbegin(); b != bands.rend(); ++b) {
@@ -200,7 +268,8 @@ class EveryReportTest : public ::testing::TestWithParam<const char*> {
     for (pd.SeamT.first(); !pd.SeamT.eof(); pd.SeamT.next()) report(true);
   }
 
-  // Every model with its own tables, as the mine-model page prints it, in both cost types.
+  // Every model with its own tables, as the mine-model page prints it, whole and its labour and
+  // equipment tables alone, in both cost types.
   void mineModelReports() {
     TMMReport mm;
     mm.MineData = &mine;
@@ -208,11 +277,16 @@ class EveryReportTest : public ::testing::TestWithParam<const char*> {
       mine.MineDataMMT.first();
       mm.UseModelValues(integer(mine.MineDataTT, "TaxID"), integer(mine.MineDataTT, "HaulID"));
       mm.Washed = true;
-      mm.ReportMode = WholeReport;
-      for (const char* cost : {"Cash Cost", "Yearly Cost"}) {
-        appState().costType = QString::fromLatin1(cost);
-        check(QStringLiteral("model %1 %2").arg(integer(mine.MMT, "MMID")).arg(cost),
-              mm.BuildReport());
+      for (const int mode : {WholeReport, LabourTables, EquipmentTables}) {
+        mm.ReportMode = mode;
+        for (const char* cost : {"Cash Cost", "Yearly Cost"}) {
+          appState().costType = QString::fromLatin1(cost);
+          check(QStringLiteral("model %1 mode %2 %3")
+                    .arg(integer(mine.MMT, "MMID"))
+                    .arg(mode)
+                    .arg(QLatin1String(cost)),
+                mm.BuildReport());
+        }
       }
     }
     appState().costType = QStringLiteral("Cash Cost");
@@ -313,7 +387,7 @@ class EveryReportTest : public ::testing::TestWithParam<const char*> {
   int reports = 0;
 };
 
-TEST_P(EveryReportTest, NoTextRunsIntoAnotherIsCutOrEndsAPageAsAGroupHeading) {
+TEST_P(EveryReportTest, NoTextRunsIntoAnotherIsCutOrEndsAPageAsAHeading) {
   valueEverySeam();
   projectAndSeamReports();
   mineModelReports();

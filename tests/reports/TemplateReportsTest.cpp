@@ -230,7 +230,7 @@ TEST_F(TemplateReportsTest, CashFlowReportsShowTheAreasYears) {
     // Every caption of the area's results prints a figure the run stored beside it (the net
     // present value, which no run stores, is not offered).
     for (const char* caption :
-         {"Threshold price ($/ton):", "Rate of return (%):", "Market price ($/ton):",
+         {"Threshold price ($/ton):", "Rate of return (%):", "Sold at threshold price ($/ton):",
           "Hurdle rate (%):", "Salvage value of the equipment at the end of the LPU ($):"}) {
       int page = 0;
       while (page < doc.pageCount() && !doc.findText(QString::fromLatin1(caption), page)) ++page;
@@ -247,6 +247,18 @@ TEST_F(TemplateReportsTest, CashFlowReportsShowTheAreasYears) {
       EXPECT_FALSE(t->text.contains(QStringLiteral("Net present value"))) << t->text.toStdString();
 
     const Dataset& area = project().AreaT;
+    // The samples are valued in threshold-price mode: the years were computed at the threshold
+    // price, and it prints beside its caption.
+    const TextItem* soldAt = doc.findText(QStringLiteral("Sold at threshold price ($/ton):"), 0);
+    ASSERT_TRUE(soldAt);
+    QStringList beside;
+    for (const TextItem* t : doc.texts(0))
+      if (std::abs(t->baseline - soldAt->baseline) < 0.01 && t->x > soldAt->x + soldAt->width &&
+          t->x < soldAt->x + soldAt->width + 2.5)
+        beside << t->text.trimmed();
+    EXPECT_EQ(beside, QStringList{formatReportNumber(
+                                      "%10.2f", area[QStringLiteral("ThresholdPrice")].asFloat())
+                                      .trimmed()});
     const QString keep = qEnvironmentVariable("QUARNEL_REPORT_OUTPUT");
     if (!keep.isEmpty()) {  // the preview as the user sees it on a 1280x800 screen
       TReportPreviewForm preview(doc);
@@ -294,6 +306,14 @@ TEST_F(TemplateReportsTest, ResourceAreaReportsOneAreaOrTheSeamsLikeAreas) {
   expectNothingCut(previews[0]);
   expectNothingCut(previews[1]);
 
+  // The column of the price the years were computed at is headed by what it is: the
+  // threshold price, the samples being valued in threshold-price mode.
+  for (const ReportDocument& doc : previews) {
+    QStringList headings;
+    for (const TextItem* t : doc.texts(0))
+      if (t->text == u"Threshold $" || t->text == u"Market $") headings << t->text;
+    EXPECT_EQ(headings, (QStringList{"Threshold $", "Threshold $"}));
+  }
   // One area: its name once, and the count line says 1.
   const ReportDocument& one = previews[0];
   int names = 0;

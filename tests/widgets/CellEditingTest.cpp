@@ -2,11 +2,14 @@
 // editor, with real message boxes: a refused value keeps its editor and the row's edit, and
 // row changes move rows in the views without resetting them.
 #include <QSignalSpy>
+#include <QToolButton>
 #include <map>
 #include <memory>
 
+#include "platform/FieldValues.h"
 #include "support/CellEditing.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
 #include "widgets/PropertySheet.h"
 #include "widgets/RecordView.h"
 #include "widgets/WidgetFixture.h"
@@ -278,6 +281,67 @@ TEST_P(CellEditingViewTest, AnEditorKeepsItsTextAcrossAPostOfAnotherChange) {
             QStringLiteral("Posted|4.5"));
 }
 
+// A value refused in one view keeps its record current against every other control that moves
+// the dataset (here a list of the seams beside it): the move is refused with the same message,
+// the focus goes back to the editor, and the value, once mended, goes to the record it was typed
+// for. A click elsewhere in the view itself shows the message again.
+TEST_P(CellEditingViewTest, AValueRefusedKeepsItsRecordAgainstAnotherViewsMove) {
+  addSeams(3);
+  seams.setRecNo(2);
+  SeamView v(GetParam(), seams);
+  v.view->resize(600, 500);
+  DataGrid list(&v.window);
+  list.setDataset(&seams);
+  list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list.setSelectionBehavior(QAbstractItemView::SelectRows);
+  list.setGeometry(620, 0, 260, 300);
+  ASSERT_TRUE(showActive(*v.view));
+  RealMessageBoxes boxes;
+  const QModelIndex cell = v.cell("Density");
+  QWidget* editor = typeIntoCell(*v.view, cell, QStringLiteral("12,350"));
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(boxes.shown.size(), 1);
+  const QString refusal = boxes.shown[0];
+  const auto clickSeam = [&](int row) {
+    const QModelIndex at = list.model()->index(
+        row, list.datasetModel()->columnOf(seams.fieldNames().indexOf("SeamName")));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(at).center());
+    settle();
+    ASSERT_TRUE(showActive(*v.view));
+  };
+
+  clickSeam(2);
+  ASSERT_EQ(boxes.shown.size(), 2);
+  EXPECT_EQ(boxes.shown[1], refusal);
+  EXPECT_EQ(seams.recNo(), 2);
+  EXPECT_EQ(list.currentIndex().row(), 1);
+  QWidget* kept = cellEditor(*v.view);
+  ASSERT_NE(kept, nullptr) << "the focus is not back in the editor";
+  EXPECT_EQ(editorText(kept), QStringLiteral("12,350"));
+  EXPECT_EQ(v.view->currentIndex(), cell);
+
+  const QModelIndex elsewhere = v.cell("SeamName");
+  QTest::mouseClick(v.view->viewport(), Qt::LeftButton, {}, v.view->visualRect(elsewhere).center());
+  settle();
+  ASSERT_TRUE(showActive(*v.view));
+  ASSERT_EQ(boxes.shown.size(), 3);
+  EXPECT_EQ(boxes.shown[2], refusal);
+  kept = cellEditor(*v.view);
+  ASSERT_NE(kept, nullptr);
+
+  QTest::keyClick(kept, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(kept, QStringLiteral("4.5"));
+  QTest::keyClick(kept, Qt::Key_Return);
+  settle(50);
+  clickSeam(2);
+  EXPECT_EQ(boxes.shown.size(), 3) << boxes.shown.join('\n').toStdString();
+  EXPECT_EQ(seams.recNo(), 3);
+  EXPECT_EQ(stored(QStringLiteral("SELECT group_concat(Density, '|') FROM Seam")).toString(),
+            QStringLiteral("1.0|4.5|3.0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryView, CellEditingViewTest,
                          ::testing::Values(ViewKind::Grid, ViewKind::Record, ViewKind::Sheet),
                          [](const ::testing::TestParamInfo<ViewKind>& p) {
@@ -371,5 +435,107 @@ TEST_F(WidgetTest, PropertySheetRedrawsEveryCellAChangeAltered) {
   seams.post();
   check("first posted");
 }
+
+// "+" puts the keyboard focus on the new record's first editable cell, in the view of the
+// dataset that has the focus (else the first one shown), so that what is typed next lands there.
+TEST_F(WidgetTest, AnInsertionPutsTheFocusOnTheNewRecordsFirstEditableCell) {
+  addSeams(2);
+  QWidget window;
+  window.resize(900, 500);
+  auto* grid = new DataGrid(&window);
+  grid->setDataset(&seams);
+  grid->setGeometry(0, 0, 440, 400);
+  auto* sheet = new PropertySheet(&window);
+  sheet->setItems({SheetItem(QStringLiteral("Seam"), {}, 0,
+                             {SheetItem(QStringLiteral("Name"), QStringLiteral("SeamName")),
+                              SheetItem(QStringLiteral("Density"), QStringLiteral("Density"))})});
+  sheet->setDataset(&seams);
+  sheet->setGeometry(450, 0, 440, 400);
+  DatasetNavigator nav(&window);
+  nav.setDataset(&seams);
+  nav.move(0, 420);
+  ASSERT_TRUE(showActive(*grid));
+  const int density = grid->datasetModel()->columnOf(seams.fieldNames().indexOf("Density"));
+  for (QAbstractItemView* view : std::vector<QAbstractItemView*>{grid, sheet, nullptr}) {
+    SCOPED_TRACE(view == grid ? "grid" : view ? "sheet" : "nothing focused");
+    // The focus on a value of another column than the first, or on none of the views.
+    if (view == grid) grid->setCurrentIndex(grid->model()->index(0, density));
+    if (view == sheet) sheet->setCurrentIndex(sheet->indexOf(QStringLiteral("Density"), 1));
+    if (view)
+      view->setFocus(Qt::MouseFocusReason);
+    else
+      nav.setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(nav.button(DatasetNavigator::Insert), Qt::LeftButton);
+    settle(50);
+    ASSERT_EQ(seams.state(), DatasetState::Insert);
+    EXPECT_EQ(QApplication::focusWidget(), view ? view : grid);
+    for (const QChar c : QStringLiteral("New"))
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle(50);
+    EXPECT_EQ(seams["SeamName"].asString(), QStringLiteral("New"));
+    EXPECT_TRUE(seams["Density"].isNull());
+    seams.cancel();
+  }
+  sheet->setDataset(nullptr);
+  grid->setDataset(nullptr);
+  nav.setDataset(nullptr);
+}
+
+// Critical messages logged while it lives, kept rather than failing the test.
+class CriticalMessages {
+ public:
+  CriticalMessages() : previous_(qInstallMessageHandler(&CriticalMessages::handle)) {
+    current_ = this;
+  }
+  ~CriticalMessages() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  CriticalMessages(const CriticalMessages&) = delete;
+  CriticalMessages& operator=(const CriticalMessages&) = delete;
+  QStringList messages;
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtCriticalMsg && current_)
+      current_->messages << message;
+    else if (current_ && current_->previous_)
+      current_->previous_(type, context, message);
+  }
+  static inline CriticalMessages* current_ = nullptr;
+  QtMessageHandler previous_;
+};
+
+class CurrentRecordViewTest : public WidgetTest, public ::testing::WithParamInterface<ViewKind> {};
+
+// A record view and a property sheet write into the current record. One moved by code under an
+// editor left open (a programming error) never gets the value typed for another: the write is
+// refused, logged as critical and told.
+TEST_P(CurrentRecordViewTest, AnEditorNeverWritesIntoAnotherRecordThanItsOwn) {
+  addSeams(3);
+  seams.setRecNo(2);
+  SeamView v(GetParam(), seams);
+  ASSERT_TRUE(showActive(*v.view));
+  RealMessageBoxes boxes;
+  QWidget* editor = typeIntoCell(*v.view, v.cell("Density"), QStringLiteral("4.5"));
+  ASSERT_NE(editor, nullptr);
+  CriticalMessages critical;
+  seams.setRecNo(3);
+  QTest::keyClick(editor, Qt::Key_Return);
+  settle();
+  EXPECT_EQ(critical.messages.size(), 1);
+  ASSERT_EQ(boxes.shown.size(), 1);
+  EXPECT_TRUE(boxes.shown[0].contains(QLatin1String("not written")));
+  EXPECT_FALSE(editing(seams));
+  EXPECT_EQ(stored(QStringLiteral("SELECT group_concat(Density, '|') FROM Seam")).toString(),
+            QStringLiteral("1.0|2.0|3.0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WritingTheCurrentRecord, CurrentRecordViewTest,
+                         ::testing::Values(ViewKind::Record, ViewKind::Sheet),
+                         [](const ::testing::TestParamInfo<ViewKind>& p) {
+                           return std::string(viewName(p.param));
+                         });
 
 }  // namespace

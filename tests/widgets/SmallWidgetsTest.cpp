@@ -48,32 +48,37 @@ TEST(PageControlTest, RefusedChangeKeepsTheOldPage) {
 }
 
 TEST(StatusPanelsTest, BusyFilteredAndNormalColours) {
+  enum Panel : int { State, Count };
   StatusPanels bar;
-  bar.addPanel("state", 200);
-  bar.addPanel("count");
+  EXPECT_EQ(bar.addPanel(200), State);
+  EXPECT_EQ(bar.addPanel(), Count);
   const QColor normal = bar.palette().color(QPalette::Window);
 
-  bar.setBusy("state", "Opening Database");
-  EXPECT_EQ(bar.text("state"), "Opening Database");
-  EXPECT_EQ(bar.color("state"), QColor(Qt::yellow));
-  EXPECT_TRUE(bar.isNormal("count"));
+  bar.setBusy(State, "Opening Database");
+  EXPECT_EQ(bar.text(State), "Opening Database");
+  EXPECT_EQ(bar.color(State), QColor(Qt::yellow));
+  EXPECT_TRUE(bar.isNormal(Count));
 
-  bar.setFiltered("count", true);
-  EXPECT_EQ(bar.color("count"), QColor(Qt::red));
-  EXPECT_EQ(bar.textColor("count"), QColor(Qt::yellow));
-  bar.setFiltered("count", false);
-  EXPECT_TRUE(bar.isNormal("count"));
-  EXPECT_EQ(bar.color("count"), normal);
+  bar.setFiltered(Count, true);
+  EXPECT_EQ(bar.color(Count), QColor(Qt::red));
+  EXPECT_EQ(bar.textColor(Count), QColor(Qt::yellow));
+  bar.setFiltered(Count, false);
+  EXPECT_TRUE(bar.isNormal(Count));
+  EXPECT_EQ(bar.color(Count), normal);
 
-  bar.setText("state", "Updating database structure", Qt::cyan);
-  EXPECT_EQ(bar.color("state"), QColor(Qt::cyan));
-  bar.setNormal("state");
-  EXPECT_EQ(bar.color("state"), normal);
-  EXPECT_EQ(bar.text("state"), "Updating database structure");
+  bar.setText(State, "Updating database structure", Qt::cyan);
+  EXPECT_EQ(bar.color(State), QColor(Qt::cyan));
+  bar.setNormal(State);
+  EXPECT_EQ(bar.color(State), normal);
+  EXPECT_EQ(bar.text(State), "Updating database structure");
 
-  bar.setBusy("missing", "ignored");
-  EXPECT_EQ(bar.panel("missing"), nullptr);
-  EXPECT_EQ(bar.panelNames(), QStringList({"state", "count"}));
+  // Places without a panel are ignored.
+  for (const int missing : {-1, 2}) {
+    bar.setBusy(missing, "ignored");
+    EXPECT_EQ(bar.panel(missing), nullptr);
+    EXPECT_EQ(bar.text(missing), QString());
+  }
+  EXPECT_EQ(bar.panelCount(), 2);
 }
 
 class StateColorTest : public test::WidgetTest {};

@@ -87,7 +87,6 @@ struct Window {
   }
   void close() {
     form.hide();
-    form.DetachData();
     closeDatabaseTables(bigDatabase().tdb.db, mineData, projects);
   }
 };
@@ -187,7 +186,6 @@ struct BigSeamWindow {
   }
   ~BigSeamWindow() {
     form.hide();
-    form.DetachData();
     closeDatabaseTables(tdb.db, mineData, projects);
   }
 };

@@ -148,7 +148,6 @@ struct ReportSetup {
     setReportPreviewHandler({});
     window.reset();
     modelForm.reset();
-    projectForm.DetachData();
     setModalRunner({});
     instances() = AppInstances{};
   }

@@ -40,7 +40,12 @@ class AnyFields : public quarnel::ReportPipeline {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QGuiApplication app(*argc, *argv);  // fonts for the layout
+  // Fonts for the layout. Never destroyed: libFuzzer ends a run with exit(), and an application
+  // object destroyed by the exit handlers, after Qt's own globals, crashes there, which every
+  // job of a run with -jobs would report as a crash. Held by a static pointer, it is no leak to
+  // LeakSanitizer.
+  static const QGuiApplication* const app = new QGuiApplication(*argc, *argv);
+  (void)app;
   return 0;
 }
 
