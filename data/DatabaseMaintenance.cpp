@@ -1,6 +1,7 @@
 #include "data/DatabaseMaintenance.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 #include <algorithm>
 
@@ -12,6 +13,7 @@
 #include "data/SessionDataMod.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Prompt.h"
+#include "platform/SoundFile.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
@@ -221,23 +223,43 @@ bool DatabaseCatalogue::restructureAfterBackup(const QString& folder) {
 
 namespace {
 
-QString soundFileKey(const QString& file) {
+QString soundKey(const QString& file) {
   return QStringLiteral("SoundDatabaseFiles/") +
          QString::fromLatin1(QUrl::toPercentEncoding(DatabaseFolder::canonical(file)));
 }
 
+// The file, sound with this stamp, is followed; the close that leaves it sound keeps its stamp.
+void followSound(const QString& file, const QString& stamp, QSettings& settings) {
+  SoundFile::found(
+      file, stamp,
+      [key = soundKey(file), kept = QPointer<QSettings>(&settings)](const QString& now) {
+        if (!kept) return;
+        kept->setValue(key, now);
+        kept->sync();
+      });
+}
+
 }  // namespace
 
+bool FollowIfKnownSound(const QString& file, QSettings& settings) {
+  const QString stamp = DatabaseFolder::fileStamp(file);
+  if (stamp.isEmpty() || settings.value(soundKey(file)).toString() != stamp) return false;
+  followSound(file, stamp, settings);
+  return true;
+}
+
 QString DamageOnOpening(const QString& file, QSettings& settings) {
-  const QString key = soundFileKey(file);
+  if (SoundFile::soundAsItStands(file) || FollowIfKnownSound(file, settings)) return {};
   const QString before = DatabaseFolder::fileStamp(file);
-  if (!before.isEmpty() && settings.value(key).toString() == before) return {};
   const QString damage = DatabaseFolder::quickCheck(file);
   // Taken on both sides of the check: a file that changed meanwhile is checked again next time.
-  if (damage.isEmpty() && !before.isEmpty() && DatabaseFolder::fileStamp(file) == before)
-    settings.setValue(key, before);
-  else
-    settings.remove(key);
+  if (damage.isEmpty() && !before.isEmpty() && DatabaseFolder::fileStamp(file) == before) {
+    settings.setValue(soundKey(file), before);
+    followSound(file, before, settings);
+  } else {
+    settings.remove(soundKey(file));
+    SoundFile::notSound(file);
+  }
   return damage;
 }
 
@@ -339,7 +361,8 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
       // the disk) surfaces here: the restructure cannot mend it, a back-up can.
       if (const QString damage = present ? DatabaseFolder::quickCheck(file) : QString();
           !damage.isEmpty()) {
-        userSettings().remove(soundFileKey(file));
+        userSettings().remove(soundKey(file));
+        SoundFile::notSound(file);
         offerRestore(folder, name, damage);
       } else {
         prompts().error(QStringLiteral("1.  Data table could not be opened -- ") + step +

@@ -23,9 +23,14 @@ enum class StatusColour { Normal, Yellow, Aqua, Fuchsia, Red };
 // The damage check of a database file about to be opened (DatabaseFolder::quickCheck): empty
 // when the file is sound. The check reads every page, seconds for a large file, so a file found
 // sound is not read again while it stays as it was then (DatabaseFolder::fileStamp, kept per
-// file in the user's settings): anything that writes the file, this program or another, has it
-// checked at its next opening.
+// file in the user's settings). A file found sound is followed through the writes of this
+// process's database handles (platform/SoundFile.h): when the last of them closes it and nothing
+// else wrote it meanwhile, its stamp then is kept as sound. Any other write, of another program
+// or in place, has it checked at its next opening, and so has a run that was killed.
 QString DamageOnOpening(const QString& file, QSettings& settings);
+// The same without the check, for the tools: a file that stands as it was last found or left
+// sound is followed through this process's writes as above; true when it is.
+bool FollowIfKnownSound(const QString& file, QSettings& settings);
 
 struct StatusPanel {
   QString text;

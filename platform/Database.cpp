@@ -67,7 +67,15 @@ void Database::open() {
     throw DatabaseError(QStringLiteral("'%1' holds no database file").arg(folder_));
   auto conn = std::make_unique<SqlConnection>(
       f.file(), readOnly_ ? SqlConnection::Mode::ReadOnly : SqlConnection::Mode::ReadWrite);
-  if (!readOnly_) conn->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+  if (!readOnly_) {
+    conn->followWrites();
+    // A file in another journal mode has its header written.
+    conn->execWrite(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // A transaction keeps up to 16 MiB of changed pages until its commit (a batch of an import
+    // or of Calculate All) rather than spilling them into the log before it, which the
+    // following of the file's soundness cannot tell from another program's write.
+    conn->exec(QStringLiteral("PRAGMA cache_spill=4096"));
+  }
   conn->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
   conn_ = std::move(conn);
 }
@@ -181,7 +189,7 @@ BatchCommits::~BatchCommits() {
     SqlConnection& c = db_.connection();
     c.exec(QStringLiteral("PRAGMA synchronous=") + synchronous_);
     // Syncs the log, then copies what no reader still needs into the database file.
-    c.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    c.execWrite(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
   } catch (...) {
   }
 }

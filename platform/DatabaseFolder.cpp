@@ -185,7 +185,14 @@ QString DatabaseFolder::readOnlyName(const QString& path, bool settled) {
          QStringLiteral("?immutable=1");
 }
 
+namespace {
+int quickChecksRun = 0;
+}  // namespace
+
+int DatabaseFolder::quickChecks() { return quickChecksRun; }
+
 QString DatabaseFolder::quickCheck(const QString& path, bool settled) {
+  ++quickChecksRun;
   if (!isSqliteFile(path))
     return QStringLiteral("%1 is not a database file").arg(QDir::toNativeSeparators(path));
   QStringList problems;

@@ -61,6 +61,8 @@ class DatabaseFolder {
   // file (a back-up or a copy, which nothing writes) is read as it stands, without side files
   // and leaving none behind.
   static QString quickCheck(const QString& path, bool settled = false);
+  // How many times this process ran the check.
+  static int quickChecks();
   // What tells a database file's state apart, for knowing whether it changed since it was last
   // found sound: of the file and of its write-ahead log and rollback journal, whether each is
   // there and not empty, its device and inode, size, and times of change to the nanosecond (the

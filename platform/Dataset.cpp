@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <utility>
 
 #include "platform/Database.h"
 
@@ -87,12 +88,71 @@ int compareValues(const QVariant& a, const QVariant& b) {
   }
 }
 
+int compareNumbers(double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); }
+
+int compareTexts(QStringView x, QStringView y) {
+  const int c = x.compare(y, Qt::CaseInsensitive);
+  if (c != 0) return c < 0 ? -1 : 1;
+  const int d = x.compare(y, Qt::CaseSensitive);
+  return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+// compareValues of a held value and another, read in place where both are numbers or texts:
+// sorting and filtering compare many.
+int compareHeld(const RowValues& a, size_t i, const RowValues& b, size_t j) {
+  const RowValues::Kind ka = a.kind(i), kb = b.kind(j);
+  if (ka == RowValues::Null || kb == RowValues::Null)
+    return ka == kb ? 0 : (ka == RowValues::Null ? -1 : 1);
+  if (ka == kb) {
+    switch (ka) {
+      case RowValues::Integer:
+        return compareNumbers(static_cast<double>(a.integer(i)), static_cast<double>(b.integer(j)));
+      case RowValues::Float: return compareNumbers(a.fraction(i), b.fraction(j));
+      case RowValues::Text: return compareTexts(a.text(i), b.text(j));
+      default: break;
+    }
+  }
+  return compareValues(a.get(i), b.get(j));
+}
+
+int compareHeld(const RowValues& a, size_t i, const QVariant& b) {
+  const RowValues::Kind ka = a.kind(i);
+  if (ka == RowValues::Null || isNull(b))
+    return ka == RowValues::Null && isNull(b) ? 0 : (ka == RowValues::Null ? -1 : 1);
+  switch (b.typeId()) {
+    case QMetaType::LongLong:
+      if (ka == RowValues::Integer)
+        return compareNumbers(static_cast<double>(a.integer(i)),
+                              static_cast<double>(*static_cast<const qint64*>(b.constData())));
+      break;
+    case QMetaType::Double:
+      if (ka == RowValues::Float)
+        return compareNumbers(a.fraction(i), *static_cast<const double*>(b.constData()));
+      break;
+    case QMetaType::QString:
+      if (ka == RowValues::Text)
+        return compareTexts(a.text(i), *static_cast<const QString*>(b.constData()));
+      break;
+    default: break;
+  }
+  return compareValues(a.get(i), b);
+}
+
+constexpr qint64 kExact = qint64(1) << 53;
+
 // A whole number a double holds exactly: equal as doubles (how rows compare) is then equal as
 // integers (how the key indexes compare).
 bool exactWholeNumber(const QVariant& v, qint64* out) {
   if (v.typeId() != QMetaType::LongLong) return false;
   const qint64 n = v.toLongLong();
-  constexpr qint64 kExact = qint64(1) << 53;
+  if (n <= -kExact || n >= kExact) return false;
+  *out = n;
+  return true;
+}
+
+bool exactWholeNumber(const RowValues& values, size_t i, qint64* out) {
+  if (values.kind(i) != RowValues::Integer) return false;
+  const qint64 n = values.integer(i);
   if (n <= -kExact || n >= kExact) return false;
   *out = n;
   return true;
@@ -142,7 +202,7 @@ struct CalcScope {
 // The view's order: by the sort slots, then by rowid.
 bool rowBefore(const Dataset::Row& a, const Dataset::Row& b, const std::vector<size_t>& keys) {
   for (size_t s : keys) {
-    const int c = compareValues(a.values[s], b.values[s]);
+    const int c = compareHeld(a.values, s, b.values, s);
     if (c) return c < 0;
   }
   return a.rowid < b.rowid;
@@ -202,6 +262,7 @@ void Dataset::setDatabase(Database* db) {
 
 void Dataset::databaseDestroyed() {
   state_ = DatasetState::Inactive;
+  deferred_ = {};
   all_.clear();
   forgetLoads();
   view_.clear();
@@ -341,13 +402,21 @@ void Dataset::open() {
   try {
     const QVariantList mv = masterValues();
     const std::optional<quint64> changes = sourceChanges();
-    if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
+    deferred_ = {};
+    if (master_ && !masterFields_.isEmpty() && mv.isEmpty()) {
       all_.clear();
-    else
+      rowsLoaded(mv, changes);
+    } else if (deferLoad()) {
+      all_.clear();
+      rowsLoaded({}, std::nullopt);
+      deferred_.pending = true;
+    } else {
       all_ = loadRows(detailFields_, mv);
-    rowsLoaded(mv, changes);
+      rowsLoaded(mv, changes);
+    }
   } catch (...) {
     state_ = DatasetState::Inactive;
+    deferred_ = {};
     all_.clear();
     forgetLoads();
     throw;
@@ -368,6 +437,7 @@ void Dataset::close() {
   editRow_.reset();
   editOriginal_.reset();
   modified_ = false;
+  deferred_ = {};
   all_.clear();
   held_ = {};
   forgetLoads();
@@ -386,20 +456,13 @@ void Dataset::close() {
 
 Dataset::RowPtr Dataset::newRow() const {
   auto r = std::make_shared<Row>();
-  r->values.resize(stored_.size());
-  r->calc.resize(static_cast<size_t>(calcCount_));
-  return r;
-}
-
-Dataset::RowPtr Dataset::rowToFill() const {
-  auto r = std::make_shared<Row>();
-  r->values.reserve(stored_.size());
-  r->calc.resize(static_cast<size_t>(calcCount_));
+  r->values = RowValues(stored_.size());
   return r;
 }
 
 Dataset::Row* Dataset::activeRow() const {
   if (calcRow_) return calcRow_;
+  rowsDeferredNeeded();
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return editRow_.get();
   if (cur_ >= 0 && cur_ < static_cast<int>(view_.size()))
     return view_[static_cast<size_t>(cur_)].get();
@@ -409,11 +472,11 @@ Dataset::Row* Dataset::activeRow() const {
 void Dataset::computeCalc(Row* row) const {
   auto* self = const_cast<Dataset*>(this);
   row->calcGeneration = gCalcGeneration;
-  std::fill(row->calc.begin(), row->calc.end(), QVariant());
+  row->calc = RowValues(static_cast<size_t>(calcCount_));
   CalcScope scope(self->calcRow_, row, self->state_, DatasetState::CalcFields);
   for (const auto& f : fields_) {
     if (f->kind() != FieldKind::Lookup || !f->lookupDataset()) continue;
-    row->calc[static_cast<size_t>(f->slot())] = f->convert(lookupValue(*f));
+    row->calc.set(static_cast<size_t>(f->slot()), f->convert(lookupValue(*f)));
   }
   if (onCalcFields) onCalcFields(*self);
 }
@@ -459,7 +522,9 @@ QVariant Dataset::readValue(const Field& f) const {
   const Row* row = rowForRead(f);
   if (!row) return {};
   const auto slot = static_cast<size_t>(f.slot());
-  return f.isCalculated() ? row->calc[slot] : row->values[slot];
+  if (!f.isCalculated()) return row->values.get(slot);
+  // Values not computed yet (a calculated field read while its row's are being made) are null.
+  return slot < row->calc.size() ? row->calc.get(slot) : QVariant();
 }
 
 void Dataset::writeValue(Field& f, const QVariant& v) {
@@ -468,7 +533,10 @@ void Dataset::writeValue(Field& f, const QVariant& v) {
     if (!f.isCalculated())
       throw DatasetError(
           QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
-    calcRow_->calc[static_cast<size_t>(f.slot())] = f.convert(v);
+    const auto slot = static_cast<size_t>(f.slot());
+    if (calcRow_->calc.size() != static_cast<size_t>(calcCount_))
+      calcRow_->calc = RowValues(static_cast<size_t>(calcCount_));
+    calcRow_->calc.set(slot, f.convert(v));
     return;
   }
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
@@ -476,7 +544,7 @@ void Dataset::writeValue(Field& f, const QVariant& v) {
   if (f.isCalculated() || f.readOnly() || f.dataType() == FieldType::AutoInc)
     throw DatasetError(
         QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
-  editRow_->values[static_cast<size_t>(f.slot())] = f.convert(v);
+  editRow_->values.set(static_cast<size_t>(f.slot()), f.convert(v));
   editRow_->calcGeneration = 0;
   modified_ = true;
   notify(DatasetChange::Record);
@@ -492,7 +560,7 @@ QString Dataset::describeValue(const Field& f) const {
     const Field* kf = findField(k);
     if (kf && !kf->isCalculated())
       key << kf->fieldName() + QLatin1Char(' ') +
-                 row->values[static_cast<size_t>(kf->slot())].toString();
+                 row->values.get(static_cast<size_t>(kf->slot())).toString();
   }
   if (key.isEmpty() && row->rowid > 0) key << QStringLiteral("row %1").arg(row->rowid);
   return key.isEmpty() ? where : where + QStringLiteral(", ") + key.join(QStringLiteral(", "));
@@ -513,8 +581,8 @@ bool Dataset::passesFilter(Row* row, MasterLink* link) {
     if (link->values.isEmpty()) return false;
     for (size_t i = 0; i < link->slotOf.size(); ++i) {
       if (link->slotOf[i] < 0) continue;
-      if (compareValues(row->values[static_cast<size_t>(link->slotOf[i])],
-                        link->values[static_cast<qsizetype>(i)]) != 0)
+      if (compareHeld(row->values, static_cast<size_t>(link->slotOf[i]),
+                      link->values[static_cast<qsizetype>(i)]) != 0)
         return false;
     }
   }
@@ -581,8 +649,11 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
 }
 
 void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
-  const qint64 keep = keepPosition ? currentRowId() : 0;
-  const int fallback = keepPosition ? cur_ : 0;
+  // Rows not read yet were never placed: the cursor's place is the one noted for them (keepRows:
+  // the caller put the rows to show in place of those).
+  const Deferred was = std::exchange(deferred_, {});
+  const qint64 keep = !keepPosition ? 0 : was.pending ? was.keep : currentRowId();
+  const int fallback = !keepPosition ? 0 : was.pending ? was.fallback : cur_;
   if (!keepRows || rowsReleased_) {
     const QVariantList mv = masterValues();
     const std::optional<quint64> changes = sourceChanges();
@@ -590,11 +661,20 @@ void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
     if (changes) keepLoad(loadedFor_, *changes, others);
     rowsReleased_ = false;
     loadedFor_ = {};
-    if (master_ && !masterFields_.isEmpty() && mv.isEmpty())
+    if (master_ && !masterFields_.isEmpty() && mv.isEmpty()) {
       all_.clear();
-    else if (!earlierLoads || !changes || !takeEarlierLoad(mv, *changes, others))
-      all_ = loadRows(detailFields_, mv);
-    rowsLoaded(mv, changes, others);
+    } else if (!earlierLoads || !changes || !takeEarlierLoad(mv, *changes, others)) {
+      if (deferLoad()) {
+        all_.clear();
+        deferred_ = {true, keep, fallback, !keepPosition};
+      } else {
+        all_ = loadRows(detailFields_, mv);
+      }
+    }
+    if (deferred_.pending)
+      rowsLoaded({}, std::nullopt);
+    else
+      rowsLoaded(mv, changes, others);
   }
   ++gCalcGeneration;
   rebuildView(keep, fallback);
@@ -607,7 +687,7 @@ void Dataset::masterMoved() { reloadRows(true, rowsStillCurrent(masterValues()),
 
 void Dataset::keepLoad(const LoadedFor& loaded, quint64 changes, qint64 others) {
   constexpr size_t kMaxRows = 64, kMaxLoads = 8;
-  if (!loaded.valid || rowsReleased_ || all_.size() > kMaxRows) return;
+  if (!loaded.valid || rowsReleased_ || deferred_.pending || all_.size() > kMaxRows) return;
   // Counts only grow: rows whose source changed since their load can never be taken again.
   std::erase_if(earlier_, [&](const EarlierLoad& e) {
     return e.loaded.changes != changes || e.loaded.others != others || e.layout != layoutVersion_ ||
@@ -744,6 +824,22 @@ void Dataset::readReleasedRows() {
   }
 }
 
+void Dataset::readDeferredRows() {
+  const Deferred was = std::exchange(deferred_, {});
+  const QVariantList mv = masterValues();
+  const std::optional<quint64> changes = sourceChanges();
+  try {
+    all_ = loadRows(detailFields_, mv);
+  } catch (...) {
+    deferred_ = was;  // read again at the next need
+    throw;
+  }
+  rowsLoaded(mv, changes);
+  ++gCalcGeneration;
+  rebuildView(was.keep, was.fallback);
+  if (was.atStart) bof_ = true;
+}
+
 QVariant Dataset::valueAt(int row, int fieldIndex) {
   rowsNeeded();
   if (row < 0 || row >= static_cast<int>(view_.size())) return {};
@@ -809,6 +905,7 @@ int Dataset::recNo() const {
 }
 
 qint64 Dataset::currentRowId() const {
+  rowsDeferredNeeded();
   if (cur_ < 0 || cur_ >= static_cast<int>(view_.size())) return 0;
   return view_[static_cast<size_t>(cur_)]->rowid;
 }
@@ -965,6 +1062,7 @@ bool Dataset::isCurrentRecord(qint64 key) const {
 
 void Dataset::beginInsert(bool appendMode) {
   checkActive();
+  rowsDeferredNeeded();
   if (!canModify())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only dataset").arg(name_));
   checkBrowseMode();
@@ -977,7 +1075,7 @@ void Dataset::beginInsert(bool appendMode) {
   const QVariantList mv = masterValues();
   for (int i = 0; i < detailFields_.size() && i < mv.size(); ++i) {
     Field* f = findField(detailFields_[i]);
-    if (f && !f->isCalculated()) row->values[static_cast<size_t>(f->slot())] = f->convert(mv[i]);
+    if (f && !f->isCalculated()) row->values.set(static_cast<size_t>(f->slot()), f->convert(mv[i]));
   }
   view_.insert(view_.begin() + pos, row);
   viewChanged();
@@ -1009,6 +1107,7 @@ void Dataset::append() { beginInsert(true); }
 
 void Dataset::edit() {
   checkActive();
+  rowsDeferredNeeded();
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return;
   // Editing creates no row, except where the dataset says its one row is made that way.
   if (view_.empty()) {
@@ -1117,13 +1216,13 @@ void Dataset::postRow() {
         view_[static_cast<size_t>(cur_)] == original && passesFilter(fresh.get())) {
       placed = true;
       for (size_t k : sortSlots())
-        if (compareValues(original->values[k], fresh->values[k]) != 0) placed = false;
+        if (compareHeld(original->values, k, fresh->values, k) != 0) placed = false;
       if (placed) {
         view_[static_cast<size_t>(cur_)] = fresh;
         to = cur_;
         // The row keeps its place: an index stays true while its field kept its value.
         std::erase_if(keyIndexes_, [&](const KeyIndex& k) {
-          const QVariant &was = original->values[k.slot], &now = fresh->values[k.slot];
+          const QVariant was = original->values.get(k.slot), now = fresh->values.get(k.slot);
           return was.typeId() != now.typeId() || was != now;
         });
       }
@@ -1178,7 +1277,7 @@ Dataset::RowPtr Dataset::writtenRow(qint64 id) {
   row->rowid = id;
   for (size_t slot = 0; slot < stored_.size(); ++slot)
     if (fields_[static_cast<size_t>(stored_[slot])]->dataType() == FieldType::AutoInc)
-      row->values[slot] = QVariant(id);
+      row->values.setInteger(slot, id);
   row->calcGeneration = 0;
   return row;
 }
@@ -1261,8 +1360,9 @@ bool Dataset::rowsMayBeStale() {
 }
 
 bool Dataset::refreshIfChanged() {
+  // Rows still to be read (deferLoad) are read as stored when first needed.
   if (state_ != DatasetState::Browse || bulkAppends_ > 0 || detailHolds_ > 0 || followHolds_ > 0 ||
-      !rowsMayBeStale())
+      deferred_.pending || !rowsMayBeStale())
     return false;
   refresh();
   return true;
@@ -1442,9 +1542,8 @@ bool Dataset::findKey(const QVariantList& values) {
     bool match = true;
     for (int i = 0; i < values.size() && match; ++i) {
       const QVariant want = keys[static_cast<size_t>(i)]->convert(values[i]);
-      match =
-          compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())],
-                        want) == 0;
+      match = compareHeld(view_[r]->values,
+                          static_cast<size_t>(keys[static_cast<size_t>(i)]->slot()), want) == 0;
     }
     if (match) {
       moveTo(static_cast<int>(r));
@@ -1470,12 +1569,11 @@ void Dataset::findNearest(const QVariantList& values) {
     int c = 0;
     for (int i = 0; i < n && c == 0; ++i) {
       const QVariant want = keys[static_cast<size_t>(i)]->convert(values[i]);
-      c = compareValues(view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())],
-                        want);
+      const auto slot = static_cast<size_t>(keys[static_cast<size_t>(i)]->slot());
+      c = compareHeld(view_[r]->values, slot, want);
       // Text keys compare without regard to case here, so a prefix finds its first row.
       if (c != 0 && want.typeId() == QMetaType::QString) {
-        const QString have =
-            view_[r]->values[static_cast<size_t>(keys[static_cast<size_t>(i)]->slot())].toString();
+        const QString have = view_[r]->values.get(slot).toString();
         const int ci = have.compare(want.toString(), Qt::CaseInsensitive);
         c = ci < 0 ? -1 : (ci > 0 ? 1 : 0);
       }
@@ -1543,9 +1641,9 @@ int Dataset::indexedRow(size_t slot, const QVariant& want) {
     built.first.reserve(view_.size());
     for (size_t r = 0; r < view_.size() && built.usable; ++r) {
       const Row& row = *view_[r];
-      if (row.inserted || isNull(row.values[slot])) continue;  // never equal to a number
+      if (row.inserted || row.values.isNull(slot)) continue;  // never equal to a number
       qint64 v = 0;
-      built.usable = exactWholeNumber(row.values[slot], &v);
+      built.usable = exactWholeNumber(row.values, slot, &v);
       built.first.emplace(v, static_cast<int>(r));  // keeps the first row of each value
     }
     if (!built.usable) built.first.clear();

@@ -22,6 +22,9 @@
 #include "platform/FieldType.h"
 #include "platform/FilterExpression.h"
 #include "platform/Notification.h"
+#include "platform/RowValues.h"
+
+struct sqlite3_stmt;
 
 namespace quarnel {
 
@@ -241,8 +244,14 @@ class Dataset {
   void next();
   void prior();
   int moveBy(int distance);
-  bool eof() const { return eof_; }
-  bool bof() const { return bof_; }
+  bool eof() const {
+    rowsDeferredNeeded();
+    return eof_;
+  }
+  bool bof() const {
+    rowsDeferredNeeded();
+    return bof_;
+  }
   bool isEmpty() const;
   int recordCount() const;
   int recNo() const;  // 1-based, 0 when empty
@@ -376,8 +385,8 @@ class Dataset {
   // A row as held in memory; rowid identifies it in the database.
   struct Row {
     qint64 rowid = 0;
-    std::vector<QVariant> values;
-    std::vector<QVariant> calc;
+    RowValues values;  // the stored fields', by slot
+    RowValues calc;    // the calculated fields', made when they are first computed
     quint64 calcGeneration = 0;
     bool inserted = false;  // the placeholder of a row being inserted
   };
@@ -390,6 +399,10 @@ class Dataset {
   virtual std::vector<RowPtr> loadRows(const QStringList& linkFields,
                                        const QVariantList& linkValues) = 0;
   virtual RowPtr loadRow(qint64 rowid) = 0;
+  // A source that knows its fields without reading its rows may leave them to be read when
+  // they are first needed: it notes what it would read now (a query, its parameters' values)
+  // and returns true, and loadRows reads that later.
+  virtual bool deferLoad() { return false; }
   // The row `before` is stored as after its update to the values of `after` (a row of its own,
   // which the result may be), where the source can tell so without reading it back; nullptr
   // where it must be read. Called only while the row before the update was the stored one.
@@ -416,13 +429,14 @@ class Dataset {
   // fields (checkedName). A dataset over no table of the database takes none.
   virtual bool readsTable(const QString& /*table*/) const { return false; }
 
+  // Rows left to be read when needed (deferLoad) and not read yet.
+  bool rowsDeferred() const { return deferred_.pending; }
   // keepRows: the rows loaded are still those of the source (a master move to the same keys);
   // the view is built again from them, as after a load.
   // earlierLoads: rows kept from an earlier load for the same master values may stand in.
   void reloadRows(bool keepPosition, bool keepRows = false, bool earlierLoads = false);
+  // A row whose stored values are all null.
   RowPtr newRow() const;
-  // A row whose stored values are still to be appended, in slot order (room made for them).
-  RowPtr rowToFill() const;
   // How many calculated values a row holds (Row::calc).
   int calcFieldCount() const { return calcCount_; }
   std::vector<std::unique_ptr<Field>>& fieldList() { return fields_; }
@@ -514,11 +528,25 @@ class Dataset {
   void ownRowsWritten(std::optional<quint64> before);
   // Every change of the rows shown drops the indexes.
   void viewChanged() { keyIndexes_.clear(); }
-  // Reads the rows a bulk append let go again; readers that need every row call it first.
+  // Reads the rows a bulk append let go again, and rows left to be read when needed; readers
+  // that need every row call it first.
   void rowsNeeded() const {
+    rowsDeferredNeeded();
     if (rowsReleased_) const_cast<Dataset*>(this)->readReleasedRows();
   }
   void readReleasedRows();
+  // Rows left to be read when needed (deferLoad), read before anything tells of the rows or the
+  // cursor's place, and leaves the cursor on the row of `keep` (else at `fallback`).
+  struct Deferred {
+    bool pending = false;
+    qint64 keep = 0;
+    int fallback = 0;
+    bool atStart = true;  // bof() as after opening
+  };
+  void rowsDeferredNeeded() const {
+    if (deferred_.pending) const_cast<Dataset*>(this)->readDeferredRows();
+  }
+  void readDeferredRows();
   // The row being inserted as a bulk append wrote it, with the key the database gave.
   RowPtr writtenRow(qint64 id);
 
@@ -542,6 +570,7 @@ class Dataset {
   // A bulk append let go of the rows but the one it posted last (and one being inserted): the
   // view is partial until rowsNeeded() reads them again.
   bool rowsReleased_ = false;
+  Deferred deferred_;
   int bulkAppends_ = 0;
   // A bulk append posted rows, or a hold kept the details from following a move.
   bool detailsBehind_ = false;
@@ -732,9 +761,17 @@ class Query : public Dataset {
   void masterMoved() override;
   void forgetLoads() override;
   bool rowsMayBeStale() override;
+  // A query whose columns all declare their types reads its rows when they are first needed,
+  // for the parameters' values of when it opened or its source moved.
+  bool deferLoad() override;
 
  private:
   void run();
+  // The statement's columns as fields (described_); true when they changed.
+  bool takeColumns(sqlite3_stmt* st);
+  // The fields of a text whose columns all declare their types, without running it; false for
+  // any other text.
+  bool describe();
   QVariantList paramValues(const QStringList& names) const;
   // The change count of the tables the text reads (of every table when they are not known).
   quint64 sourceChangesNow(SqlConnection& c) const;
@@ -762,6 +799,14 @@ class Query : public Dataset {
     std::vector<bool> typed;
   };
   Described described_;
+  bool typedColumns_ = false;  // every column of the text declares its type
+  QStringList paramNames_;     // the text's named parameters
+  // The parameters' values the rows left to be read are to be read for.
+  struct Bound {
+    bool noted = false;
+    QStringList names;
+    QVariantList values;
+  } bound_;
   std::vector<RowPtr> result_;
   bool ran_ = false;
 };

@@ -116,8 +116,60 @@ void SqlConnection::rolledBack(void* self) {
 }
 
 int SqlConnection::committing(void* self) {
-  static_cast<SqlConnection*>(self)->writeTxnVersion_.reset();
+  auto* c = static_cast<SqlConnection*>(self);
+  c->writeTxnVersion_.reset();
+  if (c->writer_ && !c->writing_) {
+    // The transaction's pages spilled into the log already: the log changed before the commit.
+    if (c->spilled() != c->spilledSeen_)
+      c->writer_->lost();
+    else
+      c->writer_->before();
+  }
   return 0;  // the commit goes ahead
+}
+
+int SqlConnection::logWritten(void* self, sqlite3* db, const char* database, int pages) {
+  auto* c = static_cast<SqlConnection*>(self);
+  // SQLite's own hook, which this one replaces, does the same at its default.
+  constexpr int kCheckpointPages = 1000;
+  if (pages >= kCheckpointPages) sqlite3_wal_checkpoint(db, database);
+  c->spilledSeen_ = c->spilled();
+  c->writer_->after();
+  return SQLITE_OK;
+}
+
+long long SqlConnection::spilled() const {
+  int now = 0, highest = 0;
+  sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_SPILL, &now, &highest, 0);
+  return now;
+}
+
+void SqlConnection::followWrites() {
+  if (writer_) return;
+  writer_ = std::make_unique<SoundFile::Writer>(file_);
+  spilledSeen_ = spilled();
+  sqlite3_wal_hook(db_, &SqlConnection::logWritten, this);
+}
+
+void SqlConnection::execWrite(const QString& sql) {
+  if (!writer_) {
+    exec(sql);
+    return;
+  }
+  // One write from before to after, whatever the statement commits on the way (a change of the
+  // journal mode writes a rollback journal before its commit).
+  writer_->before();
+  writing_ = true;
+  try {
+    exec(sql);
+  } catch (...) {
+    writing_ = false;
+    writer_->lost();
+    throw;
+  }
+  writing_ = false;
+  spilledSeen_ = spilled();
+  writer_->after();
 }
 
 void SqlConnection::countUnhookedChanges() {
@@ -251,7 +303,15 @@ SqlConnection::~SqlConnection() {
   sqlite3_finalize(dataVersion_);
   for (sqlite3_stmt* st : std::as_const(cache_)) sqlite3_finalize(st);
   for (const Slot& slot : slots_) sqlite3_finalize(slot.stmt);
-  if (db_) sqlite3_close_v2(db_);
+  if (db_) {
+    // The last connection to close copies the log into the file and removes it. With a
+    // statement still open the close waits for it, and what it writes then is not followed.
+    const bool closes = sqlite3_next_stmt(db_, nullptr) == nullptr;
+    if (writer_) closes ? writer_->before() : writer_->lost();
+    const bool closed = sqlite3_close_v2(db_) == SQLITE_OK && closes;
+    if (writer_) closed ? writer_->after() : writer_->lost();
+  }
+  writer_.reset();  // the last handle's close on a file followed records it sound
 }
 
 sqlite3_stmt* SqlConnection::takeCached(const QString& sql) { return cache_.take(sql); }

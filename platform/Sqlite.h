@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/SoundFile.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -113,6 +115,14 @@ class SqlConnection {
   // a caller holds of a connection (a slot) is its own while the serial is the same.
   quint64 serial() const { return serial_; }
 
+  // A database handle's connection: a file found sound is followed through its writes
+  // (SoundFile). Its commits are copied into the file by this connection itself, as SQLite would
+  // (once the log holds a thousand pages), so that every write of the file is seen.
+  void followWrites();
+  // Runs a statement that writes the file other than by committing (a checkpoint, a change of
+  // the journal mode) as a followed write.
+  void execWrite(const QString& sql);
+
  private:
   friend class SqlStatement;
   // Prepared statements are kept for reuse: cursors reload the same statements over and over.
@@ -124,6 +134,9 @@ class SqlConnection {
                          long long rowid);
   static void rolledBack(void* self);
   static int committing(void* self);
+  static int logWritten(void* self, sqlite3* db, const char* database, int pages);
+  // Pages this connection wrote to the log before a commit (its cache full).
+  long long spilled() const;
   void countUnhookedChanges();
 
   sqlite3* db_ = nullptr;
@@ -149,6 +162,9 @@ class SqlConnection {
   std::vector<Slot> slots_;
   QHash<QString, int> slotOf_;  // by text
   quint64 serial_ = 0;
+  std::unique_ptr<SoundFile::Writer> writer_;  // while it follows its writes
+  long long spilledSeen_ = 0;                  // spilled() after its last write
+  bool writing_ = false;                       // inside execWrite
 };
 
 // Reads a file through SQLite's own file layer, handing it on in pieces of at most pieceSize bytes

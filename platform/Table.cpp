@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <sqlite3.h>
@@ -69,24 +70,23 @@ QVariant fromStorage(FieldType type, const QVariant& v) {
 
 // fromStorage in place, leaving alone the values already in the field's representation (most of
 // a query's values).
-void toStorage(FieldType type, QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::LongLong:
+void toStorage(FieldType type, RowValues& values, size_t i) {
+  switch (values.kind(i)) {
+    case RowValues::Null: return;
+    case RowValues::Integer:
       if (type == FieldType::Integer || type == FieldType::AutoInc) return;
       break;
-    case QMetaType::Double:
+    case RowValues::Float:
       if (type == FieldType::Float || type == FieldType::Currency) return;
       break;
-    case QMetaType::QString:
-      if (type == FieldType::String || type == FieldType::Memo) return;
+    case RowValues::Text:
+      if (isTextType(type)) return;
       break;
-    case QMetaType::QByteArray:
-      if (type == FieldType::Blob) return;
-      break;
-    default:
-      if (!v.isValid()) return;
+    default: break;
   }
-  v = fromStorage(type, v);
+  const QVariant v = values.get(i);
+  if (type == FieldType::Blob && v.typeId() == QMetaType::QByteArray) return;
+  values.set(i, fromStorage(type, v));
 }
 
 bool sameValue(const QVariant& a, const QVariant& b) {
@@ -111,6 +111,49 @@ bool sameValue(const QVariant& a, const QVariant& b) {
     }
   }
   return a == b;
+}
+
+// sameValue of two held values, read in place where they are of one kind: a post compares every
+// stored value of the row.
+bool sameHeld(const RowValues& a, const RowValues& b, size_t i) {
+  const RowValues::Kind k = a.kind(i);
+  if (k == b.kind(i)) {
+    switch (k) {
+      case RowValues::Null: return true;
+      case RowValues::Integer:
+      case RowValues::Bool: return a.integer(i) == b.integer(i);
+      case RowValues::Float: return a.fraction(i) == b.fraction(i);
+      case RowValues::Text: return a.text(i) == b.text(i);
+      default: break;
+    }
+  }
+  return sameValue(a.get(i), b.get(i));
+}
+
+void bindHeld(SqlStatement& st, int pos, const RowValues& values, size_t i) {
+  switch (values.kind(i)) {
+    case RowValues::Integer: st.bind(pos, values.integer(i)); return;
+    case RowValues::Float: st.bind(pos, values.fraction(i)); return;
+    default: st.bind(pos, values.get(i));
+  }
+}
+
+// A value of a row read from SQLite as SQLite holds it (the result's columns of a query).
+void setStored(RowValues& values, size_t i, sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: values.setInteger(i, sqlite3_value_int64(v)); return;
+    case SQLITE_FLOAT: values.setFraction(i, sqlite3_value_double(v)); return;
+    case SQLITE_TEXT:
+      values.setUtf8(i, reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                     sqlite3_value_bytes(v));
+      return;
+    case SQLITE_BLOB: {
+      const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+      values.set(i, QVariant(QByteArray(bytes, sqlite3_value_bytes(v))));
+      return;
+    }
+    default: values.setNull(i);
+  }
 }
 
 // QString::toLower, without its full Unicode pass for names of ASCII characters: every run of a
@@ -227,39 +270,57 @@ Table::Statements& Table::statements() {
 }
 
 Dataset::RowPtr Table::readRow(SqlStatement& st) {
-  RowPtr r = rowToFill();
+  RowPtr r = newRow();
   sqlite3_stmt* h = st.handle();
   r->rowid = sqlite3_column_int64(h, 0);
   const std::vector<FieldType>& types = statements().types;
-  std::vector<QVariant>& values = r->values;
+  RowValues& values = r->values;
   for (size_t i = 0; i < types.size(); ++i) {
     const int col = static_cast<int>(i) + 1;
     const FieldType type = types[i];
-    // Numbers that fit their field, as fromStorage would give them, read without going through
-    // a variant first: every load of rows passes here, value by value.
+    // Values that fit their field, as fromStorage would give them, are read without going
+    // through a variant: every load of rows passes here, value by value. The column's value is
+    // taken once (unprotected, which a connection of one thread reads like any other).
+    sqlite3_value* v = sqlite3_column_value(h, col);
     const bool whole = type == FieldType::Integer || type == FieldType::AutoInc;
     const bool fraction = type == FieldType::Float || type == FieldType::Currency;
-    switch (sqlite3_column_type(h, col)) {
-      case SQLITE_NULL: values.emplace_back(); continue;
-      case SQLITE_INTEGER:
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_NULL: continue;
+      case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_value_int64(v);
         if (whole) {
-          values.emplace_back(static_cast<qint64>(sqlite3_column_int64(h, col)));
+          values.setInteger(i, n);
           continue;
         }
         if (fraction) {
-          values.emplace_back(static_cast<double>(sqlite3_column_int64(h, col)));
+          values.setFraction(i, static_cast<double>(n));
+          continue;
+        }
+        if (type == FieldType::Boolean) {
+          if (n == 0 || n == 1)
+            values.setBool(i, n == 1);
+          else
+            values.setInteger(i, n);
           continue;
         }
         break;
+      }
       case SQLITE_FLOAT:
         if (fraction) {
-          values.emplace_back(sqlite3_column_double(h, col));
+          values.setFraction(i, sqlite3_value_double(v));
+          continue;
+        }
+        break;
+      case SQLITE_TEXT:
+        if (isTextType(type)) {
+          values.setUtf8(i, reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                         sqlite3_value_bytes(v));
           continue;
         }
         break;
       default: break;
     }
-    values.push_back(fromStorage(type, st.column(col)));
+    values.set(i, fromStorage(type, st.column(col)));
   }
   return r;
 }
@@ -352,7 +413,7 @@ Dataset::RowPtr Table::rowAsUpdated(const Row& before, const RowPtr& after) {
     return nullptr;  // read back instead, which tells what is wrong
   }
   const std::vector<FieldType>& types = statements().types;
-  std::vector<QVariant>& values = after->values;
+  RowValues& values = after->values;
   if (updated_.row != &before || values.size() != types.size() ||
       before.values.size() != types.size())
     return nullptr;
@@ -361,14 +422,14 @@ Dataset::RowPtr Table::rowAsUpdated(const Row& before, const RowPtr& after) {
   std::vector<QVariant> written;
   written.reserve(wrote.size());
   for (size_t i : wrote) {
-    written.push_back(values[i]);
+    written.push_back(values.get(i));
     if (!readsBackAs(types[i], written.back())) return nullptr;
   }
   values = before.values;
-  for (size_t k = 0; k < wrote.size(); ++k) values[wrote[k]] = std::move(written[k]);
+  for (size_t k = 0; k < wrote.size(); ++k) values.set(wrote[k], written[k]);
   after->rowid = before.rowid;
   // As a row read: calculated values are made again when read, and until then hold nothing.
-  std::fill(after->calc.begin(), after->calc.end(), QVariant());
+  after->calc = RowValues();
   after->calcGeneration = 0;
   after->inserted = false;
   return after;
@@ -398,8 +459,8 @@ qint64 Table::storeInsert(const Row& row) {
     // A parameter not bound is null (a statement comes back from its slot with none bound): a
     // new row leaves most fields empty.
     for (size_t k = 0; k < sql.inserted.size(); ++k)
-      if (const QVariant& v = row.values[sql.inserted[k]]; v.isValid())
-        st.bind(static_cast<int>(k) + 1, v);
+      if (!row.values.isNull(sql.inserted[k]))
+        bindHeld(st, static_cast<int>(k) + 1, row.values, sql.inserted[k]);
     while (st.step()) {
     }
   }
@@ -411,7 +472,7 @@ void Table::storeUpdate(const Row& before, const Row& after) {
   updated_ = {&before, {}};
   std::vector<size_t>& changed = updated_.written;
   for (size_t i = 0; i < storedFieldIndexes().size(); ++i)
-    if (!sameValue(before.values[i], after.values[i])) changed.push_back(i);
+    if (!sameHeld(before.values, after.values, i)) changed.push_back(i);
   if (changed.empty()) return;
   if (db.readOnly())
     throw DatasetError(QStringLiteral("%1: Cannot modify a read-only database").arg(name()));
@@ -432,7 +493,7 @@ void Table::storeUpdate(const Row& before, const Row& after) {
   {
     SqlStatement st(c, text->second);
     int pos = 0;
-    for (size_t i : changed) st.bind(++pos, after.values[i]);
+    for (size_t i : changed) bindHeld(st, ++pos, after.values, i);
     st.bind(++pos, before.rowid);
     while (st.step()) {
     }
@@ -463,6 +524,8 @@ void Query::setSql(const QString& sql) {
   sql_ = sql;
   readsFor_.clear();
   reads_.reset();
+  typedColumns_ = false;
+  bound_ = {};
 }
 
 void Query::loadSqlFromFile(const QString& path) {
@@ -526,7 +589,8 @@ void Query::masterMoved() {
   const QVariantList now = paramValues(lastRun_.names);
   const quint64 changes = sourceChangesNow(db->connection());
   const qint64 others = db->connection().dataVersion();
-  bool same = changes == lastRun_.changes && others == lastRun_.others;
+  // Rows not read yet are read for the parameters' values now, unless rows kept stand in.
+  bool same = !rowsDeferred() && changes == lastRun_.changes && others == lastRun_.others;
   for (qsizetype i = 0; same && i < now.size(); ++i)
     same = now[i].typeId() == lastRun_.values[i].typeId() && now[i] == lastRun_.values[i];
   if (!same && !lastRun_.names.isEmpty()) {
@@ -534,6 +598,8 @@ void Query::masterMoved() {
     keepLoad({true, lastRun_.values, lastRun_.changes, lastRun_.others}, changes, others);
     if (takeEarlierLoad(now, changes, others)) {
       lastRun_.values = now;
+      lastRun_.changes = changes;
+      lastRun_.others = others;
       reloadRows(true, true);
       return;
     }
@@ -553,9 +619,102 @@ void Query::forgetLoads() {
   lastRun_ = {};
 }
 
+namespace {
+
+// Whether the text after a statement's first one holds another statement (blanks and comments
+// are none).
+bool holdsAnother(sqlite3* db, const char* tail) {
+  if (!tail || QByteArray(tail).trimmed().isEmpty()) return false;
+  sqlite3_stmt* next = nullptr;
+  const bool another = sqlite3_prepare_v2(db, tail, -1, &next, nullptr) != SQLITE_OK || next;
+  sqlite3_finalize(next);
+  return another;
+}
+
+}  // namespace
+
+bool Query::takeColumns(sqlite3_stmt* st) {
+  const int n = sqlite3_column_count(st);
+  // The columns' fields follow from their names and declared types alone: while the statement
+  // gives the same ones as at the last run, they are taken as made then.
+  bool sameColumns = described_.names.size() == static_cast<size_t>(n);
+  for (int c = 0; sameColumns && c < n; ++c) {
+    const char* name = sqlite3_column_name(st, c);
+    const char* decl = sqlite3_column_decltype(st, c);
+    const auto i = static_cast<size_t>(c);
+    sameColumns =
+        name && described_.names[i] == name &&
+        (decl ? described_.declared[i] && described_.types[i] == decl : !described_.declared[i]);
+  }
+  if (sameColumns) return false;
+  described_ = {};
+  described_.cols.resize(static_cast<size_t>(n));
+  described_.typed.resize(static_cast<size_t>(n), false);
+  QSet<QString> seen;
+  for (int c = 0; c < n; ++c) {
+    FieldDef& d = described_.cols[static_cast<size_t>(c)];
+    const char* name = sqlite3_column_name(st, c);
+    const char* decl = sqlite3_column_decltype(st, c);
+    const QString base = QString::fromUtf8(name);
+    QString nm = base;
+    QString key = lowered(nm);
+    for (int k = 1; seen.contains(key); ++k) {
+      nm = base + QStringLiteral("_%1").arg(k);
+      key = lowered(nm);
+    }
+    seen.insert(key);
+    d.name = nm;
+    described_.typed[static_cast<size_t>(c)] =
+        parseSqlDeclType(decl ? QString::fromUtf8(decl) : QString(), &d.type, &d.size);
+    described_.names.emplace_back(name ? name : "");
+    described_.types.emplace_back(decl ? decl : "");
+    described_.declared.push_back(decl != nullptr);
+  }
+  return true;
+}
+
+bool Query::describe() {
+  Database& db = requireDb(database(), name());
+  if (sql_.trimmed().isEmpty()) return false;
+  // Prepared anew: a statement kept from before a change of the schema would tell the columns
+  // it had then until its first step.
+  const QByteArray text = sql_.toUtf8();
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  sqlite3* handle = db.connection().handle();
+  const int rc =
+      sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &raw, &tail);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, &sqlite3_finalize);
+  // Whatever would fail or is not a plain reading of typed columns runs as it always did.
+  if (rc != SQLITE_OK || !st || !sqlite3_stmt_readonly(st.get()) || holdsAnother(handle, tail))
+    return false;
+  for (int c = 0; c < sqlite3_column_count(st.get()); ++c)
+    if (!sqlite3_column_decltype(st.get(), c)) return false;
+  takeColumns(st.get());
+  if (std::find(described_.typed.begin(), described_.typed.end(), false) != described_.typed.end())
+    return false;
+  paramNames_.clear();
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st.get()); ++i)
+    if (const char* n = sqlite3_bind_parameter_name(st.get(), i); n && *n)
+      paramNames_ << QString::fromUtf8(n + 1);
+  columns_ = described_.cols;
+  // A key column of a query is an ordinary number: it is never assigned here.
+  for (FieldDef& d : columns_)
+    if (d.type == FieldType::AutoInc) d.type = FieldType::Integer;
+  return true;
+}
+
+bool Query::deferLoad() {
+  if (ran_ || !typedColumns_) return false;
+  // The parameters' values of this moment are the ones the rows will be read for.
+  bound_ = {true, paramNames_, paramValues(paramNames_)};
+  return true;
+}
+
 void Query::run() {
   Database& db = requireDb(database(), name());
   lastRun_ = {};
+  const Bound bound = std::exchange(bound_, {});
   if (sql_.trimmed().isEmpty())
     throw DatasetError(QStringLiteral("%1: No SQL statement").arg(name()));
   SqlStatement st(db.connection(), sql_);
@@ -578,7 +737,9 @@ void Query::run() {
     QString pn = st.parameterName(i);
     if (pn.isEmpty()) continue;
     pn.remove(0, 1);
-    const QVariant v = paramValues({pn}).constFirst();
+    // Rows left to be read are read for the parameters' values noted then.
+    const qsizetype at = bound.noted ? bound.names.indexOf(pn) : -1;
+    const QVariant v = at >= 0 ? bound.values[at] : paramValues({pn}).constFirst();
     st.bind(i, v);
     last.names << pn;
     last.values << v;
@@ -587,42 +748,7 @@ void Query::run() {
   // step: its columns are read after it.
   const bool firstRow = st.step();
   const int n = st.columnCount();
-  // The columns' fields follow from their names and declared types alone: while the statement
-  // gives the same ones as at the last run, they are taken as made then.
-  bool sameColumns = described_.names.size() == static_cast<size_t>(n);
-  for (int c = 0; sameColumns && c < n; ++c) {
-    const char* name = sqlite3_column_name(st.handle(), c);
-    const char* decl = sqlite3_column_decltype(st.handle(), c);
-    const auto i = static_cast<size_t>(c);
-    sameColumns =
-        name && described_.names[i] == name &&
-        (decl ? described_.declared[i] && described_.types[i] == decl : !described_.declared[i]);
-  }
-  if (!sameColumns) {
-    described_ = {};
-    described_.cols.resize(static_cast<size_t>(n));
-    described_.typed.resize(static_cast<size_t>(n), false);
-    QSet<QString> seen;
-    for (int c = 0; c < n; ++c) {
-      FieldDef& d = described_.cols[static_cast<size_t>(c)];
-      QString base = st.columnName(c);
-      QString nm = base;
-      QString key = lowered(nm);
-      for (int k = 1; seen.contains(key); ++k) {
-        nm = base + QStringLiteral("_%1").arg(k);
-        key = lowered(nm);
-      }
-      seen.insert(key);
-      d.name = nm;
-      described_.typed[static_cast<size_t>(c)] =
-          parseSqlDeclType(st.columnDeclType(c), &d.type, &d.size);
-      const char* name = sqlite3_column_name(st.handle(), c);
-      const char* decl = sqlite3_column_decltype(st.handle(), c);
-      described_.names.emplace_back(name ? name : "");
-      described_.types.emplace_back(decl ? decl : "");
-      described_.declared.push_back(decl != nullptr);
-    }
-  }
+  takeColumns(st.handle());
   std::vector<FieldDef> cols = described_.cols;
   std::vector<bool> typed = described_.typed;
   // Each row is read once into the row the dataset will hold, in column order; its values take
@@ -633,24 +759,25 @@ void Query::run() {
   for (bool row = firstRow; row; row = st.step()) {
     RowPtr r = std::make_shared<Row>();
     r->rowid = ++id;
-    r->values.reserve(static_cast<size_t>(n));
+    r->values = RowValues(static_cast<size_t>(n));
     for (int c = 0; c < n; ++c) {
-      const QVariant& v = r->values.emplace_back(st.column(c));
-      FieldDef& d = cols[static_cast<size_t>(c)];
+      const auto i = static_cast<size_t>(c);
+      setStored(r->values, i, sqlite3_column_value(st.handle(), c));
+      const RowValues::Kind kind = r->values.kind(i);
+      FieldDef& d = cols[i];
       // An expression typed by its first value as whole numbers that yields a fraction later
       // holds numbers with fractions.
-      if (guessed[static_cast<size_t>(c)] && d.type == FieldType::Integer &&
-          v.typeId() == QMetaType::Double)
+      if (guessed[i] && d.type == FieldType::Integer && kind == RowValues::Float)
         d.type = FieldType::Float;
-      if (!typed[static_cast<size_t>(c)] && v.isValid()) {
-        guessed[static_cast<size_t>(c)] = true;
-        switch (v.typeId()) {
-          case QMetaType::LongLong: d.type = FieldType::Integer; break;
-          case QMetaType::Double: d.type = FieldType::Float; break;
-          case QMetaType::QByteArray: d.type = FieldType::Blob; break;
+      if (!typed[i] && kind != RowValues::Null) {
+        guessed[i] = true;
+        switch (kind) {
+          case RowValues::Integer: d.type = FieldType::Integer; break;
+          case RowValues::Float: d.type = FieldType::Float; break;
+          case RowValues::Other: d.type = FieldType::Blob; break;
           default: d.type = FieldType::String; d.size = 255;
         }
-        typed[static_cast<size_t>(c)] = true;
+        typed[i] = true;
       }
     }
     rows.push_back(std::move(r));
@@ -666,7 +793,10 @@ void Query::run() {
   }
   for (const RowPtr& r : rows)
     for (int c = 0; c < n; ++c)
-      toStorage(cols[static_cast<size_t>(c)].type, r->values[static_cast<size_t>(c)]);
+      toStorage(cols[static_cast<size_t>(c)].type, r->values, static_cast<size_t>(c));
+  typedColumns_ =
+      std::find(described_.typed.begin(), described_.typed.end(), false) == described_.typed.end();
+  paramNames_ = last.names;
   columns_ = std::move(cols);
   result_ = std::move(rows);
   ran_ = true;
@@ -675,7 +805,11 @@ void Query::run() {
 }
 
 std::vector<FieldDef> Query::loadFieldDefs() {
-  run();
+  // Columns that all declare their types tell the fields without a row read: the rows are read
+  // when first needed (deferLoad).
+  ran_ = false;
+  typedColumns_ = describe();
+  if (!typedColumns_) run();
   return columns_;
 }
 
@@ -706,7 +840,6 @@ std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantL
   for (RowPtr& r : result_) {
     // Every column is a field in its own place (the usual case): the row read is the row held.
     if (inPlace) {
-      r->calc.resize(static_cast<size_t>(calcFieldCount()));
       rows.push_back(std::move(r));
       continue;
     }
@@ -714,7 +847,7 @@ std::vector<Dataset::RowPtr> Query::loadRows(const QStringList&, const QVariantL
     full->rowid = r->rowid;
     for (size_t i = 0; i < full->values.size() && i < source.size(); ++i)
       if (source[i] >= 0 && static_cast<size_t>(source[i]) < r->values.size())
-        full->values[i] = r->values[static_cast<size_t>(source[i])];
+        full->values.set(i, r->values.get(static_cast<size_t>(source[i])));
     rows.push_back(full);
   }
   result_.clear();

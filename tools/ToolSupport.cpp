@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "data/AppState.h"
+#include "data/DatabaseMaintenance.h"
 #include "data/DatabaseTables.h"
+#include "data/Globals.h"
 
 namespace quarnel {
 
@@ -100,6 +102,8 @@ QString field(const QString& text) {
 ToolDatabase::ToolDatabase(const QString& folder) {
   appState().firstActivationDone = true;  // crew and equipment group costs are computed
   db.setFolder(folder);
+  // A file the program found sound stays known so after the tool's writes.
+  FollowIfKnownSound(db.folderInfo().file(), userSettings());
   openDatabaseTables(db, mineData, projectData);
 }
 

@@ -66,7 +66,8 @@ QString field(const QString& text);
 
 // A database folder opened for the tools as the program opens it (openDatabaseTables), with the
 // two data modules on it. Crew and equipment costs are computed, as after the program's first
-// activation. Opening failures raise the dataset layer's errors.
+// activation. A file the program knows to be sound (the user's settings) stays known so through
+// the tool's writes (FollowIfKnownSound). Opening failures raise the dataset layer's errors.
 class ToolDatabase {
  public:
   explicit ToolDatabase(const QString& folder);

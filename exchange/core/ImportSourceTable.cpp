@@ -36,7 +36,7 @@ std::vector<Dataset::RowPtr> ImportSourceTable::loadRows(const QStringList&, con
   while (reader->next()) {
     RowPtr r = newRow();
     r->rowid = reader->recordNumber();
-    for (size_t i = 0; i < width; ++i) r->values[i] = reader->value(static_cast<int>(i));
+    for (size_t i = 0; i < width; ++i) r->values.set(i, reader->value(static_cast<int>(i)));
     rows.push_back(std::move(r));
   }
   return rows;

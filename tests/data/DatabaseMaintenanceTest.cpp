@@ -2,13 +2,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 #include "data/DatabaseFiles.h"
 #include "data/DatabaseTables.h"
 #include "data/MaintenanceFixture.h"
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/Database.h"
 #include "platform/DatabaseFolder.h"
+#include "support/KilledRun.h"
 
 using namespace quarnel;
 using quarnel::test::MaintenanceTest;
@@ -451,6 +455,122 @@ TEST_F(OpenTest, AFileFoundSoundIsNotCheckedAgainUntilItChanges) {
     ASSERT_TRUE(raw.setFileTime(modified, QFileDevice::FileModificationTime));
   }
   EXPECT_FALSE(DamageOnOpening(f, *settings).isEmpty());
+}
+
+// A project file with an index of several pages, and those pages' bytes overwritten in place by
+// another process (the tables still read, the file is not sound).
+void addIndexedProjects(const QString& file) {
+  SqlConnection conn(file, SqlConnection::Mode::ReadWrite);
+  conn.exec("BEGIN; CREATE INDEX ProjectNameIndex ON Project (ProjectName)");
+  for (int i = 0; i < 400; ++i)
+    conn.execute("INSERT INTO Project (ProjectName) VALUES (?)", {QString(40, u'p')});
+  conn.exec("COMMIT");
+}
+void overwriteIndexElsewhere(const QString& file) {
+  int page = 0, size = 0;
+  {
+    SqlConnection conn(file, SqlConnection::Mode::ReadOnly);
+    page =
+        conn.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'ProjectNameIndex'").toInt();
+    size = conn.scalar("PRAGMA page_size").toInt();
+  }
+  EXPECT_EXIT(
+      {
+        QFile raw(file);
+        const bool written = raw.open(QIODevice::ReadWrite | QIODevice::Unbuffered) &&
+                             raw.seek(qint64(page - 1) * size + 8) &&
+                             raw.write(QByteArray(64, '\x07')) == 64;
+        std::exit(written ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The program's own writes, closed, leave the file known sound: the next opening does not read
+// every page. Whatever else changed it, while it was open or after, has it checked.
+TEST_F(OpenTest, AFileOnlyTheProgramWroteIsNotCheckedAgain) {
+  const auto anotherProgramWrites = [](const QString& f) {
+    SqlConnection other(f, SqlConnection::Mode::ReadWrite);
+    other.execute("INSERT INTO Region (RegionName) VALUES ('other')");
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const QString&)> whileOpen, afterClose;
+    bool checked;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"the program's writes alone", {}, {}, false, false},
+      {"another program's write while it is open", anotherProgramWrites, {}, true, false},
+      {"bytes written in place while it is open", overwriteIndexElsewhere, {}, true, true},
+      {"bytes written in place after the close", {}, overwriteIndexElsewhere, true, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QStringLiteral("North%1").arg(++n);
+    const QString folder = newDatabase(name);
+    addIndexedProjects(file(folder));
+    addCatalogueRow(name, folder);
+    ASSERT_TRUE(catalogue->OpenSelectedDatabase());  // checked, sound
+    Database& db = session->nxQuarnelData;
+    {
+      Transaction tx(db);
+      db.connection().execute("INSERT INTO Region (RegionName) VALUES ('r1')");
+      tx.commit();
+    }
+    {
+      // A batch's end copies the log into the file.
+      const BatchCommits batch(db);
+      db.connection().execute("INSERT INTO Region (RegionName) VALUES ('r2')");
+    }
+    if (c.whileOpen) {
+      c.whileOpen(file(folder));
+      db.connection().execute(
+          "INSERT INTO Region (RegionName) VALUES ('r3')");  // and the program goes on
+    }
+    db.close();
+    if (c.afterClose) c.afterClose(file(folder));
+
+    const int checks = DatabaseFolder::quickChecks();
+    if (c.damaged) prompt->expect(PromptKind::Error, "is damaged:");
+    EXPECT_EQ(catalogue->OpenSelectedDatabase(), !c.damaged);
+    EXPECT_EQ(DatabaseFolder::quickChecks() - checks, c.checked ? 1 : 0);
+    session->nxQuarnelData.close();
+  }
+}
+
+// Opened again while it is open (the catalogue's open command on the database open), a file
+// only the program wrote is not read again, and stays known sound after the session goes on.
+TEST_F(OpenTest, ADatabaseOpenedAgainWhileOpenIsNotCheckedAgain) {
+  const QString folder = newDatabase("North");
+  addCatalogueRow("North", folder);
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  Database& db = session->nxQuarnelData;
+  db.connection().execute("INSERT INTO Region (RegionName) VALUES ('r1')");
+  const int checks = DatabaseFolder::quickChecks();
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  db.connection().execute("INSERT INTO Region (RegionName) VALUES ('r2')");
+  db.close();
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(DatabaseFolder::quickChecks(), checks);
+}
+
+// A run killed while it had the file open records nothing: the next opening checks the file,
+// and finds what the run committed.
+TEST_F(OpenTest, AFileARunWasKilledOnIsCheckedAtTheNextOpening) {
+  const QString folder = newDatabase("North");
+  addCatalogueRow("North", folder);
+  ASSERT_TRUE(catalogue->OpenSelectedDatabase());
+  session->nxQuarnelData.close();  // known sound
+  test::runKilledPartWay([&] {
+    catalogue->OpenSelectedDatabase();
+    session->nxQuarnelData.connection().execute("INSERT INTO Region (RegionName) VALUES ('r7')");
+    test::killNow();
+  });
+  const int checks = DatabaseFolder::quickChecks();
+  EXPECT_TRUE(catalogue->OpenSelectedDatabase());
+  EXPECT_EQ(DatabaseFolder::quickChecks() - checks, 1);
+  EXPECT_EQ(rows(folder, "SELECT RegionName FROM Region WHERE RegionName = 'r7'").size(), 1);
 }
 
 TEST_F(OpenTest, ANewerVersionOpensAndAMissingVersionIsConverted) {

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "data/DatabaseMaintenance.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/ToolProcess.h"
+#include "platform/DatabaseFolder.h"
 #include "platform/WorkFolder.h"
 #include "support/KilledRun.h"
 
@@ -140,6 +143,31 @@ TEST(ValuateToolTest, LogFoldersThatKilledRunsLeftGoAtTheNextRun) {
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_EQ(left(), QStringList{});
   }
+}
+
+// A database the program found sound stays known sound through the tool's run, which keeps its
+// stamp in the user's settings as the program does: the program's next opening does not read
+// every page.
+TEST(ValuateToolTest, ADatabaseKnownSoundStaysSoAfterTheToolsWrites) {
+  test::CalculatorFixture f;
+  f.addArea(f.cmArea(QStringLiteral("North"), 2.5));
+  f.tdb.db.close();
+  const QString file = f.tdb.db.folderInfo().file();
+  QTemporaryDir config;
+  QSettings settings(config.path() + QStringLiteral("/Velmora/nxQuarnel.conf"),
+                     QSettings::IniFormat);
+  ASSERT_TRUE(DamageOnOpening(file, settings).isEmpty());
+  settings.sync();
+  const QString before = DatabaseFolder::fileStamp(file);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+  const ToolRun r = test::runBuiltTool(QStringLiteral(QUARNEL_VALUATE_PATH), {f.tdb.folder}, env);
+  ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  EXPECT_NE(DatabaseFolder::fileStamp(file), before);  // the run wrote
+  settings.sync();
+  const int checks = DatabaseFolder::quickChecks();
+  EXPECT_TRUE(DamageOnOpening(file, settings).isEmpty());
+  EXPECT_EQ(DatabaseFolder::quickChecks(), checks);
 }
 
 TEST(ValuateToolTest, SettingsOptionsReachTheEngine) {

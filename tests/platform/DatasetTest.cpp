@@ -1285,6 +1285,8 @@ TEST_F(DatasetTest, AfterWritesPastTheCursorsEveryOpenDatasetShowsTheStoredRows)
   editing.first();
   editing.edit();
   editing["SeamName"].setAsString("typed");
+  // A query reads its rows when first needed: these are read, so they can be out of date.
+  EXPECT_EQ(shown(names), (QStringList{"s1", "s2"}));
 
   db.connection().execute("INSERT INTO Seam (SeamName) VALUES ('s3')");
   { const ShowStoredRows after(db); }
@@ -1357,19 +1359,69 @@ TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads)
        true},
   };
   seams.first();
+  areas.recordCount();  // read: it runs when its rows are first needed
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
     seams.next();  // the change is made while the query shows the other seam
     c.make();
     StatementCounter runs(db, "WHERE SeamID = :SeamID");
     seams.first();  // back onto the row it showed before
-    EXPECT_EQ(runs.count(), c.runs ? 1 : 0);
     QStringList shown;
     areas.forEachRow([&] { shown << areas["AreaID"].asString(); });
+    EXPECT_EQ(runs.count(), c.runs ? 1 : 0);
     EXPECT_EQ(shown, test::rows(folder, QStringLiteral("SELECT AreaID FROM Area WHERE SeamID = 1 "
                                                        "AND AreaID >= %1")
                                             .arg(least)));
   }
+}
+
+// A query whose columns all declare their types reads its rows when they are first needed, for
+// the parameters' values of when it opened or its source last moved: a window that opens it, or
+// moves through seams it shows none of, reads no area twice. One with a column of an expression,
+// whose field takes its type from the values, reads as it opens.
+TEST_F(DatasetTest, AQueryOfDeclaredColumnsReadsItsRowsWhenFirstNeeded) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2", "s3"}, seams);
+  for (int seam : {1, 1, 2, 3, 3, 3})
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seam});
+  Query areas("AreaQ", &db);
+  areas.setSql("SELECT * FROM Area WHERE SeamID = :SeamID ORDER BY AreaID");
+  areas.setParamSource(&seams);
+  StatementCounter runs(db, "WHERE SeamID = :SeamID");
+  seams.first();
+  areas.open();
+  EXPECT_EQ(areas.fieldByName("AreaName").dataType(), FieldType::String);
+  seams.next();
+  seams.last();
+  seams.first();
+  EXPECT_EQ(runs.count(), 0);
+  EXPECT_FALSE(areas.eof());
+  EXPECT_EQ(areas["SeamID"].asInteger(), 1);
+  EXPECT_EQ(areas.recordCount(), 2);
+  EXPECT_EQ(runs.count(), 1);
+
+  // Moved to the second seam, then held while the seams move on: it shows the second seam's
+  // rows, read when first needed.
+  areas.next();
+  seams.next();
+  {
+    const DetailsOff held(seams);
+    seams.next();
+    EXPECT_EQ(areas.recordCount(), 1);
+    EXPECT_EQ(areas["SeamID"].asInteger(), 2);
+  }
+  EXPECT_EQ(runs.count(), 2);
+  EXPECT_EQ(areas.recordCount(), 3);  // followed the third seam when the hold ended
+  EXPECT_EQ(areas.recNo(), 1);
+
+  Query counted("CountQ", &db);
+  counted.setSql("SELECT SeamID, count(*) AS N FROM Area GROUP BY SeamID");
+  StatementCounter counts(db, "count(*) AS N");
+  counted.open();
+  EXPECT_EQ(counts.count(), 1);
+  EXPECT_EQ(counted.fieldByName("N").dataType(), FieldType::Integer);
+  EXPECT_EQ(counted.recordCount(), 3);
 }
 
 TEST_F(DatasetTest, AnotherHandlesCommitIsSeenOnceThisHandlesWriteTransactionEnds) {

@@ -64,6 +64,25 @@ inline void insertAll(SqlConnection& conn, const TableRows& t) {
   }
 }
 
+// SQLite alone reading every value of every row of every table of a database file but the DCF
+// results (the benchmarks' floor of reading what a run or an opening reads); the number of values
+// that are not null.
+inline long readEveryInputValue(const QString& file) {
+  SqlConnection c(file, SqlConnection::Mode::ReadOnly);
+  QStringList tables;
+  SqlStatement names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                       "AND name NOT LIKE 'sqlite%' AND name NOT IN "
+                                       "('DCFYears', 'DCFCal1')"));
+  while (names.step()) tables << names.column(0).toString();
+  long cells = 0;
+  for (const QString& t : tables) {
+    SqlStatement st(c, QStringLiteral("SELECT * FROM ") + quoteIdent(t));
+    while (st.step())
+      for (int col = 0; col < st.columnCount(); ++col) cells += st.column(col).isNull() ? 0 : 1;
+  }
+  return cells;
+}
+
 // Every row written over whole, found by its key column, in the caller's transaction.
 inline void updateAll(SqlConnection& conn, const TableRows& t, const QString& key) {
   QStringList sets;

@@ -7,7 +7,14 @@
 //
 // The first opening with a new settings store runs the damage check, which reads every page:
 // first_s and first_x_floor. The openings after it find the file unchanged since it was found
-// sound: s and x_floor (wall), x_floor_cpu (processor time).
+// sound: s and x_floor (wall), x_floor_cpu (processor time). The first opening after the
+// program's own write (an area edited and posted, the database closed): after_write_s and
+// after_write_x_floor.
+//
+// BM_OpenSeam: a database whose one seam holds 16,000 areas with every field filled, opened as
+// above once it was found sound, against SQLite reading every row of every table but the DCF
+// results (which here are the seam's areas and little else): s and x_floor; and the memory the
+// opening takes at its peak and holds afterwards (peak_mb, held_mb, and held_kb_per_area).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,11 +22,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "data/DatabaseMaintenance.h"
 #include "data/DatabaseTables.h"
@@ -29,8 +39,10 @@
 #include "data/Schema.h"
 #include "data/SessionDataMod.h"
 #include "platform/Database.h"
+#include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "support/Rows.h"
 
 namespace quarnel {
 namespace {
@@ -179,19 +191,7 @@ struct Program {
 // SQLite alone reading every column of every row of every table but the DCF results.
 Seconds floorOf(const QString& folder) {
   return secondsOf([&] {
-    SqlConnection c(folder + QStringLiteral("/Quarnel.sqlite"), SqlConnection::Mode::ReadOnly);
-    QStringList tables;
-    SqlStatement names(c, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                         "AND name NOT LIKE 'sqlite%' AND name NOT IN "
-                                         "('DCFYears', 'DCFCal1')"));
-    while (names.step()) tables << names.column(0).toString();
-    long cells = 0;
-    for (const QString& t : tables) {
-      SqlStatement st(c, QStringLiteral("SELECT * FROM ") + quoteIdent(t));
-      while (st.step())
-        for (int col = 0; col < st.columnCount(); ++col) cells += st.column(col).isNull() ? 0 : 1;
-    }
-    benchmark::DoNotOptimize(cells);
+    benchmark::DoNotOptimize(test::readEveryInputValue(folder + QStringLiteral("/Quarnel.sqlite")));
   });
 }
 
@@ -212,7 +212,18 @@ void BM_OpenDatabase(benchmark::State& state) {
     floor.cpu += fl.cpu;
     state.ResumeTiming();
   }
+  // The program's own write: the next opening finds the file as the program left it.
+  program.open();
+  Table& areas = program.projects->AreaT;
+  areas.edit();
+  setNum(areas, "Area", num(areas, "Area") + 1);
+  areas.post();
+  program.close();
+  const Seconds afterWrite = secondsOf([&] { program.open(); });
+  program.close();
   const auto n = static_cast<double>(state.iterations());
+  state.counters["after_write_s"] = afterWrite.wall;
+  state.counters["after_write_x_floor"] = afterWrite.wall / (floor.wall / n);
   state.counters["first_s"] = first.wall;
   state.counters["first_x_floor"] = first.wall / (floor.wall / n);
   state.counters["s"] = opens.wall / n;
@@ -226,6 +237,102 @@ BENCHMARK(BM_OpenDatabase)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// One seam of kSeamAreas areas, every field of every area filled as an import or a valuation
+// fills it.
+constexpr int kSeamAreas = 16000;
+
+struct SeamDatabase {
+  QTemporaryDir dir;
+  QString folder;
+
+  SeamDatabase() {
+    folder = dir.filePath(QStringLiteral("Seam"));
+    Schema::builtIn().createDatabase(QStringLiteral("project"), folder);
+    SqlConnection c(folder + QStringLiteral("/Quarnel.sqlite"), SqlConnection::Mode::ReadWrite);
+    c.exec(QStringLiteral("BEGIN"));
+    c.execute(QStringLiteral("INSERT INTO Project (ProjectName) VALUES ('Wide')"));
+    c.execute(
+        QStringLiteral("INSERT INTO Seam (ProjectID, SeamName, MinedCoalDensity, "
+                       "MinedPartingDensity) VALUES (1, 'Wide', 1800, 2000)"));
+    const QStringList keys{QStringLiteral("SeamID"),      QStringLiteral("ProjectID"),
+                           QStringLiteral("AreaID"),      QStringLiteral("MMID"),
+                           QStringLiteral("TaxID"),       QStringLiteral("HaulID"),
+                           QStringLiteral("GroupingsID"), QStringLiteral("MineTypeID")};
+    QStringList names, values;
+    for (const QString& k : keys) names << k;
+    values << QStringLiteral("1") << QStringLiteral("1") << QStringLiteral("n")
+           << QStringLiteral("0") << QStringLiteral("1") << QStringLiteral("1")
+           << QStringLiteral("0") << QStringLiteral("1 + n % 7");
+    SqlStatement cols(c, QStringLiteral("SELECT name, upper(type) FROM pragma_table_info('Area')"));
+    while (cols.step()) {
+      const QString name = cols.column(0).toString(), type = cols.column(1).toString();
+      if (keys.contains(name, Qt::CaseInsensitive)) continue;
+      names << quoteIdent(name);
+      if (type.startsWith(QLatin1String("VARCHAR")) || type == QLatin1String("TEXT"))
+        values << QStringLiteral("'%1 ' || n").arg(name);
+      else if (type == QLatin1String("BOOLEAN"))
+        values << QStringLiteral("n % 2");
+      else if (type == QLatin1String("INTEGER"))
+        values << QStringLiteral("n % 100");
+      else
+        values << QStringLiteral("(abs(random()) % 1000000) / 7.0");
+    }
+    c.exec(QStringLiteral("INSERT INTO Area (%1) SELECT %2 FROM (WITH RECURSIVE a(n) AS (SELECT 1 "
+                          "UNION ALL SELECT n + 1 FROM a WHERE n < %3) SELECT n FROM a)")
+               .arg(names.join(u','), values.join(u','))
+               .arg(kSeamAreas));
+    c.exec(QStringLiteral("COMMIT"));
+    c.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+  }
+};
+
+// Resident memory in MB from /proc: now and at its peak since the peak was last reset.
+double residentMb(const char* line) {
+  std::ifstream status("/proc/self/status");
+  for (std::string l; std::getline(status, l);)
+    if (l.rfind(line, 0) == 0) return std::stod(l.substr(std::string(line).size())) / 1024;
+  return 0;
+}
+// Memory freed earlier goes back to the system, so that what the work takes shows.
+double resetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return residentMb("VmRSS:");
+}
+
+void BM_OpenSeam(benchmark::State& state) {
+  SeamDatabase db;
+  Program program(db.folder);
+  // Found sound once: the openings measured do not read every page.
+  program.open();
+  program.close();
+  Seconds opens, floor;
+  double peak = 0, held = 0;
+  for (auto _ : state) {
+    const double before = resetPeak();
+    const Seconds o = secondsOf([&] { program.open(); });
+    state.PauseTiming();
+    peak += residentMb("VmHWM:") - before;
+    held += residentMb("VmRSS:") - before;
+    opens.wall += o.wall;
+    opens.cpu += o.cpu;
+    program.close();
+    const Seconds fl = floorOf(db.folder);
+    floor.wall += fl.wall;
+    floor.cpu += fl.cpu;
+    state.ResumeTiming();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["s"] = opens.wall / n;
+  state.counters["floor_s"] = floor.wall / n;
+  state.counters["x_floor"] = opens.wall / floor.wall;
+  state.counters["x_floor_cpu"] = opens.cpu / floor.cpu;
+  state.counters["peak_mb"] = peak / n;
+  state.counters["held_mb"] = held / n;
+  state.counters["held_kb_per_area"] = held / n * 1024 / kSeamAreas;
+}
+BENCHMARK(BM_OpenSeam)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace quarnel

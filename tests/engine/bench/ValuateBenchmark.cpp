@@ -2,12 +2,18 @@
 // a user runs it: a new process on a fresh copy of the database, its start included. Per area
 // of the database, against its floor measured in the same run:
 //   start     the same program started and ended without work (`quarnel_valuate --help`);
+//   reads     SQLite reading every row of every table of the database as it was, but the DCF
+//             results the run replaces (every value of every column);
+//   models    the mine-model arithmetic on numbers in memory: each mine-model run of the
+//             valuation again on the inputs it read (caught from the same valuation run in this
+//             process, TMineModelCalculation on recorded inputs);
 //   searches  the run's threshold searches on in-memory numbers (the yearly inputs of each DCF
 //             run that searched, caught from the same valuation run in this process);
 //   writes    SQLite writing the run's final rows in one transaction into a copy of the database
 //             as it was (every Area row updated whole, the DCFCal1 and DCFYears rows inserted).
 // Counters: ms_per_area, floor_ms_per_area, x_floor (wall) and x_floor_cpu (processor time of
-// the child processes and of the floor's own work), and the parts of the floor.
+// the child processes and of the floor's own work), and the parts of the floor. The target is
+// x_floor at most 2.5.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include "data/AppState.h"
+#include "data/CalcErrorList.h"
 #include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -36,6 +43,7 @@
 #include "engine/DCFReportLog.h"
 #include "engine/FinancialHelpers.h"
 #include "engine/GeneralLog.h"
+#include "engine/MineModelCalculation.h"
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Sqlite.h"
@@ -108,8 +116,15 @@ struct CaughtSearch {
   double carry = 0;
 };
 
-// The valuation the tool makes, in this process, catching each search's inputs.
-std::vector<CaughtSearch> catchSearches(const QString& folder) {
+// What the valuation computed on numbers in memory: each search's and each mine-model run's
+// inputs.
+struct Caught {
+  std::vector<CaughtSearch> searches;
+  std::vector<TMineModelInputs> models;
+};
+
+// The valuation the tool makes, in this process, catching what it computed on.
+Caught catchRuns(const QString& folder) {
   test::GlobalsScope globals;
   appState().firstActivationDone = true;
   Database db{QStringLiteral("nxQuarnelData")};
@@ -120,20 +135,46 @@ std::vector<CaughtSearch> catchSearches(const QString& folder) {
   TDCFReportLog reportLog(projects.AreaSmall1T);
   QTemporaryDir logs;
   TGeneralLog generalLog(logs.path());
-  std::vector<CaughtSearch> searches;
+  Caught caught;
   {
     TDCFCalculatorRun run(mine, projects, reportLog, generalLog);
     const Attachment catching = projects.DCFCal1T.afterPost.attach([&](Dataset&) {
       const TDCFCalculation* dcf = run.DCFEngine();
       if (!dcf || !dcf->YearlyInputs().ThresholdMode || dcf->LMUCount() == 0) return;
-      searches.push_back({dcf->YearlyInputs(), dcf->HurdleRate() / 100});
+      caught.searches.push_back({dcf->YearlyInputs(), dcf->HurdleRate() / 100});
     });
+    // A mine-model run that succeeds advances the model progress a third time.
+    run.onModelProgress = [&](int position) {
+      if (position == 3 * TDCFCalculatorRun::kModelProgressStep && run.MineModelResult())
+        caught.models.push_back(run.MineModelResult()->Inputs());
+    };
     for (projects.ProjectT.first(); !projects.ProjectT.eof(); projects.ProjectT.next())
       for (projects.SeamT.first(); !projects.SeamT.eof(); projects.SeamT.next())
         run.CalculateAllAreas();
   }
   closeDatabaseTables(db, mine, projects);
-  return searches;
+  return caught;
+}
+
+// SQLite reading every value of every row of every table but the DCF results.
+Seconds readFloor(const QString& folder) {
+  return secondsOf([&] {
+    benchmark::DoNotOptimize(test::readEveryInputValue(folder + QStringLiteral("/Quarnel.sqlite")));
+  });
+}
+
+// The mine-model runs again on the inputs they read.
+Seconds modelFloor(const std::vector<TMineModelInputs>& models) {
+  std::vector<TMineModelInputs> inputs = models;  // each run takes its own
+  const Seconds s = secondsOf([&] {
+    for (TMineModelInputs& in : inputs) {
+      TMineModelCalculation run(std::move(in));
+      run.Calculate();
+      benchmark::DoNotOptimize(run.CalcReady);
+    }
+  });
+  calcErrors().clear();
+  return s;
 }
 
 Seconds searchFloor(std::span<const CaughtSearch> searches) {
@@ -179,8 +220,7 @@ Seconds writeFloor(const QString& valued, const QString& before) {
 void BM_Valuate(benchmark::State& state) {
   const QString sample = QString::fromLatin1(kSamples[state.range(0)]);
   QTemporaryDir dir;
-  const std::vector<CaughtSearch> searches =
-      catchSearches(copyOf(sample, dir, QStringLiteral("caught")));
+  const Caught caught = catchRuns(copyOf(sample, dir, QStringLiteral("caught")));
   int areas = 0;
   {
     SqlConnection c(
@@ -188,7 +228,7 @@ void BM_Valuate(benchmark::State& state) {
         SqlConnection::Mode::ReadOnly);
     areas = c.scalar(QStringLiteral("SELECT count(*) FROM Area")).toInt();
   }
-  Seconds run, start, search, write;
+  Seconds run, start, read, model, search, write;
   for (auto _ : state) {
     state.PauseTiming();
     const QString folder = copyOf(sample, dir, QStringLiteral("run"));
@@ -196,18 +236,23 @@ void BM_Valuate(benchmark::State& state) {
     run += secondsOf([&] { runTool({folder}); });
     state.PauseTiming();
     start += secondsOf([&] { runTool({QStringLiteral("--help")}); });
-    search += searchFloor(searches);
+    read += readFloor(copyOf(sample, dir, QStringLiteral("read")));
+    model += modelFloor(caught.models);
+    search += searchFloor(caught.searches);
     write += writeFloor(folder, copyOf(sample, dir, QStringLiteral("before")));
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations()) * areas;
-  const double floorWall = start.wall + search.wall + write.wall;
-  const double floorCpu = start.cpu + search.cpu + write.cpu;
+  const double floorWall = start.wall + read.wall + model.wall + search.wall + write.wall;
+  const double floorCpu = start.cpu + read.cpu + model.cpu + search.cpu + write.cpu;
   state.counters["areas"] = areas;
-  state.counters["searches"] = static_cast<double>(searches.size());
+  state.counters["searches"] = static_cast<double>(caught.searches.size());
+  state.counters["model_runs"] = static_cast<double>(caught.models.size());
   state.counters["ms_per_area"] = run.wall / n * 1e3;
   state.counters["floor_ms_per_area"] = floorWall / n * 1e3;
   state.counters["start_ms_per_area"] = start.wall / n * 1e3;
+  state.counters["read_ms_per_area"] = read.wall / n * 1e3;
+  state.counters["model_ms_per_area"] = model.wall / n * 1e3;
   state.counters["search_ms_per_area"] = search.wall / n * 1e3;
   state.counters["write_ms_per_area"] = write.wall / n * 1e3;
   state.counters["x_floor"] = run.wall / floorWall;
