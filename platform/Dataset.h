@@ -754,7 +754,7 @@ class Query : public Dataset {
   void storeUpdate(const Row& before, const Row& after) override;
   void storeDelete(const Row& row) override;
   bool canModify() const override { return false; }
-  // The tables its text reads, once it ran; any table while they are not known.
+  // The tables its text reads, once it opened; any table while they are not known.
   bool readsTable(const QString& table) const override;
   // Moved to a row giving the same parameter values, with nothing changed in the database
   // since it ran, the query keeps its rows: it would read the same.
@@ -772,6 +772,9 @@ class Query : public Dataset {
   // The fields of a text whose columns all declare their types, without running it; false for
   // any other text.
   bool describe();
+  // Finds the tables the text reads (reads_), once per text: when it first runs or is
+  // described, so that its fields come with the tables whose constants name them.
+  void noteTablesRead(SqlConnection& c);
   QVariantList paramValues(const QStringList& names) const;
   // The change count of the tables the text reads (of every table when they are not known).
   quint64 sourceChangesNow(SqlConnection& c) const;
@@ -784,7 +787,7 @@ class Query : public Dataset {
   };
   LastRun lastRun_;
   QString sql_;
-  // The tables sql_ reads, found when it first runs (readsFor_: the text they were found for).
+  // The tables sql_ reads (readsFor_: the text they were found for).
   QString readsFor_;
   std::optional<std::vector<std::string>> reads_;
   Dataset* paramSource_ = nullptr;
