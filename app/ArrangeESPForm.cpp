@@ -71,21 +71,31 @@ TArrangeESPForm::ModeInfo TArrangeESPForm::mode() const {
               db::PEmployLOGrp::PEmployeeName,
               db::PEmployLOGrp::PEmployLOID,
               db::PEmployLOGrp::PELOGrpID,
+              db::PEmployLOGrp::SortingCode,
               "Hourly Employees"};
     case Equipment:
-      return {
-          &mineData_.EquipLOQ,         &mineData_.EquipLOT,        db::EquipmentLO::EquipName,
-          db::EquipmentLO::EquipGrpID, db::EquipmentLO::EquipLOID, "Equipment"  // not a schema name
-      };
+      return {&mineData_.EquipLOQ,
+              &mineData_.EquipLOT,
+              db::EquipmentLO::EquipName,
+              db::EquipmentLO::EquipGrpID,
+              db::EquipmentLO::EquipLOID,
+              db::EquipmentLO::SortingCode,
+              "Equipment"};  // not a schema name
     case Areas:
-      return {&projects_.AreaSortQ, &projects_.AreaT, db::Area::AreaName,
-              db::Area::SeamID,     db::Area::AreaID, "Area"};  // not a schema name
+      return {&projects_.AreaSortQ,
+              &projects_.AreaT,
+              db::Area::AreaName,
+              db::Area::SeamID,
+              db::Area::AreaID,
+              db::Area::SortingCode,
+              "Area"};  // not a schema name
     default:
       return {&mineData_.SEmLOGrpQ,
               &mineData_.SEmLOGrpT,
               db::SEmployLOGrp::SEmployeeName,
               db::SEmployLOGrp::SEmployLOID,
               db::SEmployLOGrp::SELOGrpID,
+              db::SEmployLOGrp::SortingCode,
               "Salaried Employees"};
   }
 }
@@ -141,7 +151,7 @@ void TArrangeESPForm::OkBtnClick() {
       // Keys are compared as numbers: the list holds them as decimal text.
       if (!t.locate(keys, {ParentKeys[i].toLongLong(), OwnKeys[i].toLongLong()})) continue;
       t.edit();
-      setInteger(t, db::Area::SortingCode, 5 * i);
+      setInteger(t, m.sorting, 5 * i);
       t.post();
     }
   });

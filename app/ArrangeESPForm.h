@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "platform/FieldName.h"
+
 class QListWidget;
 class QPushButton;
 
@@ -64,9 +66,10 @@ class TArrangeESPForm : public QDialog {
   struct ModeInfo {
     Dataset* query;
     Dataset* table;  // the linked table of the same rows, written through its rules
-    QString shown;
-    QString parentKey;
-    QString ownKey;
+    FieldName shown;
+    FieldName parentKey;
+    FieldName ownKey;
+    FieldName sorting;  // the table's
     const char* status;
   };
   ModeInfo mode() const;

@@ -302,7 +302,7 @@ void TImportQualityForm::openSchemaTables() {
         static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
     if (!ds->active() && pd_.ProjectT.active()) ds->open();
   if (!pd_.IQSchemaT.active()) return;
-  showOnly(pd_.IQSchemaT, {db::IQSchemaRecRel::IQName});
+  showOnly(pd_.IQSchemaT, {db::IQSchema::IQName});
   showOnly(pd_.IQSchemaFRT, {db::IQSchemaFR::IQLine});
   showOnly(pd_.IQSchemaRecRelT,
            {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,
@@ -447,6 +447,7 @@ void TImportQualityForm::AcceptFieldClick() {
 void TImportQualityForm::SetFilterClick() {
   QString filter = filterText_;
   if (!prompts().input(QStringLiteral("Set filter for Area Table"),
+                       // not schema names: an example
                        QStringLiteral("Filter of the areas (for example AreaName = 'North*'):"),
                        &filter))
     return;

@@ -861,13 +861,18 @@ void TMineDataForm::UpDateDateClick() {
   if (!ds || !ds->active() || ds->isEmpty() || !picker) return;
   picker->SetLeftBeside(x());
   picker->SetTopBelow(y());
-  if (!isNull(*ds, db::Taxes::UpDateDate)) picker->SetDate((*ds)[db::Taxes::UpDateDate].asDate());
+  // The field of the page's table, in the order of EntryDataset.
+  const FieldName dates[6] = {db::HaulCost::UpDateDate,    db::Taxes::UpDateDate,
+                              db::Equipment::UpDateDate,   db::ProductionEmp::UpDateDate,
+                              db::SalariedEmp::UpDateDate, db::Wages::UpDateDate};
+  const FieldName updated = dates[ActivePage() / 2];
+  if (!isNull(*ds, updated)) picker->SetDate((*ds)[updated].asDate());
   if (execModal(*picker) != QDialog::Accepted) return;
   const QDate date = picker->GetDate();
   if (!commitPendingEdits(*ds)) return;
   runShowingErrors([&] {
     if (!editing(*ds)) ds->edit();
-    (*ds)[db::Taxes::UpDateDate].setAsDate(date);
+    (*ds)[updated].setAsDate(date);
     ds->post();
   });
 }
@@ -882,8 +887,8 @@ void TMineDataForm::GradeNameClick() {
   picker->TableName = db::Wages::table;
   picker->Heading = QStringLiteral("Select Wage for Employee");
   picker->KeyField = db::ProductionEmp::WagesID;
-  picker->DisplayField = db::ProductionEmp::GradeName;
-  picker->FilterText = QStringLiteral("RegionID = %1").arg(region);
+  picker->DisplayField = db::Wages::GradeName;
+  picker->FilterText = QStringLiteral("%1 = %2").arg(db::Wages::RegionID).arg(region);
   picker->UseFilter = region != 1;
   picker->CurrentKey = integer(target, db::ProductionEmp::WagesID);
   picker->Target = &target;
@@ -898,11 +903,11 @@ void TMineDataForm::MakeCopyOfHaulCostClick() {
   if (!commitPendingEdits(ds)) return;
   runShowingErrors([&] {
     if (editing(ds)) ds.post();
-    const QString copied[] = {db::HaulCost::RegionID,  db::HaulCost::HaulName,
-                              db::HaulCost::FixedCost, db::HaulCost::VarCost,
-                              db::HaulCost::Distance,  db::HaulCost::UpDateDate};
+    const FieldName copied[] = {db::HaulCost::RegionID,  db::HaulCost::HaulName,
+                                db::HaulCost::FixedCost, db::HaulCost::VarCost,
+                                db::HaulCost::Distance,  db::HaulCost::UpDateDate};
     std::vector<QVariant> values;
-    for (const QString& f : copied) values.push_back(ds[f].value());
+    for (const FieldName f : copied) values.push_back(ds[f].value());
     ds.append();
     for (size_t i = 0; i < values.size(); ++i) ds[copied[i]].setValue(values[i]);
     ds.post();

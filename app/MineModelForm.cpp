@@ -79,6 +79,7 @@ struct MemberKindPage {
   const char* memberStatus;  // status text on the member page
   const char* memberCaption;
   QString groupNameField;
+  FieldName groupMemo;
   const char* arrangeCaption;
   const char* gotoCaption;
   int gotoPage;  // the mine-data window's entry page of the "Goto" button
@@ -100,6 +101,7 @@ const MemberKindPage kMemberKinds[TMineModelForm::kMemberKindCount] = {
      .memberStatus = "Add Salaried Employees to a Salaried Group",
      .memberCaption = "Salaried Employee Group -- ",
      .groupNameField = db::SEmployLO::SEmployLOName,
+     .groupMemo = db::SEmployLO::Memo,
      .arrangeCaption = "Arrange Employee Order",
      .gotoCaption = "Goto Salaried Employee table",
      .gotoPage = TMineDataForm::kSalariedEntry,
@@ -117,6 +119,7 @@ const MemberKindPage kMemberKinds[TMineModelForm::kMemberKindCount] = {
      .memberStatus = "Add Hourly Employees to a Hourly Group",
      .memberCaption = "Hourly Employee Group -- ",
      .groupNameField = db::PEmployLO::PEmployLOName,
+     .groupMemo = db::PEmployLO::Memo,
      .arrangeCaption = "Arrange Employee Order",
      .gotoCaption = "Goto Hourly Employee table",
      .gotoPage = TMineDataForm::kHourlyEntry,
@@ -134,6 +137,7 @@ const MemberKindPage kMemberKinds[TMineModelForm::kMemberKindCount] = {
      .memberStatus = "Add Equipment to a Equipment Group",
      .memberCaption = "Equipment Group -- ",
      .groupNameField = db::EquipGLO::EquipGrpName,
+     .groupMemo = db::EquipGLO::Memo,
      .arrangeCaption = "Arrange Equipment Order",
      .gotoCaption = "Goto Equipment table",
      .gotoPage = TMineDataForm::kEquipmentEntry,
@@ -487,7 +491,7 @@ QWidget* TMineModelForm::buildMemberKindPage(int kind) {
   gl->addWidget(GroupGrids[kind], 3);
   gl->addWidget(makeNavigator(*groups, groupBox));
   auto* memo = new DbMemo(groupBox);
-  memo->setDataField(groups, db::PEmployLO::Memo);
+  memo->setDataField(groups, kindPage.groupMemo);
   gl->addWidget(memo, 1);
   if (kind != EquipmentKind) {
     auto* box = new DbCheckBox(kind == SalariedKind ? QStringLiteral("This is an Overhead Group")
@@ -744,8 +748,8 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
     e->setMinimumWidth(90);
     return e;
   };
-  auto lookup = [&](QWidget* parent, const QString& field, Dataset& list, const QString& keyField,
-                    const QString& display) {
+  auto lookup = [&](QWidget* parent, const QString& field, Dataset& list, FieldName keyField,
+                    FieldName display) {
     auto* c = new DbLookupCombo(parent);
     bound(c, c, field);
     c->setLookup(&list, keyField, display);
@@ -765,16 +769,16 @@ QWidget* TMineModelForm::buildEquipmentLineBoxes(int view, Dataset& lines) {
   boxes.NameBox->installEventFilter(EEMMSelectDropFilter(EquipmentKind, this));
   auto* nl = new QGridLayout(boxes.NameBox);
   auto* use = lookup(boxes.NameBox, db::EquipmentLO::EquipUseID, m.EquipUseT,
-                     db::EquipmentLO::EquipUseID, db::EquipmentLO::EquipUseName);
+                     db::EquipUse::EquipUseID, db::EquipUse::EquipUseName);
   boxes.UseList = use;
   row(nl, 0, QStringLiteral("Equipment Use:"), use);
   row(nl, 1, QStringLiteral("Equipment:"),
-      lookup(boxes.NameBox, db::EquipmentLO::EquipID, m.EquipT, db::EquipmentLO::EquipID,
-             db::EquipmentLO::EquipName));
+      lookup(boxes.NameBox, db::EquipmentLO::EquipID, m.EquipT, db::Equipment::EquipID,
+             db::Equipment::EquipName));
   // The item's key, chosen from the same list by number.
   auto* id = new DbLookupCombo(boxes.NameBox);
   id->setDataField(&lines, db::EquipmentLO::EquipID);
-  id->setLookup(&m.EquipT, db::EquipmentLO::EquipID, db::EquipmentLO::EquipID);
+  id->setLookup(&m.EquipT, db::Equipment::EquipID, db::Equipment::EquipID);
   if (!editable) {
     id->setAutoEdit(false);
     id->setEnabled(false);
@@ -859,13 +863,15 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
                     DatasetNavigator::Delete | DatasetNavigator::Edit | DatasetNavigator::Post |
                         DatasetNavigator::Cancel | DatasetNavigator::Refresh),
       0, 1, 1, 2);
+  // keyField of the assumptions holds listKey of the list.
   auto addLookup = [&](int row, const QString& caption, const QString& lookupField, Dataset& list,
-                       const QString& keyField, const QString& display, const QString& idCaption,
-                       QPushButton*& gotoBtn, const QString& hint, int gotoPage) {
+                       FieldName keyField, FieldName listKey, FieldName display,
+                       const QString& idCaption, QPushButton*& gotoBtn, const QString& hint,
+                       int gotoPage) {
     auto* label = new QLabel(caption, page);
     auto* combo = new DbLookupCombo(page);
     combo->setDataField(&md, keyField);
-    combo->setLookup(&list, keyField, display);
+    combo->setLookup(&list, listKey, display);
     auto* idLabel = new QLabel(idCaption, page);
     auto* id = new DbNumberEdit(page);
     id->setDataField(&md, keyField);
@@ -883,11 +889,12 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
     assumptionCaptions_[key(keyField)] = idLabel;
   };
   addLookup(1, QStringLiteral("Tax Table:"), db::MineData::TaxName, m.TaxesT, db::MineData::TaxID,
-            db::MineData::TaxName, QStringLiteral("Tax Table ID:"), GotoTaxBtn,
+            db::Taxes::TaxID, db::Taxes::TaxName, QStringLiteral("Tax Table ID:"), GotoTaxBtn,
             QStringLiteral("Goto Tax table"), TMineDataForm::kTaxesEntry);
   addLookup(2, QStringLiteral("Haul Cost Table:"), db::MineData::HaulName, m.HaulCostT,
-            db::MineData::HaulID, db::MineData::HaulName, QStringLiteral("Haul Cost Table ID:"),
-            GotoHaulBtn, QStringLiteral("Goto Haul Cost table"), TMineDataForm::kHaulCostEntry);
+            db::MineData::HaulID, db::HaulCost::HaulID, db::HaulCost::HaulName,
+            QStringLiteral("Haul Cost Table ID:"), GotoHaulBtn,
+            QStringLiteral("Goto Haul Cost table"), TMineDataForm::kHaulCostEntry);
 
   top->addWidget(new QLabel(QStringLiteral("Date of Information:"), page), 3, 0);
   auto* date = new DbEdit(page);
@@ -984,7 +991,8 @@ QWidget* TMineModelForm::buildAssumptionsPage() {
   auto* plantLabel = new QLabel(QStringLiteral("Prep Plant Model:"), prep);
   auto* plant = new DbLookupCombo(prep);
   plant->setDataField(&md, db::MineData::PrepPlantID);
-  plant->setLookup(&m.PrepPlantModelT, db::MineData::PrepPlantID, db::MineData::PrepPlantName);
+  plant->setLookup(&m.PrepPlantModelT, db::PrepPlantModel::PrepPlantID,
+                   db::PrepPlantModel::PrepPlantName);
   PrepPlantEstimateLabel = new QLabel(prep);
   PrepPlantEstimateLabel->setObjectName(QStringLiteral("PrepPlantEstimateLabel"));
   pl->addWidget(allow, 0, 0);

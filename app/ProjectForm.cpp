@@ -589,7 +589,7 @@ void TProjectForm::AttachData(TQuarnelDataForm& mineData, TProjectDataForm& proj
   SeamList->setDataset(&projects.SeamT);
   showGridColumns(SeamList, {{db::Seam::SeamName, QStringLiteral("Seam Name")}});
   SeamNameEdit->setDataField(&projects.SeamT, db::Seam::SeamName);
-  HurdleRateEdit->setDataField(&projects.SeamT, db::Area::HurdleRate);
+  HurdleRateEdit->setDataField(&projects.SeamT, db::Seam::HurdleRate);
   DCFMethodRG->setDataField(&projects.SeamT, db::Seam::NPVNotIRR);
   SeamNav->setDataset(&projects.SeamT);
   SeamSheet->setDataset(&projects.SeamT);
@@ -898,23 +898,24 @@ void TProjectForm::showLookupPicker(int which) {
       picker->TableName = db::Taxes::table;
       picker->Heading = QStringLiteral("Select Tax Table");
       picker->KeyField = db::Area::TaxID;
-      picker->DisplayField = db::Area::TaxName;
-      picker->FilterText = QStringLiteral("RegionID = %1").arg(s.taxRegion);
+      picker->DisplayField = db::Taxes::TaxName;
+      picker->FilterText = QStringLiteral("%1 = %2").arg(db::Taxes::RegionID).arg(s.taxRegion);
       picker->UseFilter = s.taxRegion != 1;
       break;
     case 1:
       picker->TableName = db::HaulCost::table;
       picker->Heading = QStringLiteral("Select Haul Cost Table");
       picker->KeyField = db::Area::HaulID;
-      picker->DisplayField = db::Area::HaulName;
-      picker->FilterText = QStringLiteral("RegionID = %1").arg(s.haulCostRegion);
+      picker->DisplayField = db::HaulCost::HaulName;
+      picker->FilterText =
+          QStringLiteral("%1 = %2").arg(db::HaulCost::RegionID).arg(s.haulCostRegion);
       picker->UseFilter = s.haulCostRegion != 1;
       break;
     default:
       picker->TableName = db::MineModel::table;
       picker->Heading = QStringLiteral("Select Mine Model");
       picker->KeyField = db::Area::MMID;
-      picker->DisplayField = db::Area::ModelName;
+      picker->DisplayField = db::MineModel::ModelName;
       picker->FilterText.clear();
       picker->UseFilter = false;
       break;

@@ -604,8 +604,8 @@ namespace {
 
 // Fills a list with every row's name and its paired list with the row's key, in table order,
 // and chooses the first entry.
-void fillList(QComboBox* list, QStringList& ids, Dataset& table, const QString& keyField,
-              const QString& nameField) {
+void fillList(QComboBox* list, QStringList& ids, Dataset& table, FieldName keyField,
+              FieldName nameField) {
   list->clear();
   ids.clear();
   table.forEachRow([&] {
@@ -649,7 +649,7 @@ void TSetupForm::FillEquipTypeFilterList() {
   TQuarnelDataForm* m = instances().QuarnelDataForm;
   if (!m || !m->EquipTypeT.active()) return;
   fillList(FilterCB[EquipmentType], FilterIds[EquipmentType], m->EquipTypeT,
-           db::Equipment::EquipTypeID, db::Equipment::EquipTypeName);
+           db::EquipType::EquipTypeID, db::EquipType::EquipTypeName);
   storeFilterChoices();
 }
 

@@ -17,16 +17,16 @@ bool fieldEquals(Dataset& ds, const QString& field, int value) {
 
 TCopyDataForm::TCopyDataForm(Database& db, Database& db2, TQuarnelDataForm& mineData)
     : db_(db), db2_(db2), mineData_(mineData) {
-  const QString mmid = db::MineDataMM::MMID;
-  const QString section = db::SEmployLO::MineDataMMID;
-  MineDataMMT.setMaster(&MMT, mmid, mmid);
+  // Each table below links to its section by a field named like the section's key.
+  const QString& section = db::MineDataMM::MineDataMMID;
+  MineDataMMT.setMaster(&MMT, db::MineModel::MMID, db::MineDataMM::MMID);
   for (Table* t : {&PEmLOT, &SEmLOT, &EquipGLOT, &MineDataTT})
     t->setMaster(&MineDataMMT, section, section);
   PEmLOGrpT.setMaster(&PEmLOT, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID);
   SEmLOGrpT.setMaster(&SEmLOT, db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SEmployLOID);
   EquipLOT.setMaster(&EquipGLOT, db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipGrpID);
 
-  MineDataMMCT.setMaster(&MMCT, mmid, mmid);
+  MineDataMMCT.setMaster(&MMCT, db::MineModel::MMID, db::MineDataMM::MMID);
   for (Table* t : {&PEmLOCT, &SEmLOCT, &EquipGLOCT, &MineDataCTT})
     t->setMaster(&MineDataMMCT, section, section);
   PEmLOGrpCT.setMaster(&PEmLOCT, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID);
@@ -37,8 +37,8 @@ TCopyDataForm::TCopyDataForm(Database& db, Database& db2, TQuarnelDataForm& mine
   MMT.onFilterRecord = [this](Dataset& ds) {
     Table& current = mineData_.MMT;
     if (!current.active() || current.isEmpty()) return false;
-    const QVariant id = current[db::MineDataMM::MMID].value();
-    return !id.isNull() && ds[db::MineDataMM::MMID].value() == id;
+    const QVariant id = current[db::MineModel::MMID].value();
+    return !id.isNull() && ds[db::MineModel::MMID].value() == id;
   };
 
   TS1.onFilterRecord = [this](Dataset& ds) { return importedRow(ds); };

@@ -152,21 +152,24 @@ std::vector<CleanupLine> LookupCleanup::scan(LookupCategory c, bool deleteRows) 
 }
 
 std::vector<CleanupLine> LookupCleanup::purgeOrphans(LookupCategory c) {
-  QString member = db::PEmployLOGrp::table;
-  QString group = db::PEmployLO::table;
-  QString groupKey = db::PEmployLO::PEmployLOID;
-  if (c == LookupCategory::SalariedEmployee) {
-    member = db::SEmployLOGrp::table;
-    group = db::SEmployLO::table;
-    groupKey = db::SEmployLO::SEmployLOID;
-  } else if (c == LookupCategory::Equipment) {
-    member = db::EquipmentLO::table;
-    group = db::EquipGLO::table;
-    groupKey = db::EquipGLO::EquipGrpID;
-  }
+  // The category's member and group tables: the group's link to its section and its key, and
+  // the member's link to its group.
+  struct Tables {
+    TableName member, group;
+    FieldName sectionLink, groupKey, groupLink;
+  };
+  const Tables k =
+      c == LookupCategory::SalariedEmployee
+          ? Tables{db::SEmployLOGrp::table, db::SEmployLO::table, db::SEmployLO::MineDataMMID,
+                   db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SEmployLOID}
+      : c == LookupCategory::Equipment
+          ? Tables{db::EquipmentLO::table, db::EquipGLO::table, db::EquipGLO::MineDataMMID,
+                   db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipGrpID}
+          : Tables{db::PEmployLOGrp::table, db::PEmployLO::table, db::PEmployLO::MIneDataMMID,
+                   db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID};
   const ShowStoredRows shown(mine_.database());
-  Table members(QStringLiteral("PurgeMembers"), &mine_.database(), member);
-  Table groups(QStringLiteral("PurgeGroups"), &mine_.database(), group);
+  Table members(QStringLiteral("PurgeMembers"), &mine_.database(), k.member);
+  Table groups(QStringLiteral("PurgeGroups"), &mine_.database(), k.group);
   Table& sections = copy_.MMTypeT;
   Table& models = copy_.MMT1;
   ClosedAfterwards closeMembers{members};
@@ -186,7 +189,7 @@ std::vector<CleanupLine> LookupCleanup::purgeOrphans(LookupCategory c) {
   for (sections.first(); !sections.eof(); sections.next()) {
     const QString mmid = text(sections, db::MineDataMM::MMID);
     try {
-      if (!hasRowWith(models, db::Area::MMID, mmid)) lostModels.push_back(mmid);
+      if (!hasRowWith(models, db::MineModel::MMID, mmid)) lostModels.push_back(mmid);
     } catch (const std::exception& e) {
       kept.push_back({{text(sections, db::MineDataMM::MineDataMMID),
                        QStringLiteral("section of model ") + mmid},
@@ -199,20 +202,19 @@ std::vector<CleanupLine> LookupCleanup::purgeOrphans(LookupCategory c) {
   // Groups without a section.
   std::vector<QString> lostSections;
   for (groups.first(); !groups.eof(); groups.next()) {
-    const QString id = text(groups, db::MineData::MineDataMMID);
+    const QString id = text(groups, k.sectionLink);
     if (!hasRowWith(sections, db::MineDataMM::MineDataMMID, id)) lostSections.push_back(id);
   }
-  deleteRowsWith(groups, db::MineData::MineDataMMID, lostSections);
+  deleteRowsWith(groups, k.sectionLink, lostSections);
   groups.setFiltered(false);
 
   // Members without a group.
   std::vector<QString> lostGroups;
-  const QString& gk = groupKey;
   for (members.first(); !members.eof(); members.next()) {
-    const QString id = text(members, groupKey);
-    if (!hasRowWith(groups, gk, id)) lostGroups.push_back(id);
+    const QString id = text(members, k.groupLink);
+    if (!hasRowWith(groups, k.groupKey, id)) lostGroups.push_back(id);
   }
-  deleteRowsWith(members, groupKey, lostGroups);
+  deleteRowsWith(members, k.groupLink, lostGroups);
   return kept;
 }
 

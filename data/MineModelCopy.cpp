@@ -95,7 +95,7 @@ void TMineModelCopy::copyModel() {
       throw CopyFailed{message};
     }
   };
-  copyRow(copy_.MMT, copy_.MMCT, {db::MineDataMM::MMID}, nullptr, nullptr, nullptr,
+  copyRow(copy_.MMT, copy_.MMCT, {db::MineModel::MMID}, nullptr, nullptr, nullptr,
           "Could NOT copy Model data!");
   NewModelId = integer(copy_.MMCT, db::MineModel::MMID);
   advance();
@@ -103,14 +103,14 @@ void TMineModelCopy::copyModel() {
   Dataset& sections = copy_.MineDataMMT;
   for (sections.first(); !sections.eof(); sections.next()) {
     copyRow(sections, copy_.MineDataMMCT, {db::MineDataMM::MMID, db::MineDataMM::MineDataMMID},
-            db::MineDataMM::MMID, &copy_.MMCT, db::MineDataMM::MMID,
+            db::MineDataMM::MMID, &copy_.MMCT, db::MineModel::MMID,
             "Could NOT copy Mine Type Groupings data!");
     advance();
     const Dataset& newSection = copy_.MineDataMMCT;
     for (copy_.MineDataTT.first(); !copy_.MineDataTT.eof(); copy_.MineDataTT.next()) {
       copyRow(copy_.MineDataTT, copy_.MineDataCTT,
               {db::MineData::MineDataMMID, db::MineData::MineDataID}, db::MineData::MineDataMMID,
-              &newSection, db::MineData::MineDataMMID, "Could NOT copy Mine Type data!");
+              &newSection, db::MineDataMM::MineDataMMID, "Could NOT copy Mine Type data!");
       advance();
     }
     struct Kind {
@@ -120,28 +120,31 @@ void TMineModelCopy::copyModel() {
       Dataset& newMembers;
       QString sectionLink;
       QString groupKey;
+      QString memberLink;  // to the group
       QString memberKey;
       const char* groupMessage;
       const char* memberMessage;
     };
     const Kind kinds[] = {
         {copy_.PEmLOT, copy_.PEmLOGrpT, copy_.PEmLOCT, copy_.PEmLOGrpCT,
-         db::PEmployLO::MIneDataMMID, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PELOGrpID,
-         "Could NOT copy Hourly Employee Groupings data!", "Could NOT copy Hourly Employee data!"},
+         db::PEmployLO::MIneDataMMID, db::PEmployLO::PEmployLOID, db::PEmployLOGrp::PEmployLOID,
+         db::PEmployLOGrp::PELOGrpID, "Could NOT copy Hourly Employee Groupings data!",
+         "Could NOT copy Hourly Employee data!"},
         {copy_.SEmLOT, copy_.SEmLOGrpT, copy_.SEmLOCT, copy_.SEmLOGrpCT,
-         db::SEmployLO::MineDataMMID, db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SELOGrpID,
-         "Could NOT copy Salaryied Employee Groupings data!",
+         db::SEmployLO::MineDataMMID, db::SEmployLO::SEmployLOID, db::SEmployLOGrp::SEmployLOID,
+         db::SEmployLOGrp::SELOGrpID, "Could NOT copy Salaryied Employee Groupings data!",
          "Could NOT copy Salaried Employee data!"},
         {copy_.EquipGLOT, copy_.EquipLOT, copy_.EquipGLOCT, copy_.EquipLOCT,
-         db::EquipGLO::MineDataMMID, db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipLOID,
-         "Could NOT copy Equipment Groupings data!", "Could NOT copy Equipment data!"},
+         db::EquipGLO::MineDataMMID, db::EquipGLO::EquipGrpID, db::EquipmentLO::EquipGrpID,
+         db::EquipmentLO::EquipLOID, "Could NOT copy Equipment Groupings data!",
+         "Could NOT copy Equipment data!"},
     };
     for (const Kind& k : kinds) {
       for (k.groups.first(); !k.groups.eof(); k.groups.next()) {
         copyRow(k.groups, k.newGroups, {k.sectionLink, k.groupKey}, k.sectionLink, &newSection,
                 db::MineDataMM::MineDataMMID, k.groupMessage);
         for (k.members.first(); !k.members.eof(); k.members.next()) {
-          copyRow(k.members, k.newMembers, {k.groupKey, k.memberKey}, k.groupKey, &k.newGroups,
+          copyRow(k.members, k.newMembers, {k.memberLink, k.memberKey}, k.memberLink, &k.newGroups,
                   k.groupKey, k.memberMessage);
           advance();
         }

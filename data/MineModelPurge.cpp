@@ -24,15 +24,15 @@ struct MemberKind {
 };
 
 const MemberKind kKinds[] = {
-    {db::PEmployLOGrp::table, db::PEmployLO::PEmployLOID, db::PEmployLO::table,
+    {db::PEmployLOGrp::table, db::PEmployLOGrp::PEmployLOID, db::PEmployLO::table,
      db::PEmployLO::MIneDataMMID, db::PEmployLOGrp::PEmployeeID, db::ProductionEmp::table,
-     db::PEmployLOGrp::PEmployeeName},
-    {db::SEmployLOGrp::table, db::SEmployLO::SEmployLOID, db::SEmployLO::table,
+     db::ProductionEmp::PEmployeeName},
+    {db::SEmployLOGrp::table, db::SEmployLOGrp::SEmployLOID, db::SEmployLO::table,
      db::SEmployLO::MineDataMMID, db::SEmployLOGrp::SEmployeeID, db::SalariedEmp::table,
-     db::SEmployLOGrp::SEmployeeName},
+     db::SalariedEmp::SEmployeeName},
     {db::EquipmentLO::table, db::EquipmentLO::EquipGrpID, db::EquipGLO::table,
      db::EquipGLO::MineDataMMID, db::EquipmentLO::EquipID, db::Equipment::table,
-     db::EquipmentLO::EquipName},
+     db::Equipment::EquipName},
 };
 
 }  // namespace

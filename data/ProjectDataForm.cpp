@@ -62,8 +62,10 @@ void removeWhere(Database& db, const QString& table, const QString& fields,
 
 // The results of an area are found by the area's seam and key.
 void deleteAreaRows(Database& db, const QVariant& seamId, const QVariant& areaId) {
-  removeWhere(db, db::DCFCal1::table, QStringLiteral("SeamID;ResID"), {seamId, areaId});
-  removeWhere(db, db::DCFYears::table, QStringLiteral("SeamID;ResID"), {seamId, areaId});
+  removeWhere(db, db::DCFCal1::table, fieldList({db::DCFCal1::SeamID, db::DCFCal1::ResID}),
+              {seamId, areaId});
+  removeWhere(db, db::DCFYears::table, fieldList({db::DCFYears::SeamID, db::DCFYears::ResID}),
+              {seamId, areaId});
 }
 
 void deleteSeamRows(Database& db, const QVariant& seamId) {
@@ -74,8 +76,8 @@ void deleteSeamRows(Database& db, const QVariant& seamId) {
     areas.remove();
   }
   // Results of areas that were moved to another seam can never be reached again.
-  removeWhere(db, db::DCFCal1::table, db::Area::SeamID, {seamId});
-  removeWhere(db, db::DCFYears::table, db::Area::SeamID, {seamId});
+  removeWhere(db, db::DCFCal1::table, db::DCFCal1::SeamID, {seamId});
+  removeWhere(db, db::DCFYears::table, db::DCFYears::SeamID, {seamId});
 }
 
 // Areas of every seam lose a grouping that goes away.
@@ -98,22 +100,22 @@ void deleteMethodRows(Database& db, const QVariant& methodId) {
 }
 
 void deleteProjectRows(Database& db, const QVariant& projectId) {
-  KeyCursor methods(db, db::MineMethod::table, db::Area::ProjectID, {projectId});
+  KeyCursor methods(db, db::MineMethod::table, db::MineMethod::ProjectID, {projectId});
   while (!methods.isEmpty()) {
     methods.first();
     deleteMethodRows(db, methods[db::MineMethod::MineMethodID].value());
     methods.remove();
   }
-  KeyCursor seams(db, db::Seam::table, db::Area::ProjectID, {projectId});
+  KeyCursor seams(db, db::Seam::table, db::Seam::ProjectID, {projectId});
   while (!seams.isEmpty()) {
     seams.first();
-    deleteSeamRows(db, seams[db::Area::SeamID].value());
+    deleteSeamRows(db, seams[db::Seam::SeamID].value());
     seams.remove();
   }
 }
 
 void deleteAdvancedItemRows(Database& db, const QVariant& advancedId) {
-  removeWhere(db, db::SchemaAdLayout::table, db::SchemaAdvanced::AdvancedID, {advancedId});
+  removeWhere(db, db::SchemaAdLayout::table, db::SchemaAdLayout::AdvancedID, {advancedId});
 }
 
 void deleteSchemaRows(Database& db, const QVariant& schemaName) {
@@ -289,11 +291,13 @@ TProjectDataForm::TProjectDataForm(Database& db, TQuarnelDataForm& mineData)
   SeamT.setMaster(&ProjectT, db::Project::ProjectID, db::Seam::ProjectID);
   AreaT.setMaster(&SeamT, db::Seam::SeamID, db::Area::SeamID);
   AreaTT.setMaster(&SeamT, db::Seam::SeamID, db::Area::SeamID);
-  DCFCal1T.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
+  const QString areaKey = fieldList({db::Area::SeamID, db::Area::AreaID});
+  DCFCal1T.setMaster(&AreaT, areaKey, fieldList({db::DCFCal1::SeamID, db::DCFCal1::ResID}));
   // An area's DCF record is one row, made when the DCF engine first writes it.
   DCFCal1T.setCreatesRowOnEdit(true);
-  DCFYearsT.setMaster(&AreaT, QStringLiteral("SeamID;AreaID"), QStringLiteral("SeamID;ResID"));
-  DCFYearsT.setIndexFieldNames(QStringLiteral("SeamID;ResID;Year"));
+  DCFYearsT.setMaster(&AreaT, areaKey, fieldList({db::DCFYears::SeamID, db::DCFYears::ResID}));
+  DCFYearsT.setIndexFieldNames(
+      fieldList({db::DCFYears::SeamID, db::DCFYears::ResID, db::DCFYears::Year}));
   MineMethodT.setMaster(&ProjectT, db::Project::ProjectID, db::MineMethod::ProjectID);
   GroupingsT.setMaster(&MineMethodT, db::MineMethod::MineMethodID, db::Groupings::MineMethodID);
   SummaryRangesT.setMaster(&SummaryT, db::Summary::SummaryID, db::SummaryRanges::SummaryID);
@@ -341,60 +345,60 @@ void TProjectDataForm::wireProjects() {
   // it afterwards, so the key is taken from the row just written.
   ProjectT.beforePost = [this](Dataset& ds) {
     projectInserting_ = ds.state() == DatasetState::Insert;
-    projectPosting_ = ds[db::Area::ProjectID].value();
+    projectPosting_ = ds[db::Project::ProjectID].value();
   };
   ProjectT.afterPost = [this](Dataset&) {
-    const QVariant id = projectInserting_ ? keyOfRowId(db::Project::table, db::Area::ProjectID,
+    const QVariant id = projectInserting_ ? keyOfRowId(db::Project::table, db::Project::ProjectID,
                                                        db_.connection().lastInsertRowId())
                                           : projectPosting_;
     addMiningMethods(id);
   };
   ProjectT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, db::Project::table, db::Area::ProjectID);
+    const QVariant id = storedValue(ds, db::Project::table, db::Project::ProjectID);
     cascade(
         ds,
         [&] {
           deleteProjectRows(db_, id);
-          removeWhere(db_, db::Project::table, db::Area::ProjectID, {id});
+          removeWhere(db_, db::Project::table, db::Project::ProjectID, {id});
         },
         true);
   };
 
   SeamT.onCalcFields = [](Dataset& ds) {
     setNum(ds, db::Seam::MAFBTU,
-           parrBtu(num(ds, db::Area::BTU), num(ds, db::Area::Sulfur), num(ds, db::Area::Ash)));
+           parrBtu(num(ds, db::Seam::BTU), num(ds, db::Seam::Sulfur), num(ds, db::Seam::Ash)));
   };
   SeamT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, db::Seam::table, db::Area::SeamID);
+    const QVariant id = storedValue(ds, db::Seam::table, db::Seam::SeamID);
     cascade(
         ds,
         [&] {
           deleteSeamRows(db_, id);
-          removeWhere(db_, db::Seam::table, db::Area::SeamID, {id});
+          removeWhere(db_, db::Seam::table, db::Seam::SeamID, {id});
         },
         true);
   };
 
   MineMethodT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, db::MineMethod::table, db::Groupings::MineMethodID);
+    const QVariant id = storedValue(ds, db::MineMethod::table, db::MineMethod::MineMethodID);
     cascade(
         ds,
         [&] {
           deleteMethodRows(db_, id);
-          removeWhere(db_, db::MineMethod::table, db::Groupings::MineMethodID, {id});
+          removeWhere(db_, db::MineMethod::table, db::MineMethod::MineMethodID, {id});
         },
         true);
   };
   GroupingsT.beforePost = [this](Dataset& ds) {
-    setProject(ds, db::MineMethod::table, db::Groupings::MineMethodID);
+    setProject(ds, db::Groupings::MineMethodID, db::MineMethod::table, db::Groupings::ProjectID);
   };
   GroupingsT.beforeDelete = [this](Dataset& ds) {
-    const QVariant id = storedValue(ds, db::Groupings::table, db::Area::GroupingsID);
+    const QVariant id = storedValue(ds, db::Groupings::table, db::Groupings::GroupingsID);
     cascade(
         ds,
         [&] {
           releaseGrouping(db_, id);
-          removeWhere(db_, db::Groupings::table, db::Area::GroupingsID, {id});
+          removeWhere(db_, db::Groupings::table, db::Groupings::GroupingsID, {id});
         },
         true);
   };
@@ -410,7 +414,7 @@ void TProjectDataForm::wireProjects() {
 // One mining method per mine type but the longwall development section, once per project.
 void TProjectDataForm::addMiningMethods(const QVariant& projectId) {
   if (projectId.isNull() || !projectId.isValid()) return;
-  KeyCursor methods(db_, db::MineMethod::table, db::Area::ProjectID, {projectId});
+  KeyCursor methods(db_, db::MineMethod::table, db::MineMethod::ProjectID, {projectId});
   if (!methods.isEmpty()) return;
   Table types(QStringLiteral("MineTypes"), &db_, db::ProjectPrefs::table);
   types.setIndexFieldNames(db::ProjectPrefs::MineTypeID);
@@ -469,7 +473,7 @@ void TProjectDataForm::wireAreas() {
     if (!id.isNull() && ds.locate(db::Area::AreaID, {id})) ds.edit();
   };
   AreaT.beforePost = [this](Dataset& ds) {
-    setProject(ds, db::Seam::table, db::Area::SeamID);
+    setProject(ds, db::Area::SeamID, db::Seam::table, db::Area::ProjectID);
     notices.ResetAreaInspectors();
   };
   AreaT.beforeDelete = [this](Dataset& ds) {
@@ -657,15 +661,15 @@ void TProjectDataForm::wireSummaries() {
     // A range entered under a summary that was not stored yet has no summary key. One that
     // has a key keeps it: a range posted because the summary list moved on is not carried
     // over to the summary now current.
-    if (isNull(ds, db::Summary::SummaryID) && !SummaryT.isEmpty())
-      ds[db::Summary::SummaryID].setValue(SummaryT[db::Summary::SummaryID].value());
+    if (isNull(ds, db::SummaryRanges::SummaryID) && !SummaryT.isEmpty())
+      ds[db::SummaryRanges::SummaryID].setValue(SummaryT[db::Summary::SummaryID].value());
   };
   SummaryT.beforeDelete = [this](Dataset& ds) {
     const QVariant id = storedValue(ds, db::Summary::table, db::Summary::SummaryID);
     cascade(
         ds,
         [&] {
-          removeWhere(db_, db::SummaryRanges::table, db::Summary::SummaryID, {id});
+          removeWhere(db_, db::SummaryRanges::table, db::SummaryRanges::SummaryID, {id});
           removeWhere(db_, db::Summary::table, db::Summary::SummaryID, {id});
         },
         false);
@@ -686,12 +690,12 @@ void TProjectDataForm::wireSchemas() {
   for (const auto& [ds, table] : declared) Schema::builtIn().declareFields(*ds, table);
 
   SchemasT.beforeDelete = [this](Dataset& ds) {
-    const QVariant name = storedValue(ds, db::Schemas::table, db::SchemaAdvanced::SchemaName);
+    const QVariant name = storedValue(ds, db::Schemas::table, db::Schemas::SchemaName);
     cascade(
         ds,
         [&] {
           deleteSchemaRows(db_, name);
-          removeWhere(db_, db::Schemas::table, db::SchemaAdvanced::SchemaName, {name});
+          removeWhere(db_, db::Schemas::table, db::Schemas::SchemaName, {name});
         },
         false);
   };
@@ -710,8 +714,8 @@ void TProjectDataForm::wireSchemas() {
     cascade(
         ds,
         [&] {
-          removeWhere(db_, db::IQSchemaFR::table, db::IQSchema::IQName, {name});
-          removeWhere(db_, db::IQSchemaRecRel::table, db::IQSchema::IQName, {name});
+          removeWhere(db_, db::IQSchemaFR::table, db::IQSchemaFR::IQName, {name});
+          removeWhere(db_, db::IQSchemaRecRel::table, db::IQSchemaRecRel::IQName, {name});
           removeWhere(db_, db::IQSchema::table, db::IQSchema::IQName, {name});
         },
         false);
@@ -756,10 +760,10 @@ void TProjectDataForm::cascade(Dataset& removing, const std::function<void()>& b
 // The project of the row's parent; the current project only when the parent is not found. A
 // row being edited is posted when its masters move on, and by then the current project is
 // another one.
-void TProjectDataForm::setProject(Dataset& ds, const QString& parentTable,
-                                  const QString& parentKey) {
+void TProjectDataForm::setProject(Dataset& ds, FieldName link, const QString& parentTable,
+                                  FieldName projectField) {
   SqlConnection& c = db_.connection();
-  const QVariant key = ds[parentKey].value();
+  const QVariant key = ds[link].value();
   const quint64 changes = c.tableChanges(parentTable);
   const qint64 others = c.dataVersion();
   ParentProject& last = lastParent_;
@@ -769,13 +773,13 @@ void TProjectDataForm::setProject(Dataset& ds, const QString& parentTable,
     project = last.project;
   } else {
     project = c.scalar(QStringLiteral("SELECT ProjectID FROM %1 WHERE %2 = ?")
-                           .arg(quoteIdent(parentTable), quoteIdent(parentKey)),
+                           .arg(quoteIdent(parentTable), quoteIdent(link)),
                        {key});
     last = {parentTable, key, project, c.serial(), changes, others};
   }
   if (project.isNull() && ProjectT.active() && !ProjectT.isEmpty())
     project = ProjectT[db::Project::ProjectID].value();
-  if (!project.isNull()) ds[db::Area::ProjectID].setValue(project);
+  if (!project.isNull()) ds[projectField].setValue(project);
 }
 
 QVariant TProjectDataForm::storedValue(const Dataset& ds, const QString& table,

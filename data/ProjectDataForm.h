@@ -170,8 +170,9 @@ class TProjectDataForm {
   void cascade(Dataset& removing, const std::function<void()>& body, bool areaViews);
   // The stored value of a field of a dataset's current row: an unposted edit of a key must
   // not decide which rows a cascade removes.
-  // Area and grouping rows carry the project of their seam or mining method.
-  void setProject(Dataset& ds, const QString& parentTable, const QString& parentKey);
+  // Area and grouping rows carry the project of their seam or mining method: `link` is the
+  // row's link to its parent, named like the parent's key.
+  void setProject(Dataset& ds, FieldName link, const QString& parentTable, FieldName projectField);
   QVariant storedValue(const Dataset& ds, const QString& table, const QString& field);
   QVariant keyOfRowId(const QString& table, const QString& keyField, qint64 rowid);
 

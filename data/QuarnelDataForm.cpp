@@ -44,22 +44,22 @@ QString schemaKindText(int kind) {
 
 // Fields of the first section that every later section of a longwall or truck-shovel and
 // dragline model shares.
-const QString kMineWideFields[] = {db::MineData::AveInSeamC,
-                                   db::MineData::AveInSeamP,
-                                   db::MineData::PropInsurance,
-                                   db::MineData::ProfessService,
-                                   db::MineData::ReclamationPro,
-                                   db::MineData::RailLoadOutCost,
-                                   db::MineData::PartingRecoverWash,
-                                   db::MineData::CoalRecoverWash,
-                                   db::MineData::TaxID,
-                                   db::MineData::HaulID,
-                                   db::MineData::HoistCostHour,
-                                   db::MineData::FHP,
-                                   db::MineData::FHP2nd,
-                                   db::MineData::FHP3rd,
-                                   db::MineData::BurdenRate,
-                                   db::MineData::BurdenRateHourly};
+constexpr FieldName kMineWideFields[] = {db::MineData::AveInSeamC,
+                                         db::MineData::AveInSeamP,
+                                         db::MineData::PropInsurance,
+                                         db::MineData::ProfessService,
+                                         db::MineData::ReclamationPro,
+                                         db::MineData::RailLoadOutCost,
+                                         db::MineData::PartingRecoverWash,
+                                         db::MineData::CoalRecoverWash,
+                                         db::MineData::TaxID,
+                                         db::MineData::HaulID,
+                                         db::MineData::HoistCostHour,
+                                         db::MineData::FHP,
+                                         db::MineData::FHP2nd,
+                                         db::MineData::FHP3rd,
+                                         db::MineData::BurdenRate,
+                                         db::MineData::BurdenRateHourly};
 
 // The stored columns of a table that no calculated or lookup field of the same name replaces.
 // A query must not select a replaced column: the dataset layer would fill the fields after it
@@ -229,15 +229,16 @@ void TQuarnelDataForm::declareFields() {
   regionName.type = FieldType::String;
   regionName.size = 35;
   regionName.kind = FieldKind::Lookup;
-  regionName.keyFields = regionName.lookupKeyFields = db::MineData::RegionID;
+  regionName.keyFields = db::MineModel::RegionID;
+  regionName.lookupKeyFields = db::Region::RegionID;
   regionName.lookupTable = db::Region::table;
   regionName.lookupResultField = db::Region::RegionName;
   MMT.addField(regionName);
 
   // The printable list of hourly categories shows the grade's base rate.
   for (FieldDef def : schema.projectTable(db::ProductionEmp::table)->derived) {
-    if (def.name.compare(db::PEmployLOGrp::Rate, Qt::CaseInsensitive) != 0) continue;
-    def.lookupResultField = db::PEmployLOGrp::Rate;
+    if (def.name.compare(db::ProductionEmp::Rate, Qt::CaseInsensitive) != 0) continue;
+    def.lookupResultField = db::Wages::Rate;
     ProductionEmpDB.addField(def);
   }
 }
@@ -379,16 +380,18 @@ void TQuarnelDataForm::close() {
 
 void TQuarnelDataForm::wireRegionFilters() {
   // Region 1 is the default group: choosing it shows every row.
-  const auto byRegion = [](int AppState::*chosen) {
-    return [chosen](Dataset& ds) {
+  const auto byRegion = [](int AppState::*chosen, FieldName regionField) {
+    return [chosen, regionField](Dataset& ds) {
       const int region = appState().*chosen;
-      return region == 1 || integer(ds, db::Equipment::RegionID) == region;
+      return region == 1 || integer(ds, regionField) == region;
     };
   };
-  HaulCostT.onFilterRecord = byRegion(&AppState::haulCostRegion);
-  PEmployeeT.onFilterRecord = byRegion(&AppState::hourlyEmployeeRegion);
-  SEmployeeT.onFilterRecord = byRegion(&AppState::salariedEmployeeRegion);
-  WagesT.onFilterRecord = byRegion(&AppState::wagesRegion);
+  HaulCostT.onFilterRecord = byRegion(&AppState::haulCostRegion, db::HaulCost::RegionID);
+  PEmployeeT.onFilterRecord =
+      byRegion(&AppState::hourlyEmployeeRegion, db::ProductionEmp::RegionID);
+  SEmployeeT.onFilterRecord =
+      byRegion(&AppState::salariedEmployeeRegion, db::SalariedEmp::RegionID);
+  WagesT.onFilterRecord = byRegion(&AppState::wagesRegion, db::Wages::RegionID);
   EquipT.onFilterRecord = [](Dataset& ds) {
     const AppState& s = appState();
     if (s.equipmentTypeListEmpty || (s.equipmentRegion == 1 && s.equipmentType == 0)) return true;
@@ -431,19 +434,19 @@ void TQuarnelDataForm::wireCalculatedFields() {
   for (Dataset* ds : {&WagesT, &WagesDB})
     ds->onCalcFields = [this](Dataset& d) {
       setNum(d, db::Wages::CISRate,
-             costIndexed(num(d, db::PEmployLOGrp::Rate), calculatedPpi(CostCategory::HourlyWages)));
+             costIndexed(num(d, db::Wages::Rate), calculatedPpi(CostCategory::HourlyWages)));
     };
   for (Dataset* ds : {&SEmployeeT, &SalariedEmpDB})
     ds->onCalcFields = [this](Dataset& d) {
       setNum(
-          d, db::Wages::CISRate,
-          costIndexed(num(d, db::PEmployLOGrp::Rate), calculatedPpi(CostCategory::SalariedWages)));
+          d, db::SalariedEmp::CISRate,
+          costIndexed(num(d, db::SalariedEmp::Rate), calculatedPpi(CostCategory::SalariedWages)));
     };
   for (Dataset* ds : {&EquipT, &EquipmentDB})
     ds->onCalcFields = [this](Dataset& d) {
       const int unitCategory = equipmentUnitCostCategory(flag(d, db::Equipment::Facilities));
       setNum(d, db::Equipment::CISUnitCost,
-             costIndexed(num(d, db::EquipmentLO::UnitCost), calculatedPpi(unitCategory)));
+             costIndexed(num(d, db::Equipment::UnitCost), calculatedPpi(unitCategory)));
       setNum(d, db::Equipment::CISFandL,
              costIndexed(num(d, db::Equipment::FandL), calculatedPpi(CostCategory::FuelAndLube)));
       setNum(d, db::Equipment::CISRandM,
@@ -456,9 +459,9 @@ void TQuarnelDataForm::wireCalculatedFields() {
     if (!appState().firstActivationDone) return;
     const HourlyMemberCosts c =
         hourlyMemberCosts(num(d, db::PEmployLOGrp::Rate),
-                          {num(d, db::EquipmentLO::Shift1), num(d, db::EquipmentLO::Shift2),
-                           num(d, db::EquipmentLO::Shift3), num(d, db::PEmployLOGrp::Shift4)},
-                          num(d, db::EquipmentLO::HoursPerShift));
+                          {num(d, db::PEmployLOGrp::Shift1), num(d, db::PEmployLOGrp::Shift2),
+                           num(d, db::PEmployLOGrp::Shift3), num(d, db::PEmployLOGrp::Shift4)},
+                          num(d, db::PEmployLOGrp::HoursPerShift));
     setNum(d, db::PEmployLOGrp::AdShift1, c.adShift1);
     setNum(d, db::PEmployLOGrp::AdShift2, c.adShift2);
     setNum(d, db::PEmployLOGrp::AdShift3, c.adShift3);
@@ -469,9 +472,9 @@ void TQuarnelDataForm::wireCalculatedFields() {
   SEmLOGrpQ.onCalcFields = [](Dataset& d) {
     if (!appState().firstActivationDone) return;
     const SalariedMemberCosts c =
-        salariedMemberCosts(num(d, db::PEmployLOGrp::Rate),
-                            {num(d, db::EquipmentLO::Shift1), num(d, db::EquipmentLO::Shift2),
-                             num(d, db::EquipmentLO::Shift3), num(d, db::PEmployLOGrp::Shift4)});
+        salariedMemberCosts(num(d, db::SEmployLOGrp::Rate),
+                            {num(d, db::SEmployLOGrp::Shift1), num(d, db::SEmployLOGrp::Shift2),
+                             num(d, db::SEmployLOGrp::Shift3), num(d, db::SEmployLOGrp::Shift4)});
     setNum(d, db::SEmployLOGrp::SHoursWorked, c.sHoursWorked);
     setNum(d, db::SEmployLOGrp::TSalaryYear, c.tSalaryYear);
   };
@@ -549,7 +552,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
 
   // Hourly category 1 is the "None" row; only the export's marking may touch it.
   PEmployeeT.beforeEdit = [this](Dataset& ds) {
-    if (!ExportMarking && integer(ds, db::PEmployLOGrp::PEmployeeID) == 1)
+    if (!ExportMarking && integer(ds, db::ProductionEmp::PEmployeeID) == 1)
       throw EDenyDeleteEdit(kNoneEmployeeRefusal);
     notices.ShowEditMode(ds, DatasetState::Edit);
   };
@@ -563,7 +566,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
   };
 
   // Import schemas name tax zones and haul-cost tables; keep their names current.
-  const auto renameItems = [this](int kind, const QString& keyField, const QString& nameField,
+  const auto renameItems = [this](int kind, FieldName keyField, FieldName nameField,
                                   std::vector<Dataset*> views) {
     return [this, kind, keyField, nameField, views](Dataset& ds) {
       notices.ShowEditMode(ds, DatasetState::Browse);
@@ -575,15 +578,15 @@ void TQuarnelDataForm::wireLookupTableRules() {
     };
   };
   TaxesT.afterPost =
-      renameItems(TaxTableItems, db::MineData::TaxID, db::MineData::TaxName, {&TaxesDB, &Taxes1T});
-  TaxesT.afterCancel = renameItems(TaxTableItems, db::MineData::TaxID, db::MineData::TaxName, {});
+      renameItems(TaxTableItems, db::Taxes::TaxID, db::Taxes::TaxName, {&TaxesDB, &Taxes1T});
+  TaxesT.afterCancel = renameItems(TaxTableItems, db::Taxes::TaxID, db::Taxes::TaxName, {});
   HaulCostT.afterPost = renameItems(HaulCostItems, db::HaulCost::HaulID, db::HaulCost::HaulName,
                                     {&HaulCostDB, &HaulCost1T});
   HaulCostT.afterCancel =
       renameItems(HaulCostItems, db::HaulCost::HaulID, db::HaulCost::HaulName, {});
 
   // The row and the schema items that name it go together or not at all.
-  const auto deleteWithItems = [this](int kind, const QString& table, const QString& keyField) {
+  const auto deleteWithItems = [this](int kind, const QString& table, FieldName keyField) {
     return [this, kind, table, keyField](Dataset& ds) {
       const QVariant key = ds.fieldByName(keyField).value();
       if (key.isNull()) return;
@@ -595,7 +598,7 @@ void TQuarnelDataForm::wireLookupTableRules() {
       tx.commit();
     };
   };
-  TaxesT.beforeDelete = deleteWithItems(TaxTableItems, db::Taxes::table, db::MineData::TaxID);
+  TaxesT.beforeDelete = deleteWithItems(TaxTableItems, db::Taxes::table, db::Taxes::TaxID);
   HaulCostT.beforeDelete =
       deleteWithItems(HaulCostItems, db::HaulCost::table, db::HaulCost::HaulID);
   TaxesT.afterDelete = refreshing({&TaxesDB, &Taxes1T});
@@ -618,9 +621,9 @@ bool TQuarnelDataForm::FindMineModel(int mmid) { return MMT.locate(db::MineModel
 // are built from the fixed kind texts and an integer only.
 void TQuarnelDataForm::selectSchemaItems(int kind, int key) {
   const QString kindText = schemaKindText(kind);
-  AST.setFilter(QStringLiteral("AdvnacedType = '%1'").arg(kindText));
+  AST.setFilter(QStringLiteral("%1 = '%2'").arg(db::SchemaAdvanced::AdvnacedType, kindText));
   AST.setFiltered(true);
-  ASLayoutT.setFilter(QStringLiteral("TypeID = %1").arg(key));
+  ASLayoutT.setFilter(QStringLiteral("%1 = %2").arg(db::SchemaAdLayout::TypeID).arg(key));
   ASLayoutT.setFiltered(true);
   openOrRefresh(AST);
   openOrRefresh(ASLayoutT);
@@ -680,25 +683,26 @@ void TQuarnelDataForm::wireMineModelRules() {
   MineDataTT.afterCancel = [this](Dataset&) { assumptionsSettled(); };
   MineDataTT.afterScroll = [this](Dataset&) { notices.ShowAssumptionFieldsForMineType(); };
 
-  // A group takes its members or lines with it, in one transaction with the group row.
+  // A group takes its members or lines with it, in one transaction with the group row. The
+  // members' link to the group is named like the group's key.
   const auto deleteGroup = [this](const QString& memberTable, const QString& groupTable,
-                                  const QString& keyField) {
+                                  FieldName keyField) {
     return [this, memberTable, groupTable, keyField](Dataset& ds) {
       const QVariant key = ds.fieldByName(keyField).value();
       if (key.isNull()) return;
       SqlConnection& c = db_.connection();
       Transaction tx(db_);
       for (const QString& table : {memberTable, groupTable})
-        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, keyField), {key});
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, keyField.name()), {key});
       tx.commit();
     };
   };
   PEmLOT.beforeDelete =
-      deleteGroup(db::PEmployLOGrp::table, db::PEmployLO::table, db::PEmployLOGrp::PEmployLOID);
+      deleteGroup(db::PEmployLOGrp::table, db::PEmployLO::table, db::PEmployLO::PEmployLOID);
   SEmLOT.beforeDelete =
-      deleteGroup(db::SEmployLOGrp::table, db::SEmployLO::table, db::SEmployLOGrp::SEmployLOID);
+      deleteGroup(db::SEmployLOGrp::table, db::SEmployLO::table, db::SEmployLO::SEmployLOID);
   EquipGLOT.beforeDelete =
-      deleteGroup(db::EquipmentLO::table, db::EquipGLO::table, db::EquipmentLO::EquipGrpID);
+      deleteGroup(db::EquipmentLO::table, db::EquipGLO::table, db::EquipGLO::EquipGrpID);
 
   for (Dataset* ds : {&PEmLOT, &SEmLOT, &EquipGLOT})
     ds->afterScroll = [this](Dataset&) { notices.ShowGroupCaptions(); };
@@ -873,12 +877,12 @@ void TQuarnelDataForm::assumptionsSettled() {
   if (TSDraglineLayout.contains(t)) notices.ShowEffectiveStripRatio();
 }
 
+std::span<const FieldName> TQuarnelDataForm::MineWideFields() { return kMineWideFields; }
+
 void TQuarnelDataForm::copyMineWideValues(bool longwall) {
   std::vector<std::pair<QString, QVariant>> values;
-  const auto take = [&](const QString& f) {
-    values.emplace_back(f, MineDataTT.fieldByName(f).value());
-  };
-  for (const QString& f : kMineWideFields) take(f);
+  const auto take = [&](FieldName f) { values.emplace_back(f, MineDataTT.fieldByName(f).value()); };
+  for (const FieldName f : kMineWideFields) take(f);
   if (longwall) {
     take(db::MineData::DWYP);
     take(db::MineData::DWYA);

@@ -13,6 +13,7 @@
 // events (DatasetEvent::attach) and leave the rules in place.
 #include <QString>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/Dataset.h"
@@ -81,6 +82,8 @@ class TQuarnelDataForm {
   // Copies the current section's mine-wide assumptions to the model's other sections when it is
   // a longwall or truck-shovel-and-dragline section, as every post of its assumptions does.
   void ShareMineWideValues();
+  // The assumptions it shares besides DWWP and DWWA (and DWYP and DWYA in a longwall model).
+  static std::span<const FieldName> MineWideFields();
 
   // Set by the mine-model export while it marks rows: the "None" hourly category may be edited.
   bool ExportMarking = false;

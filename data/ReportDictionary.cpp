@@ -23,7 +23,8 @@ const Pipe kPipes[] = {
     {"SeamPL", "Seams of the current project", db::Seam::table},
     {"DCFTPipeLine", "Areas of the current seam", db::Area::table},
     {"DBPipeline1", "Areas chosen by the report", db::Area::table},
-    {"DCFCal1PL", "Areas with their DCF results", "Area;DCFCal1"},
+    {"DCFCal1PL", "Areas with their DCF results",
+     QStringList{db::Area::table, db::DCFCal1::table}.join(u';')},
     {"DCFYears1PL", "DCF years", db::DCFYears::table},
     {"SummaryRangesPL", "Price ranges of the current summary", db::SummaryRanges::table},
     {"SummaryReportPL", "Price ranges copied for end-user reports", db::SummaryUserReports::table},
@@ -41,14 +42,16 @@ struct Link {
   QString fields2;
 };
 const Link kLinks[] = {
-    {"ProjectPL", "SeamPL", db::Area::ProjectID, db::Area::ProjectID},
-    {"SeamPL", "DCFTPipeLine", db::Area::SeamID, db::Area::SeamID},
-    {"DCFTPipeLine", "DCFYears1PL", "SeamID;AreaID", "SeamID;ResID"},
-    {"DCFCal1PL", "DCFYears1PL", "SeamID;AreaID", "SeamID;ResID"},
-    {"MineModelPL", "DCFTPipeLine", db::Area::MMID, db::Area::MMID},
-    {"TaxPL", "DCFTPipeLine", db::Area::TaxID, db::Area::TaxID},
-    {"HaulCostPL", "DCFTPipeLine", db::Area::HaulID, db::Area::HaulID},
-    {"MineModelPL", "SmallAreaPL", db::Area::MMID, db::Area::MMID},
+    {"ProjectPL", "SeamPL", db::Project::ProjectID, db::Seam::ProjectID},
+    {"SeamPL", "DCFTPipeLine", db::Seam::SeamID, db::Area::SeamID},
+    {"DCFTPipeLine", "DCFYears1PL", fieldList({db::Area::SeamID, db::Area::AreaID}),
+     fieldList({db::DCFYears::SeamID, db::DCFYears::ResID})},
+    {"DCFCal1PL", "DCFYears1PL", fieldList({db::Area::SeamID, db::Area::AreaID}),
+     fieldList({db::DCFYears::SeamID, db::DCFYears::ResID})},
+    {"MineModelPL", "DCFTPipeLine", db::MineModel::MMID, db::Area::MMID},
+    {"TaxPL", "DCFTPipeLine", db::Taxes::TaxID, db::Area::TaxID},
+    {"HaulCostPL", "DCFTPipeLine", db::HaulCost::HaulID, db::Area::HaulID},
+    {"MineModelPL", "SmallAreaPL", db::MineModel::MMID, db::AreaSmall::MMID},
 };
 
 QString flag(bool on) { return on ? QStringLiteral("T") : QStringLiteral("F"); }

@@ -2,6 +2,7 @@
 
 #include "data/AppState.h"
 #include "data/Globals.h"
+#include "data/SchemaNames.h"
 
 namespace quarnel {
 
@@ -15,7 +16,8 @@ void setSessionDataMod(TSessionDataMod* module) { gModule = module; }
 TSessionDataMod::TSessionDataMod() {
   // The installed template is read-only program data.
   nxTemplateDB.setReadOnly(true);
-  OrgTableT.setFilter(QStringLiteral("SelectedIE = true"));
+  // The rows marked for export; every exchange table names the mark alike.
+  OrgTableT.setFilter(QStringLiteral("%1 = true").arg(db::MineModel::SelectedIE));
   OrgTableT.setFiltered(true);
   nxDatabaseOfDBTable.afterScroll = [this](Dataset&) {
     if (ScrollEventsOn) notices.ShowBackupStatus();

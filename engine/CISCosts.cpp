@@ -65,7 +65,7 @@ std::optional<double> CalculatedPpiOfCategory(TQuarnelDataForm& data, int catego
   }
   // The categories cursor is shared with the cost-indexing window.
   CursorRestore restore(cci);
-  cci.setFilter(QStringLiteral("CCIID = %1").arg(category));
+  cci.setFilter(QStringLiteral("%1 = %2").arg(db::CalculatedCCI::CCIID).arg(category));
   cci.setFiltered(true);
   if (!cci.active()) cci.open();
   if (cci.isEmpty()) return std::nullopt;

@@ -798,11 +798,11 @@ void TMineModelCalculation::readCrews(TMineSectionInputs& section) {
       TSalariedMemberInput& m = g.Members.emplace_back();
       const Dataset& d = salariedMembers;
       m.Line.EmployeeName = cut(d, db::SEmployLOGrp::SEmployeeName, 35);
-      m.Line.Shift1 = integer(d, db::EquipmentLO::Shift1);
-      m.Line.Shift2 = integer(d, db::EquipmentLO::Shift2);
-      m.Line.Shift3 = integer(d, db::EquipmentLO::Shift3);
-      m.Line.Shift4 = integer(d, db::PEmployLOGrp::Shift4);
-      m.Line.Rate = num(d, db::PEmployLOGrp::Rate);
+      m.Line.Shift1 = integer(d, db::SEmployLOGrp::Shift1);
+      m.Line.Shift2 = integer(d, db::SEmployLOGrp::Shift2);
+      m.Line.Shift3 = integer(d, db::SEmployLOGrp::Shift3);
+      m.Line.Shift4 = integer(d, db::SEmployLOGrp::Shift4);
+      m.Line.Rate = num(d, db::SEmployLOGrp::Rate);
       m.Line.TSalaryYear = num(d, db::SEmployLOGrp::TSalaryYear);
       m.SHoursWorked = num(d, db::SEmployLOGrp::SHoursWorked);
       m.AutoRental = flag(d, db::SEmployLOGrp::AutoRental);
@@ -821,11 +821,11 @@ void TMineModelCalculation::readCrews(TMineSectionInputs& section) {
       const Dataset& d = hourlyMembers;
       THourlyLine& b = m.Line;
       b.EmployeeName = cut(d, db::PEmployLOGrp::PEmployeeName, 35);
-      b.Shift1 = integer(d, db::EquipmentLO::Shift1);
-      b.Shift2 = integer(d, db::EquipmentLO::Shift2);
-      b.Shift3 = integer(d, db::EquipmentLO::Shift3);
+      b.Shift1 = integer(d, db::PEmployLOGrp::Shift1);
+      b.Shift2 = integer(d, db::PEmployLOGrp::Shift2);
+      b.Shift3 = integer(d, db::PEmployLOGrp::Shift3);
       b.Shift4 = integer(d, db::PEmployLOGrp::Shift4);
-      b.HoursPerShift = num(d, db::EquipmentLO::HoursPerShift);
+      b.HoursPerShift = num(d, db::PEmployLOGrp::HoursPerShift);
       b.PayrollDay = num(d, db::PEmployLOGrp::PayrollDay);
       // A grade that is no whole number shows as -1.
       bool gradeOk = false;
@@ -888,7 +888,7 @@ void TMineModelCalculation::readPrepPlantFigures(std::int32_t plantId) {
   f = TPrepPlantFigures{};
   if (!plant.active()) plant.open();
   if (!investment.active()) investment.open();
-  if (!plant.locate(db::MineData::PrepPlantID, {plantId})) return;
+  if (!plant.locate(db::PrepPlantModel::PrepPlantID, {plantId})) return;
   f.Found = true;
   f.SurfaceFacilitiesPpi =
       CalculatedPpiOfCategory(*data_, CostCategory::SurfaceFacilities).value_or(0);

@@ -317,6 +317,13 @@ Field& Dataset::fieldByName(const QString& name) const {
   return *f;
 }
 
+const QString& Dataset::checkedName(FieldName name) const {
+  Q_ASSERT_X(readsTable(name.table()), "Dataset::checkedName",
+             qPrintable(QStringLiteral("%1 (%2) read through the field %3 of table %4")
+                            .arg(name_, sourceName(), name.name(), name.table().name())));
+  return name.name();
+}
+
 QStringList Dataset::fieldNames() const {
   QStringList l;
   for (const auto& f : fields_) l << f->fieldName();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/FieldName.h"
 #include "platform/FieldType.h"
 #include "platform/FilterExpression.h"
 #include "platform/Notification.h"
@@ -226,6 +227,15 @@ class Dataset {
   Field* findField(const QString& name) const;  // case-insensitive
   Field& fieldByName(const QString& name) const;
   Field& operator[](const QString& name) const { return fieldByName(name); }
+  // By a constant of the schema (db::Area::MineLife): the same, checked (checkedName).
+  Field* findField(FieldName name) const { return findField(checkedName(name)); }
+  Field& fieldByName(FieldName name) const { return fieldByName(checkedName(name)); }
+  Field& operator[](FieldName name) const { return fieldByName(checkedName(name)); }
+  // The constant's text. A debug build first asserts that the constant's table is one this
+  // dataset's rows come from (readsTable): many tables share field names, and a constant of
+  // another table would find its namesake here without a word. Names read at run time (a
+  // schema's, a user's filter) go by plain text and are not checked.
+  const QString& checkedName(FieldName name) const;
   QStringList fieldNames() const;
 
   // Navigation
@@ -334,8 +344,14 @@ class Dataset {
   // Moves to the first row whose index key is at or after the values (text by prefix).
   void findNearest(const QVariantList& values);
   bool locate(const QString& fields, const QVariantList& values, const LocateOptions& o = {});
+  bool locate(FieldName field, const QVariantList& values, const LocateOptions& o = {}) {
+    return locate(checkedName(field), values, o);
+  }
   // Value of resultField in the first row matching, without moving; null when none.
   QVariant lookup(const QString& keyFields, const QVariantList& values, const QString& resultField);
+  QVariant lookup(FieldName keyField, const QVariantList& values, FieldName resultField) {
+    return lookup(checkedName(keyField), values, checkedName(resultField));
+  }
 
   // Master-detail: this dataset shows the rows whose detailFields equal the master's
   // masterFields; inserted rows get the master's values.
@@ -409,6 +425,9 @@ class Dataset {
   virtual bool rowsMayBeStale();
   // Where the rows come from, for messages ("Table Area").
   virtual QString sourceName() const { return name_; }
+  // Whether the rows come from this table of the database, so that its constants name the
+  // fields (checkedName). A dataset over no table of the database takes none.
+  virtual bool readsTable(const QString& /*table*/) const { return false; }
 
   // Rows left to be read when needed (deferLoad) and not read yet.
   bool rowsDeferred() const { return deferred_.pending; }
@@ -688,6 +707,7 @@ class Table : public Dataset {
   QStringList keyOrder() const override { return keyFields_; }
   bool canModify() const override;
   QString sourceName() const override;
+  bool readsTable(const QString& table) const override;
   std::optional<quint64> sourceChanges() override;
   qint64 othersVersion() override;
 
@@ -749,6 +769,8 @@ class Query : public Dataset {
   void storeUpdate(const Row& before, const Row& after) override;
   void storeDelete(const Row& row) override;
   bool canModify() const override { return false; }
+  // The tables its text reads, once it opened; any table while they are not known.
+  bool readsTable(const QString& table) const override;
   // Moved to a row giving the same parameter values, with nothing changed in the database
   // since it ran, the query keeps its rows: it would read the same.
   void masterMoved() override;
@@ -765,6 +787,9 @@ class Query : public Dataset {
   // The fields of a text whose columns all declare their types, without running it; false for
   // any other text.
   bool describe();
+  // Finds the tables the text reads (reads_), once per text: when it first runs or is
+  // described, so that its fields come with the tables whose constants name them.
+  void noteTablesRead(SqlConnection& c);
   QVariantList paramValues(const QStringList& names) const;
   // The change count of the tables the text reads (of every table when they are not known).
   quint64 sourceChangesNow(SqlConnection& c) const;
@@ -777,7 +802,7 @@ class Query : public Dataset {
   };
   LastRun lastRun_;
   QString sql_;
-  // The tables sql_ reads, found when it first runs (readsFor_: the text they were found for).
+  // The tables sql_ reads (readsFor_: the text they were found for).
   QString readsFor_;
   std::optional<std::vector<std::string>> reads_;
   Dataset* paramSource_ = nullptr;

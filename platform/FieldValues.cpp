@@ -57,4 +57,42 @@ int fieldIndex(const Dataset& ds, const Field& f) {
 
 int fieldIndex(const Dataset& ds, const QString& field) { return fieldIndex(ds, named(ds, field)); }
 
+double num(const Dataset& ds, FieldName field) { return num(ds, ds.checkedName(field)); }
+
+double numOrZero(const Dataset& ds, FieldName field) {
+  return numOrZero(ds, ds.checkedName(field));
+}
+
+std::int32_t integer(const Dataset& ds, FieldName field) {
+  return integer(ds, ds.checkedName(field));
+}
+
+bool flag(const Dataset& ds, FieldName field) { return flag(ds, ds.checkedName(field)); }
+
+QString text(const Dataset& ds, FieldName field) { return text(ds, ds.checkedName(field)); }
+
+bool isNull(const Dataset& ds, FieldName field) { return isNull(ds, ds.checkedName(field)); }
+
+void setNum(Dataset& ds, FieldName field, double value) {
+  setNum(ds, ds.checkedName(field), value);
+}
+
+void setNumIfAny(Dataset& ds, FieldName field, const std::optional<double>& value) {
+  setNumIfAny(ds, ds.checkedName(field), value);
+}
+
+void setInteger(Dataset& ds, FieldName field, std::int64_t value) {
+  setInteger(ds, ds.checkedName(field), value);
+}
+
+void setFlag(Dataset& ds, FieldName field, bool value) {
+  setFlag(ds, ds.checkedName(field), value);
+}
+
+void setText(Dataset& ds, FieldName field, const QString& value) {
+  setText(ds, ds.checkedName(field), value);
+}
+
+int fieldIndex(const Dataset& ds, FieldName field) { return fieldIndex(ds, ds.checkedName(field)); }
+
 }  // namespace quarnel

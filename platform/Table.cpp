@@ -191,6 +191,10 @@ void Table::setTableName(const QString& t) {
 
 QString Table::sourceName() const { return QStringLiteral("Table ") + table_; }
 
+bool Table::readsTable(const QString& table) const {
+  return table_.compare(table, Qt::CaseInsensitive) == 0;
+}
+
 bool Table::canModify() const { return !readOnly() && !(database() && database()->readOnly()); }
 
 bool Table::exists() const {
@@ -564,6 +568,14 @@ QVariantList Query::paramValues(const QStringList& names) const {
   return values;
 }
 
+bool Query::readsTable(const QString& table) const {
+  if (!reads_) return true;
+  return std::any_of(reads_->begin(), reads_->end(), [&table](const std::string& t) {
+    return table.compare(QLatin1StringView(t.data(), static_cast<qsizetype>(t.size())),
+                         Qt::CaseInsensitive) == 0;
+  });
+}
+
 quint64 Query::sourceChangesNow(SqlConnection& c) const {
   return reads_ ? c.tablesChanges(*reads_) : c.anyChanges();
 }
@@ -661,6 +673,13 @@ bool Query::takeColumns(sqlite3_stmt* st) {
   return true;
 }
 
+void Query::noteTablesRead(SqlConnection& c) {
+  if (readsFor_ == sql_) return;
+  reads_ = c.tablesRead(sql_);
+  if (reads_ && reads_->empty()) reads_.reset();
+  readsFor_ = sql_;
+}
+
 bool Query::describe() {
   Database& db = requireDb(database(), name());
   if (sql_.trimmed().isEmpty()) return false;
@@ -686,6 +705,7 @@ bool Query::describe() {
     if (const char* n = sqlite3_bind_parameter_name(st.get(), i); n && *n)
       paramNames_ << QString::fromUtf8(n + 1);
   columns_ = described_.cols;
+  noteTablesRead(db.connection());
   // A key column of a query is an ordinary number: it is never assigned here.
   for (FieldDef& d : columns_)
     if (d.type == FieldType::AutoInc) d.type = FieldType::Integer;
@@ -713,12 +733,7 @@ void Query::run() {
   if (!st.readOnly())
     throw DatasetError(QStringLiteral("%1: the SQL text would change the database").arg(name()));
   LastRun last;
-  if (readsFor_ != sql_) {
-    // The tables the text reads, so that writes to other tables leave the rows standing.
-    reads_ = db.connection().tablesRead(sql_);
-    if (reads_ && reads_->empty()) reads_.reset();
-    readsFor_ = sql_;
-  }
+  noteTablesRead(db.connection());
   last.changes = sourceChangesNow(db.connection());
   last.others = db.connection().dataVersion();
   for (int i = 1; i <= st.parameterCount(); ++i) {

@@ -83,7 +83,8 @@ bool TDCFReportsForm::PrintResourceArea(ResourceAreas which) {
   if (!area.active() || area.isEmpty()) return false;
   QString filter;
   if (which == ResourceAreas::CurrentArea) {
-    filter = QStringLiteral("AreaID = %1").arg(area[db::Area::AreaID].asLargeInt());
+    filter =
+        QStringLiteral("%1 = %2").arg(db::Area::AreaID).arg(area[db::Area::AreaID].asLargeInt());
   } else {
     filter = LikeAreaFilter(area);
   }
@@ -103,16 +104,17 @@ bool TDCFReportsForm::PrintTaxHaulTables() {
 }
 
 QString TDCFReportsForm::LikeAreaFilter(Dataset& area) {
-  return QStringLiteral("(SeamID = %1) and (LMUOk = '%2') and (Calculated = '%3')")
-      .arg(area[db::Area::SeamID].asLargeInt())
-      .arg(boolText(area[db::Area::LMUOk].asBoolean()),
+  return QStringLiteral("(%1 = %2) and (%3 = '%4') and (%5 = '%6')")
+      .arg(db::Area::SeamID, QString::number(area[db::Area::SeamID].asLargeInt()), db::Area::LMUOk,
+           boolText(area[db::Area::LMUOk].asBoolean()), db::Area::Calculated,
            boolText(area[db::Area::Calculated].asBoolean()));
 }
 
 QString TDCFReportsForm::AreaResultsFilter(Dataset& area) {
-  return QStringLiteral("(SeamID = %1) and (ResID = '%2')")
-      .arg(area[db::Area::SeamID].asLargeInt())
-      .arg(area[db::Area::AreaID].asLargeInt());
+  // The area's result rows (DCFCal1, DCFYears): their ResID is the area's key.
+  return QStringLiteral("(%1 = %2) and (%3 = '%4')")
+      .arg(db::DCFCal1::SeamID, QString::number(area[db::Area::SeamID].asLargeInt()),
+           db::DCFCal1::ResID, QString::number(area[db::Area::AreaID].asLargeInt()));
 }
 
 bool TDCFReportsForm::FilterTaxAndHaul(PreparedCursors& p, TQuarnelDataForm& mineData,
@@ -125,12 +127,12 @@ bool TDCFReportsForm::FilterTaxAndHaul(PreparedCursors& p, TQuarnelDataForm& min
     prompts().error(QString::fromLatin1(kNoTaxTableToPrint));
     return false;
   }
-  if (!haul.locate(db::Area::HaulID, {haulId})) {
+  if (!haul.locate(db::HaulCost::HaulID, {haulId})) {
     prompts().error(QString::fromLatin1(kNoHaulCostTableToPrint));
     return false;
   }
-  PreparedCursors::filter(taxes, QStringLiteral("TaxID = %1").arg(taxId));
-  PreparedCursors::filter(haul, QStringLiteral("HaulID = %1").arg(haulId));
+  PreparedCursors::filter(taxes, QStringLiteral("%1 = %2").arg(db::Taxes::TaxID).arg(taxId));
+  PreparedCursors::filter(haul, QStringLiteral("%1 = %2").arg(db::HaulCost::HaulID).arg(haulId));
   return true;
 }
 

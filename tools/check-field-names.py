@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Fails when a string literal in engine/, data/, reports/ or app/ names a table or field of the
-schema: such names are written as the constants of data/SchemaNames.h (db::<Table>::<Field>),
-which the build generates from the schema, so that a misspelt name does not compile.
+"""Fails when a string literal in engine/, data/, reports/, app/, exchange/ or tools/ names a table
+or field of the schema: such names are written as the constants of data/SchemaNames.h
+(db::<Table>::<Field>), which the build generates from the schema, so that a misspelt name does
+not compile.
 
 A literal counts when its whole text is a table or field name, compared without regard to case
-as the datasets compare; SQL texts and messages that merely contain a name do not. A literal
-that only looks like a name (a caption, a heading, an ini key) is marked on its line with the
-comment "// not a schema name", or a whole statement with a comment line "// not schema names"
-above it.
+as the datasets compare; when it is a list of names separated by ";" (a field list: build it
+with fieldList()); or when it is a filter text comparing a field ("AreaID = %1": build it from
+the constant). SQL texts and messages that merely contain a name do not. A literal that only
+looks like a name (a caption, a heading, an ini key) is marked on its line with the comment
+"// not a schema name", or a whole statement with a comment line "// not schema names" above
+it.
 
     tools/check-field-names.py <source root>
 """
@@ -15,7 +18,7 @@ import os
 import re
 import sys
 
-FOLDERS = ('engine', 'data', 'reports', 'app')
+FOLDERS = ('engine', 'data', 'reports', 'app', 'exchange', 'tools')
 LABEL = re.compile(r'\s+"([^"]*)"\s*$')
 TOKEN = re.compile(
     r'(?P<comment>//[^\n]*|/\*.*?\*/)'
@@ -24,6 +27,11 @@ TOKEN = re.compile(
     r'|(?P<chr>(?:u8|u|U|L)?\'(?:[^\'\\\n]|\\.)*\')'
     r'|(?P<punct>[;{}()\[\]])'
     r'|(?P<word>[A-Za-z_]\w*)', re.S)
+LIST = re.compile(r'^\w+(?:;\w+)+$')
+COMPARISON = re.compile(r'(?<![\w.:<])(\w+)\s*(?:<>|<=|>=|=|<|>)')
+# SQL texts name fields freely; so do the pieces of one written over several literals.
+SQL = re.compile(r'\b(?:SELECT|UPDATE|DELETE|INSERT|CREATE|WHERE|PRAGMA|FROM|JOIN)\b|[?]|=\s*:',
+                 re.I)
 LINE_MARK = 'not a schema name'
 STATEMENT_MARK = 'not schema names'
 
@@ -54,6 +62,20 @@ def schema_names(path):
             name = line[:line.rfind(' ')].strip()
         names.setdefault(name.lower(), set()).add('db::%s::%s' % (table, name.replace(' ', '_')))
     return names
+
+
+def names_in(text, names):
+    """The constants a literal should be built from: for its whole text, the parts of a field
+    list, the fields a filter text compares; None when it names none."""
+    if text.lower() in names:
+        return names[text.lower()]
+    parts = text.split(';') if LIST.match(text) else []
+    if not parts and not SQL.search(text):
+        parts = COMPARISON.findall(text)
+    found = set()
+    for part in parts:
+        found |= names.get(part.lower(), set())
+    return found or None
 
 
 def exempt_lines(src):
@@ -110,7 +132,7 @@ def main():
                     if not (t.group('str') or t.group('raw')):
                         continue
                     text = t.group('body') if t.group('str') else t.group('rawbody')
-                    constants = names.get(text.lower())
+                    constants = names_in(text, names)
                     if not constants:
                         continue
                     start = src.rfind('\n', 0, t.start()) + 1

@@ -49,6 +49,7 @@
 #include "data/QuarnelDataForm.h"
 #include "data/SampleDatabases.h"
 #include "data/Schema.h"
+#include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
@@ -204,31 +205,31 @@ Statement parseLine(const QString& file, int lineNo, const QString& text) {
 
 // --- references by name ----------------------------------------------------------------------
 
+// A key field a seed may give by the referred row's name: fields named like the referred
+// table's key hold its keys.
 struct NameRef {
-  const char* keyField;
-  const char* table;
-  const char* nameField;
+  FieldName key;
+  FieldName name;
 };
-// Key fields a seed may give by the referred row's name.
 constexpr NameRef kNameRefs[] = {
-    {"RegionID", "Region", "RegionName"},
-    {"WagesID", "Wages", "GradeName"},
-    {"PEmployeeID", "ProductionEmp", "PEmployeeName"},
-    {"SEmployeeID", "SalariedEmp", "SEmployeeName"},
-    {"EquipID", "Equipment", "EquipName"},
-    {"EquipTypeID", "EquipType", "EquipTypeName"},
-    {"EquipUseID", "EquipUse", "EquipUseName"},
-    {"TaxID", "Taxes", "TaxName"},
-    {"HaulID", "HaulCost", "HaulName"},
-    {"MMID", "MineModel", "ModelName"},
-    {"CCIID", "CalculatedCCI", "CCIName"},
-    {"PrepPlantID", "PrepPlantModel", "PrepPlantName"},
-    {"MineTypeID", "ProjectPrefs", "MineTypeName"},
+    {db::Region::RegionID, db::Region::RegionName},
+    {db::Wages::WagesID, db::Wages::GradeName},
+    {db::ProductionEmp::PEmployeeID, db::ProductionEmp::PEmployeeName},
+    {db::SalariedEmp::SEmployeeID, db::SalariedEmp::SEmployeeName},
+    {db::Equipment::EquipID, db::Equipment::EquipName},
+    {db::EquipType::EquipTypeID, db::EquipType::EquipTypeName},
+    {db::EquipUse::EquipUseID, db::EquipUse::EquipUseName},
+    {db::Taxes::TaxID, db::Taxes::TaxName},
+    {db::HaulCost::HaulID, db::HaulCost::HaulName},
+    {db::MineModel::MMID, db::MineModel::ModelName},
+    {db::CalculatedCCI::CCIID, db::CalculatedCCI::CCIName},
+    {db::PrepPlantModel::PrepPlantID, db::PrepPlantModel::PrepPlantName},
+    {db::ProjectPrefs::MineTypeID, db::ProjectPrefs::MineTypeName},
 };
 
 const NameRef* nameRef(const QString& field) {
   for (const NameRef& r : kNameRefs)
-    if (field.compare(QLatin1String(r.keyField), Qt::CaseInsensitive) == 0) return &r;
+    if (field.compare(r.key.name(), Qt::CaseInsensitive) == 0) return &r;
   return nullptr;
 }
 
@@ -243,26 +244,12 @@ QString keyFieldOf(const TableStructure& t) {
 // Engine-facing fields of a mine model's first section that the mine-model window copies to
 // the model's other sections (longwall and truck-shovel-and-dragline models), with the two
 // densities the engine copies. DWYP and DWYA follow only in a longwall model.
-const QStringList kMineWideFields = {QStringLiteral("AveInSeamC"),
-                                     QStringLiteral("AveInSeamP"),
-                                     QStringLiteral("PropInsurance"),
-                                     QStringLiteral("ProfessService"),
-                                     QStringLiteral("ReclamationPro"),
-                                     QStringLiteral("RailLoadOutCost"),
-                                     QStringLiteral("PartingRecoverWash"),
-                                     QStringLiteral("CoalRecoverWash"),
-                                     QStringLiteral("TaxID"),
-                                     QStringLiteral("HaulID"),
-                                     QStringLiteral("HoistCostHour"),
-                                     QStringLiteral("FHP"),
-                                     QStringLiteral("FHP2nd"),
-                                     QStringLiteral("FHP3rd"),
-                                     QStringLiteral("BurdenRate"),
-                                     QStringLiteral("BurdenRateHourly"),
-                                     QStringLiteral("DWWP"),
-                                     QStringLiteral("DWWA"),
-                                     QStringLiteral("CoalDensity"),
-                                     QStringLiteral("PartDensity")};
+const QStringList kMineWideFields = [] {
+  QStringList fields;
+  for (const FieldName f : TQuarnelDataForm::MineWideFields()) fields << f;
+  return fields << db::MineData::DWWP << db::MineData::DWWA << db::MineData::CoalDensity
+                << db::MineData::PartDensity;
+}();
 
 // What the mine-type rule clears in a model's first section when a section of type t is
 // stored (the mine-model window applies it on every section post).
@@ -270,11 +257,11 @@ QStringList clearedByMineType(int t) {
   QStringList f;
   using namespace MineType;
   if (Set{ContourStrip, Dragline, MountainTop, TruckShovel, Auger}.contains(t))
-    f << QStringLiteral("HoistCostHour");
+    f << db::MineData::HoistCostHour;
   if ((Underground | TSDraglineLayout).contains(t))
-    f << QStringLiteral("TruckRent") << QStringLiteral("StripRatio");
-  if (t != TruckShovel) f << QStringLiteral("ExplosivesOver") << QStringLiteral("OSpreadShift");
-  if (t != Dragline && t != TruckShovel) f << QStringLiteral("AutoRent");
+    f << db::MineData::TruckRent << db::MineData::StripRatio;
+  if (t != TruckShovel) f << db::MineData::ExplosivesOver << db::MineData::OSpreadShift;
+  if (t != Dragline && t != TruckShovel) f << db::MineData::AutoRent;
   return f;
 }
 
@@ -379,7 +366,7 @@ class SeedLoader {
         places_ << v.text;
       }
     } else if (st.head == QLatin1String("defaults") || st.head == QLatin1String("areas")) {
-      if (!parent || parent->table != QLatin1String("Seam"))
+      if (!parent || parent->table != db::Seam::table)
         fail(st.where(), QStringLiteral("%1 belongs under a Seam row").arg(st.head));
       if (st.head == QLatin1String("defaults")) {
         for (const Pair& p : st.pairs) parent->defaults.push_back(p);
@@ -387,7 +374,7 @@ class SeedLoader {
         const Value* count = st.find(QStringLiteral("count"));
         if (!count || count->kind != Value::Kind::Integer || count->integer < 1)
           fail(st.where(), QStringLiteral("areas needs count=<n>"));
-        int& next = sortingCodes_[parent->keys.value(QStringLiteral("SeamID")).toInt()];
+        int& next = sortingCodes_[parent->keys.value(db::Seam::SeamID).toInt()];
         pendingAreas_.push_back({st, *parent, next});
         next += 5 * static_cast<int>(count->integer);
       }
@@ -410,25 +397,26 @@ class SeedLoader {
       for (auto it = parent->keys.begin(); it != parent->keys.end(); ++it)
         if (const FieldDef* f = s.field(it.key()); f && !values.contains(f->name))
           values.insert(f->name, it.value());
-      // A model's rows carry its region group.
-      const QVariant region = parent->values.value(QStringLiteral("RegionID"));
-      if (const FieldDef* f = s.field(QStringLiteral("RegionID"));
+      // A model's rows carry its region group, in a field named like the region's key.
+      const QVariant region = parent->values.value(db::Region::RegionID);
+      if (const FieldDef* f = s.field(db::Region::RegionID);
           f && region.isValid() && !values.contains(f->name))
         values.insert(f->name, region);
     }
     // Members and lines are listed in the order written, as the ordering dialog numbers them.
-    if (parent && s.field(QStringLiteral("SortingCode")) &&
-        !values.contains(QStringLiteral("SortingCode"))) {
+    // Their tables name the order alike.
+    const QString& sortingCode = db::EquipmentLO::SortingCode;
+    if (parent && s.field(sortingCode) && !values.contains(sortingCode)) {
       const QString masterKey =
           keyFieldOf(Schema::builtIn().projectTable(parent->table)->structure);
       int& next = memberOrder_[{s.name, parent->keys.value(masterKey).toInt()}];
-      values.insert(QStringLiteral("SortingCode"), next);
+      values.insert(sortingCode, next);
       next += 5;
     }
     // The line's "This is Real Property" box shows its property type.
-    if (s.name == QLatin1String("EquipmentLO") && !values.contains(QStringLiteral("RealProp")))
-      values.insert(QStringLiteral("RealProp"),
-                    values.value(QStringLiteral("PropType")).toString() == QLatin1String("Real"));
+    if (s.name == db::EquipmentLO::table && !values.contains(db::EquipmentLO::RealProp))
+      values.insert(db::EquipmentLO::RealProp,
+                    values.value(db::EquipmentLO::PropType).toString() == QLatin1String("Real"));
     const QString key = keyFieldOf(s);
     Level level;
     level.indent = st.indent;
@@ -512,12 +500,12 @@ class SeedLoader {
   }
 
   QVariant lookupName(const NameRef& r, const QString& name, const QString& where) {
-    const QString table = QLatin1String(r.table);
+    const QString& table = r.key.table();
     const SchemaTable* t = Schema::builtIn().projectTable(table);
     const QString key =
-        keyFieldOf(t->structure).isEmpty() ? QLatin1String(r.keyField) : keyFieldOf(t->structure);
-    const QString from = QStringLiteral(" FROM %1 WHERE TRIM(%2) = ?")
-                             .arg(quoteIdent(table), quoteIdent(QLatin1String(r.nameField)));
+        keyFieldOf(t->structure).isEmpty() ? r.key.name() : keyFieldOf(t->structure);
+    const QString from =
+        QStringLiteral(" FROM %1 WHERE TRIM(%2) = ?").arg(quoteIdent(table), quoteIdent(r.name));
     const int n = db_.connection().scalar(QStringLiteral("SELECT COUNT(*)") + from, {name}).toInt();
     if (n != 1)
       fail(where, QStringLiteral("%1 '%2' %3")
@@ -556,7 +544,7 @@ class SeedLoader {
       double p = 0;
       for (const auto& [begin, end, weight] : rows) {
         if (begin == 0 || weights == 0)
-          fail(QStringLiteral("Ppi"),
+          fail(db::Ppi::table,
                QStringLiteral("an index of category %1 cannot be used").arg(cci.toInt()));
         p += (end - begin) / begin * 100 * (weight / weights);
       }
@@ -583,9 +571,9 @@ class SeedLoader {
   };
   std::vector<Section> sectionsOf(int mmid, const QString& model) {
     std::vector<Section> out;
-    SqlStatement st(db_.connection(), QStringLiteral("SELECT MineDataMMID, MineTypeID FROM "
-                                                     "MineDataMM WHERE MMID = ? ORDER BY "
-                                                     "MineDataMMID"));
+    SqlStatement st(db_.connection(),
+                    QStringLiteral("SELECT MineDataMMID, MineTypeID FROM MineDataMM "
+                                   "WHERE MMID = ? ORDER BY MineDataMMID"));
     st.bind(1, mmid);
     while (st.step()) {
       const QVariantList ids = column(
@@ -630,7 +618,7 @@ class SeedLoader {
 
     if (longwall || tsd) {
       QStringList fields = kMineWideFields;
-      if (longwall) fields << QStringLiteral("DWYP") << QStringLiteral("DWYA");
+      if (longwall) fields << db::MineData::DWYP << db::MineData::DWYA;
       for (size_t i = 1; i < sections.size(); ++i)
         for (const QString& f : fields) {
           const QVariant own = assumption(sections[i].mineDataId, f);
@@ -645,9 +633,9 @@ class SeedLoader {
     for (const Section& s : sections) {
       // The stripping ratio the model calculation leaves behind.
       if (MineType::Overburden.contains(s.type)) {
-        const double p = assumption(s.mineDataId, QStringLiteral("PSpreadShift")).toDouble();
-        const double o = assumption(s.mineDataId, QStringLiteral("OSpreadShift")).toDouble();
-        setAssumption(s.mineDataId, QStringLiteral("StripRatio"), p == 0 ? 0.0 : o / p);
+        const double p = assumption(s.mineDataId, db::MineData::PSpreadShift).toDouble();
+        const double o = assumption(s.mineDataId, db::MineData::OSpreadShift).toDouble();
+        setAssumption(s.mineDataId, db::MineData::StripRatio, p == 0 ? 0.0 : o / p);
       }
       for (const StoredCisField& cis : mineDataCisFields()) {
         const QVariant base = assumption(s.mineDataId, cis.baseField);
@@ -663,14 +651,15 @@ class SeedLoader {
   // the spread output over the production days, divided by the stored stripping ratio for the
   // contour-strip, dragline and mountain-top methods.
   double annualRom(const Section& s) {
-    auto a = [&](const char* f) { return assumption(s.mineDataId, QLatin1String(f)).toDouble(); };
-    const double shifts = a("DWYP") * a("NumSpreadsUints") * a("ShiftsDayProduc");
+    auto a = [&](const QString& f) { return assumption(s.mineDataId, f).toDouble(); };
+    const double shifts =
+        a(db::MineData::DWYP) * a(db::MineData::NumSpreadsUints) * a(db::MineData::ShiftsDayProduc);
     using namespace MineType;
     if (Set{ContourStrip, Dragline, MountainTop}.contains(s.type)) {
-      const double r = a("StripRatio");
-      return r == 0 ? 0 : a("PSpreadShift") * shifts / r;
+      const double r = a(db::MineData::StripRatio);
+      return r == 0 ? 0 : a(db::MineData::PSpreadShift) * shifts / r;
     }
-    return a("PSpreadShift") * shifts;
+    return a(db::MineData::PSpreadShift) * shifts;
   }
 
   // areas count=n prefix='ABC' county='Name' coal=lo..hi parting=lo..hi life=lo..hi
@@ -704,14 +693,13 @@ class SeedLoader {
     const QString county = param("county", Value::Kind::Text).text;
     if (places_.isEmpty()) fail(st.where(), QStringLiteral("no places given before the areas"));
 
-    const SchemaTable* area = Schema::builtIn().projectTable(QStringLiteral("Area"));
+    const SchemaTable* area = Schema::builtIn().projectTable(db::Area::table);
     const QSet<QString> own = {"count", "coal", "parting", "life", "lpus", "prefix", "county"};
-    const double coalDensity = p.seam.values.value(QStringLiteral("MinedCoalDensity")).toDouble();
-    const double partDensity =
-        p.seam.values.value(QStringLiteral("MinedPartingDensity")).toDouble();
+    const double coalDensity = p.seam.values.value(db::Seam::MinedCoalDensity).toDouble();
+    const double partDensity = p.seam.values.value(db::Seam::MinedPartingDensity).toDouble();
     if (coalDensity <= 0 || partDensity <= 0)
       fail(st.where(), QStringLiteral("the seam needs its coal and parting densities"));
-    const QString seamName = p.seam.values.value(QStringLiteral("SeamName")).toString();
+    const QString seamName = p.seam.values.value(db::Seam::SeamName).toString();
 
     // Fixed values and the model.
     QVariantMap fixed;
@@ -728,15 +716,15 @@ class SeedLoader {
         fixed.insert(f->name, convert(*f, q.value, st.where()));
       }
     }
-    const int mmid = fixed.value(QStringLiteral("MMID")).toInt();
+    const int mmid = fixed.value(db::Area::MMID).toInt();
     if (mmid < 1) fail(st.where(), QStringLiteral("areas needs their MMID"));
     const QString model = QStringLiteral("model %1").arg(mmid);
     const std::vector<Section> sections = sectionsOf(mmid, model);
     std::vector<double> rom, recovery, dilution;
     for (const Section& s : sections) {
       rom.push_back(annualRom(s));
-      recovery.push_back(assumption(s.mineDataId, QStringLiteral("MineableRR")).toDouble());
-      dilution.push_back(assumption(s.mineDataId, QStringLiteral("OutSeamD")).toDouble());
+      recovery.push_back(assumption(s.mineDataId, db::MineData::MineableRR).toDouble());
+      dilution.push_back(assumption(s.mineDataId, db::MineData::OutSeamD).toDouble());
     }
 
     int sortingCode = p.firstSortingCode;
@@ -762,35 +750,35 @@ class SeedLoader {
 
       QVariantMap v = fixed;
       const QString place = places_[rng_.integer(0, static_cast<int>(places_.size()) - 1)];
-      v.insert(QStringLiteral("AreaName"), QStringLiteral("%1-%2 %3")
-                                               .arg(prefix)
-                                               .arg(++areaNumbers_[prefix], 2, 10, QLatin1Char('0'))
-                                               .arg(place)
-                                               .left(35));
-      v.insert(QStringLiteral("Geo_Location"), place + QStringLiteral(", ") + county);
-      v.insert(QStringLiteral("TaxingDistrict"), county);
-      v.insert(QStringLiteral("CoalBedName"), seamName);
-      v.insert(QStringLiteral("SeamID"), p.seam.keys.value(QStringLiteral("SeamID")));
-      v.insert(QStringLiteral("ProjectID"), p.seam.keys.value(QStringLiteral("ProjectID")));
-      v.insert(QStringLiteral("GroupingsID"), -1);
-      v.insert(QStringLiteral("SortingCode"), sortingCode);
+      v.insert(db::Area::AreaName, QStringLiteral("%1-%2 %3")
+                                       .arg(prefix)
+                                       .arg(++areaNumbers_[prefix], 2, 10, QLatin1Char('0'))
+                                       .arg(place)
+                                       .left(35));
+      v.insert(db::Area::Geo_Location, place + QStringLiteral(", ") + county);
+      v.insert(db::Area::TaxingDistrict, county);
+      v.insert(db::Area::CoalBedName, seamName);
+      v.insert(db::Area::SeamID, p.seam.keys.value(db::Seam::SeamID));
+      v.insert(db::Area::ProjectID, p.seam.keys.value(db::Project::ProjectID));
+      v.insert(db::Area::GroupingsID, -1);
+      v.insert(db::Area::SortingCode, sortingCode);
       sortingCode += 5;
-      v.insert(QStringLiteral("Area"), acres);
-      v.insert(QStringLiteral("OrgTonsCoal"), tons);
-      v.insert(QStringLiteral("Partings"), partingTons);
-      v.insert(QStringLiteral("MineLife"), years);
-      v.insert(QStringLiteral("MineTypeID"), sections[0].type);
-      v.insert(QStringLiteral("AveThickCoalInches"), roundTo(tons / acres / coalDensity * 12, 2));
-      v.insert(QStringLiteral("AveThickParting"), partingTons / acres / partDensity * 12);
-      v.insert(QStringLiteral("DilutionInchesArea"), dilution[0]);
+      v.insert(db::Area::Area, acres);
+      v.insert(db::Area::OrgTonsCoal, tons);
+      v.insert(db::Area::Partings, partingTons);
+      v.insert(db::Area::MineLife, years);
+      v.insert(db::Area::MineTypeID, sections[0].type);
+      v.insert(db::Area::AveThickCoalInches, roundTo(tons / acres / coalDensity * 12, 2));
+      v.insert(db::Area::AveThickParting, partingTons / acres / partDensity * 12);
+      v.insert(db::Area::DilutionInchesArea, dilution[0]);
       for (const auto& [f, range] : drawn)
         v.insert(f->name, roundTo(rng_.uniform(range.lo, range.hi), range.decimals));
-      for (const char* q : {"Ash", "Sulfur", "BTU"}) {
-        const QString inPlace = QLatin1String(q) + QStringLiteral("InPlace");
-        if (!v.contains(inPlace) && v.contains(QLatin1String(q)))
-          v.insert(inPlace, v.value(QLatin1String(q)));
-      }
-      store(QStringLiteral("Area"), QStringLiteral("AreaID"), v, st.where());
+      // The quality in place is the quality given, unless given itself.
+      for (const auto& [given, inPlace] : {std::pair{db::Area::Ash, db::Area::AshInPlace},
+                                           {db::Area::Sulfur, db::Area::SulfurInPlace},
+                                           {db::Area::BTU, db::Area::BTUInPlace}})
+        if (!v.contains(inPlace) && v.contains(given)) v.insert(inPlace, v.value(given));
+      store(db::Area::table, db::Area::AreaID, v, st.where());
     }
   }
 
@@ -837,7 +825,7 @@ class SeedLoader {
 };
 
 int buildSample(const QString& seed, const QString& folder) {
-  Schema::builtIn().createDatabase(QStringLiteral("project"), folder);
+  Schema::builtIn().createDatabase(QStringLiteral("project"), folder);  // not a schema name
   const QString file = DatabaseFolder(folder).file();
   try {
     Database db(QStringLiteral("nxQuarnelData"));

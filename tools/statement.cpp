@@ -67,6 +67,7 @@
 #include "data/CalcErrorList.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
@@ -135,9 +136,10 @@ void printStatement(const TMineModelCalculation& m) {
   out(QStringLiteral("# Run"));
   out(QStringLiteral("HaulID\t%1").arg(m.HaulID));
   out(QStringLiteral("TaxID\t%1").arg(m.TaxID));
-  row(QStringLiteral("AveThickCoal"), {m.AveThickCoal});
-  row(QStringLiteral("AveThickParting"), {m.AveThickParting});
-  row(QStringLiteral("CoalDensity"), {m.CoalDensity});
+  // The labels are the engine's names of its inputs.
+  row(QStringLiteral("AveThickCoal"), {m.AveThickCoal});        // not a schema name
+  row(QStringLiteral("AveThickParting"), {m.AveThickParting});  // not a schema name
+  row(QStringLiteral("CoalDensity"), {m.CoalDensity});          // not a schema name
   row(QStringLiteral("PartingDensity"), {m.PartingDensity});
   out(QStringLiteral("Washed\t") + yesNo(m.Washed));
   out(QStringLiteral("UseAreaValues\t") + yesNo(m.UseAreaValues));
@@ -174,6 +176,7 @@ void printStatement(const TMineModelCalculation& m) {
   }
 
   out(QStringLiteral("# Capital by life"));
+  // not schema names: the capital classes by life
   static const char* const kLifeClasses[] = {"1-3",   "4-5",   "6-7",     "8-10",
                                              "11-20", "21-30", "MineLife"};
   static_assert(std::size(kLifeClasses) == TMineModelCalculation::MineLifeCapital + 1);
@@ -203,14 +206,14 @@ int modelAlone(TQuarnelDataForm& mineData, int modelId) {
     return fail(QStringLiteral("no mine model with id %1").arg(modelId));
   out(QStringLiteral("# Mine model %1 %2: the model alone")
           .arg(modelId)
-          .arg(field(text(mineData.MMT, "ModelName").trimmed())));
+          .arg(field(text(mineData.MMT, db::MineModel::ModelName).trimmed())));
   if (mineData.MineDataMMT.isEmpty()) {
     prompts().error(QString::fromLatin1(kNoMineData));
     return report(nullptr);
   }
   const Dataset& assumptions = mineData.MineDataTT;
-  TMineModelCalculation run(mineData, integer(assumptions, "HaulID"), integer(assumptions, "TaxID"),
-                            0, 0, 0, 0, true, false);
+  TMineModelCalculation run(mineData, integer(assumptions, db::MineData::HaulID),
+                            integer(assumptions, db::MineData::TaxID), 0, 0, 0, 0, true, false);
   run.Calculate();
   return report(&run);
 }
@@ -224,17 +227,17 @@ int areaRun(ToolDatabase& tool, int areaId) {
   const QVariant projectId =
       conn.scalar(QStringLiteral("SELECT ProjectID FROM Seam WHERE SeamID = ?"), {seamId});
   Dataset& area = projectData.AreaT;
-  if (seamId.isNull() || !projectData.ProjectT.locate(QStringLiteral("ProjectID"), {projectId}) ||
-      !projectData.SeamT.locate(QStringLiteral("SeamID"), {seamId}) ||
-      !area.locate(QStringLiteral("AreaID"), {areaId}))
+  if (seamId.isNull() || !projectData.ProjectT.locate(db::Project::ProjectID, {projectId}) ||
+      !projectData.SeamT.locate(db::Seam::SeamID, {seamId}) ||
+      !area.locate(db::Area::AreaID, {areaId}))
     return fail(QStringLiteral("no area with id %1").arg(areaId));
   out(QStringLiteral("# Area %1 %2 of seam %3 %4: mine model %5 %6")
           .arg(areaId)
-          .arg(field(text(area, "AreaName").trimmed()))
+          .arg(field(text(area, db::Area::AreaName).trimmed()))
           .arg(seamId.toInt())
-          .arg(field(text(projectData.SeamT, "SeamName").trimmed()))
-          .arg(integer(area, "MMID"))
-          .arg(field(text(area, "ModelName").trimmed())));
+          .arg(field(text(projectData.SeamT, db::Seam::SeamName).trimmed()))
+          .arg(integer(area, db::Area::MMID))
+          .arg(field(text(area, db::Area::ModelName).trimmed())));
 
   TDCFReportLog reportLog(projectData.AreaSmall1T);
   WorkFolder logs(QDir::tempPath(), QStringLiteral("quarnel_statement"));

@@ -37,6 +37,7 @@
 #include "data/CalcErrorList.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "engine/DCFCalculatorRun.h"
 #include "engine/DCFReportLog.h"
 #include "engine/GeneralLog.h"
@@ -89,16 +90,17 @@ int main(int argc, char** argv) {
       // Only the keys are read: the seams' areas and their rows need not follow each seam passed.
       const DetailsOff keysOnly(seamTable);
       for (projects.first(); !projects.eof(); projects.next()) {
-        const int project = integer(projects, "ProjectID");
+        const int project = integer(projects, db::Project::ProjectID);
         if (projectId && project != projectId) continue;
         for (seamTable.first(); !seamTable.eof(); seamTable.next()) {
-          const int seam = integer(seamTable, "SeamID");
+          const int seam = integer(seamTable, db::Seam::SeamID);
           if (!seamId || seam == seamId) seams.emplace_back(project, seam);
         }
       }
     }
     if (seams.empty()) {
       if (seamId || projectId) {
+        // not schema names
         std::fprintf(stderr, "quarnel_valuate: no %s with id %d\n", seamId ? "seam" : "project",
                      seamId ? seamId : projectId);
         return 1;
@@ -111,29 +113,28 @@ int main(int argc, char** argv) {
     // One batch over every seam: the log is synced and copied into the file once, at the end.
     const BatchCommits batch(tool.db);
     for (const auto& [project, seam] : seams) {
-      projects.locate(QStringLiteral("ProjectID"), {project});
-      seamTable.locate(QStringLiteral("SeamID"), {seam});
-      const bool threshold = seamTable.fieldByName(QStringLiteral("NPVNotIRR")).asBoolean();
+      projects.locate(db::Project::ProjectID, {project});
+      seamTable.locate(db::Seam::SeamID, {seam});
+      const bool threshold = seamTable.fieldByName(db::Seam::NPVNotIRR).asBoolean();
       out(QStringLiteral("# Project %1 %2 / Seam %3 %4: %5")
               .arg(project)
-              .arg(field(text(projects, "ProjectName").trimmed()))
+              .arg(field(text(projects, db::Project::ProjectName).trimmed()))
               .arg(seam)
-              .arg(field(text(seamTable, "SeamName").trimmed()))
+              .arg(field(text(seamTable, db::Seam::SeamName).trimmed()))
               .arg(threshold
                        ? QStringLiteral("threshold price at %1% hurdle rate")
-                             .arg(seamTable.fieldByName(QStringLiteral("HurdleRate")).asFloat(), 0,
-                                  'f', 2)
+                             .arg(seamTable.fieldByName(db::Seam::HurdleRate).asFloat(), 0, 'f', 2)
                        : QStringLiteral("rate of return at the market price")));
       run.CalculateAllAreas();
       // Read where they stand: moving the cursor would reload each area's DCF rows.
       Table& areas = projectData.AreaT;
       areas.checkBrowseMode();
-      const Field& calculatedField = areas.fieldByName(QStringLiteral("Calculated"));
+      const Field& calculatedField = areas.fieldByName(db::Area::Calculated);
       const Field& valueField =
-          areas.fieldByName(threshold ? QStringLiteral("ThresholdPrice") : QStringLiteral("IRR"));
-      const Field& idField = areas.fieldByName(QStringLiteral("AreaID"));
-      const Field& nameField = areas.fieldByName(QStringLiteral("AreaName"));
-      const Field& typeField = areas.fieldByName(QStringLiteral("MineTypeID"));
+          areas.fieldByName(threshold ? db::Area::ThresholdPrice : db::Area::IRR);
+      const Field& idField = areas.fieldByName(db::Area::AreaID);
+      const Field& nameField = areas.fieldByName(db::Area::AreaName);
+      const Field& typeField = areas.fieldByName(db::Area::MineTypeID);
       areas.forEachRow([&] {
         const bool calculated = calculatedField.asBoolean();
         out(QStringLiteral("%1\t%2\t%3\t%4\t%5")

@@ -30,6 +30,10 @@ class DbControl : public DatasetObserver, public PendingEdit {
 
   // Binds the control; a null dataset or an empty name unbinds it.
   void setDataField(Dataset* dataset, const QString& fieldName);
+  // By a constant of the schema, checked against the dataset's table (Dataset::checkedName).
+  void setDataField(Dataset* dataset, FieldName field) {
+    setDataField(dataset, dataset ? dataset->checkedName(field) : field.name());
+  }
   Dataset* dataset() const { return ds_.get(); }
   const QString& fieldName() const { return fieldName_; }
   // The bound field, nullptr when unbound, inactive or not found.

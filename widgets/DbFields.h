@@ -104,6 +104,10 @@ class DbLookupCombo : public QComboBox, public DbControl {
   ~DbLookupCombo() override;
 
   void setLookup(Dataset* list, const QString& keyField, const QString& displayField);
+  void setLookup(Dataset* list, FieldName keyField, FieldName displayField) {
+    setLookup(list, list ? list->checkedName(keyField) : keyField.name(),
+              list ? list->checkedName(displayField) : displayField.name());
+  }
   Dataset* lookupDataset() const;
   // Reads the lookup dataset's rows again.
   void reloadList();

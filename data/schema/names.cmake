@@ -3,10 +3,12 @@
 # compile error instead of a failure when that path runs. A blank in a name becomes _ in the
 # identifier; the text stays the schema's own.
 #
-# The header only declares the names; OUT_CPP defines them from static data (QStringLiteral),
-# so passing one allocates nothing. Defined once, not as inline variables: those would put the
-# initialisation of every name into every source that includes the header. init_priority makes
-# the names ready before any other static object is made, whichever source it is in.
+# Each constant is a constexpr TableName or FieldName (platform/FieldName.h), a field's with its
+# table, pointing at its text in one array of the names. The header only declares the array;
+# OUT_CPP defines it from static data (QStringLiteral), so passing a name allocates nothing, and
+# the initialisation of the texts is not repeated in every source that includes the header.
+# init_priority makes the texts ready before any other static object is made, whichever source
+# it is in.
 #
 #   cmake -DIN=quarnel.schema -DOUT_H=SchemaNames.h -DOUT_CPP=SchemaNames.cpp -P names.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -17,8 +19,9 @@ string(REPLACE "[" "(" text "${text}")
 string(REPLACE "]" ")" text "${text}")
 string(REPLACE "\n" ";" lines "${text}")
 
-set(h "// Generated from quarnel.schema by names.cmake; do not edit.\n#pragma once\n#include <QString>\n\nnamespace quarnel::db {\n")
-set(cpp "// Generated from quarnel.schema by names.cmake; do not edit.\n#include \"data/SchemaNames.h\"\n\n#define QUARNEL_NAME(id, text) \\\n  __attribute__((init_priority(101))) const QString id = QStringLiteral(text)\n\nnamespace quarnel::db {\n")
+set(h "")
+set(texts "")
+set(count 0)
 set(table "")
 set(seen_tables "")
 foreach(line IN LISTS lines)
@@ -37,13 +40,13 @@ foreach(line IN LISTS lines)
     endif()
     list(APPEND seen_tables "${table}")
     set(fields "")
-    string(APPEND h "namespace ${table} {\nextern const QString table;\n")
-    string(APPEND cpp "namespace ${table} {\nQUARNEL_NAME(table, \"${table}\");\n")
+    string(APPEND h "namespace ${table} {\ninline constexpr ::quarnel::TableName table{::quarnel::db::text::names[${count}]};\n")
+    string(APPEND texts "    QStringLiteral(\"${table}\"),\n")
+    math(EXPR count "${count} + 1")
     continue()
   endif()
   if(word STREQUAL "end")
     string(APPEND h "}  // namespace ${table}\n")
-    string(APPEND cpp "}  // namespace ${table}\n")
     set(table "")
     continue()
   endif()
@@ -73,11 +76,28 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "names.cmake: table ${table}: a field named '${name}' hides db::${table}::table")
   endif()
   list(APPEND fields "${lower}")
-  string(APPEND h "extern const QString ${id};\n")
-  string(APPEND cpp "QUARNEL_NAME(${id}, \"${name}\");\n")
+  string(APPEND h "inline constexpr ::quarnel::FieldName ${id}{table, ::quarnel::db::text::names[${count}]};\n")
+  string(APPEND texts "    QStringLiteral(\"${name}\"),\n")
+  math(EXPR count "${count} + 1")
 endforeach()
-string(APPEND h "}  // namespace quarnel::db\n")
-string(APPEND cpp "}  // namespace quarnel::db\n")
+set(h "// Generated from quarnel.schema by names.cmake; do not edit.
+#pragma once
+#include \"platform/FieldName.h\"
+
+namespace quarnel::db {
+namespace text {
+extern const QString names[${count}];
+}  // namespace text
+${h}}  // namespace quarnel::db
+")
+set(cpp "// Generated from quarnel.schema by names.cmake; do not edit.
+#include \"data/SchemaNames.h\"
+
+namespace quarnel::db::text {
+__attribute__((init_priority(101))) const QString names[${count}] = {
+${texts}};
+}  // namespace quarnel::db::text
+")
 
 # Rewrite only on change, so that an edit of a comment or a seed row recompiles nothing.
 foreach(pair "OUT_H;h" "OUT_CPP;cpp")

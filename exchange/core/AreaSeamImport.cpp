@@ -2,6 +2,7 @@
 
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
+#include "data/SchemaNames.h"
 #include "exchange/core/ImportSchemas.h"
 #include "exchange/core/ImportSupport.h"
 #include "exchange/core/ImportTexts.h"
@@ -17,8 +18,8 @@ using importsupport::text;
 namespace {
 
 bool isTextField(const QString& field) {
-  return field == QLatin1String("AreaName") || field == QLatin1String("CoalBedName") ||
-         field == QLatin1String("TaxingDistrict");
+  return field == db::Area::AreaName || field == db::Area::CoalBedName ||
+         field == db::Area::TaxingDistrict;
 }
 
 }  // namespace
@@ -51,12 +52,12 @@ bool TAreaSeamImport::run() {
   if (!first) return false;
   seamImport_ = first->line.index > kLastAreaIndex;
 
-  const QString project = pd_.ProjectT[QStringLiteral("ProjectName")].asString().trimmed();
+  const QString project = pd_.ProjectT[db::Project::ProjectName].asString().trimmed();
   QString question = QStringLiteral("Do you want to import data into Project: ") + project;
   if (!seamImport_)
-    question += QStringLiteral(" and Seam: ") +
-                (pd_.SeamT.isEmpty() ? QString()
-                                     : pd_.SeamT[QStringLiteral("SeamName")].asString().trimmed());
+    question +=
+        QStringLiteral(" and Seam: ") +
+        (pd_.SeamT.isEmpty() ? QString() : pd_.SeamT[db::Seam::SeamName].asString().trimmed());
   if (!prompts().yesNo(question + QLatin1Char('?'))) return false;
 
   // The other cursors over areas and seams read what was imported once the run has ended.
@@ -99,7 +100,7 @@ bool TAreaSeamImport::loadSchema() {
   lines_.clear();
   items_.clear();
   if (pd_.SchemasT.isEmpty()) return false;
-  const QVariant schema = pd_.SchemasT[QStringLiteral("SchemaName")].value();
+  const QVariant schema = pd_.SchemasT[db::Schemas::SchemaName].value();
   SqlConnection& c = pd_.SchemasT.database()->connection();
   {
     SqlStatement st(
@@ -114,11 +115,11 @@ bool TAreaSeamImport::loadSchema() {
     Item item;
     item.type = items.column(1).toString().trimmed();
     if (item.type == QLatin1String("Mine Model"))
-      item.target = QStringLiteral("MMID");
+      item.target = db::Area::MMID;
     else if (item.type == QLatin1String("Tax Table"))
-      item.target = QStringLiteral("TaxID");
+      item.target = db::Area::TaxID;
     else if (item.type == QLatin1String("Haul Cost"))
-      item.target = QStringLiteral("HaulID");
+      item.target = db::Area::HaulID;
     else
       continue;
     SqlStatement rules(c, QStringLiteral("SELECT DBFfieldName, DBFEqualsValue, TypeID FROM "
@@ -165,12 +166,12 @@ bool TAreaSeamImport::importRecord() {
 
   Dataset& area = pd_.AreaT;
   if (area.state() == DatasetState::Insert) {
-    const std::pair<bool, std::pair<const char*, qint64>> overrides[] = {
-        {constants.haulCost, {"HaulID", constants.haulId}},
-        {constants.taxTable, {"TaxID", constants.taxId}},
-        {constants.mineModel, {"MMID", constants.modelId}}};
+    const std::pair<bool, std::pair<FieldName, qint64>> overrides[] = {
+        {constants.haulCost, {db::Area::HaulID, constants.haulId}},
+        {constants.taxTable, {db::Area::TaxID, constants.taxId}},
+        {constants.mineModel, {db::Area::MMID, constants.modelId}}};
     for (const auto& [on, value] : overrides)
-      if (on) area[QLatin1String(value.first)].setAsInteger(value.second);
+      if (on) area[value.first].setAsInteger(value.second);
     area.post();
     ++posted_;
   }
@@ -187,7 +188,7 @@ void TAreaSeamImport::applySeamLine(Line& line) {
   const ImportLine& l = line.line;
   if (!line.target) {
     line.target = &seam[l.programField];
-    line.takes = l.programField == QLatin1String("SeamName") ? Takes::Text : Takes::Number;
+    line.takes = l.programField == db::Seam::SeamName ? Takes::Text : Takes::Number;
   }
   Field& f = *line.target;
   if (line.takes == Takes::Text)
@@ -206,9 +207,9 @@ bool TAreaSeamImport::applyAreaLine(Line& line) {
   const ImportLine& l = line.line;
   if (!line.target) {
     line.target = &area[l.programField];
-    line.takes = isTextField(l.programField)                 ? Takes::Text
-                 : l.programField == QLatin1String("Washed") ? Takes::Washed
-                                                             : Takes::Number;
+    line.takes = isTextField(l.programField)          ? Takes::Text
+                 : l.programField == db::Area::Washed ? Takes::Washed
+                                                      : Takes::Number;
   }
   Field& f = *line.target;
   switch (line.takes) {

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <array>
 
+#include "data/SchemaNames.h"
 #include "exchange/core/ExchangeError.h"
 
 namespace quarnel {
@@ -14,60 +15,60 @@ namespace {
 
 // Titles as users know them from their schema files, misspellings included.
 constexpr std::array<ExportEntry, kExportEntryCount> kCatalogue{{
-    {"DCF", "I", "Resource Area ID", "Area", "AreaID"},
-    {"DCF", "A35", "(DCF) Name", "Area", "AreaName"},
-    {"DCF", "N", "Minimum Mine Life", "Area", "MineLife"},
-    {"DCF", "N", "Coal Tons", "Area", "OrgTonsCoal"},
-    {"DCF", "N", "Partings Tons", "Area", "Partings"},
-    {"DCF", "N", "Moisture", "Area", "Moisture"},
-    {"DCF", "N", "Sulflur Coal", "Area", "Sulfur"},
-    {"DCF", "N", "Sulfur Partings", "Area", "SulfurPartings"},
-    {"DCF", "N", "Sulfur Dilution", "Area", "SulfurDilution"},
-    {"DCF", "N", "Ash Coal", "Area", "Ash"},
-    {"DCF", "N", "Ash Partings", "Area", "AshPartings"},
-    {"DCF", "N", "Ash Dilution", "Area", "AshDilution"},
-    {"DCF", "N", "BTU Coal", "Area", "BTU"},
-    {"DCF", "N", "BTU Partings", "Area", "BTUPartings"},
-    {"DCF", "N", "BTU Dilution", "Area", "BTUDilution"},
-    {"DCF", "N", "Volatile Matter", "Area", "VolatileMatter"},
-    {"DCF", "N", "Fixed Carbon", "Area", "FixedCarbon"},
-    {"DCF", "N", "Ave Thickness Coal", "Area", "AveThickCoal"},
-    {"DCF", "N", "Ave Thickness in-seam parting", "Area", "AveThickParting"},
-    {"DCF", "N", "Ave Thickness out-of-seam dilution", "Area", "AveThickDilution"},
-    {"DCF", "A35", "Tax Name", "Area", "TaxName"},
-    {"DCF", "A35", "Haul Name", "Area", "HaulName"},
-    {"DCF", "A35", "Mine Model Name", "Area", "ModelName"},
-    {"DCF", "N", "ROM Factor 1", "Area", "ROMFact1"},
-    {"DCF", "N", "Pure Coal Tons 1", "Area", "PureCoalTons1"},
-    {"DCF", "N", "Partings Coal Tons 1", "Area", "PartingsTons1"},
-    {"DCF", "N", "Dilution Tons 1", "Area", "DilutionsTons1"},
-    {"DCF", "N", "ROM Factor 2", "Area", "ROMFact2"},
-    {"DCF", "N", "Pure Coal Tons 2", "Area", "PureCoalTons2"},
-    {"DCF", "N", "Partings Coal Tons 2", "Area", "PartingsTons2"},
-    {"DCF", "N", "Dilution Tons 2", "Area", "DilutionsTons2"},
-    {"DCF", "N", "Acres", "Area", "Area"},
-    {"DCF", "N", "LOM Acres", "Area", "LOMAcres"},
-    {"DCF", "N", "LOM Coal Tons", "Area", "LOMCoalTons"},
-    {"DCF", "N", "LOM Partings Tons", "Area", "LOMPartingTons"},
-    {"DCF", "N", "LOM Dilution Tons", "Area", "LOMDilutionTons"},
-    {"DCF", "N", "Coal + Parting + Dilution LPU", "Area", "CoalPtDilLMU"},
-    {"DCF", "N", "Internal Rate of Return", "Area", "IRR"},
-    {"DCF", "N", "Net Present Value", "Area", "NPV"},
-    {"DCF", "N", "Threshold Price", "Area", "ThresholdPrice"},
-    {"DCF", "A35", "Taxing District", "Area", "TaxingDistrict"},
-    {"DCF", "A35", "Coal Bed Name", "Area", "CoalBedName"},
-    {"DCFCal", "N", "Number LPU's", "DCFCal1", "NumLMU"},
-    {"DCFCal", "N", "Tons to Market LPU", "DCFCal1", "TonsToMarketLMU"},
-    {"DCFCal", "N", "Revised BTU", "DCFCal1", "RevisedBTU"},
-    {"DCFCal", "N", "Revised Sulfur", "DCFCal1", "RevisedSulfur"},
-    {"DCFCal", "N", "Revised Ash", "DCFCal1", "RevisedAsh"},
-    {"DCFCal", "N", "Mine Life Fractional", "DCFCal1", "MineLifeFrac"},
-    {"DCFCal", "N", "Number Fractional LPU", "DCFCal1", "NumLMUFrac"},
-    {"DCF", "L", "Resource Area Calculated", "Area", "Calculated"},
-    {"DCF", "L", "At Least One LPU", "Area", "LMUOk"},
-    {"DCF", "L", "Uses Fractional LPU", "Area", "UseFractionalLMU"},
-    {"Seam", "N", "Total Coal for All LPU's", "Seam", "TotalLMUToMkt"},
-    {"DCF", "N", "D Hurdle Rate", "Area", "HurdleRate"},
+    {kExportSourceArea, "I", "Resource Area ID", db::Area::AreaID},
+    {kExportSourceArea, "A35", "(DCF) Name", db::Area::AreaName},
+    {kExportSourceArea, "N", "Minimum Mine Life", db::Area::MineLife},
+    {kExportSourceArea, "N", "Coal Tons", db::Area::OrgTonsCoal},
+    {kExportSourceArea, "N", "Partings Tons", db::Area::Partings},
+    {kExportSourceArea, "N", "Moisture", db::Area::Moisture},  // not a schema name: a title
+    {kExportSourceArea, "N", "Sulflur Coal", db::Area::Sulfur},
+    {kExportSourceArea, "N", "Sulfur Partings", db::Area::SulfurPartings},
+    {kExportSourceArea, "N", "Sulfur Dilution", db::Area::SulfurDilution},
+    {kExportSourceArea, "N", "Ash Coal", db::Area::Ash},
+    {kExportSourceArea, "N", "Ash Partings", db::Area::AshPartings},
+    {kExportSourceArea, "N", "Ash Dilution", db::Area::AshDilution},
+    {kExportSourceArea, "N", "BTU Coal", db::Area::BTU},
+    {kExportSourceArea, "N", "BTU Partings", db::Area::BTUPartings},
+    {kExportSourceArea, "N", "BTU Dilution", db::Area::BTUDilution},
+    {kExportSourceArea, "N", "Volatile Matter", db::Area::VolatileMatter},
+    {kExportSourceArea, "N", "Fixed Carbon", db::Area::FixedCarbon},
+    {kExportSourceArea, "N", "Ave Thickness Coal", db::Area::AveThickCoal},
+    {kExportSourceArea, "N", "Ave Thickness in-seam parting", db::Area::AveThickParting},
+    {kExportSourceArea, "N", "Ave Thickness out-of-seam dilution", db::Area::AveThickDilution},
+    {kExportSourceArea, "A35", "Tax Name", db::Area::TaxName},
+    {kExportSourceArea, "A35", "Haul Name", db::Area::HaulName},
+    {kExportSourceArea, "A35", "Mine Model Name", db::Area::ModelName},
+    {kExportSourceArea, "N", "ROM Factor 1", db::Area::ROMFact1},
+    {kExportSourceArea, "N", "Pure Coal Tons 1", db::Area::PureCoalTons1},
+    {kExportSourceArea, "N", "Partings Coal Tons 1", db::Area::PartingsTons1},
+    {kExportSourceArea, "N", "Dilution Tons 1", db::Area::DilutionsTons1},
+    {kExportSourceArea, "N", "ROM Factor 2", db::Area::ROMFact2},
+    {kExportSourceArea, "N", "Pure Coal Tons 2", db::Area::PureCoalTons2},
+    {kExportSourceArea, "N", "Partings Coal Tons 2", db::Area::PartingsTons2},
+    {kExportSourceArea, "N", "Dilution Tons 2", db::Area::DilutionsTons2},
+    {kExportSourceArea, "N", "Acres", db::Area::Area},
+    {kExportSourceArea, "N", "LOM Acres", db::Area::LOMAcres},
+    {kExportSourceArea, "N", "LOM Coal Tons", db::Area::LOMCoalTons},
+    {kExportSourceArea, "N", "LOM Partings Tons", db::Area::LOMPartingTons},
+    {kExportSourceArea, "N", "LOM Dilution Tons", db::Area::LOMDilutionTons},
+    {kExportSourceArea, "N", "Coal + Parting + Dilution LPU", db::Area::CoalPtDilLMU},
+    {kExportSourceArea, "N", "Internal Rate of Return", db::Area::IRR},
+    {kExportSourceArea, "N", "Net Present Value", db::Area::NPV},
+    {kExportSourceArea, "N", "Threshold Price", db::Area::ThresholdPrice},
+    {kExportSourceArea, "A35", "Taxing District", db::Area::TaxingDistrict},
+    {kExportSourceArea, "A35", "Coal Bed Name", db::Area::CoalBedName},
+    {kExportSourceDcf, "N", "Number LPU's", db::DCFCal1::NumLMU},
+    {kExportSourceDcf, "N", "Tons to Market LPU", db::DCFCal1::TonsToMarketLMU},
+    {kExportSourceDcf, "N", "Revised BTU", db::DCFCal1::RevisedBTU},
+    {kExportSourceDcf, "N", "Revised Sulfur", db::DCFCal1::RevisedSulfur},
+    {kExportSourceDcf, "N", "Revised Ash", db::DCFCal1::RevisedAsh},
+    {kExportSourceDcf, "N", "Mine Life Fractional", db::DCFCal1::MineLifeFrac},
+    {kExportSourceDcf, "N", "Number Fractional LPU", db::DCFCal1::NumLMUFrac},
+    {kExportSourceArea, "L", "Resource Area Calculated", db::Area::Calculated},
+    {kExportSourceArea, "L", "At Least One LPU", db::Area::LMUOk},
+    {kExportSourceArea, "L", "Uses Fractional LPU", db::Area::UseFractionalLMU},
+    {kExportSourceSeam, "N", "Total Coal for All LPU's", db::Seam::TotalLMUToMkt},
+    {kExportSourceArea, "N", "D Hurdle Rate", db::Area::HurdleRate},
 }};
 
 const ExportEntry& entry(int index) {
@@ -99,7 +100,7 @@ QString exportEntryText(int index) {
 }
 
 QString programExportName(int index) {
-  const QString field = QLatin1String(entry(index).field);
+  const QString& field = entry(index).field.name();
   if (field.size() <= 10) return field;
   return field.left(9) + QString::number(index);
 }
@@ -135,7 +136,7 @@ ExportLine ParseExportSchemaLine(const QString& line) {
     if (!ok || out.size < 0)
       throw ExchangeError(QStringLiteral("Not an export line (bad type size): %1").arg(line));
   }
-  out.programField = QLatin1String(kCatalogue[static_cast<size_t>(out.index)].field);
+  out.programField = kCatalogue[static_cast<size_t>(out.index)].field.name();
   return out;
 }
 

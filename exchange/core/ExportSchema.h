@@ -10,19 +10,20 @@
 #include <QStringList>
 #include <span>
 
+#include "platform/FieldName.h"
+
 namespace quarnel {
 
 // Sources of an export value: the current area, the area's DCF result row, the area's seam.
 inline constexpr char kExportSourceArea[] = "DCF";
 inline constexpr char kExportSourceDcf[] = "DCFCal";
-inline constexpr char kExportSourceSeam[] = "Seam";
+inline constexpr char kExportSourceSeam[] = "Seam";  // not a schema name
 
 struct ExportEntry {
   const char* source;  // kExportSource...
   const char* type;    // "I" integer, "N" number, "L" logical, "A35" text of 35 characters
   const char* title;
-  const char* table;
-  const char* field;
+  FieldName field;
 };
 
 inline constexpr int kExportEntryCount = 54;

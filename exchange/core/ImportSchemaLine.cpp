@@ -1,5 +1,6 @@
 #include "exchange/core/ImportSchemaLine.h"
 
+#include "data/SchemaNames.h"
 #include "exchange/core/ImportTexts.h"
 #include "platform/Prompt.h"
 
@@ -8,61 +9,61 @@ namespace quarnel {
 namespace {
 
 const std::vector<ImportTarget> kAreaSeam = {
-    {"Area Name", "Area", "AreaName"},
-    {"Area Acres", "Area", "Area"},
-    {"Tons of Coal to be mined", "Area", "OrgTonsCoal"},
-    {"Tons of Partings to be mined", "Area", "Partings"},
-    {"Tax Table ID", "Area", "TaxID"},
-    {"Haul Cost Table ID", "Area", "HaulID"},
-    {"Mine Model ID", "Area", "MMID"},
-    {"Washed?", "Area", "Washed"},
-    {"Groupings Name", "Area", "GroupingsID"},
-    {"Mine Life", "Area", "MineLife"},
-    {"Ash Coal", "Area", "Ash"},
-    {"Ash Parting", "Area", "AshPartings"},
-    {"Ash Diluiton", "Area", "AshDilution"},
-    {"Sulfur Coal", "Area", "Sulfur"},
-    {"Sulfur Parting", "Area", "SulfurPartings"},
-    {"Sulfur Dilution", "Area", "SulfurDilution"},
-    {"BTU Coal", "Area", "BTU"},
-    {"BTU Parting", "Area", "BTUPartings"},
-    {"BTU Dilution", "Area", "BTUDilution"},
-    {"Moisture", "Area", "Moisture"},
-    {"Fixed Carbon", "Area", "FixedCarbon"},
-    {"Volatile Matter", "Area", "VolatileMatter"},
-    {"Taxing District", "Area", "TaxingDistrict"},
-    {"Coal Bed Name", "Area", "CoalBedName"},
-    {"Seam Name", "Seam", "SeamName"},
-    {"Sulfur", "Seam", "Sulfur"},
-    {"Ash", "Seam", "Ash"},
-    {"BTU", "Seam", "BTU"},
-    {"Moisture", "Seam", "PercentMoisture"},
-    {"Orginal Tons Coal", "Seam", "OrgTonsCoal"},
-    {"Pre-Mined Underground Tons Coal", "Seam", "PreMinedCoalU"},
-    {"Pre-Mined Underground Tons Parting", "Seam", "PartingPrevUG"},
-    {"Pre-Mined Underground Tons Area", "Seam", "PreMinedCoalUArea"},
-    {"Pre-Mined Surface Tons Coal", "Seam", "PreMinedCoalS"},
-    {"Pre-Mined Surface Tons Parting", "Seam", "PartingPrevSM"},
-    {"Pre-Mined Surface Tons Area", "Seam", "PreMinedCoalSArea"},
-    {"Less than Restrictions Tons Coal", "Seam", "Less12"},
-    {"Less than Restrictions Tons Parting", "Seam", "PartingLessThan"},
-    {"Less than Restrictions Tons Area", "Seam", "Less12Area"},
-    {"Environmental Res Tons Coal", "Seam", "Env"},
-    {"Environmental Res Tons Parting", "Seam", "PartingEN"},
-    {"Environmental Res Tons Area", "Seam", "EnvArea"},
-    {"Barrier Restrictions Tons Coal", "Seam", "Barries"},
-    {"Barrier Restrictions Tons Parting", "Seam", "PartingBR"},
-    {"Barrier Restrictions Tons Area", "Seam", "BarriesArea"},
-    {"Tech Restrcitions Tons Coal", "Seam", "Tech"},
-    {"Tech Restrcitions Tons Parting", "Seam", "PartingTR"},
-    {"Tech Restrcitions Tons Area", "Seam", "TechArea"},
-    {"Dilution Denstiy", "Seam", "DilutionDensity"},
-    {"Hurdle Rate", "Seam", "HurdleRate"},
-    {"Sulfur Sold", "Seam", "SulfurSold"},
-    {"Ash Sold", "Seam", "AshSold"},
-    {"BTU Sold", "Seam", "BTUSold"},
-    {"Mined Coal Density", "Seam", "MinedCoalDensity"},
-    {"Mined Parting Density", "Seam", "MinedPartingDensity"},
+    {"Area Name", db::Area::AreaName},
+    {"Area Acres", db::Area::Area},
+    {"Tons of Coal to be mined", db::Area::OrgTonsCoal},
+    {"Tons of Partings to be mined", db::Area::Partings},
+    {"Tax Table ID", db::Area::TaxID},
+    {"Haul Cost Table ID", db::Area::HaulID},
+    {"Mine Model ID", db::Area::MMID},
+    {"Washed?", db::Area::Washed},
+    {"Groupings Name", db::Area::GroupingsID},
+    {"Mine Life", db::Area::MineLife},
+    {"Ash Coal", db::Area::Ash},
+    {"Ash Parting", db::Area::AshPartings},
+    {"Ash Diluiton", db::Area::AshDilution},
+    {"Sulfur Coal", db::Area::Sulfur},
+    {"Sulfur Parting", db::Area::SulfurPartings},
+    {"Sulfur Dilution", db::Area::SulfurDilution},
+    {"BTU Coal", db::Area::BTU},
+    {"BTU Parting", db::Area::BTUPartings},
+    {"BTU Dilution", db::Area::BTUDilution},
+    {"Moisture", db::Area::Moisture},  // not a schema name: a title
+    {"Fixed Carbon", db::Area::FixedCarbon},
+    {"Volatile Matter", db::Area::VolatileMatter},
+    {"Taxing District", db::Area::TaxingDistrict},
+    {"Coal Bed Name", db::Area::CoalBedName},
+    {"Seam Name", db::Seam::SeamName},
+    {"Sulfur", db::Seam::Sulfur},             // not a schema name: a title
+    {"Ash", db::Seam::Ash},                   // not a schema name: a title
+    {"BTU", db::Seam::BTU},                   // not a schema name: a title
+    {"Moisture", db::Seam::PercentMoisture},  // not a schema name: a title
+    {"Orginal Tons Coal", db::Seam::OrgTonsCoal},
+    {"Pre-Mined Underground Tons Coal", db::Seam::PreMinedCoalU},
+    {"Pre-Mined Underground Tons Parting", db::Seam::PartingPrevUG},
+    {"Pre-Mined Underground Tons Area", db::Seam::PreMinedCoalUArea},
+    {"Pre-Mined Surface Tons Coal", db::Seam::PreMinedCoalS},
+    {"Pre-Mined Surface Tons Parting", db::Seam::PartingPrevSM},
+    {"Pre-Mined Surface Tons Area", db::Seam::PreMinedCoalSArea},
+    {"Less than Restrictions Tons Coal", db::Seam::Less12},
+    {"Less than Restrictions Tons Parting", db::Seam::PartingLessThan},
+    {"Less than Restrictions Tons Area", db::Seam::Less12Area},
+    {"Environmental Res Tons Coal", db::Seam::Env},
+    {"Environmental Res Tons Parting", db::Seam::PartingEN},
+    {"Environmental Res Tons Area", db::Seam::EnvArea},
+    {"Barrier Restrictions Tons Coal", db::Seam::Barries},
+    {"Barrier Restrictions Tons Parting", db::Seam::PartingBR},
+    {"Barrier Restrictions Tons Area", db::Seam::BarriesArea},
+    {"Tech Restrcitions Tons Coal", db::Seam::Tech},
+    {"Tech Restrcitions Tons Parting", db::Seam::PartingTR},
+    {"Tech Restrcitions Tons Area", db::Seam::TechArea},
+    {"Dilution Denstiy", db::Seam::DilutionDensity},
+    {"Hurdle Rate", db::Seam::HurdleRate},
+    {"Sulfur Sold", db::Seam::SulfurSold},
+    {"Ash Sold", db::Seam::AshSold},
+    {"BTU Sold", db::Seam::BTUSold},
+    {"Mined Coal Density", db::Seam::MinedCoalDensity},
+    {"Mined Parting Density", db::Seam::MinedPartingDensity},
 };
 
 // The quality fields are the area's quality fields, in the same order.
@@ -89,7 +90,7 @@ QString importCaption(IndexMap map, int index) {
   const auto& targets = importTargets(map);
   if (index < 0 || index >= static_cast<int>(targets.size())) return {};
   const ImportTarget& t = targets[static_cast<size_t>(index)];
-  const bool seam = qstrcmp(t.table, "Seam") == 0;
+  const bool seam = t.field.table().name() == db::Seam::table.name();
   QString prefix = seam ? QStringLiteral("Seam -- ") : QStringLiteral("Areas -- ");
   if (map == IndexMap::AreaSeam && index == kLastAreaIndex + 1) prefix += QLatin1Char(' ');
   return prefix + QLatin1Char('"') + QString::fromUtf8(t.title) + QLatin1Char('"');
@@ -144,7 +145,7 @@ ImportLine resolveImportLine(const QString& line, const SourceReader& source, Li
     return r;
   }
   r.index = parts.index;
-  r.programField = QString::fromUtf8(importTargets(map)[static_cast<size_t>(r.index)].field);
+  r.programField = importTargets(map)[static_cast<size_t>(r.index)].field.name();
   r.column = source.columnIndex(parts.column);
   if (r.column < 0) {
     errorList << QStringLiteral("Field '%1' not found!").arg(parts.column) << QStringLiteral("   ")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/core/SourceReader.h"
+#include "platform/FieldName.h"
 
 namespace quarnel {
 
@@ -17,8 +18,7 @@ inline constexpr int kSchemaLineWidth = 75;
 // One program field a line can feed.
 struct ImportTarget {
   const char* title;  // as shown in the caption, misspellings included
-  const char* table;  // "Area" or "Seam"
-  const char* field;
+  FieldName field;    // of Area or Seam
 };
 
 // Area and seam imports: 0 to 23 are Area fields, 24 to 54 Seam fields.

@@ -2,6 +2,7 @@
 
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SchemaNames.h"
 #include "exchange/core/ImportSchemaLine.h"
 #include "exchange/core/ImportSupport.h"
 #include "exchange/core/ImportTexts.h"
@@ -32,7 +33,7 @@ bool fits(Field& field, const QString& value, const QString& what) {
 
 // Stores the row the dataset is inserting with a name; a name already used is refused. The
 // caller's transaction takes back whatever else it stored.
-bool postNamed(Dataset& ds, const QString& table, const QString& nameField, const QString& name) {
+bool postNamed(Dataset& ds, FieldName nameField, const QString& name) {
   try {
     ds[nameField].setAsString(name);
     ds.post();
@@ -43,7 +44,7 @@ bool postNamed(Dataset& ds, const QString& table, const QString& nameField, cons
     const bool used = ds.database()
                           ->connection()
                           .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
-                                      .arg(quoteIdent(table), quoteIdent(nameField)),
+                                      .arg(quoteIdent(nameField.table()), quoteIdent(nameField)),
                                   {stored})
                           .toInt() > 0;
     prompts().error(used ? text(kSchemaNameUsed) : e.message());
@@ -74,12 +75,11 @@ bool CreateImportSchema(TProjectDataForm& pd) {
   PostSchemaEdits(pd);
   Transaction tr(*pd.SchemasT.database());
   pd.SchemasT.append();
-  if (!postNamed(pd.SchemasT, QStringLiteral("Schemas"), QStringLiteral("SchemaName"), askName()))
-    return false;
+  if (!postNamed(pd.SchemasT, db::Schemas::SchemaName, askName())) return false;
   // The items take the new schema's name through the master link.
   for (const char* kind : {"Mine Model", "Tax Table", "Haul Cost"}) {
     pd.SchemaAdvancedT.append();
-    pd.SchemaAdvancedT[QStringLiteral("AdvnacedType")].setAsString(text(kind));
+    pd.SchemaAdvancedT[db::SchemaAdvanced::AdvnacedType].setAsString(text(kind));
     pd.SchemaAdvancedT.post();
   }
   tr.commit();
@@ -100,7 +100,7 @@ bool AddImportSchemaLine(TProjectDataForm& pd, int index, const QString& sourceC
     return false;
   }
   pd.SchemaLineT.append();
-  pd.SchemaLineT[QStringLiteral("SchemaLine")].setAsString(line);
+  pd.SchemaLineT[db::SchemaLine::SchemaLine].setAsString(line);
   pd.SchemaLineT.post();
   return true;
 }
@@ -115,19 +115,19 @@ bool AddAdvancedRule(TProjectDataForm& pd, TQuarnelDataForm& mineData, const QSt
   Dataset* source = nullptr;
   QString nameField, keyField;
   if (!pd.SchemaAdvancedT.isEmpty()) {
-    const QString kind = pd.SchemaAdvancedT[QStringLiteral("AdvnacedType")].asString().trimmed();
+    const QString kind = pd.SchemaAdvancedT[db::SchemaAdvanced::AdvnacedType].asString().trimmed();
     if (kind == QLatin1String("Mine Model")) {
       source = &mineData.MMT;
-      nameField = QStringLiteral("ModelName");
-      keyField = QStringLiteral("MMID");
+      nameField = db::MineModel::ModelName;
+      keyField = db::MineModel::MMID;
     } else if (kind == QLatin1String("Tax Table")) {
       source = &mineData.TaxesT;
-      nameField = QStringLiteral("TaxName");
-      keyField = QStringLiteral("TaxID");
+      nameField = db::Taxes::TaxName;
+      keyField = db::Taxes::TaxID;
     } else if (kind == QLatin1String("Haul Cost")) {
       source = &mineData.HaulCostT;
-      nameField = QStringLiteral("HaulName");
-      keyField = QStringLiteral("HaulID");
+      nameField = db::HaulCost::HaulName;
+      keyField = db::HaulCost::HaulID;
     }
   }
   if (!source) {
@@ -136,16 +136,16 @@ bool AddAdvancedRule(TProjectDataForm& pd, TQuarnelDataForm& mineData, const QSt
   }
   Dataset& rules = pd.SchemaAdLayoutT;
   if (!rules.active()) rules.open();
-  if (!fits(rules[QStringLiteral("DBFfieldName")], sourceColumn, QStringLiteral("field name")) ||
-      !fits(rules[QStringLiteral("DBFEqualsValue")], value, QStringLiteral("value")))
+  if (!fits(rules[db::SchemaAdLayout::DBFfieldName], sourceColumn, QStringLiteral("field name")) ||
+      !fits(rules[db::SchemaAdLayout::DBFEqualsValue], value, QStringLiteral("value")))
     return false;
   const bool found = source->active() && !source->isEmpty();
   rules.append();
-  rules[QStringLiteral("DBFfieldName")].setAsString(sourceColumn);
-  rules[QStringLiteral("DBFEqualsValue")].setAsString(value);
+  rules[db::SchemaAdLayout::DBFfieldName].setAsString(sourceColumn);
+  rules[db::SchemaAdLayout::DBFEqualsValue].setAsString(value);
   if (found) {
-    rules[QStringLiteral("Name")].setAsString((*source)[nameField].asString());
-    rules[QStringLiteral("TypeID")].setValue((*source)[keyField].value());
+    rules[db::SchemaAdLayout::Name].setAsString((*source)[nameField].asString());
+    rules[db::SchemaAdLayout::TypeID].setValue((*source)[keyField].value());
   }
   rules.post();
   return true;
@@ -155,7 +155,7 @@ bool RenameImportSchema(TProjectDataForm& pd) {
   PostSchemaEdits(pd);
   Table& schemas = pd.SchemasT;
   if (schemas.isEmpty()) return false;
-  Field& nameField = schemas[QStringLiteral("SchemaName")];
+  Field& nameField = schemas[db::Schemas::SchemaName];
   const QString current = nameField.asString();
   QString name = current;
   if (!prompts().input(text(kEditSchemaCaption), text(kEditSchemaLabel), &name)) return false;
@@ -198,8 +198,7 @@ bool CreateQualitySchema(TProjectDataForm& pd) {
   PostQualitySchemaEdits(pd);
   Transaction tr(*pd.IQSchemaT.database());
   pd.IQSchemaT.append();
-  if (!postNamed(pd.IQSchemaT, QStringLiteral("IQSchema"), QStringLiteral("IQName"), askName()))
-    return false;
+  if (!postNamed(pd.IQSchemaT, db::IQSchema::IQName, askName())) return false;
   tr.commit();
   return true;
 }
@@ -229,7 +228,7 @@ bool AddQualityFieldRelationship(TProjectDataForm& pd, bool sourceOpen, int inde
     return false;
   }
   pd.IQSchemaFRT.append();
-  pd.IQSchemaFRT[QStringLiteral("IQLine")].setAsString(line);
+  pd.IQSchemaFRT[db::IQSchemaFR::IQLine].setAsString(line);
   pd.IQSchemaFRT.post();
   return true;
 }
@@ -255,14 +254,14 @@ bool AddRecordRelationship(TProjectDataForm& pd, bool sourceOpen, const QString&
   }
   Dataset& rels = pd.IQSchemaRecRelT;
   if (!rels.active()) rels.open();
-  if (!fits(rels[QStringLiteral("DBFFieldName")], sourceColumn, QStringLiteral("field name")) ||
-      !fits(rels[QStringLiteral("DBFFieldValue")], sourceValue, QStringLiteral("value")) ||
-      !fits(rels[QStringLiteral("AreaTableFilter")], areaFilter, QStringLiteral("area filter")))
+  if (!fits(rels[db::IQSchemaRecRel::DBFFieldName], sourceColumn, QStringLiteral("field name")) ||
+      !fits(rels[db::IQSchemaRecRel::DBFFieldValue], sourceValue, QStringLiteral("value")) ||
+      !fits(rels[db::IQSchemaRecRel::AreaTableFilter], areaFilter, QStringLiteral("area filter")))
     return false;
   rels.append();
-  rels[QStringLiteral("DBFFieldName")].setAsString(sourceColumn);
-  rels[QStringLiteral("DBFFieldValue")].setAsString(sourceValue);
-  rels[QStringLiteral("AreaTableFilter")].setAsString(areaFilter);
+  rels[db::IQSchemaRecRel::DBFFieldName].setAsString(sourceColumn);
+  rels[db::IQSchemaRecRel::DBFFieldValue].setAsString(sourceValue);
+  rels[db::IQSchemaRecRel::AreaTableFilter].setAsString(areaFilter);
   rels.post();
   return true;
 }

@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <array>
+#include <vector>
 
 #include "data/CopyDataForm.h"
 #include "data/DatabaseMaintenance.h"
 #include "data/Messages.h"
+#include "data/Schema.h"
+#include "data/SchemaNames.h"
 #include "exchange/core/Cabinet.h"
 #include "exchange/core/ExchangeError.h"
 #include "platform/CursorGuards.h"
@@ -21,49 +23,48 @@ namespace quarnel {
 
 namespace {
 
-constexpr std::array<ExchangeTable, 15> kTables{{
-    {"Wages", "WagesID", "OldWagesID"},
-    {"SalariedEmp", "SEmployeeID", "OldSEmployeeID"},
-    {"Equipment", "EquipID", "OldEquipID"},
-    {"Taxes", "TaxID", "OldTaxID"},
-    {"ProductionEmp", "PEmployeeID", "OldPEmployeeID"},
-    {"HaulCost", "HaulID", "OldHaulID"},
-    {"MineData", "MineDataID", "OldMineDataID"},
-    {"MineModel", "MMID", "OldMMID"},
-    {"MineDataMM", "MineDataMMID", "OldMineDataMMID"},
-    {"PEmployLO", "PEmployLOID", "OldPEmployLOID"},
-    {"PEmployLOGrp", "PELOGrpID", "OLDPELOGrpID"},
-    {"SEmployLO", "SEmployLOID", "OldSEmployLOID"},
-    {"SEmployLOGrp", "SELOGrpID", "OldSELOGrpID"},
-    {"EquipGLO", "EquipGrpID", "OldEquipGrpID"},
-    {"EquipmentLO", "EquipLOID", "OldEquipLOID"},
-}};
+// Rows to export are marked by SelectedIE, which every exchange table carries.
+const QString& selectedMark() { return db::MineModel::SelectedIE; }
 
-// Other references (mine types, preparation plants, reclamation, equipment uses) name rows
-// every database has and are kept as they are.
-constexpr std::array<ExchangeReference, 14> kReferences{{
-    {"MineDataMM", "MMID", "MineModel"},
-    {"PEmployLO", "MIneDataMMID", "MineDataMM"},
-    {"SEmployLO", "MineDataMMID", "MineDataMM"},
-    {"EquipGLO", "MineDataMMID", "MineDataMM"},
-    {"MineData", "MineDataMMID", "MineDataMM"},
-    {"PEmployLOGrp", "PEmployLOID", "PEmployLO"},
-    {"PEmployLOGrp", "PEmployeeID", "ProductionEmp"},
-    {"SEmployLOGrp", "SEmployLOID", "SEmployLO"},
-    {"SEmployLOGrp", "SEmployeeID", "SalariedEmp"},
-    {"EquipmentLO", "EquipGrpID", "EquipGLO"},
-    {"EquipmentLO", "EquipID", "Equipment"},
-    {"MineData", "HaulID", "HaulCost"},
-    {"MineData", "TaxID", "Taxes"},
-    {"ProductionEmp", "WagesID", "Wages"},
-}};
+struct ExchangeLists {
+  std::vector<ExchangeTable> tables;
+  std::vector<ExchangeReference> references;
+};
+
+ExchangeLists readExchangeLists() {
+  ExchangeLists out;
+  const SchemaDatabase& project =
+      Schema::builtIn().database(QStringLiteral("project"));  // not a schema name
+  for (const SchemaTable& t : project.tables) {
+    const TableStructure& s = t.structure;
+    if (s.primaryKey.size() != 1 || !s.field(selectedMark())) continue;
+    const FieldDef* key = s.field(s.primaryKey.front());
+    if (!key || key->type != FieldType::AutoInc) continue;
+    if (const FieldDef* oldKey = s.field(QStringLiteral("Old") + key->name))
+      out.tables.push_back({s.name, key->name, oldKey->name});
+  }
+  for (const ExchangeTable& t : out.tables)
+    for (const FieldDef& f : project.table(t.table)->structure.fields)
+      for (const ExchangeTable& parent : out.tables)
+        if (&parent != &t && f.name.compare(parent.key, Qt::CaseInsensitive) == 0)
+          out.references.push_back({t.table, f.name, parent.table});
+  return out;
+}
+
+const ExchangeLists& exchangeLists() {
+  static const ExchangeLists lists = readExchangeLists();
+  return lists;
+}
+
+// The info table is the exchange file's own; its model name is the source's MineModel.ModelName.
+constexpr char kInfoModelName[] = "ModelName";  // not a schema name
 
 // A reference that finds no row of its parent among the rows imported.
 constexpr qint64 kNoRow = -1;
 
 inline constexpr char kTableCopyError[] = "Error -- Moving data from table: ";
 
-QString q(const char* ident) { return quoteIdent(QLatin1String(ident)); }
+QString q(const QString& ident) { return quoteIdent(ident); }
 
 // Rows of a query, columns found by name without regard to case.
 struct RowSet {
@@ -138,12 +139,11 @@ std::vector<qint64> insertRows(SqlConnection& conn, const TableStructure& target
   return keys;
 }
 
-TableStructure structureOf(SqlConnection& conn, const char* table) {
+TableStructure structureOf(SqlConnection& conn, const QString& table) {
   const QStringList names = DatabaseFolder::readTableNames(conn);
   for (const QString& n : names)
-    if (n.compare(QLatin1String(table), Qt::CaseInsensitive) == 0)
-      return DatabaseFolder::readStructure(conn, n);
-  throw ExchangeError(QStringLiteral("The table %1 is missing").arg(QLatin1String(table)));
+    if (n.compare(table, Qt::CaseInsensitive) == 0) return DatabaseFolder::readStructure(conn, n);
+  throw ExchangeError(QStringLiteral("The table %1 is missing").arg(table));
 }
 
 TableStructure infoStructure() {
@@ -159,7 +159,7 @@ TableStructure infoStructure() {
   add("FormatVersion", FieldType::Integer);
   add("StructureVersion", FieldType::Integer);
   add("SourceMMID", FieldType::Integer);
-  add("ModelName", FieldType::String, 35);
+  add(kInfoModelName, FieldType::String, 35);
   add("ExportDate", FieldType::DateTime);
   return s;
 }
@@ -187,8 +187,8 @@ std::unique_ptr<SqlConnection> openForReading(const QString& file) {
 
 }  // namespace
 
-std::span<const ExchangeTable> exchangeTables() { return kTables; }
-std::span<const ExchangeReference> exchangeReferences() { return kReferences; }
+std::span<const ExchangeTable> exchangeTables() { return exchangeLists().tables; }
+std::span<const ExchangeReference> exchangeReferences() { return exchangeLists().references; }
 
 QString exchangeFilePath(const QString& folder, const QString& typedName) {
   QString name = typedName.trimmed();
@@ -222,15 +222,15 @@ void MineModelExport::Export(qint64 mmid, const QString& file) {
   try {
     SqlConnection& conn = db_.connection();
     if (conn.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
-                        .arg(q("MineModel"), q("MMID")),
+                        .arg(q(db::MineModel::table), q(db::MineModel::MMID)),
                     {mmid})
             .toLongLong() != 1)
       throw ExchangeError(QLatin1String(kIE11));
 
     const auto clearMarks = [&conn] {
-      for (const ExchangeTable& t : kTables)
+      for (const ExchangeTable& t : exchangeTables())
         conn.execute(
-            QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2").arg(q(t.table), q("SelectedIE")));
+            QStringLiteral("UPDATE %1 SET %2 = 0 WHERE %2").arg(q(t.table), q(selectedMark())));
     };
     Transaction tx(db_);
     clearMarks();  // marks a failed run may have left must not travel with this model
@@ -256,59 +256,59 @@ void MineModelExport::Export(qint64 mmid, const QString& file) {
 
 void MineModelExport::MarkModelForExport(qint64 mmid) {
   SqlConnection& conn = db_.connection();
-  const auto find = [](const char* table) -> const ExchangeTable& {
-    for (const ExchangeTable& t : kTables)
-      if (qstrcmp(t.table, table) == 0) return t;
-    throw ExchangeError(QStringLiteral("Unknown exchange table %1").arg(QLatin1String(table)));
+  const auto find = [](const QString& table) -> const ExchangeTable& {
+    for (const ExchangeTable& t : exchangeTables())
+      if (t.table == table) return t;
+    throw ExchangeError(QStringLiteral("Unknown exchange table %1").arg(table));
   };
-  // Marks the rows of a table whose `column` is among `keys` (a sub-select).
-  const auto mark = [&](const char* table, const char* column, const QString& keys,
-                        const QVariantList& params = {}) {
-    const ExchangeTable& t = find(table);
+  // Marks the rows of the column's table whose column is among `keys` (a sub-select).
+  const auto mark = [&](FieldName column, const QString& keys, const QVariantList& params = {}) {
+    const ExchangeTable& t = find(column.table());
     conn.execute(QStringLiteral("UPDATE %1 SET %2 = 1, %3 = %4 WHERE %5 IN (%6)")
-                     .arg(q(t.table), q("SelectedIE"), q(t.oldKey), q(t.key), q(column), keys),
+                     .arg(q(t.table), q(selectedMark()), q(t.oldKey), q(t.key), q(column), keys),
                  params);
   };
-  const auto marked = [](const char* table, const char* column) {
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(q(column), q(table), q("SelectedIE"));
+  const auto marked = [](FieldName column) {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+        .arg(q(column), q(column.table()), q(selectedMark()));
   };
   // A marked row referring to a lookup row that does not exist: one comment per such row.
-  const auto missing = [&](const char* table, const char* column, const char* lookup,
-                           const char* message) {
+  const auto missing = [&](FieldName column, TableName lookup, const char* message) {
     const ExchangeTable& l = find(lookup);
     const qint64 n =
         conn.scalar(QStringLiteral("SELECT count(*) FROM %1 AS c WHERE c.%2 AND NOT EXISTS "
                                    "(SELECT 1 FROM %3 AS l WHERE l.%4 = c.%5)")
-                        .arg(q(table), q("SelectedIE"), q(l.table), q(l.key), q(column)))
+                        .arg(q(column.table()), q(selectedMark()), q(l.table), q(l.key), q(column)))
             .toLongLong();
     for (qint64 i = 0; i < n; ++i) comments << QLatin1String(message);
   };
 
-  mark("MineModel", "MMID", QStringLiteral("?"), {mmid});
-  mark("MineDataMM", "MMID", QStringLiteral("?"), {mmid});
+  mark(db::MineModel::MMID, QStringLiteral("?"), {mmid});
+  mark(db::MineDataMM::MMID, QStringLiteral("?"), {mmid});
   progress(taskProgress, 20);
-  mark("MineData", "MineDataMMID", marked("MineDataMM", "MineDataMMID"));
-  mark("Taxes", "TaxID", marked("MineData", "TaxID"));
-  missing("MineData", "TaxID", "Taxes", "No tax table found");
-  mark("HaulCost", "HaulID", marked("MineData", "HaulID"));
-  missing("MineData", "HaulID", "HaulCost", "No Haul Cost table found");
+  mark(db::MineData::MineDataMMID, marked(db::MineDataMM::MineDataMMID));
+  mark(db::Taxes::TaxID, marked(db::MineData::TaxID));
+  missing(db::MineData::TaxID, db::Taxes::table, "No tax table found");
+  mark(db::HaulCost::HaulID, marked(db::MineData::HaulID));
+  missing(db::MineData::HaulID, db::HaulCost::table, "No Haul Cost table found");
   progress(taskProgress, 40);
-  mark("PEmployLO", "MIneDataMMID", marked("MineDataMM", "MineDataMMID"));
-  mark("PEmployLOGrp", "PEmployLOID", marked("PEmployLO", "PEmployLOID"));
-  mark("ProductionEmp", "PEmployeeID", marked("PEmployLOGrp", "PEmployeeID"));
-  missing("PEmployLOGrp", "PEmployeeID", "ProductionEmp", "No Hourly employee lookup table found");
-  mark("Wages", "WagesID", marked("ProductionEmp", "WagesID"));
-  missing("ProductionEmp", "WagesID", "Wages", "No Wages lookup table found");
+  mark(db::PEmployLO::MIneDataMMID, marked(db::MineDataMM::MineDataMMID));
+  mark(db::PEmployLOGrp::PEmployLOID, marked(db::PEmployLO::PEmployLOID));
+  mark(db::ProductionEmp::PEmployeeID, marked(db::PEmployLOGrp::PEmployeeID));
+  missing(db::PEmployLOGrp::PEmployeeID, db::ProductionEmp::table,
+          "No Hourly employee lookup table found");
+  mark(db::Wages::WagesID, marked(db::ProductionEmp::WagesID));
+  missing(db::ProductionEmp::WagesID, db::Wages::table, "No Wages lookup table found");
   progress(taskProgress, 60);
-  mark("SEmployLO", "MineDataMMID", marked("MineDataMM", "MineDataMMID"));
-  mark("SEmployLOGrp", "SEmployLOID", marked("SEmployLO", "SEmployLOID"));
-  mark("SalariedEmp", "SEmployeeID", marked("SEmployLOGrp", "SEmployeeID"));
-  missing("SEmployLOGrp", "SEmployeeID", "SalariedEmp", "No Salaried lookup table found");
+  mark(db::SEmployLO::MineDataMMID, marked(db::MineDataMM::MineDataMMID));
+  mark(db::SEmployLOGrp::SEmployLOID, marked(db::SEmployLO::SEmployLOID));
+  mark(db::SalariedEmp::SEmployeeID, marked(db::SEmployLOGrp::SEmployeeID));
+  missing(db::SEmployLOGrp::SEmployeeID, db::SalariedEmp::table, "No Salaried lookup table found");
   progress(taskProgress, 80);
-  mark("EquipGLO", "MineDataMMID", marked("MineDataMM", "MineDataMMID"));
-  mark("EquipmentLO", "EquipGrpID", marked("EquipGLO", "EquipGrpID"));
-  mark("Equipment", "EquipID", marked("EquipmentLO", "EquipID"));
-  missing("EquipmentLO", "EquipID", "Equipment", "No Equipment lookup table found");
+  mark(db::EquipGLO::MineDataMMID, marked(db::MineDataMM::MineDataMMID));
+  mark(db::EquipmentLO::EquipGrpID, marked(db::EquipGLO::EquipGrpID));
+  mark(db::Equipment::EquipID, marked(db::EquipmentLO::EquipID));
+  missing(db::EquipmentLO::EquipID, db::Equipment::table, "No Equipment lookup table found");
   progress(taskProgress, 100);
 }
 
@@ -324,20 +324,21 @@ void MineModelExport::BuildExchangeDatabase(const QString& file, qint64 mmid) {
 
     const TableStructure info = infoStructure();
     out.exec(createTableSql(info));
-    const RowSet model = readRows(source,
-                                  QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                      .arg(q("ModelName"), q("MineModel"), q("MMID")),
-                                  {mmid});
+    const RowSet model = readRows(
+        source,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+            .arg(q(db::MineModel::ModelName), q(db::MineModel::table), q(db::MineModel::MMID)),
+        {mmid});
     RowSet infoRow;
-    infoRow.columns =
-        QStringList{"FormatVersion", "StructureVersion", "SourceMMID", "ModelName", "ExportDate"};
+    infoRow.columns = QStringList{"FormatVersion", "StructureVersion", "SourceMMID", kInfoModelName,
+                                  "ExportDate"};
     infoRow.rows.push_back({kExchangeFormatVersion, DatabaseCatalogue::RequiredDatabaseVersion(),
                             mmid, model.rows.empty() ? QVariant() : model.rows.front().value(0),
                             QDateTime::currentDateTime()});
     insertRows(out, info, infoRow);
 
     int i = 0;
-    for (const ExchangeTable& t : kTables) {
+    for (const ExchangeTable& t : exchangeTables()) {
       progress(taskProgress, 6 * ++i);
       try {
         // Created empty: rows the template's tables hold do not travel.
@@ -345,12 +346,12 @@ void MineModelExport::BuildExchangeDatabase(const QString& file, qint64 mmid) {
         out.exec(createTableSql(s));
         for (const QString& sql : createIndexSql(s)) out.exec(sql);
         const RowSet rows = readRows(
-            source, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q(t.table), q("SelectedIE")));
+            source, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(q(t.table), q(selectedMark())));
         insertRows(out, s, rows);
-        rowsExported.insert(QLatin1String(t.table), static_cast<int>(rows.rows.size()));
+        rowsExported.insert(t.table, static_cast<int>(rows.rows.size()));
       } catch (const DatasetError& e) {
-        throw ExchangeError(QLatin1String(kTableCopyError) + QLatin1String(t.table) +
-                            QLatin1Char('\r') + e.message());
+        throw ExchangeError(QLatin1String(kTableCopyError) + t.table + QLatin1Char('\r') +
+                            e.message());
       }
     }
     out.exec(QStringLiteral("COMMIT"));
@@ -388,7 +389,7 @@ ExchangeInfo checkExchangeDatabase(const QString& file) {
     out.formatVersion = value("FormatVersion").toInt();
     out.structureVersion = value("StructureVersion").toInt();
     out.sourceModel = value("SourceMMID").toLongLong();
-    out.modelName = value("ModelName").toString();
+    out.modelName = value(kInfoModelName).toString();
     out.exported = QDateTime::fromString(value("ExportDate").toString(), Qt::ISODateWithMs);
     if (out.formatVersion != kExchangeFormatVersion)
       throw ExchangeError(
@@ -400,14 +401,15 @@ ExchangeInfo checkExchangeDatabase(const QString& file) {
                                          "program reads version %2")
                               .arg(out.structureVersion)
                               .arg(DatabaseCatalogue::RequiredDatabaseVersion()));
-    for (const ExchangeTable& t : kTables) {
+    for (const ExchangeTable& t : exchangeTables()) {
       const TableStructure s = structureOf(*conn, t.table);
-      if (!s.field(QLatin1String(t.oldKey)))
-        throw ExchangeError(QStringLiteral("The table %1 of the exchange file has no %2")
-                                .arg(QLatin1String(t.table), QLatin1String(t.oldKey)));
+      if (!s.field(t.oldKey))
+        throw ExchangeError(
+            QStringLiteral("The table %1 of the exchange file has no %2").arg(t.table, t.oldKey));
     }
     const qint64 models =
-        conn->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(q("MineModel"))).toLongLong();
+        conn->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(q(db::MineModel::table)))
+            .toLongLong();
     if (models != 1)
       throw ExchangeError(
           QStringLiteral("The exchange file holds %1 mine models, not one").arg(models));
@@ -416,7 +418,8 @@ ExchangeInfo checkExchangeDatabase(const QString& file) {
     const qint64 strays =
         conn->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL OR %2 IS NOT "
                                     "(SELECT %3 FROM %4)")
-                         .arg(q("MineDataMM"), q("MMID"), q("OldMMID"), q("MineModel")))
+                         .arg(q(db::MineDataMM::table), q(db::MineDataMM::MMID),
+                              q(db::MineModel::OldMMID), q(db::MineModel::table)))
             .toLongLong();
     if (strays != 0)
       throw ExchangeError(
@@ -473,16 +476,16 @@ qint64 MineModelImport::Import(const QString& file) {
     Transaction tx(db_);
     // Each row's references as the file holds them, by table.
     QHash<QString, RowSet> originals;
-    const QVariantMap imported{{QStringLiteral("RegionID"), 1},
-                               {QStringLiteral("SelectedIE"), false}};
-    for (const ExchangeTable& t : kTables) {
-      table = QLatin1String(t.table);
+    // Every exchange table has both; each table's own constants name them alike.
+    const QVariantMap imported{{db::MineModel::RegionID, 1}, {selectedMark(), false}};
+    for (const ExchangeTable& t : exchangeTables()) {
+      table = t.table;
       const TableStructure target = structureOf(conn, t.table);
       RowSet rows =
           readRows(*in, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(q(t.table)));
       std::vector<qint64> keys = insertRows(conn, target, rows, imported);
       QHash<qint64, qint64>& map = keyMaps[table];
-      const int old = rows.column(QLatin1String(t.oldKey));
+      const int old = rows.column(t.oldKey);
       for (size_t i = 0; i < keys.size(); ++i) {
         const QVariant v = rows.rows[i].value(old);
         if (!v.isNull() && !map.contains(v.toLongLong())) map.insert(v.toLongLong(), keys[i]);
@@ -496,15 +499,15 @@ qint64 MineModelImport::Import(const QString& file) {
 
     // Each imported row once: every reference from its value in the file through the map of
     // the table it names; no imported row found gives -1.
-    for (const ExchangeTable& t : kTables) {
-      table = QLatin1String(t.table);
+    for (const ExchangeTable& t : exchangeTables()) {
+      table = t.table;
       QStringList sets;
       std::vector<std::pair<int, const QHash<qint64, qint64>*>> refs;
       const RowSet& rows = originals[table];
-      for (const ExchangeReference& r : kReferences) {
-        if (table != QLatin1String(r.table)) continue;
-        sets << quoteIdent(QLatin1String(r.column)) + QStringLiteral(" = ?");
-        refs.emplace_back(rows.column(QLatin1String(r.column)), &keyMaps[QLatin1String(r.parent)]);
+      for (const ExchangeReference& r : exchangeReferences()) {
+        if (table != r.table) continue;
+        sets << quoteIdent(r.column) + QStringLiteral(" = ?");
+        refs.emplace_back(rows.column(r.column), &keyMaps[r.parent]);
       }
       if (sets.isEmpty()) continue;
       SqlStatement update(conn, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
@@ -535,7 +538,7 @@ qint64 MineModelImport::Import(const QString& file) {
       for (qint64 key : it.value()) copy_->MarkImported(it.key(), key);
   }
   bar(100);
-  return newKeys.value(QStringLiteral("MineModel")).front();
+  return newKeys.value(db::MineModel::table).front();
 }
 
 }  // namespace quarnel

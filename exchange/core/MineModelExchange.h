@@ -26,19 +26,22 @@ class Database;
 class TCopyDataForm;
 
 struct ExchangeTable {
-  const char* table;
-  const char* key;
-  const char* oldKey;
+  QString table;
+  QString key;     // its AutoInc key
+  QString oldKey;  // the row's key in the database it came from
 };
-// ExchangeTables, in their fixed order.
+// The project tables of the schema that carry SelectedIE and Old<Key>, in the schema's order
+// (the order serves progress alone: each table is read and written by name).
 std::span<const ExchangeTable> exchangeTables();
 
 // A reference of an exchange table that the import rewrites: the column holds a key of
-// `parent`.
+// `parent`. Each field of an exchange table named like another one's key (the link to its
+// master row, the key of a lookup) is one. Other references (mine types, preparation plants,
+// equipment uses) name rows every database has and are kept as they are.
 struct ExchangeReference {
-  const char* table;
-  const char* column;
-  const char* parent;
+  QString table;
+  QString column;
+  QString parent;
 };
 std::span<const ExchangeReference> exchangeReferences();
 

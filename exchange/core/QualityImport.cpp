@@ -2,6 +2,7 @@
 
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
+#include "data/SchemaNames.h"
 #include "exchange/core/ImportSchemas.h"
 #include "exchange/core/ImportSupport.h"
 #include "exchange/core/ImportTexts.h"
@@ -29,7 +30,7 @@ bool TQualityImport::run() {
   lines_.clear();
   std::vector<Relationship> relationships;
   if (!pd_.IQSchemaT.isEmpty()) {
-    const QVariant schema = pd_.IQSchemaT[QStringLiteral("IQName")].value();
+    const QVariant schema = pd_.IQSchemaT[db::IQSchema::IQName].value();
     SqlConnection& c = pd_.IQSchemaT.database()->connection();
     SqlStatement fr(
         c, QStringLiteral("SELECT IQLine FROM IQSchemaFR WHERE IQName = ? ORDER BY rowid"));
@@ -47,9 +48,9 @@ bool TQualityImport::run() {
     errors_ << text(kNoQualitySchemaLine);
     return false;
   }
-  const QString project = pd_.ProjectT[QStringLiteral("ProjectName")].asString().trimmed();
+  const QString project = pd_.ProjectT[db::Project::ProjectName].asString().trimmed();
   const QString seam =
-      pd_.SeamT.isEmpty() ? QString() : pd_.SeamT[QStringLiteral("SeamName")].asString().trimmed();
+      pd_.SeamT.isEmpty() ? QString() : pd_.SeamT[db::Seam::SeamName].asString().trimmed();
   if (!prompts().yesNo(QStringLiteral("Do you want to import quality data into Project: ") +
                        project + QStringLiteral(" and Seam: ") + seam + QLatin1Char('?')))
     return false;
@@ -124,10 +125,9 @@ std::vector<Bookmark> TQualityImport::selectAreas(const QString& filter) {
   areas.setFiltered(true);
   std::vector<Bookmark> out;
   if (pd_.SeamT.isEmpty()) return out;
-  const qint64 seamId = pd_.SeamT[QStringLiteral("SeamID")].asLargeInt();
+  const qint64 seamId = pd_.SeamT[db::Seam::SeamID].asLargeInt();
   for (areas.first(); !areas.eof(); areas.next())
-    if (!areas[QStringLiteral("SeamID")].isNull() &&
-        areas[QStringLiteral("SeamID")].asLargeInt() == seamId)
+    if (!areas[db::Area::SeamID].isNull() && areas[db::Area::SeamID].asLargeInt() == seamId)
       out.push_back(areas.bookmark());
   return out;
 }

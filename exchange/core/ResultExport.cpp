@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "data/Messages.h"
+#include "data/SchemaNames.h"
 #include "exchange/core/ExchangeError.h"
 #include "exchange/core/XlsxWorkbook.h"
 #include "platform/Database.h"
@@ -17,8 +18,6 @@
 namespace quarnel {
 
 namespace {
-
-inline constexpr char kDcfResultTable[] = "DCFCal1";
 
 enum class Source { Area, Dcf, Seam, Unknown };
 
@@ -68,22 +67,22 @@ QHash<AreaKey, std::vector<QVariant>> dcfResults(Dataset& area,
                                                  const std::vector<size_t>& dcfColumns) {
   QHash<AreaKey, std::vector<QVariant>> out;
   // Only the columns wanted: the result rows are wide.
-  QStringList wanted{QStringLiteral("ResID")};
+  QStringList wanted{db::DCFCal1::ResID};
   for (size_t c : dcfColumns) wanted << quoteIdent(columns[c].line.programField);
   Query q(QStringLiteral("DCFCalExport"), area.database());
   q.setSql(QStringLiteral("SELECT %1 FROM %2 WHERE SeamID = :SeamID")
-               .arg(wanted.join(u','), quoteIdent(QLatin1String(kDcfResultTable))));
+               .arg(wanted.join(u','), quoteIdent(db::DCFCal1::table)));
   QSet<qint64> seams;
-  const Field& seamId = area.fieldByName(QStringLiteral("SeamID"));
+  const Field& seamId = area.fieldByName(db::Area::SeamID);
   area.forEachRow([&] { seams.insert(seamId.asLargeInt()); });
   if (seams.isEmpty()) seams.insert(-1);  // to check the fields all the same
   for (const qint64 seam : std::as_const(seams)) {
     q.close();
-    q.setParam(QStringLiteral("SeamID"), seam);
+    q.setParam(db::DCFCal1::SeamID, seam);
     q.open();
     std::vector<const Field*> fields;
     for (size_t c : dcfColumns) fields.push_back(&q.fieldByName(columns[c].line.programField));
-    const Field& resId = q.fieldByName(QStringLiteral("ResID"));
+    const Field& resId = q.fieldByName(db::DCFCal1::ResID);
     q.forEachRow([&] {
       std::vector<QVariant> values;
       for (size_t i = 0; i < fields.size(); ++i)
@@ -201,8 +200,8 @@ ExportReader::ExportReader(const QStringList& schemaLines, const ExportSources& 
   }
   if (!dcfColumns.empty()) {
     dcf_ = dcfResults(area_, columns_, dcfColumns);
-    seamId_ = &area_.fieldByName(QStringLiteral("SeamID"));
-    areaId_ = &area_.fieldByName(QStringLiteral("AreaID"));
+    seamId_ = &area_.fieldByName(db::Area::SeamID);
+    areaId_ = &area_.fieldByName(db::Area::AreaID);
   }
 }
 

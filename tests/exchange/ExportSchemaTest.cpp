@@ -49,7 +49,7 @@ TEST(ExportSchemaTest, EveryLineReadsBackWhatItWasBuiltFrom) {
     EXPECT_EQ(l.size, e.type[1] ? 35 : 0) << i;
     EXPECT_EQ(l.exportName, programExportName(i)) << i;
     EXPECT_EQ(l.index, i) << i;
-    EXPECT_EQ(l.programField, QLatin1String(e.field)) << i;
+    EXPECT_EQ(l.programField, e.field.name()) << i;
   }
 }
 

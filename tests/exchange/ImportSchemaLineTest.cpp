@@ -27,10 +27,9 @@ TEST(ImportSchemaLineTest, LinesAreBuiltAndReadBack) {
   EXPECT_EQ(importCaption(IndexMap::Quality, 2), QStringLiteral("Areas -- \"Ash Diluiton\""));
   EXPECT_EQ(importCaptions(IndexMap::AreaSeam).size(), 55);
   EXPECT_EQ(importCaptions(IndexMap::Quality).size(), 12);
-  EXPECT_EQ(QString::fromUtf8(importTargets(IndexMap::AreaSeam)[54].field),
+  EXPECT_EQ(importTargets(IndexMap::AreaSeam)[54].field.name(),
             QStringLiteral("MinedPartingDensity"));
-  EXPECT_EQ(QString::fromUtf8(importTargets(IndexMap::Quality)[11].field),
-            QStringLiteral("VolatileMatter"));
+  EXPECT_EQ(importTargets(IndexMap::Quality)[11].field.name(), QStringLiteral("VolatileMatter"));
   for (IndexMap map : {IndexMap::AreaSeam, IndexMap::Quality}) {
     const QStringList captions = importCaptions(map);
     for (int i = 0; i < captions.size(); ++i) {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <set>
+#include <string>
 
 #include "data/CopyDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -180,6 +182,35 @@ class MineModelExchangeTest : public ::testing::Test {
     return path;
   }
 
+  // A cabinet of the exchange database with its tables written in the reverse order.
+  QString reordered() {
+    const QString from = extract(file);
+    const QString db = dir.filePath(QStringLiteral("reordered.sqlite"));
+    {
+      SqlConnection c(db, SqlConnection::Mode::ReadWriteCreate);
+      c.execute(QStringLiteral("ATTACH DATABASE ? AS old"), {from});
+      QStringList names, creates;
+      SqlStatement tables(c,
+                          "SELECT name, sql FROM old.sqlite_master WHERE type = 'table' "
+                          "AND name NOT LIKE 'sqlite%' ORDER BY rowid DESC");
+      while (tables.step()) {
+        names << tables.column(0).toString();
+        creates << tables.column(1).toString();
+      }
+      for (qsizetype i = 0; i < names.size(); ++i) {
+        c.exec(creates[i]);
+        c.exec(
+            QStringLiteral("INSERT INTO main.%1 SELECT * FROM old.%1").arg(quoteIdent(names[i])));
+      }
+      c.exec("DETACH DATABASE old");
+    }
+    QFile f(db);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString path = dir.filePath(QStringLiteral("reordered.QNMMx"));
+    writeCabinet(path, {{QLatin1String(kExchangeMember), f.readAll()}});
+    return path;
+  }
+
   QTemporaryDir dir;
   QString templateFolder, exchangeFolder, file;
   test::TempProjectDatabase source, target;
@@ -203,7 +234,7 @@ TEST_F(MineModelExchangeTest, ExportWritesTheModelAndWhatItRefersToInOneFile) {
     EXPECT_EQ(
         src.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE SelectedIE").arg(t.table)).toInt(),
         0)
-        << t.table;
+        << t.table.toStdString();
   EXPECT_EQ(dump(src)["Project"], before["Project"]);
 
   SqlConnection x(extract(file), SqlConnection::Mode::ReadOnly);
@@ -269,14 +300,15 @@ TEST_F(MineModelExchangeTest, ImportAddsAnIndependentLinkedCopyAndChangesNoOther
       for (const qint64 child : children) {
         const QString keyField = [&] {
           for (const ExchangeTable& t : exchangeTables())
-            if (qstrcmp(t.table, r.table) == 0) return QString::fromLatin1(t.key);
+            if (t.table == r.table) return t.key;
           return QString();
         }();
         const qint64 ref = dst.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                           .arg(r.column, r.table, keyField),
                                       {child})
                                .toLongLong();
-        EXPECT_TRUE(parentKeys.contains(ref)) << r.table << "." << r.column << " = " << ref;
+        EXPECT_TRUE(parentKeys.contains(ref))
+            << (r.table + u'.' + r.column).toStdString() << " = " << ref;
       }
     }
   }
@@ -299,8 +331,48 @@ TEST_F(MineModelExchangeTest, ImportAddsAnIndependentLinkedCopyAndChangesNoOther
                          {before[t.table].isEmpty() ? 0 : before[t.table].last().value(0)})
                   .toInt(),
               0)
-        << t.table;
+        << t.table.toStdString();
   EXPECT_TRUE(QDir(exchangeFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The import reads each table by name: a file whose tables come in another order (files
+// written before the order followed the schema) imports the same model.
+TEST_F(MineModelExchangeTest, TheOrderOfTheTablesInTheFileDoesNotMatter) {
+  exportModel();
+  MineModelImport im(target.db, exchangeFolder);
+  const qint64 mmid = im.Import(reordered());
+  EXPECT_EQ(describe(target.db.connection(), mmid), describe(source.db.connection(), model));
+  EXPECT_EQ(im.rowsImported["PEmployLOGrp"], 6);
+}
+
+// The tables and references a file holds are part of its format. They are read from the schema
+// (the tables that carry SelectedIE and Old<Key>; their fields named like another one's key),
+// and must stay the ones files have always held.
+TEST(MineModelExchangeFormatTest, TheSchemaGivesTheTablesAndReferencesFilesHold) {
+  std::set<std::string> tables, references;
+  for (const ExchangeTable& t : exchangeTables())
+    tables.insert((t.table + u' ' + t.key + u' ' + t.oldKey).toStdString());
+  for (const ExchangeReference& r : exchangeReferences())
+    references.insert((r.table + u'.' + r.column + u' ' + r.parent).toStdString());
+  EXPECT_EQ(tables,
+            (std::set<std::string>{
+                "Wages WagesID OldWagesID", "SalariedEmp SEmployeeID OldSEmployeeID",
+                "Equipment EquipID OldEquipID", "Taxes TaxID OldTaxID",
+                "ProductionEmp PEmployeeID OldPEmployeeID", "HaulCost HaulID OldHaulID",
+                "MineData MineDataID OldMineDataID", "MineModel MMID OldMMID",
+                "MineDataMM MineDataMMID OldMineDataMMID", "PEmployLO PEmployLOID OldPEmployLOID",
+                "PEmployLOGrp PELOGrpID OLDPELOGrpID", "SEmployLO SEmployLOID OldSEmployLOID",
+                "SEmployLOGrp SELOGrpID OldSELOGrpID", "EquipGLO EquipGrpID OldEquipGrpID",
+                "EquipmentLO EquipLOID OldEquipLOID"}));
+  EXPECT_EQ(references,
+            (std::set<std::string>{
+                "MineDataMM.MMID MineModel", "PEmployLO.MIneDataMMID MineDataMM",
+                "SEmployLO.MineDataMMID MineDataMM", "EquipGLO.MineDataMMID MineDataMM",
+                "MineData.MineDataMMID MineDataMM", "PEmployLOGrp.PEmployLOID PEmployLO",
+                "PEmployLOGrp.PEmployeeID ProductionEmp", "SEmployLOGrp.SEmployLOID SEmployLO",
+                "SEmployLOGrp.SEmployeeID SalariedEmp", "EquipmentLO.EquipGrpID EquipGLO",
+                "EquipmentLO.EquipID Equipment", "MineData.HaulID HaulCost", "MineData.TaxID Taxes",
+                "ProductionEmp.WagesID Wages"}));
 }
 
 TEST_F(MineModelExchangeTest, AFailingTableLeavesTheDatabaseUnchanged) {

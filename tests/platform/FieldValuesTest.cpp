@@ -71,6 +71,42 @@ TEST_F(FieldValuesTest, NullReadsAsZeroAndAMissingFieldOnlyWhereTheNameSaysSo) {
   EXPECT_EQ(&seams.field(fieldIndex(seams, seams["Layers"])), &seams["Layers"]);
 }
 
+// The schema's constants (data/SchemaNames.h) carry their table. Many tables share field names,
+// so a constant of another table finds its namesake: a debug build refuses it instead.
+TEST_F(FieldValuesTest, AFieldConstantNamesItsTable) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static const QString seamTable = "Seam", pitTable = "Pit", density = "Density", pitId = "PitID";
+  const FieldName seamDensity{TableName(seamTable), density};
+  const FieldName pitDensity{TableName(pitTable), density};
+  const FieldName pitKey{TableName(pitTable), pitId};
+  TableStructure pit;
+  pit.name = pitTable;
+  pit.fields = {fieldDef("PitID", FieldType::AutoInc), fieldDef("Density", FieldType::Float)};
+  DatabaseFolder(dir.path()).createTable(pit);
+
+  seams.append();
+  setNum(seams, seamDensity, 1.5);
+  seams.post();
+  EXPECT_DOUBLE_EQ(num(seams, seamDensity), 1.5);
+  EXPECT_EQ(&seams[seamDensity], seams.findField(QStringLiteral("density")));
+  EXPECT_DEBUG_DEATH(num(seams, pitDensity),
+                     "Seams \\(Table Seam\\) read through the field Density of table Pit");
+  EXPECT_DEBUG_DEATH(seams.findField(pitDensity), "field Density of table Pit");
+  // A name found at run time is no constant: it reads whatever table has it.
+  EXPECT_DOUBLE_EQ(num(seams, pitDensity.name()), 1.5);
+
+  // A query takes the constants of every table it reads, once it ran.
+  Query joined("Joined", &db);
+  joined.setSql("SELECT s.SeamID, p.PitID, s.Density FROM Seam s LEFT JOIN Pit p ON 0");
+  joined.open();
+  EXPECT_DOUBLE_EQ(num(joined, seamDensity), 1.5);
+  EXPECT_TRUE(isNull(joined, pitKey));
+  Query seamsOnly("SeamsOnly", &db);
+  seamsOnly.setSql("SELECT * FROM Seam");
+  seamsOnly.open();
+  EXPECT_DEBUG_DEATH(num(seamsOnly, pitDensity), "SeamsOnly \\(SeamsOnly\\) read through");
+}
+
 TEST(RoundingTest, HalvesGoToTheEvenNeighbour) {
   const std::pair<double, double> cases[] = {{0.5, 0}, {1.5, 2},  {2.5, 2},   {-2.5, -2},
                                              {2.4, 2}, {2.6, 3},  {-0.5, -0}, {1e12 + 0.5, 1e12},
