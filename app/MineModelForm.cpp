@@ -108,9 +108,8 @@ void TMineModelForm::build() {
   auto* header = qobject_cast<QHBoxLayout*>(HeaderPanel->layout());
   MiningMethodLabel = new QLabel(HeaderPanel);
   MiningMethodLabel->setObjectName(QStringLiteral("MiningMethodLabel"));
-  LongwallNav = new DatasetNavigator(HeaderPanel);
-  LongwallNav->setDataset(&m.MineDataMMT);
-  LongwallNav->setVisibleButtons(DatasetNavigator::Prior | DatasetNavigator::Next);
+  LongwallNav =
+      navigatorOver(&m.MineDataMMT, HeaderPanel, DatasetNavigator::Prior | DatasetNavigator::Next);
   LongwallNav->button(DatasetNavigator::Prior)->setToolTip(QStringLiteral("Longwall Production"));
   LongwallNav->button(DatasetNavigator::Next)->setToolTip(QStringLiteral("Longwall Development"));
   connect(LongwallNav, &DatasetNavigator::clicked, this, [this] { LongwallNavClick(); });

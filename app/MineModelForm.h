@@ -3,15 +3,17 @@
 // its sections), the crews and equipment groups of each section, the assumptions of each
 // section, and the calculation of the model's costs. Rules live in the mine-data module; this
 // window shows what they tell it through the module's notices, and keeps the guards of its page
-// changes; the pages themselves are app/MineModelPages. The headless parts are
-// engine/MineModelCost (the calculation) and data/MineModelMethods (methods, sections and the
-// assumption fields shown per mine type).
+// changes; the pages themselves are app/MineModelPage, app/MineModelMemberPage and
+// app/MineModelAssumptionsPage. The headless parts are engine/MineModelCost (the calculation)
+// and data/MineModelMethods (methods, sections and the assumption fields shown per mine type).
 #include <QString>
 #include <memory>
 #include <vector>
 
 #include "app/BaseForm.h"
-#include "app/MineModelPages.h"
+#include "app/MineModelAssumptionsPage.h"
+#include "app/MineModelMemberPage.h"
+#include "app/MineModelPage.h"
 #include "engine/MineModelCost.h"
 #include "platform/Notification.h"
 

@@ -1,28 +1,20 @@
 #pragma once
-// The pages of the mine-model window (app/MineModelForm): the model page, one page per member
-// kind (salaried and hourly employees, equipment) with the equipment page's two line views, and
-// the assumptions page. Each page lays out its views over the mine-data module's datasets in
-// bind(), once; what its buttons ask of the window goes out as signals. The window keeps the
-// guards of its page changes and the rules' notices, and calls the pages to show what they say.
-#include <QScrollArea>
+// The mine-model window's member pages (app/MineModelForm), one per member kind: salaried and
+// hourly employees, and equipment with its two line views. A page lays out its views over the
+// mine-data module's datasets in bind(), once; the window guards the changes of its inner pages
+// and hears its "Arrange" button through a signal.
 #include <QString>
 #include <QWidget>
 #include <map>
 #include <vector>
 
-#include "platform/Dataset.h"
 #include "widgets/PageControl.h"
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QGridLayout;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QStackedWidget;
 
 namespace quarnel {
@@ -30,41 +22,8 @@ namespace quarnel {
 class DataGrid;
 class Dataset;
 class DatasetNavigator;
-class DbMemo;
 class TQuarnelDataForm;
-struct TModelCostResults;
 struct MemberKindTraits;
-
-// Page 0 "Mine Model": the models with their notes, the mining methods and the calculation.
-class TMineModelPage : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit TMineModelPage(QWidget* parent = nullptr);
-  void bind(TQuarnelDataForm& mineData);
-
-  // Checks the button of the mine type, if there is one.
-  void pressMethodButton(int mineType);
-  void showCosts(const TModelCostResults& results, int progress);
-
-  DataGrid* MMTGrid = nullptr;
-  DatasetNavigator* MMNavigator = nullptr;
-  DbMemo* MMMemo = nullptr;
-  std::vector<QPushButton*> MethodButtons;
-  QLineEdit* CostFields[8] = {};
-  QProgressBar* ProgressBar = nullptr;
-  QPushButton* CalCostBtn = nullptr;
-
- signals:
-  void dateClicked();
-  void mineDataClicked();
-  void methodClicked(int mineType);
-  void calculateClicked();
-
- private:
-  Dataset* models_ = nullptr;
-  QButtonGroup* methodGroup_ = nullptr;
-};
 
 // A view of the equipment page's lines: the list "Current Equipment List:" beside the boxes of
 // the current line; editable over EquipLOT, or the read-only sorted view over EquipLOQ.
@@ -164,60 +123,6 @@ class TMemberKindPage : public PageControl {
   Dataset* members_ = nullptr;
   Dataset* sorted_ = nullptr;
   bool sortedShown_ = false;  // the "Ordered" button reads "Edit"
-};
-
-// The assumptions of the current section: its tables, date and method, the assumption fields
-// its mine type asks for (base costs or cost-indexed), and the preparation plant.
-class TAssumptionsPage : public QScrollArea {
-  Q_OBJECT
-
- public:
-  explicit TAssumptionsPage(QWidget* parent = nullptr);
-  void bind(TQuarnelDataForm& mineData);
-
-  // An assumption control by field name (base fields and twins), and its caption.
-  QWidget* control(const QString& field) const;
-  QLabel* caption(const QString& field) const;
-
-  // The fields of the mine type in the chosen cost view, closed up.
-  void showFieldsForMineType(int mineType);
-  void showEditMode(DatasetState mode);
-  // Whose prep plant costs count: the user's, or the prep plant program's.
-  void enablePrepPlantControls();
-  void showPrepPlantEstimate();
-
-  QLabel* MineDataLabel = nullptr;
-  QLabel* TSDStripRatioField = nullptr;
-  QLabel* PrepPlantEstimateLabel = nullptr;
-  QRadioButton* BaseCostsRadio = nullptr;
-  QRadioButton* CISCostsRadio = nullptr;
-  QPushButton* GotoTaxBtn = nullptr;
-  QPushButton* GotoHaulBtn = nullptr;
-
- signals:
-  // "Base Costs" or "CIS Costs" clicked.
-  void costViewClicked();
-  // A "..." button: the mine-data window's entry page of its table.
-  void gotoTableClicked(int page);
-
- private:
-  QGridLayout* buildTop(QWidget* page);
-  void buildFields(QWidget* page);
-  QGroupBox* buildPrepPlant(QWidget* page);
-  void placeFields(int mineType);
-
-  TQuarnelDataForm* mineData_ = nullptr;
-  std::map<QString, QWidget*> controls_;  // keys lower-case
-  std::map<QString, QLabel*> captions_;
-  // The assumption fields in page order; only the shown ones take places in the grid.
-  struct Slot {
-    QString field;
-    QLabel* label;
-    QWidget* control;
-    QWidget* twin;  // nullptr when the field has none
-  };
-  std::vector<Slot> slots_;
-  QGridLayout* fieldGrid_ = nullptr;
 };
 
 }  // namespace quarnel
