@@ -2,41 +2,29 @@
 // The mine-model window "Mine Model": the list of models, the mining method of each (which fixes
 // its sections), the crews and equipment groups of each section, the assumptions of each
 // section, and the calculation of the model's costs. Rules live in the mine-data module; this
-// window shows what they tell it through the module's notices. The headless parts are
-// engine/MineModelCost (the calculation) and data/MineModelMethods (methods, sections and the
-// assumption fields shown per mine type).
-#include <QPointer>
+// window shows what they tell it through the module's notices, and keeps the guards of its page
+// changes; the pages themselves are app/MineModelPage, app/MineModelMemberPage and
+// app/MineModelAssumptionsPage. The headless parts are engine/MineModelCost (the calculation)
+// and data/MineModelMethods (methods, sections and the assumption fields shown per mine type).
 #include <QString>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "app/BaseForm.h"
+#include "app/MineModelAssumptionsPage.h"
+#include "app/MineModelMemberPage.h"
+#include "app/MineModelPage.h"
 #include "engine/MineModelCost.h"
 #include "platform/Notification.h"
 
 class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGridLayout;
-class QGroupBox;
-class QStackedWidget;
 class QLabel;
-class QLineEdit;
-class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QToolButton;
 
 namespace quarnel {
 
-class DataGrid;
-class Dataset;
 class DatasetNavigator;
-class DbControl;
-class DbMemo;
-class PageControl;
 class TCopyDataForm;
 class TProjectDataForm;
 class TQuarnelDataForm;
@@ -87,8 +75,12 @@ class TMineModelForm : public TForm2 {
   void CalCostBtnClick();
   void RadioGroup1Click();
   // The member kinds, the inner pages 0 to 2 of OVCNotebookEquip; the assumptions follow.
-  enum MemberKind : int { SalariedKind = 0, HourlyKind = 1, EquipmentKind = 2 };
-  static constexpr int kMemberKindCount = 3;
+  enum MemberKind : int {
+    SalariedKind = TMemberKindPage::Salaried,
+    HourlyKind = TMemberKindPage::Hourly,
+    EquipmentKind = TMemberKindPage::Equipment
+  };
+  static constexpr int kMemberKindCount = TMemberKindPage::kKindCount;
   static constexpr int kAssumptionsPage = 3;
   // The employee or equipment page last shown.
   MemberKind EquipPage = SalariedKind;
@@ -108,51 +100,13 @@ class TMineModelForm : public TForm2 {
   // Page 0 "Mine Model", page 1 the employees, equipment and assumptions.
   PageControl* Notebook = nullptr;
   PageControl* OVCNotebookEquip = nullptr;
-  // The three group notebooks (groups on page 0, members on page 1).
-  PageControl* GroupNotebooks[kMemberKindCount] = {};
+  TMineModelPage* ModelPage = nullptr;
+  // The member kinds' pages, each with its groups and their members.
+  TMemberKindPage* MemberPages[kMemberKindCount] = {};
+  TAssumptionsPage* AssumptionsPage = nullptr;
   QLabel* MiningMethodLabel = nullptr;
   DatasetNavigator* LongwallNav = nullptr;
-  DataGrid* MMTGrid = nullptr;
-  DatasetNavigator* MMNavigator = nullptr;
-  DbMemo* MMMemo = nullptr;
-  std::vector<QPushButton*> MethodButtons;
-  QLineEdit* CostFields[8] = {};
-  QProgressBar* ProgressBar = nullptr;
-  QPushButton* CalCostBtn = nullptr;
-  DataGrid* GroupGrids[kMemberKindCount] = {};
-  // The members of the current group: salaried and hourly in editable grids, equipment lines
-  // as the list "Current Equipment List:" beside the boxes of the current line.
-  DataGrid* MemberGrids[kMemberKindCount] = {};
-  DataGrid* SortedGrids[kMemberKindCount] = {};
-  // Each member page shows its editable view or its sorted view (page 0 or 1).
-  QStackedWidget* MemberViews[kMemberKindCount] = {};
-  QPushButton* OrderedButtons[kMemberKindCount] = {};
-  // The boxes beside the salaried [0] and hourly [1] grids by field name, lower-case.
-  std::map<QString, QWidget*> EmployeeBoxes[2];
-  QWidget* PayRateEdit = nullptr;           // "Pay Rate:", closed while the sorted view shows
-  QGroupBox* EmployeeDetailsBox = nullptr;  // "Employee Details:", read-only
-  QLabel* MemberCaptions[kMemberKindCount] = {};
-  QLabel* MineDataLabel = nullptr;
-  QLabel* TSDStripRatioField = nullptr;
-  QLabel* PrepPlantEstimateLabel = nullptr;
-  QRadioButton* BaseCostsRadio = nullptr;
-  QRadioButton* CISCostsRadio = nullptr;
-  QPushButton* GotoTaxBtn = nullptr;
-  QPushButton* GotoHaulBtn = nullptr;
   QToolButton* AddItemsBtn = nullptr;
-  // The boxes of the current equipment line: [0] the editable view over EquipLOT, [1] the
-  // read-only sorted panel over EquipLOQ.
-  struct EquipmentLineBoxes {
-    QComboBox* UseList = nullptr;  // "Equipment Use:"
-    QGroupBox* NameBox = nullptr;  // "Equipment Name and Use:", a drop target
-    QGroupBox* ShiftsBox = nullptr;
-    QLabel* FirstShiftCaption = nullptr;
-    QCheckBox* ProdNotAuxEmp = nullptr;
-    // Shown for every use but "Other": shifts 2 to 4, hours per shift, R&M and F&L per hour.
-    std::vector<QWidget*> UnitOnlyFields;
-    std::map<QString, QWidget*> Controls;  // by field name, lower-case
-  };
-  EquipmentLineBoxes EquipBoxes[2];
   QAction* MakeCopyOfSelectedModel1 = nullptr;
   QAction* MineModelDataExchange1 = nullptr;
   QAction* Employee1 = nullptr;
@@ -174,14 +128,8 @@ class TMineModelForm : public TForm2 {
  private:
   void bind(TQuarnelDataForm& mineData, TProjectDataForm* projects, TCopyDataForm* copy);
   void build();
-  QWidget* buildModelPage();
-  QWidget* buildMemberKindPage(int kind);
-  QWidget* buildMemberPage(int kind);
-  QWidget* buildEmployeeBoxes(int kind, Dataset& members);
-  void buildEquipmentViews();
-  QWidget* buildEquipmentLineBoxes(int view, Dataset& lines);
-  void showEquipmentUseFields(int view);
-  QWidget* buildAssumptionsPage();
+  void buildPages();
+  void buildMenus(QPushButton* headerHelp);
   void attachNotices();
   void showCostFields();
   // A page change hides the views: not while one holds a value refused (its message shows).
@@ -193,7 +141,6 @@ class TMineModelForm : public TForm2 {
   bool canChangeGroupPage(int kind, int from, int to);
   void groupPageChanged(int kind, int page);
   void setStatus(const QString& text);
-  void showOrderedCaption(int kind);
   int currentMineType() const;
   void showDragDropSource();
 
@@ -202,22 +149,6 @@ class TMineModelForm : public TForm2 {
   TCopyDataForm* copyData_ = nullptr;
   std::unique_ptr<TMineModelCost> cost_;
   std::vector<Attachment> attached_;
-  QButtonGroup* methodGroup_ = nullptr;
-  // Per member kind: the sorted view is on show (its "Ordered" button reads "Edit").
-  bool sortedShown_[kMemberKindCount] = {};
-  QWidget* modelPage_ = nullptr;
-  std::map<QString, QWidget*> assumptionControls_;  // keys lower-case
-  std::map<QString, QLabel*> assumptionCaptions_;
-  // The assumption fields in page order; only the shown ones take places in the grid.
-  struct AssumptionSlot {
-    QString field;
-    QLabel* label;
-    QWidget* control;
-    QWidget* twin;  // nullptr when the field has none
-  };
-  std::vector<AssumptionSlot> slots_;
-  QGridLayout* fieldGrid_ = nullptr;
-  void placeAssumptionFields(int mineType);
   bool built_ = false;
 };
 

@@ -172,6 +172,13 @@ void DataGrid::autoSizeColumns() {
     if (widths[static_cast<size_t>(c)] > 0) setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
+DataGrid* fittedGrid(Dataset* ds, QWidget* parent) {
+  auto* grid = new DataGrid(parent);
+  grid->setDataset(ds);
+  grid->setKeepColumnsFitted(true);
+  return grid;
+}
+
 // A list of one-line rows whose columns fit their contents, also after every reload.
 DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows) {
   auto* grid = new DataGrid(parent);

@@ -49,6 +49,8 @@ class DataGrid : public DatasetTableView {
   QStringList shownFields_;
 };
 
+// A grid over ds whose columns fit their contents, also after every reload.
+DataGrid* fittedGrid(Dataset* ds, QWidget* parent);
 // A read-only list of one-line rows, whole rows selected, at least minimumRows rows high, whose
 // columns fit their contents, also after every reload.
 DataGrid* readOnlyGrid(Dataset* ds, QWidget* parent, const char* name, int minimumRows);

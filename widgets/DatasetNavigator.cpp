@@ -224,11 +224,15 @@ void DatasetNavigator::runAction(Button b) {
   }
 }
 
-DatasetNavigator* moveNavigator(Dataset* ds, QWidget* parent) {
+DatasetNavigator* navigatorOver(Dataset* ds, QWidget* parent, DatasetNavigator::Buttons buttons) {
   auto* nav = new DatasetNavigator(parent);
   nav->setDataset(ds);
-  nav->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::Refresh);
+  nav->setVisibleButtons(buttons);
   return nav;
+}
+
+DatasetNavigator* moveNavigator(Dataset* ds, QWidget* parent) {
+  return navigatorOver(ds, parent, DatasetNavigator::moveButtons() | DatasetNavigator::Refresh);
 }
 
 }  // namespace quarnel

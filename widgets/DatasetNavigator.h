@@ -107,6 +107,10 @@ class DatasetNavigator : public QWidget, public DatasetObserver {
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DatasetNavigator::Buttons)
 
+// A navigator of the buttons over ds.
+DatasetNavigator* navigatorOver(
+    Dataset* ds, QWidget* parent,
+    DatasetNavigator::Buttons buttons = DatasetNavigator::standardButtons());
 // A navigator of the moving buttons and Refresh over ds.
 DatasetNavigator* moveNavigator(Dataset* ds, QWidget* parent);
 

@@ -651,7 +651,7 @@ DatasetNavigator* changeGroupNavigator() {
 // The tab of the salaried groups, beside that of their members.
 Move groupTab() {
   return [](EditingWindows&) {
-    PageControl* tabs = instances().mineModelForm()->GroupNotebooks[TMineModelForm::SalariedKind];
+    PageControl* tabs = instances().mineModelForm()->MemberPages[TMineModelForm::SalariedKind];
     ASSERT_TRUE(bringIntoView(*tabs));
     QTabBar* bar = tabs->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());

@@ -95,11 +95,11 @@ TEST_F(MineModelFormTest, NewUserBuildsAOneSectionModelAndCalculatesIt) {
   const int machine = build.equipmentItem(QStringLiteral("Miner"), 3500000, 10, 60, 25);
   createForm();
 
-  ASSERT_TRUE(form->MMNavigator->doAction(DatasetNavigator::Insert));
-  typeIntoGrid(form->MMTGrid, "ModelName", QStringLiteral("First model"));
-  ASSERT_TRUE(form->MMNavigator->doAction(DatasetNavigator::Post));
+  ASSERT_TRUE(form->ModelPage->MMNavigator->doAction(DatasetNavigator::Insert));
+  typeIntoGrid(form->ModelPage->MMTGrid, "ModelName", QStringLiteral("First model"));
+  ASSERT_TRUE(form->ModelPage->MMNavigator->doAction(DatasetNavigator::Post));
   const int mmid = integer(mineData.MMT, "MMID");
-  for (QPushButton* b : form->MethodButtons)
+  for (QPushButton* b : form->ModelPage->MethodButtons)
     if (b->text() == QLatin1String("Continous Miner")) b->click();
   ASSERT_EQ(mineData.MineDataMMT.recordCount(), 1);
   EXPECT_EQ(integer(mineData.MineDataMMT, "MineTypeID"), 5);
@@ -122,30 +122,30 @@ TEST_F(MineModelFormTest, NewUserBuildsAOneSectionModelAndCalculatesIt) {
   // A group of each kind, named on its group page, then a member dropped on its member page.
   auto addGroup = [&](int kind, const char* nameField, const QString& name, bool production) {
     form->OVCNotebookEquip->setCurrentIndex(kind);
-    QWidget* groups = form->GroupNotebooks[kind]->widget(0);
+    QWidget* groups = form->MemberPages[kind]->widget(0);
     press(groups, DatasetNavigator::Insert);
-    typeIntoGrid(form->GroupGrids[kind], nameField, name);
+    typeIntoGrid(form->MemberPages[kind]->GroupGrid, nameField, name);
     if (production) groups->findChild<QCheckBox*>()->click();  // "Production Employee Group"
     press(groups, DatasetNavigator::Post);
-    form->GroupNotebooks[kind]->setCurrentIndex(1);
-    ASSERT_EQ(form->GroupNotebooks[kind]->currentIndex(), 1);
+    form->MemberPages[kind]->setCurrentIndex(1);
+    ASSERT_EQ(form->MemberPages[kind]->currentIndex(), 1);
   };
   // A foreman on each of two shifts; six miners on each of two shifts.
   addGroup(0, "SEmployLOName", QStringLiteral("Supervision"), false);
   DropMineItem(mineData, 0, foreman);
   for (const auto& [field, value] : {std::pair{"Shift1", 1}, {"Shift2", 1}})
-    typeIntoGrid(form->MemberGrids[0], field, value);
-  press(form->MemberViews[0]->widget(0), DatasetNavigator::Post);
+    typeIntoGrid(form->MemberPages[0]->MemberGrid, field, value);
+  press(form->MemberPages[0]->MemberViews->widget(0), DatasetNavigator::Post);
   addGroup(1, "PEmployLOName", QStringLiteral("Face crew"), true);
   DropMineItem(mineData, 1, miner);
   for (const auto& [field, value] : {std::pair{"Shift1", 6}, {"Shift2", 6}, {"HoursPerShift", 8}})
-    typeIntoGrid(form->MemberGrids[1], field, value);
-  press(form->MemberViews[1]->widget(0), DatasetNavigator::Post);
+    typeIntoGrid(form->MemberPages[1]->MemberGrid, field, value);
+  press(form->MemberPages[1]->MemberViews->widget(0), DatasetNavigator::Post);
 
   // One production machine, two units on each of two shifts.
   addGroup(2, "EquipGrpName", QStringLiteral("Face equipment"), false);
   DropMineItem(mineData, 2, machine);
-  const TMineModelForm::EquipmentLineBoxes& line = form->EquipBoxes[0];
+  const TEquipmentLineView& line = *form->MemberPages[2]->EquipmentViews[0];
   choose(line.UseList, QStringLiteral("Production"));
   for (const auto& [field, value] : {std::pair{"shift1", 2}, {"shift2", 2}, {"hourspershift", 8}})
     typeInto(line.Controls.at(QString::fromLatin1(field)), value);
@@ -157,9 +157,9 @@ TEST_F(MineModelFormTest, NewUserBuildsAOneSectionModelAndCalculatesIt) {
             1);
   ScriptedPrompt prompt;
   prompt.expect(PromptKind::Information, QStringLiteral("First model"));
-  form->CalCostBtn->click();
+  form->ModelPage->CalCostBtn->click();
   EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
-  EXPECT_EQ(form->CalCostBtn->text(), QStringLiteral("Calculate"));
+  EXPECT_EQ(form->ModelPage->CalCostBtn->text(), QStringLiteral("Calculate"));
   EXPECT_TRUE(calcErrors().lines().isEmpty()) << calcErrors().lines().join('\n').toStdString();
 
   const test::ToolRun tool =
@@ -184,7 +184,7 @@ TEST_F(MineModelFormTest, NewUserBuildsAOneSectionModelAndCalculatesIt) {
     EXPECT_EQ(f[1].toDouble(), figures[i].second) << figures[i].first;
   }
   EXPECT_GT(shown.CostInCarRawPerTon, 0);
-  EXPECT_EQ(form->CostFields[5]->text(),
+  EXPECT_EQ(form->ModelPage->CostFields[5]->text(),
             formatReportNumber(QStringLiteral("%0.2m"), shown.CostInCarRawPerTon));
 }
 
@@ -214,7 +214,7 @@ TEST_F(MineModelFormTest, AssumptionFieldsPerMineTypeAndCostView) {
     EXPECT_FALSE(label->text().contains(QStringLiteral("Royalty"))) << label->text().toStdString();
 
   mineData.MineDataMMT.first();
-  form->CISCostsRadio->setChecked(true);
+  form->AssumptionsPage->CISCostsRadio->setChecked(true);
   form->RadioGroup1Click();
   EXPECT_TRUE(shown("CISExplosives"));
   EXPECT_FALSE(shown("Explosives"));
@@ -288,8 +288,8 @@ TEST_F(MineModelFormTest, GotoButtonsOpenTheMineDataWindowOnTheirPage) {
     bool posts;
   };
   const std::vector<Case> cases{
-      {form->GotoTaxBtn, 2, 1, "Tax Data Entry", true},
-      {form->GotoHaulBtn, 0, 0, "Haul Cost Entry", true},
+      {form->AssumptionsPage->GotoTaxBtn, 2, 1, "Tax Data Entry", true},
+      {form->AssumptionsPage->GotoHaulBtn, 0, 0, "Haul Cost Entry", true},
       {member("Goto Salaried Employee table"), 8, 3, "Salaried Employee Entry", false},
       {member("Goto Hourly Employee table"), 6, 3, "Hourly Employees Entry", false},
       {member("Goto Equipment table"), 4, 2, "Equipment Entry", false},
@@ -354,9 +354,10 @@ TEST_F(MineModelFormTest, EquipmentUseOtherRecaptionsTheLineBoxes) {
   lines.last();
   const int productionLine = integer(lines, "EquipLOID");
   form->OrderedBtnClick(2);
-  ASSERT_EQ(form->MemberViews[2]->currentIndex(), 1);
+  ASSERT_EQ(form->MemberPages[2]->MemberViews->currentIndex(), 1);
   ASSERT_EQ(integer(mineData.EquipLOQ, "EquipLOID"), otherLine);
-  EXPECT_EQ(form->EquipBoxes[1].ShiftsBox->title(), "Unit Data:");  // as soon as it opens
+  // The sorted view shows its line's fields as soon as it opens.
+  EXPECT_EQ(form->MemberPages[2]->EquipmentViews[1]->ShiftsBox->title(), "Unit Data:");
 
   Dataset* views[2] = {&lines, &mineData.EquipLOQ};
   struct Case {
@@ -367,7 +368,7 @@ TEST_F(MineModelFormTest, EquipmentUseOtherRecaptionsTheLineBoxes) {
                        Case{1, otherLine, true}, Case{1, productionLine, false}}) {
     SCOPED_TRACE(testing::Message() << "view " << c.view << (c.other ? " Other" : " Production"));
     ASSERT_TRUE(views[c.view]->locate(QStringLiteral("EquipLOID"), {c.line}));
-    const TMineModelForm::EquipmentLineBoxes& b = form->EquipBoxes[c.view];
+    const TEquipmentLineView& b = *form->MemberPages[2]->EquipmentViews[c.view];
     QWidget* panel = b.NameBox->parentWidget();
     EXPECT_EQ(b.ShiftsBox->title(), c.other ? "Unit Data:" : "Shifts:");
     EXPECT_EQ(b.FirstShiftCaption->text(), c.other ? "Number of Units:" : "# Uints Shift 1:");
@@ -377,7 +378,7 @@ TEST_F(MineModelFormTest, EquipmentUseOtherRecaptionsTheLineBoxes) {
       EXPECT_EQ(b.Controls.at(QString::fromLatin1(f))->isVisibleTo(panel), !c.other) << f;
   }
   // The other view kept what its own line asked for.
-  EXPECT_EQ(form->EquipBoxes[0].ShiftsBox->title(), "Shifts:");
+  EXPECT_EQ(form->MemberPages[2]->EquipmentViews[0]->ShiftsBox->title(), "Shifts:");
 }
 
 // A drop adds a member of the current group with the dropped key, and the calculation shows the
@@ -405,8 +406,8 @@ TEST_F(MineModelFormTest, DropAndCalculate) {
   form->CalCostBtnClick();
   EXPECT_TRUE(prompt.failures().isEmpty()) << prompt.failures().join('\n').toStdString();
   EXPECT_GT(form->Cost().Results().CostInCarRawPerTon, 0);
-  EXPECT_FALSE(form->CostFields[5]->text().isEmpty());
-  EXPECT_EQ(form->CalCostBtn->text(), QStringLiteral("Calculate"));
+  EXPECT_FALSE(form->ModelPage->CostFields[5]->text().isEmpty());
+  EXPECT_EQ(form->ModelPage->CalCostBtn->text(), QStringLiteral("Calculate"));
 }
 
 // "Ok" copies the selected model once: afterwards the second button reads "Close".
@@ -452,7 +453,7 @@ TEST_F(MineModelFormTest, EmployeeGroupPagesBoxTheirGroups) {
   createForm();
   for (int kind = 0; kind < 3; ++kind) {
     SCOPED_TRACE(kind);
-    QWidget* page = form->GroupNotebooks[kind]->widget(0);
+    QWidget* page = form->MemberPages[kind]->widget(0);
     const QList<QGroupBox*> boxes = page->findChildren<QGroupBox*>();
     if (kind == 2) {
       EXPECT_TRUE(boxes.isEmpty());
@@ -460,7 +461,7 @@ TEST_F(MineModelFormTest, EmployeeGroupPagesBoxTheirGroups) {
     }
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0]->title(), QStringLiteral("Production Employee Layout Grouping:"));
-    EXPECT_TRUE(boxes[0]->isAncestorOf(form->GroupGrids[kind]));
+    EXPECT_TRUE(boxes[0]->isAncestorOf(form->MemberPages[kind]->GroupGrid));
     EXPECT_TRUE(boxes[0]->isAncestorOf(page->findChild<QCheckBox*>()));
   }
 }
@@ -484,8 +485,8 @@ TEST_F(MineModelFormTest, EmployeeMemberPagesShowTheirColumnsAndTheCurrentMember
   form->Notebook->setCurrentIndex(1);
   for (int kind = 0; kind < 2; ++kind) {
     form->OVCNotebookEquip->setCurrentIndex(kind);
-    form->GroupNotebooks[kind]->setCurrentIndex(1);
-    ASSERT_EQ(form->GroupNotebooks[kind]->currentIndex(), 1);
+    form->MemberPages[kind]->setCurrentIndex(1);
+    ASSERT_EQ(form->MemberPages[kind]->currentIndex(), 1);
   }
 
   // Each grid with its columns; a sorted grid is read while its view shows.
@@ -512,24 +513,27 @@ TEST_F(MineModelFormTest, EmployeeMemberPagesShowTheirColumnsAndTheCurrentMember
         "# Employees/Shift 2", "# Employees/Shift 3"}},
   };
   for (const auto& g : grids) {
-    if (g.sorted) form->OrderedButtons[g.kind]->click();
-    EXPECT_EQ(columnTitles(g.sorted ? form->SortedGrids[g.kind] : form->MemberGrids[g.kind]),
+    if (g.sorted) form->MemberPages[g.kind]->OrderedButton->click();
+    EXPECT_EQ(columnTitles(g.sorted ? form->MemberPages[g.kind]->SortedGrid
+                                    : form->MemberPages[g.kind]->MemberGrid),
               g.titles.join(QStringLiteral(" | ")).toStdString());
-    if (g.sorted) form->OrderedButtons[g.kind]->click();
+    if (g.sorted) form->MemberPages[g.kind]->OrderedButton->click();
   }
 
   // Salaried: the foreman of "Supervision", then through "Change Group:" the superintendent of
   // "Office", who has no auto rental.
   auto text = [&](int kind, const char* field) {
-    return qobject_cast<QLineEdit*>(form->EmployeeBoxes[kind].at(QString::fromLatin1(field)))
+    return qobject_cast<QLineEdit*>(
+               form->MemberPages[kind]->EmployeeBoxes.at(QString::fromLatin1(field)))
         ->text();
   };
   auto checked = [&](int kind, const char* field) {
-    return qobject_cast<QCheckBox*>(form->EmployeeBoxes[kind].at(QString::fromLatin1(field)))
+    return qobject_cast<QCheckBox*>(
+               form->MemberPages[kind]->EmployeeBoxes.at(QString::fromLatin1(field)))
         ->isChecked();
   };
   form->OVCNotebookEquip->setCurrentIndex(0);
-  QWidget* salariedPage = form->GroupNotebooks[0]->widget(1);
+  QWidget* salariedPage = form->MemberPages[0]->widget(1);
   EXPECT_EQ(text(0, "rate"), QStringLiteral("$85,000.00"));
   EXPECT_TRUE(checked(0, "autorental"));
   auto* changeGroup = salariedPage->findChildren<DatasetNavigator*>().first();
@@ -540,11 +544,11 @@ TEST_F(MineModelFormTest, EmployeeMemberPagesShowTheirColumnsAndTheCurrentMember
 
   // Hourly: the operator, then the mechanic chosen in the grid.
   form->OVCNotebookEquip->setCurrentIndex(1);
-  EXPECT_FALSE(form->EmployeeDetailsBox->isEnabled());
+  EXPECT_FALSE(form->MemberPages[1]->EmployeeDetailsBox->isEnabled());
   EXPECT_EQ(text(1, "gradecode"), QStringLiteral("7"));
   EXPECT_EQ(text(1, "rate"), QStringLiteral("$29.50"));
   EXPECT_FALSE(checked(1, "mechanic"));
-  ASSERT_TRUE(form->MemberGrids[1]->datasetModel()->moveToRow(1));
+  ASSERT_TRUE(form->MemberPages[1]->MemberGrid->datasetModel()->moveToRow(1));
   EXPECT_EQ(text(1, "gradecode"), QStringLiteral("3"));
   EXPECT_EQ(text(1, "reference"), QStringLiteral("Face mechanic"));
   EXPECT_EQ(text(1, "rate"), QStringLiteral("$31.25"));
@@ -558,18 +562,19 @@ TEST_F(MineModelFormTest, OrderedClosesPayRateUntilEdit) {
   createForm();
   ASSERT_TRUE(mineData.FindMineModel(models.continuousMiner));
   form->Notebook->setCurrentIndex(1);
-  form->GroupNotebooks[0]->setCurrentIndex(1);
-  ASSERT_EQ(form->GroupNotebooks[0]->currentIndex(), 1);
+  form->MemberPages[0]->setCurrentIndex(1);
+  ASSERT_EQ(form->MemberPages[0]->currentIndex(), 1);
   const struct {
     QString caption;
     bool payRate, sortedShown;
   } steps[] = {{"Edit", false, true}, {"Ordered", true, false}, {"Edit", false, true}};
-  EXPECT_TRUE(form->PayRateEdit->isEnabled());
+  EXPECT_TRUE(form->MemberPages[0]->PayRateEdit->isEnabled());
   for (const auto& s : steps) {
-    form->OrderedButtons[0]->click();
-    EXPECT_EQ(form->OrderedButtons[0]->text(), s.caption);
-    EXPECT_EQ(form->PayRateEdit->isEnabled(), s.payRate) << s.caption.toStdString();
-    EXPECT_EQ(form->MemberViews[0]->currentWidget()->isAncestorOf(form->SortedGrids[0]),
+    form->MemberPages[0]->OrderedButton->click();
+    EXPECT_EQ(form->MemberPages[0]->OrderedButton->text(), s.caption);
+    EXPECT_EQ(form->MemberPages[0]->PayRateEdit->isEnabled(), s.payRate) << s.caption.toStdString();
+    EXPECT_EQ(form->MemberPages[0]->MemberViews->currentWidget()->isAncestorOf(
+                  form->MemberPages[0]->SortedGrid),
               s.sortedShown);
   }
 }
