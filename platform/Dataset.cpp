@@ -158,17 +158,30 @@ bool exactWholeNumber(const RowValues& values, size_t i, qint64* out) {
   return true;
 }
 
-// A field name of ASCII characters with its letters lowered, in the caller's buffer (no copy);
-// a null string for a name that is longer or holds other characters.
-constexpr size_t kMaxKeyLength = 64;
-QString asciiKey(QStringView name, std::array<char16_t, kMaxKeyLength>& buffer) {
-  if (name.isEmpty() || static_cast<size_t>(name.size()) > buffer.size()) return {};
-  for (qsizetype i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i].unicode();
-    if (c >= 0x80) return {};
-    buffer[static_cast<size_t>(i)] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+// A field name of ASCII characters hashed with its letters lowered (FNV-1a); nullopt for a name
+// that is empty or holds other characters.
+std::optional<quint32> asciiNameHash(QStringView name) {
+  if (name.isEmpty()) return std::nullopt;
+  quint32 h = 2166136261u;
+  for (const QChar ch : name) {
+    const char16_t c = ch.unicode();
+    if (c >= 0x80) return std::nullopt;
+    h = (h ^ (c >= u'A' && c <= u'Z' ? c + 32u : c)) * 16777619u;
   }
-  return QString::fromRawData(reinterpret_cast<const QChar*>(buffer.data()), name.size());
+  return h;
+}
+
+// Two ASCII names equal without regard to case.
+bool sameAsciiName(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  const char16_t* x = a.utf16();
+  const char16_t* y = b.utf16();
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (x[i] == y[i]) continue;
+    const char16_t lower = x[i] | 0x20;
+    if (lower != (y[i] | 0x20) || lower < u'a' || lower > u'z') return false;
+  }
+  return true;
 }
 
 bool valuesMatch(const QVariant& rowValue, const QVariant& wanted, const LocateOptions& o) {
@@ -296,19 +309,39 @@ void Dataset::checkActive() const {
 }
 
 Field* Dataset::findField(const QString& name) const {
-  // Names of plain letters, digits and signs are looked up by their lowered form, without a copy
-  // of the name: rules and engines read fields by name in every loop. When every field's name is
-  // of those characters too, equal lowered forms are exactly names equal without regard to case.
-  std::array<char16_t, kMaxKeyLength> lowered;
-  if (!fieldsByName_.isEmpty()) {
-    if (const QString key = asciiKey(name, lowered); !key.isNull()) {
-      const auto hit = fieldsByName_.constFind(key);
-      return hit == fieldsByName_.cend() ? nullptr : hit.value();
+  if (!fieldsByName_.empty()) {
+    if (const std::optional<quint32> hash = asciiNameHash(name)) {
+      const size_t mask = fieldsByName_.size() - 1;
+      for (size_t i = *hash & mask;; i = (i + 1) & mask) {
+        const NameSlot& s = fieldsByName_[i];
+        if (!s.field) return nullptr;
+        if (s.hash == *hash && sameAsciiName(s.field->fieldName(), name)) return s.field;
+      }
     }
   }
   for (const auto& f : fields_)
     if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
   return nullptr;
+}
+
+void Dataset::buildNameIndex() {
+  fieldsByName_.clear();
+  size_t size = 16;
+  while (size < 2 * fields_.size()) size *= 2;
+  std::vector<NameSlot> table(size);
+  for (const auto& f : fields_) {
+    const std::optional<quint32> hash = asciiNameHash(f->fieldName());
+    if (!hash) return;
+    for (size_t i = *hash & (size - 1);; i = (i + 1) & (size - 1)) {
+      NameSlot& s = table[i];
+      if (!s.field) {
+        s = {*hash, f.get()};
+        break;
+      }
+      if (s.hash == *hash && sameAsciiName(s.field->fieldName(), f->fieldName())) break;
+    }
+  }
+  fieldsByName_ = std::move(table);
 }
 
 Field& Dataset::fieldByName(const QString& name) const {
@@ -381,18 +414,7 @@ void Dataset::open() {
       if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
     }
     lookupPlans_.resize(static_cast<size_t>(calcCount_));
-    // Left empty (every search compares) when a name holds other characters than ASCII.
-    fieldsByName_.clear();
-    for (const auto& f : fields_) {
-      std::array<char16_t, kMaxKeyLength> lowered;
-      const QString key = asciiKey(f->fieldName(), lowered);
-      if (key.isNull()) {
-        fieldsByName_.clear();
-        break;
-      }
-      if (!fieldsByName_.contains(key))
-        fieldsByName_.insert(QString(key.data(), key.size()), f.get());
-    }
+    buildNameIndex();
   }
   indexCols_ = fieldIndexes(indexFields_);
   // A filter set before the fields were known is checked against them now.

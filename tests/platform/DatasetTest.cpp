@@ -115,6 +115,20 @@ TEST_F(DatasetTest, FieldsAreFoundWithoutRegardToCaseAndConvert) {
   EXPECT_EQ(wide.findField("TONS"), &wide.field(1));
   EXPECT_EQ(wide.findField("Tons_"), &wide.field(2));
   EXPECT_EQ(wide.findField("Gross"), nullptr);
+  // Signs one case bit apart from each other are no letters that differ in case; a name longer
+  // than any the index was sized for is found too.
+  const QString longName(70, QLatin1Char('n'));
+  Query signs("Signs", &db);
+  signs.setSql(
+      QStringLiteral("SELECT 1 AS \"x@\", 2 AS \"x`\", 3 AS \"[a]\", 4 AS \"{A}\", 5 AS ") +
+      longName);
+  signs.open();
+  EXPECT_EQ(signs.findField("X@"), &signs.field(0));
+  EXPECT_EQ(signs.findField("x`"), &signs.field(1));
+  EXPECT_EQ(signs.findField("[A]"), &signs.field(2));
+  EXPECT_EQ(signs.findField("{a}"), &signs.field(3));
+  EXPECT_EQ(signs.findField("{a]"), nullptr);
+  EXPECT_EQ(signs.findField(longName.toUpper()), &signs.field(4));
 
   t.append();
   // Null reads as 0, false, "".
