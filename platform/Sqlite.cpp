@@ -57,11 +57,13 @@ bool readFileThroughSqlite(const QString& path, const std::function<bool(const Q
 
 namespace {
 
-// A savepoint inside a transaction keeps the pages it changes in a sub-journal, written to a
-// temporary file once it outgrows SQLite's default of 64 KiB: a run that stores each area in a
-// savepoint of its own would write every changed page twice. It is set before SQLite starts.
+// Set before SQLite starts. A savepoint inside a transaction keeps the pages it changes in a
+// sub-journal, written to a temporary file once it outgrows SQLite's default of 64 KiB: a run
+// that stores each area in a savepoint of its own would write every changed page twice. Nothing
+// reads SQLite's memory statistics, which take a global lock around every allocation.
 const bool kSubJournalsInMemory = [] {
   sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 16 << 20);
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   return true;
 }();
 
