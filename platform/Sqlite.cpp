@@ -513,6 +513,8 @@ void SqlStatement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
+void SqlStatement::rewind() { sqlite3_reset(stmt_); }
+
 int SqlStatement::columnCount() const { return sqlite3_column_count(stmt_); }
 QString SqlStatement::columnName(int col) const {
   return QString::fromUtf8(sqlite3_column_name(stmt_, col));
