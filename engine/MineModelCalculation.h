@@ -325,6 +325,8 @@ class TModelReads {
   bool costsIndexed(TQuarnelDataForm& data, int assumptionsId);
   void keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId);
 
+  // What is kept lasts from run to run while the stamps show nothing it was read from changed:
+  // a tool that values seam after seam reads a model shared by several seams once.
   // Between startRun and endRun an engine that kept its area's values in memory does not move
   // the section cursors back to the rows that would have received them: the next engine's own
   // move to its model's first section does (or, for another model, the move to that model), and
@@ -353,6 +355,7 @@ class TModelReads {
   // The connection's change count over the tables a kept read came from, and the other
   // handles' commits: while both stay, the read would give the same.
   struct Stamp {
+    quint64 connection = 0;  // its serial: counts of another connection say nothing here
     quint64 changes = 0;
     qint64 othersVersion = 0;
     bool operator==(const Stamp&) const = default;
