@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/Database.h"
@@ -158,17 +160,31 @@ bool exactWholeNumber(const RowValues& values, size_t i, qint64* out) {
   return true;
 }
 
-// A field name of ASCII characters hashed with its letters lowered (FNV-1a); nullopt for a name
-// that is empty or holds other characters.
+// A field name of ASCII characters hashed without regard to case, four characters at a time:
+// each with its 0x20 bit set, so signs one case bit apart hash alike (names are compared after
+// the hash). nullopt for a name that is empty or holds other characters.
 std::optional<quint32> asciiNameHash(QStringView name) {
-  if (name.isEmpty()) return std::nullopt;
-  quint32 h = 2166136261u;
-  for (const QChar ch : name) {
-    const char16_t c = ch.unicode();
-    if (c >= 0x80) return std::nullopt;
-    h = (h ^ (c >= u'A' && c <= u'Z' ? c + 32u : c)) * 16777619u;
+  const qsizetype n = name.size();
+  if (n == 0) return std::nullopt;
+  const char16_t* p = name.utf16();
+  constexpr quint64 kMix = 0x9E3779B97F4A7C15ull;
+  quint64 h = static_cast<quint64>(n) * kMix;
+  const auto add = [&](quint64 v) {
+    h = (h ^ v) * kMix;
+    h ^= h >> 29;
+  };
+  qsizetype i = 0;
+  for (; i + 4 <= n; i += 4) {
+    quint64 w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (w & 0xFF80FF80FF80FF80ull) return std::nullopt;
+    add(w | 0x0020002000200020ull);
   }
-  return h;
+  for (; i < n; ++i) {
+    if (p[i] >= 0x80) return std::nullopt;
+    add(p[i] | 0x20u);
+  }
+  return static_cast<quint32>(h ^ (h >> 32));
 }
 
 // Two ASCII names equal without regard to case.
@@ -176,6 +192,8 @@ bool sameAsciiName(QStringView a, QStringView b) {
   if (a.size() != b.size()) return false;
   const char16_t* x = a.utf16();
   const char16_t* y = b.utf16();
+  // Mostly the name is written as the field's.
+  if (std::memcmp(x, y, static_cast<size_t>(a.size()) * sizeof(char16_t)) == 0) return true;
   for (qsizetype i = 0; i < a.size(); ++i) {
     if (x[i] == y[i]) continue;
     const char16_t lower = x[i] | 0x20;
