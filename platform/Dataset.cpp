@@ -402,7 +402,8 @@ void Dataset::open() {
                               [&](const FieldDef& s) {
                                 return std::any_of(
                                     declared_.begin(), declared_.end(), [&](const FieldDef& d) {
-                                      return d.name.compare(s.name, Qt::CaseInsensitive) == 0;
+                                      return d.name.size() == s.name.size() &&
+                                             d.name.compare(s.name, Qt::CaseInsensitive) == 0;
                                     });
                               }),
                stored.end());
