@@ -1416,6 +1416,11 @@ bool Dataset::rowsMayBeStale() {
   return !changes || *changes != held_.changes || othersVersion() != held_.others;
 }
 
+bool Dataset::rowsKnownCurrent() {
+  return active() && state_ == DatasetState::Browse && bulkAppends_ == 0 && !followBehind_ &&
+         !deferred_.pending && !rowsReleased_ && !rowsMayBeStale();
+}
+
 bool Dataset::refreshIfChanged() {
   // Rows still to be read (deferLoad) are read as stored when first needed.
   if (state_ != DatasetState::Browse || bulkAppends_ > 0 || detailHolds_ > 0 || followHolds_ > 0 ||

@@ -280,6 +280,9 @@ class Dataset {
   // browse state outside a bulk append or a hold: an edit or insertion in progress stays as it
   // is. True when it read them.
   bool refreshIfChanged();
+  // True when the rows held are known to be those refresh() would read: the cursor browses and
+  // follows its master, and nothing wrote past it since it read them. False where it cannot tell.
+  bool rowsKnownCurrent();
   // Bulk appending (an import of many rows; through the guard BulkAppend, nesting): a row
   // posted from an insertion is written through the events and rules as always and stays the
   // current row, taken as written with its key rather than read back, while the rows before

@@ -1324,6 +1324,46 @@ TEST_F(DatasetTest, AfterWritesPastTheCursorsEveryOpenDatasetShowsTheStoredRows)
   EXPECT_EQ((std::map<const Dataset*, int>{{&names, 1}, {&elsewhere, 1}}), refreshed);
 }
 
+// Rows known to be those a refresh would read, and every way they stop being so.
+TEST_F(DatasetTest, RowsAreKnownCurrentUntilSomethingWritesPastTheCursor) {
+  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
+  link(seams, areas, dcf);
+  Table other("OtherT", &db, "Seam");
+  other.open();
+  EXPECT_TRUE(seams.rowsKnownCurrent());
+  // Another cursor's post, then a read again.
+  other.append();
+  other["SeamName"].setAsString("s3");
+  other.post();
+  EXPECT_FALSE(seams.rowsKnownCurrent());
+  seams.refresh();
+  EXPECT_TRUE(seams.rowsKnownCurrent());
+  // Its own post, and an edit in progress.
+  seams.first();
+  seams.edit();
+  EXPECT_FALSE(seams.rowsKnownCurrent());
+  seams["SeamName"].setAsString("s1b");
+  seams.post();
+  EXPECT_TRUE(seams.rowsKnownCurrent());
+  // Another handle's commit.
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+  second.connection().execute("UPDATE Seam SET Density = 9");
+  EXPECT_FALSE(seams.rowsKnownCurrent());
+  seams.refresh();
+  // A detail that does not follow its master while held.
+  EXPECT_TRUE(areas.rowsKnownCurrent());
+  {
+    const FollowingOff held(areas);
+    seams.next();
+    EXPECT_FALSE(areas.rowsKnownCurrent());
+  }
+  EXPECT_TRUE(areas.rowsKnownCurrent());
+  areas.close();
+  EXPECT_FALSE(areas.rowsKnownCurrent());
+}
+
 TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads) {
   Table seams("SeamT", &db, "Seam");
   seams.open();
