@@ -325,8 +325,10 @@ class TModelReads {
   bool costsIndexed(TQuarnelDataForm& data, int assumptionsId);
   void keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId);
 
-  // What is kept lasts from run to run while the stamps show nothing it was read from changed:
-  // a tool that values seam after seam reads a model shared by several seams once.
+  // Each run starts afresh: between runs a window may filter the lists the crews look up,
+  // which no stamp shows. A caller that filters nothing between runs (a tool valuing seam
+  // after seam) keeps what one run read for the next, while the stamps show nothing changed.
+  void keepBetweenRuns() { keepBetweenRuns_ = true; }
   // Between startRun and endRun an engine that kept its area's values in memory does not move
   // the section cursors back to the rows that would have received them: the next engine's own
   // move to its model's first section does (or, for another model, the move to that model), and
@@ -379,6 +381,7 @@ class TModelReads {
   std::map<int, SharedKept> shared_;
   std::map<int, Stamp> costs_;
   bool running_ = false;
+  bool keepBetweenRuns_ = false;
   std::optional<Owed> owed_;
 };
 

@@ -677,12 +677,16 @@ void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, 
 }
 
 void TModelReads::startRun() {
-  owed_.reset();
+  if (keepBetweenRuns_)
+    owed_.reset();
+  else
+    clear();
   running_ = true;
 }
 
 void TModelReads::endRun() {
   if (const std::optional<Owed> owed = takeReturn()) returnNow(*owed);
+  if (!keepBetweenRuns_) clear();
   running_ = false;
 }
 

@@ -717,7 +717,7 @@ TEST_F(MineModelCalculationTest, ModelReadsAreKeptUntilWhatTheyReadChanges) {
     test::expectSameResults(*run(&kept), *run(nullptr));
   }
 
-  // What one run kept serves the next.
+  // What one run kept serves the next, where the caller asks for it.
   const auto reopen = [&](const char* changeMeanwhile) {
     data.close();
     tdb.db.close();
@@ -730,6 +730,11 @@ TEST_F(MineModelCalculationTest, ModelReadsAreKeptUntilWhatTheyReadChanges) {
   reopen(nullptr);
   kept.startRun();
   const auto first = run(&kept);
+  kept.endRun();
+  EXPECT_EQ(kept.counts(data, cm.model), nullptr);  // unless asked, each run starts afresh
+  kept.keepBetweenRuns();
+  kept.startRun();
+  run(&kept);
   kept.endRun();
   kept.startRun();
   EXPECT_NE(kept.counts(data, cm.model), nullptr);
