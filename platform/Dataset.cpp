@@ -1,7 +1,6 @@
 #include "platform/Dataset.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <exception>
 #include <optional>

@@ -577,9 +577,9 @@ class Dataset {
   QHash<QString, QString> storedLabels_;  // by field name lowered
   std::vector<std::unique_ptr<Field>> fields_;
   // The fields by ASCII name without regard to case, the first of equal names kept: every read
-  // by name looks here. Open addressing over a hash of the lowered name, compared in place: no
-  // copy of the name, no call into QString's hashing or comparing, which showed in every loop
-  // that reads fields by name. Empty (every search compares) when a name holds other characters.
+  // by name looks here. Open addressing over a hash of the name, compared in place: no copy of
+  // the name, no call into QString's hashing or comparing, which showed in every loop that reads
+  // fields by name. Empty (every search compares) when a name holds other characters.
   struct NameSlot {
     quint32 hash = 0;
     Field* field = nullptr;
