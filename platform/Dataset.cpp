@@ -723,7 +723,21 @@ void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
   detailsFollow();
 }
 
-void Dataset::masterMoved() { reloadRows(true, rowsStillCurrent(masterValues()), true); }
+void Dataset::masterMoved() {
+  const bool current = rowsStillCurrent(masterValues());
+  // The master on the row the rows were read for, nothing written past them, no filter to ask
+  // again: the view stands as built from them and the cursor where it is. Only what hangs below
+  // follows (it may have changed).
+  if (current && state_ == DatasetState::Browse && !filtered_ && !deferred_.pending &&
+      !rowsReleased_) {
+    if (cur_ < 0 && !view_.empty()) cur_ = 0;
+    bof_ = eof_ = view_.empty();
+    notify(DatasetChange::Layout);
+    detailsFollow();
+    return;
+  }
+  reloadRows(true, current, true);
+}
 
 void Dataset::keepLoad(const LoadedFor& loaded, quint64 changes, qint64 others) {
   constexpr size_t kMaxRows = 64, kMaxLoads = 8;

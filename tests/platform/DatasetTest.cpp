@@ -1324,6 +1324,36 @@ TEST_F(DatasetTest, AfterWritesPastTheCursorsEveryOpenDatasetShowsTheStoredRows)
   EXPECT_EQ((std::map<const Dataset*, int>{{&names, 1}, {&elsewhere, 1}}), refreshed);
 }
 
+// A master moved to the row it stood on: the details keep their rows and place, and those below
+// them that something wrote past read theirs again.
+TEST_F(DatasetTest, AMasterBackOnItsRowLeavesTheDetailsAndRefreshesWhatChangedBelow) {
+  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
+  link(seams, areas, dcf);
+  seams.first();
+  for (const char* name : {"a1", "a2", "a3"}) {
+    areas.append();
+    areas["AreaName"].setAsString(name);
+    areas.post();
+  }
+  areas.setRecNo(2);
+  const QVariant area = areas["AreaID"].value();
+  db.connection().execute("INSERT INTO DCF (SeamID, ResID, Result) VALUES (?, ?, 'written')",
+                          {seams["SeamID"].value(), area});
+  EXPECT_TRUE(dcf.isEmpty());
+  seams.first();
+  EXPECT_EQ(areas.recNo(), 2);
+  EXPECT_EQ(areas.recordCount(), 3);
+  EXPECT_FALSE(areas.bof());
+  EXPECT_FALSE(areas.eof());
+  ASSERT_EQ(dcf.recordCount(), 1);
+  EXPECT_EQ(dcf["Result"].asString(), "written");
+  // Rows written past the detail itself are read again.
+  db.connection().execute("UPDATE Area SET AreaName = 'renamed' WHERE AreaID = ?", {area});
+  seams.first();
+  EXPECT_EQ(areas.recNo(), 2);
+  EXPECT_EQ(areas["AreaName"].asString(), "renamed");
+}
+
 // Rows known to be those a refresh would read, and every way they stop being so.
 TEST_F(DatasetTest, RowsAreKnownCurrentUntilSomethingWritesPastTheCursor) {
   Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
