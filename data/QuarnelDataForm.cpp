@@ -1,6 +1,7 @@
 #include "data/QuarnelDataForm.h"
 
 #include <algorithm>
+#include <bit>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -29,6 +30,15 @@ void openOrRefresh(Dataset& ds) {
     ds.refresh();
   else
     ds.open();
+}
+
+// The rules run at every post of a section's assumptions: a cursor that holds the stored rows
+// already is not read again.
+void openOrRefreshIfStale(Dataset& ds) {
+  if (!ds.active())
+    ds.open();
+  else if (!ds.rowsKnownCurrent())
+    ds.refresh();
 }
 
 // The fixed item kinds of the import schemas; the filter text is built only from these.
@@ -90,8 +100,8 @@ class SecondCursor {
  public:
   explicit SecondCursor(TQuarnelDataForm& m) : m_(m) {
     if (m_.secondCursorDepth_ == 0) {
-      openOrRefresh(m_.MineDataMMTT);
-      openOrRefresh(m_.MineDataTTT);
+      openOrRefreshIfStale(m_.MineDataMMTT);
+      openOrRefreshIfStale(m_.MineDataTTT);
     }
     ++m_.secondCursorDepth_;
   }
@@ -850,12 +860,19 @@ void TQuarnelDataForm::UpdateStripRatio() {
         ratio = p == 0 ? 0 : o / p;
       }
       MineDataTTT.first();
-      MineDataTTT.edit();
-      setNum(MineDataTTT, db::MineData::StripRatio, ratio);
-      MineDataTTT.post();
+      // A ratio stored already is not posted again: the post would write nothing.
+      const Field& stored = MineDataTTT.fieldByName(db::MineData::StripRatio);
+      if (MineDataTTT.isEmpty() || stored.isNull() ||
+          std::bit_cast<quint64>(stored.asFloat()) != std::bit_cast<quint64>(ratio)) {
+        MineDataTTT.edit();
+        setNum(MineDataTTT, db::MineData::StripRatio, ratio);
+        MineDataTTT.post();
+      }
     }
   }
-  if (MineDataTT.active() && MineDataTT.state() == DatasetState::Browse) MineDataTT.refresh();
+  if (MineDataTT.active() && MineDataTT.state() == DatasetState::Browse &&
+      !MineDataTT.rowsKnownCurrent())
+    MineDataTT.refresh();
 }
 
 void TQuarnelDataForm::ShareMineWideValues() {

@@ -409,11 +409,13 @@ void TDCFCalculation::WriteYears() {
                       QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", ")))};
   }
   conn.execute(texts.remove, {seamId, resId});
+  // A statement taken from the cache or newly prepared has every value unbound; the rows after
+  // the first bind every value, so the values stay bound from row to row.
   SqlStatement insert(conn, texts.insert);
+  insert.bind(1, seamId);
+  insert.bind(2, resId);
   for (size_t i = 0; i < table_.Years.size(); ++i) {
     const TDCFYear& y = table_.Years[i];
-    insert.bind(1, seamId);
-    insert.bind(2, resId);
     insert.bind(3, y.Year);
     const bool extra = extraYear_ && i == 0;
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -424,7 +426,7 @@ void TDCFCalculation::WriteYears() {
       insert.bind(static_cast<int>(c) + 4, v);
     }
     insert.step();
-    insert.reset();
+    insert.rewind();
   }
   if (!t_.RefreshYearsCursor) return;
   years.refresh();

@@ -102,6 +102,8 @@ TDCFCalculatorRun::TDCFCalculatorRun(TQuarnelDataForm& mineData, TProjectDataFor
   generalLog_.runInProgress = [this] { return runInProgress_; };
 }
 
+void TDCFCalculatorRun::KeepModelReadsBetweenRuns() { modelReads_->keepBetweenRuns(); }
+
 TDCFCalculatorRun::~TDCFCalculatorRun() {
   generalLog_.runInProgress = nullptr;
   freeEngines();

@@ -60,6 +60,9 @@ class TDCFCalculatorRun {
   // while one area is valued becomes a report-log line about that area (and a general-log
   // entry); the run goes on with the next area.
   void CalculateAllAreas();
+  // Runs after this one go on from the model reads it kept (TModelReads::keepBetweenRuns): for
+  // a caller that filters none of the lists between runs.
+  void KeepModelReadsBetweenRuns();
 
   // --- steps ---------------------------------------------------------------------------------
 

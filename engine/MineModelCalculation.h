@@ -325,6 +325,10 @@ class TModelReads {
   bool costsIndexed(TQuarnelDataForm& data, int assumptionsId);
   void keepCostsIndexed(TQuarnelDataForm& data, int assumptionsId);
 
+  // Each run starts afresh: between runs a window may filter the lists the crews look up,
+  // which no stamp shows. A caller that filters nothing between runs (a tool valuing seam
+  // after seam) keeps what one run read for the next, while the stamps show nothing changed.
+  void keepBetweenRuns() { keepBetweenRuns_ = true; }
   // Between startRun and endRun an engine that kept its area's values in memory does not move
   // the section cursors back to the rows that would have received them: the next engine's own
   // move to its model's first section does (or, for another model, the move to that model), and
@@ -353,6 +357,7 @@ class TModelReads {
   // The connection's change count over the tables a kept read came from, and the other
   // handles' commits: while both stay, the read would give the same.
   struct Stamp {
+    quint64 connection = 0;  // its serial: counts of another connection say nothing here
     quint64 changes = 0;
     qint64 othersVersion = 0;
     bool operator==(const Stamp&) const = default;
@@ -376,6 +381,7 @@ class TModelReads {
   std::map<int, SharedKept> shared_;
   std::map<int, Stamp> costs_;
   bool running_ = false;
+  bool keepBetweenRuns_ = false;
   std::optional<Owed> owed_;
 };
 

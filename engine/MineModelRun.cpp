@@ -588,7 +588,7 @@ std::vector<std::string> lowered(std::initializer_list<QString> tables) {
 TModelReads::Stamp TModelReads::stampOf(TQuarnelDataForm& data,
                                         const std::vector<std::string>& tables) {
   SqlConnection& conn = data.database().connection();
-  return {conn.tablesChanges(tables), conn.dataVersion()};
+  return {conn.serial(), conn.tablesChanges(tables), conn.dataVersion()};
 }
 
 TModelReads::Stamp TModelReads::modelRowsStamp(TQuarnelDataForm& data) {
@@ -677,13 +677,16 @@ void TModelReads::keepCrews(TQuarnelDataForm& data, int sectionId, double dwyp, 
 }
 
 void TModelReads::startRun() {
-  clear();
+  if (keepBetweenRuns_)
+    owed_.reset();
+  else
+    clear();
   running_ = true;
 }
 
 void TModelReads::endRun() {
   if (const std::optional<Owed> owed = takeReturn()) returnNow(*owed);
-  clear();
+  if (!keepBetweenRuns_) clear();
   running_ = false;
 }
 

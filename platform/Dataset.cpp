@@ -1,8 +1,9 @@
 #include "platform/Dataset.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/Database.h"
@@ -158,17 +159,46 @@ bool exactWholeNumber(const RowValues& values, size_t i, qint64* out) {
   return true;
 }
 
-// A field name of ASCII characters with its letters lowered, in the caller's buffer (no copy);
-// a null string for a name that is longer or holds other characters.
-constexpr size_t kMaxKeyLength = 64;
-QString asciiKey(QStringView name, std::array<char16_t, kMaxKeyLength>& buffer) {
-  if (name.isEmpty() || static_cast<size_t>(name.size()) > buffer.size()) return {};
-  for (qsizetype i = 0; i < name.size(); ++i) {
-    const char16_t c = name[i].unicode();
-    if (c >= 0x80) return {};
-    buffer[static_cast<size_t>(i)] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+// A field name of ASCII characters hashed without regard to case, four characters at a time:
+// each with its 0x20 bit set, so signs one case bit apart hash alike (names are compared after
+// the hash). nullopt for a name that is empty or holds other characters.
+std::optional<quint32> asciiNameHash(QStringView name) {
+  const qsizetype n = name.size();
+  if (n == 0) return std::nullopt;
+  const char16_t* p = name.utf16();
+  constexpr quint64 kMix = 0x9E3779B97F4A7C15ull;
+  quint64 h = static_cast<quint64>(n) * kMix;
+  const auto add = [&](quint64 v) {
+    h = (h ^ v) * kMix;
+    h ^= h >> 29;
+  };
+  qsizetype i = 0;
+  for (; i + 4 <= n; i += 4) {
+    quint64 w;
+    std::memcpy(&w, p + i, sizeof w);
+    if (w & 0xFF80FF80FF80FF80ull) return std::nullopt;
+    add(w | 0x0020002000200020ull);
   }
-  return QString::fromRawData(reinterpret_cast<const QChar*>(buffer.data()), name.size());
+  for (; i < n; ++i) {
+    if (p[i] >= 0x80) return std::nullopt;
+    add(p[i] | 0x20u);
+  }
+  return static_cast<quint32>(h ^ (h >> 32));
+}
+
+// Two ASCII names equal without regard to case.
+bool sameAsciiName(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  const char16_t* x = a.utf16();
+  const char16_t* y = b.utf16();
+  // Mostly the name is written as the field's.
+  if (std::memcmp(x, y, static_cast<size_t>(a.size()) * sizeof(char16_t)) == 0) return true;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (x[i] == y[i]) continue;
+    const char16_t lower = x[i] | 0x20;
+    if (lower != (y[i] | 0x20) || lower < u'a' || lower > u'z') return false;
+  }
+  return true;
 }
 
 bool valuesMatch(const QVariant& rowValue, const QVariant& wanted, const LocateOptions& o) {
@@ -296,19 +326,39 @@ void Dataset::checkActive() const {
 }
 
 Field* Dataset::findField(const QString& name) const {
-  // Names of plain letters, digits and signs are looked up by their lowered form, without a copy
-  // of the name: rules and engines read fields by name in every loop. When every field's name is
-  // of those characters too, equal lowered forms are exactly names equal without regard to case.
-  std::array<char16_t, kMaxKeyLength> lowered;
-  if (!fieldsByName_.isEmpty()) {
-    if (const QString key = asciiKey(name, lowered); !key.isNull()) {
-      const auto hit = fieldsByName_.constFind(key);
-      return hit == fieldsByName_.cend() ? nullptr : hit.value();
+  if (!fieldsByName_.empty()) {
+    if (const std::optional<quint32> hash = asciiNameHash(name)) {
+      const size_t mask = fieldsByName_.size() - 1;
+      for (size_t i = *hash & mask;; i = (i + 1) & mask) {
+        const NameSlot& s = fieldsByName_[i];
+        if (!s.field) return nullptr;
+        if (s.hash == *hash && sameAsciiName(s.field->fieldName(), name)) return s.field;
+      }
     }
   }
   for (const auto& f : fields_)
     if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
   return nullptr;
+}
+
+void Dataset::buildNameIndex() {
+  fieldsByName_.clear();
+  size_t size = 16;
+  while (size < 2 * fields_.size()) size *= 2;
+  std::vector<NameSlot> table(size);
+  for (const auto& f : fields_) {
+    const std::optional<quint32> hash = asciiNameHash(f->fieldName());
+    if (!hash) return;
+    for (size_t i = *hash & (size - 1);; i = (i + 1) & (size - 1)) {
+      NameSlot& s = table[i];
+      if (!s.field) {
+        s = {*hash, f.get()};
+        break;
+      }
+      if (s.hash == *hash && sameAsciiName(s.field->fieldName(), f->fieldName())) break;
+    }
+  }
+  fieldsByName_ = std::move(table);
 }
 
 Field& Dataset::fieldByName(const QString& name) const {
@@ -351,7 +401,8 @@ void Dataset::open() {
                               [&](const FieldDef& s) {
                                 return std::any_of(
                                     declared_.begin(), declared_.end(), [&](const FieldDef& d) {
-                                      return d.name.compare(s.name, Qt::CaseInsensitive) == 0;
+                                      return d.name.size() == s.name.size() &&
+                                             d.name.compare(s.name, Qt::CaseInsensitive) == 0;
                                     });
                               }),
                stored.end());
@@ -381,18 +432,7 @@ void Dataset::open() {
       if (!d.displayLabel.isEmpty()) fields_.back()->setDisplayLabel(d.displayLabel);
     }
     lookupPlans_.resize(static_cast<size_t>(calcCount_));
-    // Left empty (every search compares) when a name holds other characters than ASCII.
-    fieldsByName_.clear();
-    for (const auto& f : fields_) {
-      std::array<char16_t, kMaxKeyLength> lowered;
-      const QString key = asciiKey(f->fieldName(), lowered);
-      if (key.isNull()) {
-        fieldsByName_.clear();
-        break;
-      }
-      if (!fieldsByName_.contains(key))
-        fieldsByName_.insert(QString(key.data(), key.size()), f.get());
-    }
+    buildNameIndex();
   }
   indexCols_ = fieldIndexes(indexFields_);
   // A filter set before the fields were known is checked against them now.
@@ -683,7 +723,21 @@ void Dataset::reloadRows(bool keepPosition, bool keepRows, bool earlierLoads) {
   detailsFollow();
 }
 
-void Dataset::masterMoved() { reloadRows(true, rowsStillCurrent(masterValues()), true); }
+void Dataset::masterMoved() {
+  const bool current = rowsStillCurrent(masterValues());
+  // The master on the row the rows were read for, nothing written past them, no filter to ask
+  // again: the view stands as built from them and the cursor where it is. Only what hangs below
+  // follows (it may have changed).
+  if (current && state_ == DatasetState::Browse && !filtered_ && !deferred_.pending &&
+      !rowsReleased_) {
+    if (cur_ < 0 && !view_.empty()) cur_ = 0;
+    bof_ = eof_ = view_.empty();
+    notify(DatasetChange::Layout);
+    detailsFollow();
+    return;
+  }
+  reloadRows(true, current, true);
+}
 
 void Dataset::keepLoad(const LoadedFor& loaded, quint64 changes, qint64 others) {
   constexpr size_t kMaxRows = 64, kMaxLoads = 8;
@@ -1373,6 +1427,11 @@ bool Dataset::rowsMayBeStale() {
   if (!held_.valid) return true;
   const std::optional<quint64> changes = sourceChanges();
   return !changes || *changes != held_.changes || othersVersion() != held_.others;
+}
+
+bool Dataset::rowsKnownCurrent() {
+  return active() && state_ == DatasetState::Browse && bulkAppends_ == 0 && !followBehind_ &&
+         !deferred_.pending && !rowsReleased_ && !rowsMayBeStale();
 }
 
 bool Dataset::refreshIfChanged() {

@@ -280,6 +280,9 @@ class Dataset {
   // browse state outside a bulk append or a hold: an edit or insertion in progress stays as it
   // is. True when it read them.
   bool refreshIfChanged();
+  // True when the rows held are known to be those refresh() would read: the cursor browses and
+  // follows its master, and nothing wrote past it since it read them. False where it cannot tell.
+  bool rowsKnownCurrent();
   // Bulk appending (an import of many rows; through the guard BulkAppend, nesting): a row
   // posted from an insertion is written through the events and rules as always and stays the
   // current row, taken as written with its key rather than read back, while the rows before
@@ -573,8 +576,16 @@ class Dataset {
   std::vector<FieldDef> declared_;
   QHash<QString, QString> storedLabels_;  // by field name lowered
   std::vector<std::unique_ptr<Field>> fields_;
-  // The fields by case-folded name, the first of equal names kept: every read by name looks here.
-  QHash<QString, Field*> fieldsByName_;
+  // The fields by ASCII name without regard to case, the first of equal names kept: every read
+  // by name looks here. Open addressing over a hash of the name, compared in place: no copy of
+  // the name, no call into QString's hashing or comparing, which showed in every loop that reads
+  // fields by name. Empty (every search compares) when a name holds other characters.
+  struct NameSlot {
+    quint32 hash = 0;
+    Field* field = nullptr;
+  };
+  std::vector<NameSlot> fieldsByName_;
+  void buildNameIndex();
   std::vector<int> stored_;  // field indexes of stored fields, by slot
   quint64 layoutVersion_ = 0;
   int calcCount_ = 0;

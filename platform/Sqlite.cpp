@@ -57,11 +57,13 @@ bool readFileThroughSqlite(const QString& path, const std::function<bool(const Q
 
 namespace {
 
-// A savepoint inside a transaction keeps the pages it changes in a sub-journal, written to a
-// temporary file once it outgrows SQLite's default of 64 KiB: a run that stores each area in a
-// savepoint of its own would write every changed page twice. It is set before SQLite starts.
+// Set before SQLite starts. A savepoint inside a transaction keeps the pages it changes in a
+// sub-journal, written to a temporary file once it outgrows SQLite's default of 64 KiB: a run
+// that stores each area in a savepoint of its own would write every changed page twice. Nothing
+// reads SQLite's memory statistics, which take a global lock around every allocation.
 const bool kSubJournalsInMemory = [] {
   sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 16 << 20);
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   return true;
 }();
 
@@ -510,6 +512,8 @@ void SqlStatement::reset() {
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
 }
+
+void SqlStatement::rewind() { sqlite3_reset(stmt_); }
 
 int SqlStatement::columnCount() const { return sqlite3_column_count(stmt_); }
 QString SqlStatement::columnName(int col) const {

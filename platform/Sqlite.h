@@ -45,7 +45,11 @@ class SqlStatement {
   QString parameterName(int pos) const;  // with its prefix (":Name"), empty for "?"
   // Returns true while a row is available.
   bool step();
+  // Ready to step again, every value unbound (NULL).
   void reset();
+  // Ready to step again with the values bound kept: rows that bind every value anyway need not
+  // unbind them first.
+  void rewind();
   int columnCount() const;
   QString columnName(int col) const;
   QString columnDeclType(int col) const;  // empty for expressions

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
     }
     TGeneralLog generalLog(logs.path());
     TDCFCalculatorRun run(mineData, projectData, reportLog, generalLog);
+    // Nothing filters the lists between the seams' runs: a model shared by seams is read once.
+    run.KeepModelReadsBetweenRuns();
 
     out(QStringLiteral("# Settings: ") + ToolCommandLine::settingsText());
     // The seams to value, as (project, seam), in the data's order.

@@ -15,8 +15,10 @@
 #include "engine/CISCosts.h"
 #include "engine/MineModelFixture.h"
 #include "engine/SameMineModelResults.h"
+#include "platform/DatabaseFolder.h"
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
+#include "platform/Sqlite.h"
 #include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
@@ -714,6 +716,39 @@ TEST_F(MineModelCalculationTest, ModelReadsAreKeptUntilWhatTheyReadChanges) {
     EXPECT_TRUE(crewsKept());
     test::expectSameResults(*run(&kept), *run(nullptr));
   }
+
+  // What one run kept serves the next, where the caller asks for it.
+  const auto reopen = [&](const char* changeMeanwhile) {
+    data.close();
+    tdb.db.close();
+    if (changeMeanwhile)
+      SqlConnection(DatabaseFolder(tdb.folder).file(), SqlConnection::Mode::ReadWrite)
+          .execute(changeMeanwhile);
+    tdb.db.open();
+    openModel(cm.model);
+  };
+  reopen(nullptr);
+  kept.startRun();
+  const auto first = run(&kept);
+  kept.endRun();
+  EXPECT_EQ(kept.counts(data, cm.model), nullptr);  // unless asked, each run starts afresh
+  kept.keepBetweenRuns();
+  kept.startRun();
+  run(&kept);
+  kept.endRun();
+  kept.startRun();
+  EXPECT_NE(kept.counts(data, cm.model), nullptr);
+  EXPECT_TRUE(crewsKept());
+  test::expectSameResults(*run(&kept), *first);
+  kept.endRun();
+  // A connection opened anew counts from nothing again, as the one the reads were kept from
+  // did: its counts say nothing of what changed while neither was open.
+  reopen("UPDATE Wages SET Rate = Rate * 2");
+  kept.startRun();
+  const auto after = run(&kept);
+  kept.endRun();
+  EXPECT_NE(after->CostInCarRaw, first->CostInCarRaw);
+  test::expectSameResults(*after, *run(nullptr));
 }
 
 // --- the area's values in the first section --------------------------------------------------

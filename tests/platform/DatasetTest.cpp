@@ -115,6 +115,20 @@ TEST_F(DatasetTest, FieldsAreFoundWithoutRegardToCaseAndConvert) {
   EXPECT_EQ(wide.findField("TONS"), &wide.field(1));
   EXPECT_EQ(wide.findField("Tons_"), &wide.field(2));
   EXPECT_EQ(wide.findField("Gross"), nullptr);
+  // Signs one case bit apart from each other are no letters that differ in case; a name longer
+  // than any the index was sized for is found too.
+  const QString longName(70, QLatin1Char('n'));
+  Query signs("Signs", &db);
+  signs.setSql(
+      QStringLiteral("SELECT 1 AS \"x@\", 2 AS \"x`\", 3 AS \"[a]\", 4 AS \"{A}\", 5 AS ") +
+      longName);
+  signs.open();
+  EXPECT_EQ(signs.findField("X@"), &signs.field(0));
+  EXPECT_EQ(signs.findField("x`"), &signs.field(1));
+  EXPECT_EQ(signs.findField("[A]"), &signs.field(2));
+  EXPECT_EQ(signs.findField("{a}"), &signs.field(3));
+  EXPECT_EQ(signs.findField("{a]"), nullptr);
+  EXPECT_EQ(signs.findField(longName.toUpper()), &signs.field(4));
 
   t.append();
   // Null reads as 0, false, "".
@@ -1308,6 +1322,76 @@ TEST_F(DatasetTest, AfterWritesPastTheCursorsEveryOpenDatasetShowsTheStoredRows)
   EXPECT_EQ(shown(names), shown(seams));
   EXPECT_EQ(shown(elsewhere), shown(seams));
   EXPECT_EQ((std::map<const Dataset*, int>{{&names, 1}, {&elsewhere, 1}}), refreshed);
+}
+
+// A master moved to the row it stood on: the details keep their rows and place, and those below
+// them that something wrote past read theirs again.
+TEST_F(DatasetTest, AMasterBackOnItsRowLeavesTheDetailsAndRefreshesWhatChangedBelow) {
+  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
+  link(seams, areas, dcf);
+  seams.first();
+  for (const char* name : {"a1", "a2", "a3"}) {
+    areas.append();
+    areas["AreaName"].setAsString(name);
+    areas.post();
+  }
+  areas.setRecNo(2);
+  const QVariant area = areas["AreaID"].value();
+  db.connection().execute("INSERT INTO DCF (SeamID, ResID, Result) VALUES (?, ?, 'written')",
+                          {seams["SeamID"].value(), area});
+  EXPECT_TRUE(dcf.isEmpty());
+  seams.first();
+  EXPECT_EQ(areas.recNo(), 2);
+  EXPECT_EQ(areas.recordCount(), 3);
+  EXPECT_FALSE(areas.bof());
+  EXPECT_FALSE(areas.eof());
+  ASSERT_EQ(dcf.recordCount(), 1);
+  EXPECT_EQ(dcf["Result"].asString(), "written");
+  // Rows written past the detail itself are read again.
+  db.connection().execute("UPDATE Area SET AreaName = 'renamed' WHERE AreaID = ?", {area});
+  seams.first();
+  EXPECT_EQ(areas.recNo(), 2);
+  EXPECT_EQ(areas["AreaName"].asString(), "renamed");
+}
+
+// Rows known to be those a refresh would read, and every way they stop being so.
+TEST_F(DatasetTest, RowsAreKnownCurrentUntilSomethingWritesPastTheCursor) {
+  Table seams("SeamT", &db, "Seam"), areas("AreaT", &db, "Area"), dcf("DCFT", &db, "DCF");
+  link(seams, areas, dcf);
+  Table other("OtherT", &db, "Seam");
+  other.open();
+  EXPECT_TRUE(seams.rowsKnownCurrent());
+  // Another cursor's post, then a read again.
+  other.append();
+  other["SeamName"].setAsString("s3");
+  other.post();
+  EXPECT_FALSE(seams.rowsKnownCurrent());
+  seams.refresh();
+  EXPECT_TRUE(seams.rowsKnownCurrent());
+  // Its own post, and an edit in progress.
+  seams.first();
+  seams.edit();
+  EXPECT_FALSE(seams.rowsKnownCurrent());
+  seams["SeamName"].setAsString("s1b");
+  seams.post();
+  EXPECT_TRUE(seams.rowsKnownCurrent());
+  // Another handle's commit.
+  Database second("second");
+  second.setFolder(folder);
+  second.open();
+  second.connection().execute("UPDATE Seam SET Density = 9");
+  EXPECT_FALSE(seams.rowsKnownCurrent());
+  seams.refresh();
+  // A detail that does not follow its master while held.
+  EXPECT_TRUE(areas.rowsKnownCurrent());
+  {
+    const FollowingOff held(areas);
+    seams.next();
+    EXPECT_FALSE(areas.rowsKnownCurrent());
+  }
+  EXPECT_TRUE(areas.rowsKnownCurrent());
+  areas.close();
+  EXPECT_FALSE(areas.rowsKnownCurrent());
 }
 
 TEST_F(DatasetTest, AQueryRunsAgainOnlyForOtherParametersOrAChangeOfWhatItReads) {

@@ -129,3 +129,37 @@ TEST(SqliteTest, AStatementKeptInASlotRunsAgainWithNothingBound) {
   other = std::make_unique<SqlConnection>(dir.path() + "/t.sqlite", SqlConnection::Mode::ReadWrite);
   EXPECT_NE(other->serial(), second);
 }
+
+TEST(SqliteTest, RewindKeepsTheValuesBoundAndResetOrAGivenBackStatementDropsThem) {
+  QTemporaryDir dir;
+  SqlConnection c(dir.path() + "/t.sqlite", SqlConnection::Mode::ReadWriteCreate);
+  c.exec(QStringLiteral("CREATE TABLE t (n, a, b)"));
+  const QString insert = QStringLiteral("INSERT INTO t (n, a, b) VALUES (?, ?, ?)");
+  {
+    SqlStatement st(c, insert);
+    st.bind(1, 1);
+    st.bind(2, 10);
+    st.bind(3, 20);
+    st.step();
+    st.rewind();
+    st.bind(1, 2);  // a and b as bound for the row before
+    st.step();
+    st.reset();
+    st.bind(1, 3);
+    st.step();
+    st.rewind();
+    st.bind(1, 4);
+    st.bind(2, 40);  // given back bound, not stepped
+  }
+  SqlStatement again(c, insert);  // the text's statement from the cache
+  again.bind(1, 5);
+  again.step();
+  SqlStatement rows(c,
+                    QStringLiteral("SELECT n, ifnull(a, '-'), ifnull(b, '-') FROM t ORDER BY n"));
+  QStringList held;
+  while (rows.step())
+    held << QStringList{rows.column(0).toString(), rows.column(1).toString(),
+                        rows.column(2).toString()}
+                .join('|');
+  EXPECT_EQ(held, QStringList({"1|10|20", "2|10|20", "3|-|-", "5|-|-"}));
+}
