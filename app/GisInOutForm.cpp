@@ -660,13 +660,13 @@ void TGisInOutForm::OpenSourceBtnClick() {
   ImAVBtn->setEnabled(false);
   const int mode = CommaDelimitedTextFile1->isChecked() ? CsvImport : DbfImport;
   SelectSourceKind(mode);
-  FileDialogSpec spec;
-  spec.caption = windowTitle();
-  spec.start = appFolders().ImportExportDBFolder;
-  spec.filter = mode == CsvImport ? QStringLiteral("CSV text files (*.csv)")
-                                  : QStringLiteral("DBF Data Tables (*.dbf *.DBF)");
-  spec.defaultSuffix = mode == CsvImport ? QStringLiteral("CSV") : QStringLiteral("DBF");
-  const QString path = chooseFileDialog(this, spec);
+  FileDialogRequest request;
+  request.caption = windowTitle();
+  request.start = appFolders().ImportExportDBFolder;
+  request.filter = mode == CsvImport ? QStringLiteral("CSV text files (*.csv)")
+                                     : QStringLiteral("DBF Data Tables (*.dbf *.DBF)");
+  request.defaultSuffix = mode == CsvImport ? QStringLiteral("CSV") : QStringLiteral("DBF");
+  const QString path = chooseFileDialog(this, request);
   if (!path.isEmpty()) OpenSourceFile(path);
   ImAVBtn->setEnabled(source_->active());
 }
@@ -885,13 +885,13 @@ void TGisInOutForm::showSchemaName(const QString& name) {
 }
 
 void TGisInOutForm::SaveExportSchemaClick() {
-  FileDialogSpec spec;
-  spec.caption = QStringLiteral("Save GIS Export Schema");
-  spec.start = appFolders().ImportExportDBFolder;
-  spec.filter = QStringLiteral("GIS Export Schema (*.AES)");
-  spec.defaultSuffix = QStringLiteral("AES");
-  spec.save = true;
-  const QString chosen = chooseFileDialog(this, spec);
+  FileDialogRequest request;
+  request.caption = QStringLiteral("Save GIS Export Schema");
+  request.start = appFolders().ImportExportDBFolder;
+  request.filter = QStringLiteral("GIS Export Schema (*.AES)");
+  request.defaultSuffix = QStringLiteral("AES");
+  request.save = true;
+  const QString chosen = chooseFileDialog(this, request);
   if (chosen.isEmpty()) return;
   try {
     saveExportSchema(appFolders().ImportExportDBFolder, chosen, exportLines());
@@ -901,12 +901,12 @@ void TGisInOutForm::SaveExportSchemaClick() {
 }
 
 void TGisInOutForm::OpenExportSchemaClick() {
-  FileDialogSpec spec;
-  spec.caption = QStringLiteral("Open GIS Export Schema");
-  spec.start = appFolders().ImportExportDBFolder;
-  spec.filter = QStringLiteral("DBF/GIS Export Schema (*.AES)");
-  spec.defaultSuffix = QStringLiteral("AES");
-  const QString chosen = chooseFileDialog(this, spec);
+  FileDialogRequest request;
+  request.caption = QStringLiteral("Open GIS Export Schema");
+  request.start = appFolders().ImportExportDBFolder;
+  request.filter = QStringLiteral("DBF/GIS Export Schema (*.AES)");
+  request.defaultSuffix = QStringLiteral("AES");
+  const QString chosen = chooseFileDialog(this, request);
   if (!chosen.isEmpty()) {
     try {
       const QStringList lines = loadExportSchema(appFolders().ImportExportDBFolder, chosen);
@@ -967,14 +967,14 @@ void TGisInOutForm::ExportToExcelClick() {
 }
 
 void TGisInOutForm::ChooseTextFileClick() {
-  FileDialogSpec spec;
-  spec.caption = QStringLiteral("Export Path/File Name");
-  spec.start =
+  FileDialogRequest request;
+  request.caption = QStringLiteral("Export Path/File Name");
+  request.start =
       textPath_.isEmpty() ? appFolders().ImportExportDBFolder : QFileInfo(textPath_).absolutePath();
-  spec.filter = QStringLiteral("Text file (*.txt)");
-  spec.defaultSuffix = QStringLiteral("txt");
-  spec.save = true;
-  const QString chosen = chooseFileDialog(this, spec);
+  request.filter = QStringLiteral("Text file (*.txt)");
+  request.defaultSuffix = QStringLiteral("txt");
+  request.save = true;
+  const QString chosen = chooseFileDialog(this, request);
   if (!chosen.isEmpty()) textPath_ = chosen;
   TextPathLabel->setText(QDir::toNativeSeparators(textPath_));
   ExportTextBtn->setEnabled(!textPath_.isEmpty());

@@ -291,12 +291,12 @@ void TImportExportForm::ExportBtnClick() {
 }
 
 void TImportExportForm::SelectFileBtnClick() {
-  FileDialogSpec spec;
-  spec.caption = QStringLiteral("Open Quarnel Import Export File");
-  spec.start = appFolders().MineModelsFolder;
-  spec.filter = QStringLiteral("Riridevud Import Export (*.QNMMx)");
-  spec.defaultSuffix = QStringLiteral("QNMMx");
-  const QString file = chooseFileDialog(this, spec);
+  FileDialogRequest request;
+  request.caption = QStringLiteral("Open Quarnel Import Export File");
+  request.start = appFolders().MineModelsFolder;
+  request.filter = QStringLiteral("Riridevud Import Export (*.QNMMx)");
+  request.defaultSuffix = QStringLiteral("QNMMx");
+  const QString file = chooseFileDialog(this, request);
   if (file.isEmpty()) return;
   FileEdit->setText(file);
   ImportStatus->setText(QStringLiteral("Start Import"));

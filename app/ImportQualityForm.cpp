@@ -386,13 +386,13 @@ void TImportQualityForm::CloseSource() {
 }
 
 void TImportQualityForm::OpenSourceBtnClick() {
-  FileDialogSpec spec;
-  spec.caption = windowTitle();
-  spec.start = appFolders().ImportExportDBFolder;
-  spec.filter = SourceKind == 0 ? QStringLiteral("CSV text files (*.csv)")
-                                : QStringLiteral("GIS Data Tables (*.dbf *.DBF)");
-  spec.defaultSuffix = SourceKind == 0 ? QStringLiteral("CSV") : QStringLiteral("DBF");
-  const QString path = chooseFileDialog(this, spec);
+  FileDialogRequest request;
+  request.caption = windowTitle();
+  request.start = appFolders().ImportExportDBFolder;
+  request.filter = SourceKind == 0 ? QStringLiteral("CSV text files (*.csv)")
+                                   : QStringLiteral("GIS Data Tables (*.dbf *.DBF)");
+  request.defaultSuffix = SourceKind == 0 ? QStringLiteral("CSV") : QStringLiteral("DBF");
+  const QString path = chooseFileDialog(this, request);
   if (!path.isEmpty()) OpenSourceFile(path);
 }
 

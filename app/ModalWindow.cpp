@@ -34,9 +34,9 @@ QString chooseFolderDialog(QWidget* parent, const QString& caption, const QStrin
   return runFolderDialog(parent, caption, start);
 }
 
-QString chooseFileDialog(QWidget* parent, const FileDialogSpec& spec) {
-  if (const FileChooser c = fileChooser()) return c(spec);
-  return runFileDialog(parent, spec);
+QString chooseFileDialog(QWidget* parent, const FileDialogRequest& request) {
+  if (const FileChooser c = fileChooser()) return c(request);
+  return runFileDialog(parent, request);
 }
 
 void setModalRunner(ModalRunner r) { runner() = std::move(r); }

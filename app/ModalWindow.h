@@ -18,11 +18,11 @@ int execModal(QDialog& dialog);
 QString chooseFolderDialog(QWidget* parent, const QString& caption, const QString& start);
 
 // A file chosen by the user, empty when the dialog was cancelled.
-QString chooseFileDialog(QWidget* parent, const FileDialogSpec& spec);
+QString chooseFileDialog(QWidget* parent, const FileDialogRequest& request);
 
 using ModalRunner = std::function<int(QDialog&)>;
 using FolderChooser = std::function<QString(const QString& caption, const QString& start)>;
-using FileChooser = std::function<QString(const FileDialogSpec& spec)>;
+using FileChooser = std::function<QString(const FileDialogRequest& request)>;
 // Replace the defaults (tests); an empty function restores them.
 void setModalRunner(ModalRunner runner);
 void setFolderChooser(FolderChooser chooser);

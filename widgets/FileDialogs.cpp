@@ -27,11 +27,11 @@ QString runFileDialog(QFileDialog& dialog) {
   return dialog.selectedFiles().constFirst();
 }
 
-QString runFileDialog(QWidget* parent, const FileDialogSpec& spec) {
-  QFileDialog dialog(parent, spec.caption, spec.start, spec.filter);
-  dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(spec.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(spec.defaultSuffix);
+QString runFileDialog(QWidget* parent, const FileDialogRequest& request) {
+  QFileDialog dialog(parent, request.caption, request.start, request.filter);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(request.defaultSuffix);
   return runFileDialog(dialog);
 }
 

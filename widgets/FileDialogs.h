@@ -15,8 +15,8 @@ namespace quarnel {
 // An open or save dialog: its caption, the folder it starts in (or a file there, which it
 // proposes), its filter ("CSV text files (*.csv)", several split by ";;"), the extension a typed
 // name without one receives, and whether it saves.
-// Each member is initialised, so that a spec names only the members it sets.
-struct FileDialogSpec {
+// Each member is initialised, so that a request names only the members it sets.
+struct FileDialogRequest {
   QString caption{};
   QString start{};
   QString filter{};
@@ -27,8 +27,8 @@ struct FileDialogSpec {
 // Runs a dialog the caller made (for settings of its own) modally; the file or folder chosen,
 // empty when it was cancelled.
 QString runFileDialog(QFileDialog& dialog);
-// The file chosen in an open or save dialog as `spec` describes it; empty when cancelled.
-QString runFileDialog(QWidget* parent, const FileDialogSpec& spec);
+// The file chosen in an open or save dialog as `request` describes it; empty when cancelled.
+QString runFileDialog(QWidget* parent, const FileDialogRequest& request);
 // The folder chosen in a folder dialog; empty when cancelled.
 QString runFolderDialog(QWidget* parent, const QString& caption, const QString& start);
 

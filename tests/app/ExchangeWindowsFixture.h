@@ -62,10 +62,10 @@ class ExchangeWindowsTest : public ::testing::Test {
     openDatabaseTables(session->nxQuarnelData, *mine, *pd);
     instances().QuarnelDataForm = mine.get();
     instances().ProjectDataForm = pd.get();
-    setFileChooser([this](const FileDialogSpec& spec) {
-      dialogs.push_back(spec);
+    setFileChooser([this](const FileDialogRequest& request) {
+      dialogs.push_back(request);
       if (chosen.empty()) {
-        ADD_FAILURE() << "unexpected file dialog " << spec.caption.toStdString();
+        ADD_FAILURE() << "unexpected file dialog " << request.caption.toStdString();
         return QString();
       }
       const QString path = chosen.front();
@@ -115,7 +115,7 @@ class ExchangeWindowsTest : public ::testing::Test {
   std::unique_ptr<TProjectDataForm> pd;
   ScriptedPrompt prompt;
   std::deque<QString> chosen;  // answers of the file dialogs, in order
-  std::vector<FileDialogSpec> dialogs;
+  std::vector<FileDialogRequest> dialogs;
   qint64 project = 0, seam = 0;
 };
 

@@ -193,14 +193,14 @@ TEST(GlobalsTest, CommonAppDataFolderIsTheFirstXdgDataDirHoldingTheProgramData) 
                                   [old = QDir::currentPath()](void*) { QDir::setCurrent(old); });
   ASSERT_TRUE(QDir::setCurrent(root.path()));
   QDir().mkpath(root.filePath(QStringLiteral("rel/Quillmere/Quarnel/SQL")));
-  const auto dataDirs = [&](const QString& spec) {
+  const auto dataDirs = [&](const QString& dirList) {
     QStringList dirs;
-    for (const QString& name : spec.split(QLatin1Char(':'))) {
+    for (const QString& name : dirList.split(QLatin1Char(':'))) {
       if (name == QLatin1String("*")) {
         dirs << QStringLiteral("rel");
         continue;
       }
-      const QString dir = root.filePath(QString::number(qHash(spec)) + QLatin1Char('/') + name);
+      const QString dir = root.filePath(QString::number(qHash(dirList)) + QLatin1Char('/') + name);
       QDir().mkpath(dir + QStringLiteral("/Quillmere/Quarnel") +
                     (name == name.toUpper() ? QStringLiteral("/SQL") : QString()));
       dirs << dir;
@@ -208,15 +208,15 @@ TEST(GlobalsTest, CommonAppDataFolderIsTheFirstXdgDataDirHoldingTheProgramData) 
     return dirs;
   };
   struct Case {
-    const char* spec;
+    const char* dirList;
     int expected;  // index of the entry chosen
   };
   // GNOME's own folder before the machine's: the one that holds the data is chosen.
   for (const Case& c : {Case{"a:B:c", 1}, Case{"a:B:C", 1}, Case{"A:b", 0}, Case{"a:b", 0},
                         Case{"*:a:C", 2}, Case{"*:a:b", 1}}) {
-    const QStringList dirs = dataDirs(QString::fromLatin1(c.spec));
+    const QStringList dirs = dataDirs(QString::fromLatin1(c.dirList));
     EnvGuard guard("XDG_DATA_DIRS", dirs.join(QLatin1Char(':')).toLocal8Bit());
-    EXPECT_EQ(commonAppDataFolder(), dirs[c.expected] + QLatin1Char('/')) << c.spec;
+    EXPECT_EQ(commonAppDataFolder(), dirs[c.expected] + QLatin1Char('/')) << c.dirList;
   }
   // Unset, empty or without an absolute entry: the default list, /usr/local/share first.
   if (!QFileInfo::exists(QStringLiteral("/usr/share/Quillmere/Quarnel/SQL"))) {
