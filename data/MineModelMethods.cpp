@@ -99,6 +99,17 @@ bool AssumptionFieldVisible(const QString& field, int mineType) {
 
 bool StripRatioDerived(int mineType) { return Overburden.contains(mineType); }
 
+QStringList FieldsClearedByMineType(int mineType) {
+  QStringList f;
+  if (Set{ContourStrip, Dragline, MountainTop, TruckShovel, Auger}.contains(mineType))
+    f << db::MineData::HoistCostHour;
+  if ((Underground | TSDraglineLayout).contains(mineType))
+    f << db::MineData::TruckRent << db::MineData::StripRatio;
+  if (mineType != TruckShovel) f << db::MineData::ExplosivesOver << db::MineData::OSpreadShift;
+  if (mineType != Dragline && mineType != TruckShovel) f << db::MineData::AutoRent;
+  return f;
+}
+
 void ApplyMiningMethod(TQuarnelDataForm& data, int mineType) {
   if (editing(data.MMT)) data.MMT.post();
   if (data.MMT.isEmpty()) return;

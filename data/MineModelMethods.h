@@ -4,6 +4,7 @@
 // effective stripping ratio over a model's sections, and which assumption fields each mine
 // type shows.
 #include <QString>
+#include <QStringList>
 #include <span>
 
 namespace quarnel {
@@ -36,5 +37,8 @@ bool IsSecondarySection(int mineType);
 bool AssumptionFieldVisible(const QString& field, int mineType);
 // Whether the stripping ratio is derived (read-only) for this mine type.
 bool StripRatioDerived(int mineType);
+// The MineData fields that do not apply to a model with a section of this mine type: the
+// mine-type rule clears them in the model's first section whenever such a section is stored.
+QStringList FieldsClearedByMineType(int mineType);
 
 }  // namespace quarnel

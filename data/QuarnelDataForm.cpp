@@ -8,6 +8,7 @@
 
 #include "data/AppState.h"
 #include "data/CostIndexing.h"
+#include "data/MineModelMethods.h"
 #include "data/MineTypes.h"
 #include "data/Schema.h"
 #include "data/SchemaNames.h"
@@ -804,26 +805,13 @@ int TQuarnelDataForm::currentSectionType() const {
 }
 
 void TQuarnelDataForm::applyMineTypeRule(int t) {
-  using namespace MineType;
   // Fields that do not apply to the model's mine type are cleared in its first section.
   SecondCursor cursor(*this);
   if (MineDataMMTT.isEmpty()) return;
   MineDataMMTT.first();
   MineDataTTT.first();
   MineDataTTT.edit();
-  const auto zero = [this](const QString& f) { setNum(MineDataTTT, f, 0); };
-  if (oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, Auger}))
-    zero(db::MineData::HoistCostHour);
-  if (oneOf(t, {ContinuousMiner, Longwall, LongwallDevelopment, TSDragline, TSDraglineSecond,
-                TSDraglineThird})) {
-    zero(db::MineData::TruckRent);
-    zero(db::MineData::StripRatio);
-  }
-  if (t != TruckShovel) {
-    zero(db::MineData::ExplosivesOver);
-    zero(db::MineData::OSpreadShift);
-  }
-  if (t != Dragline && t != TruckShovel) zero(db::MineData::AutoRent);
+  for (const QString& f : FieldsClearedByMineType(t)) setNum(MineDataTTT, f, 0);
   MineDataTTT.post();
 }
 

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "data/CostIndexing.h"
+#include "data/MineModelMethods.h"
 #include "data/MineTypes.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -250,20 +251,6 @@ const QStringList kMineWideFields = [] {
   return fields << db::MineData::DWWP << db::MineData::DWWA << db::MineData::CoalDensity
                 << db::MineData::PartDensity;
 }();
-
-// What the mine-type rule clears in a model's first section when a section of type t is
-// stored (the mine-model window applies it on every section post).
-QStringList clearedByMineType(int t) {
-  QStringList f;
-  using namespace MineType;
-  if (Set{ContourStrip, Dragline, MountainTop, TruckShovel, Auger}.contains(t))
-    f << db::MineData::HoistCostHour;
-  if ((Underground | TSDraglineLayout).contains(t))
-    f << db::MineData::TruckRent << db::MineData::StripRatio;
-  if (t != TruckShovel) f << db::MineData::ExplosivesOver << db::MineData::OSpreadShift;
-  if (t != Dragline && t != TruckShovel) f << db::MineData::AutoRent;
-  return f;
-}
 
 class Rng {
  public:
@@ -610,7 +597,7 @@ class SeedLoader {
 
     const int first = sections[0].mineDataId;
     for (const Section& s : sections)
-      for (const QString& f : clearedByMineType(s.type))
+      for (const QString& f : FieldsClearedByMineType(s.type))
         if (assumption(first, f).toDouble() != 0)
           fail(model, QStringLiteral("%1 of the first section is cleared by mine type %2")
                           .arg(f)
