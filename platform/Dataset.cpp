@@ -243,30 +243,9 @@ bool rowBefore(const Dataset::Row& a, const Dataset::Row& b, const std::vector<s
 // ---------------------------------------------------------------------------------------------
 
 // The observers' places: an attachment detaches its own through them.
-struct Dataset::Observers : detail::ListenerSlots {
-  struct Entry {
-    std::uint64_t id;
-    DatasetObserver* observer;
-    std::shared_ptr<bool> live;  // false once detached
-  };
-  std::vector<Entry> entries;
-  std::uint64_t lastId = 0;
+struct Dataset::Observers : detail::Listeners<DatasetObserver*> {
   bool going = false;  // the dataset is being destroyed: nothing listens any more
-
-  void detach(std::uint64_t id) override {
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-      if (it->id != id) continue;
-      *it->live = false;
-      entries.erase(it);
-      return;
-    }
-  }
-  bool holds(std::uint64_t id) const override {
-    if (going) return false;
-    for (const Entry& e : entries)
-      if (e.id == id) return true;
-    return false;
-  }
+  bool holds(std::uint64_t id) const override { return !going && Listeners::holds(id); }
 };
 
 Dataset::Dataset(const QString& name) : name_(name), observers_(std::make_shared<Observers>()) {}
@@ -275,8 +254,8 @@ Dataset::~Dataset() {
   // The views learn first that the dataset goes and let go of it; their attachments stay
   // detached, whenever they go.
   observers_->going = true;
-  for (const auto& [observer, live] : observersNow())
-    if (*live) observer->datasetGone();
+  for (const auto& o : observers_->now())
+    if (!o->detached) o->listener->datasetGone();
   if (master_) master_->removeDetail(this);
   for (Dataset* d : details_) d->master_ = nullptr;
   details_.clear();
@@ -1081,9 +1060,9 @@ void Dataset::endEdit() {
 }
 
 DatasetObserver* Dataset::refusalHolder(QString* message) const {
-  for (const Observers::Entry& e : observers_->entries) {
-    *message = e.observer->refusedValue();
-    if (!message->isEmpty()) return e.observer;
+  for (const Observers::Entry& e : observers_->entries()) {
+    *message = e.live->listener->refusedValue();
+    if (!message->isEmpty()) return e.live->listener;
   }
   for (const Dataset* d : details_)
     if (DatasetObserver* o = d->refusalHolder(message)) return o;
@@ -1452,16 +1431,9 @@ void Dataset::notify(DatasetChange c) {
   }
   // While a bulk append holds only some rows, no position among the rows shown is known.
   if (rowsReleased_ && c.row >= 0) c = DatasetChange::Layout;
-  if (observers_->entries.empty()) return;
-  for (const auto& [observer, live] : observersNow())
-    if (*live) observer->datasetChanged(*this, c);
-}
-
-std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> Dataset::observersNow() const {
-  std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> now;
-  now.reserve(observers_->entries.size());
-  for (const Observers::Entry& e : observers_->entries) now.emplace_back(e.observer, e.live);
-  return now;
+  if (observers_->entries().empty()) return;
+  for (const auto& o : observers_->now())
+    if (!o->detached) o->listener->datasetChanged(*this, c);
 }
 
 void Dataset::disableControls() { ++disableCount_; }
@@ -1475,8 +1447,7 @@ void Dataset::enableControls() {
 }
 
 Attachment Dataset::observe(DatasetObserver* o) {
-  const std::uint64_t id = ++observers_->lastId;
-  observers_->entries.push_back({id, o, std::make_shared<bool>(true)});
+  const std::uint64_t id = observers_->add(o);
   return Attachment(observers_, id);
 }
 

@@ -658,12 +658,10 @@ class Dataset {
 
   int disableCount_ = 0;
   bool pendingNotify_ = false;
-  // The observers attached, in the order they attached.
+  // The observers attached, in the order they attached: an observer that detaches while others
+  // are told is told no more.
   struct Observers;
   std::shared_ptr<Observers> observers_;
-  // The observers of this moment, each with whether it still listens: an observer that
-  // detaches while others are told is told no more.
-  std::vector<std::pair<DatasetObserver*, std::shared_ptr<bool>>> observersNow() const;
 };
 
 // A view's hold on the dataset it observes, in place of a pointer: attached while the view

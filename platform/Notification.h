@@ -28,6 +28,52 @@ class ListenerSlots {
   virtual bool holds(std::uint64_t id) const = 0;
 };
 
+// Listeners of one kind by their ids, in the order they attached: a notification's functions,
+// the views observing a dataset. Each is held with whether it still listens, so that a run in
+// progress, which holds the listeners of its start (now), calls none that detached meanwhile.
+template <typename T>
+class Listeners : public ListenerSlots {
+ public:
+  struct Live {
+    T listener;
+    bool detached;
+  };
+  struct Entry {
+    std::uint64_t id;
+    std::shared_ptr<Live> live;
+  };
+
+  std::uint64_t add(T listener) {
+    entries_.push_back({++lastId_, std::make_shared<Live>(Live{std::move(listener), false})});
+    return lastId_;
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+  // The listeners of this moment, kept alive until the run ends even when one detaches.
+  std::vector<std::shared_ptr<Live>> now() const {
+    std::vector<std::shared_ptr<Live>> now;
+    now.reserve(entries_.size());
+    for (const Entry& e : entries_) now.push_back(e.live);
+    return now;
+  }
+  void detach(std::uint64_t id) override {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->id != id) continue;
+      it->live->detached = true;  // a run in progress still holds it: it must not call it
+      entries_.erase(it);
+      return;
+    }
+  }
+  bool holds(std::uint64_t id) const override {
+    for (const Entry& e : entries_)
+      if (e.id == id) return true;
+    return false;
+  }
+
+ private:
+  std::vector<Entry> entries_;
+  std::uint64_t lastId_ = 0;
+};
+
 }  // namespace detail
 
 // A listener's place in a notification: move-only; detaches when destroyed or by detach().
@@ -76,52 +122,23 @@ class Notification {
 
   [[nodiscard]] Attachment attach(Listener listener) {
     if (!slots_) slots_ = std::make_shared<Slots>();
-    const std::uint64_t id = ++slots_->lastId;
-    slots_->entries.push_back({id, std::make_shared<Live>(Live{std::move(listener), false})});
+    const std::uint64_t id = slots_->add(std::move(listener));
     return Attachment(slots_, id);
   }
 
-  bool empty() const { return !slots_ || slots_->entries.empty(); }
+  bool empty() const { return !slots_ || slots_->entries().empty(); }
   explicit operator bool() const { return !empty(); }
 
   void operator()(Args... args) const {
     if (empty()) return;
-    // The listeners of this moment, kept alive until the run ends even when one detaches (and
-    // so destroys its owner) while it runs.
+    // Kept alive until the run ends even when a listener detaches and so destroys its owner.
     const std::shared_ptr<Slots> keep = slots_;
-    std::vector<std::shared_ptr<Live>> now;
-    now.reserve(keep->entries.size());
-    for (const auto& e : keep->entries) now.push_back(e.live);
-    for (const auto& l : now)
+    for (const auto& l : keep->now())
       if (!l->detached && l->listener) l->listener(args...);
   }
 
  private:
-  struct Live {
-    Listener listener;
-    bool detached;
-  };
-  struct Entry {
-    std::uint64_t id;
-    std::shared_ptr<Live> live;
-  };
-  struct Slots : detail::ListenerSlots {
-    std::vector<Entry> entries;
-    std::uint64_t lastId = 0;
-    void detach(std::uint64_t id) override {
-      for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (it->id != id) continue;
-        it->live->detached = true;  // a run in progress still holds it: it must not call it
-        entries.erase(it);
-        return;
-      }
-    }
-    bool holds(std::uint64_t id) const override {
-      for (const Entry& e : entries)
-        if (e.id == id) return true;
-      return false;
-    }
-  };
+  using Slots = detail::Listeners<Listener>;
   std::shared_ptr<Slots> slots_;
 };
 
