@@ -86,6 +86,11 @@ inline constexpr Set TSDraglineLayout(TSDraglineSections);
 inline constexpr Set MultiSection = LongwallLayout | TSDraglineLayout;
 // The sections after the first of a model of several.
 inline constexpr Set Secondary = MultiSection - Set{Longwall, TSDragline};
+// The first section of a model of any method: the type a model is made with.
+inline constexpr Set FirstSection = Set::range(ContourStrip, TSDraglineThird) - Secondary;
+
+// The methods whose raw tons are the coal spreads' output over the stored stripping ratio.
+inline constexpr Set TonsOverStripRatio{ContourStrip, Dragline, MountainTop};
 
 // The type of the first section of the model a section of this type belongs to.
 constexpr int firstSectionOf(int type) {

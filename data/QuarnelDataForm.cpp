@@ -22,10 +22,6 @@ namespace quarnel {
 
 namespace {
 
-bool oneOf(int value, std::initializer_list<int> set) {
-  return std::find(set.begin(), set.end(), value) != set.end();
-}
-
 void openOrRefresh(Dataset& ds) {
   if (ds.active())
     ds.refresh();
@@ -876,9 +872,7 @@ void TQuarnelDataForm::assumptionsSettled() {
   UpdateStripRatio();
   notices.ShowEditMode(MineDataTT, DatasetState::Browse);
   ShareMineWideValues();
-  if (oneOf(t, {ContourStrip, Dragline, MountainTop, TruckShovel, ContinuousMiner, Longwall, Auger,
-                TSDragline, Highwall}))
-    notices.EnablePrepPlantControls();
+  if (FirstSection.contains(t)) notices.EnablePrepPlantControls();
   if (TSDraglineLayout.contains(t)) notices.ShowEffectiveStripRatio();
 }
 

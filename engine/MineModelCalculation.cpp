@@ -229,7 +229,7 @@ static Weights sectionWeights(const std::array<PerColumn, SI::Count>& si, int s)
 static ext baseTons(const std::array<PerColumn, SI::Count>& si, int s, int mineType) {
   const ext days = ext(si[SI::DWYP][s]) * si[SI::NumSpreadsUints][s] * si[SI::ShiftsDayProduc][s];
   const ext ratio = si[SI::StripRatio][s];
-  if (oneOf(mineType, {ContourStrip, Dragline, MountainTop}))
+  if (TonsOverStripRatio.contains(mineType))
     return ratio == 0 ? 0 : ext(si[SI::PSpreadShift][s]) * days / ratio;
   if (mineType == TruckShovel) return ratio == 0 ? 0 : ext(si[SI::OSpreadShift][s]) * days / ratio;
   return ext(si[SI::PSpreadShift][s]) * days;

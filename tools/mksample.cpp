@@ -642,7 +642,7 @@ class SeedLoader {
     const double shifts =
         a(db::MineData::DWYP) * a(db::MineData::NumSpreadsUints) * a(db::MineData::ShiftsDayProduc);
     using namespace MineType;
-    if (Set{ContourStrip, Dragline, MountainTop}.contains(s.type)) {
+    if (TonsOverStripRatio.contains(s.type)) {
       const double r = a(db::MineData::StripRatio);
       return r == 0 ? 0 : a(db::MineData::PSpreadShift) * shifts / r;
     }
