@@ -349,12 +349,7 @@ bool TMineModelForm::PostMineModelEdits() {
   const std::initializer_list<Dataset*> datasets = {&m.MMT,       &m.MineDataMMT, &m.PEmLOT,
                                                     &m.PEmLOGrpT, &m.SEmLOT,      &m.SEmLOGrpT,
                                                     &m.EquipGLOT, &m.EquipLOT,    &m.MineDataTT};
-  // A value refused in a cell keeps its record in the edit, with the rest typed, and its
-  // masters where they are: nothing is posted then.
-  bool ok = true;
-  for (Dataset* ds : datasets)
-    if (ds->active() && !commitPendingEdits(*ds)) ok = false;
-  if (!ok) return false;
+  if (!commitPendingEdits(datasets)) return false;
   for (Dataset* ds : datasets)
     if (editing(*ds)) ds->post();
   return true;

@@ -45,6 +45,12 @@
 namespace quarnel {
 
 void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QString>>& columns) {
+  DatasetModel* model = grid->datasetModel();
+  if (!model) return;
+  // On this view only (the label belongs to every view of the field); the model keeps its
+  // titles through every reload.
+  for (const auto& [field, caption] : columns)
+    if (!caption.isEmpty()) model->setFieldTitle(field, caption);
   const auto apply = [grid, columns] {
     DatasetModel* m = grid->datasetModel();
     Dataset* ds = grid->dataset();
@@ -52,18 +58,14 @@ void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QStrin
     for (int c = 0; c < m->columnCount(); ++c) {
       const int fi = m->fieldIndex(c);
       bool shown = false;
-      for (const auto& [field, caption] : columns) {
-        if (fi < 0 || ds->field(fi).fieldName().compare(field, Qt::CaseInsensitive) != 0) continue;
-        shown = true;
-        // On this view only: the label belongs to every view of the field.
-        if (!caption.isEmpty()) m->setFieldTitle(ds->field(fi).fieldName(), caption);
-      }
+      for (const auto& column : columns)
+        if (fi >= 0 && ds->field(fi).fieldName().compare(column.first, Qt::CaseInsensitive) == 0)
+          shown = true;
       grid->setColumnHidden(c, !shown);
     }
   };
-  if (!grid->datasetModel()) return;
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
-  QObject::connect(grid->datasetModel(), &QAbstractItemModel::layoutChanged, grid, apply);
+  QObject::connect(model, &QAbstractItemModel::modelReset, grid, apply);
+  QObject::connect(model, &QAbstractItemModel::layoutChanged, grid, apply);
   apply();
 }
 

@@ -675,12 +675,8 @@ bool TProjectForm::PostPendingEdits() {
   if (!projects_) return true;
   const std::initializer_list<Dataset*> datasets = {&projects_->ProjectT, &projects_->SeamT,
                                                     &projects_->GroupingsT, &projects_->AreaT};
-  // A value refused in a cell keeps its record in the edit, with the rest typed, and its
-  // masters where they are: nothing is posted then.
+  if (!commitPendingEdits(datasets)) return false;
   bool ok = true;
-  for (Dataset* ds : datasets)
-    if (ds->active() && !commitPendingEdits(*ds)) ok = false;
-  if (!ok) return false;
   for (Dataset* ds : datasets)
     if (ds->active() && editing(*ds) && !runShowingErrors([ds] { ds->post(); })) ok = false;
   return ok;

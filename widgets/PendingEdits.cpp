@@ -36,6 +36,13 @@ bool commitPendingEdits(Dataset& ds) {
   return ok;
 }
 
+bool commitPendingEdits(std::initializer_list<Dataset*> datasets) {
+  bool ok = true;
+  for (Dataset* ds : datasets)
+    if (ds->active() && !commitPendingEdits(*ds)) ok = false;
+  return ok;
+}
+
 void discardPendingEdits(Dataset& ds) {
   const std::vector<PendingEdit*> all = registry();
   for (PendingEdit* e : all)

@@ -3,6 +3,8 @@
 // that still has the focus, an open grid cell editor). Commands that post, move or refresh a
 // dataset from elsewhere (a navigator button takes no focus, a menu command) write those
 // changes first, so that no typed value is silently dropped.
+#include <initializer_list>
+
 #include "platform/Dataset.h"
 
 namespace quarnel {
@@ -26,6 +28,10 @@ class PendingEdit {
 
 // Writes every change held for the dataset; false when one was refused.
 bool commitPendingEdits(Dataset& ds);
+// The same for each active dataset, every one offered even after a refusal; false when one was
+// refused. A window that posts them posts none then: a refused value keeps its record in the
+// edit and its masters where they are.
+bool commitPendingEdits(std::initializer_list<Dataset*> datasets);
 // Drops every change held for the dataset.
 void discardPendingEdits(Dataset& ds);
 
