@@ -13,15 +13,16 @@
 #include <QVBoxLayout>
 
 #include "app/AppInstances.h"
-#include "app/HelpService.h"
 #include "app/Placement.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
+#include "widgets/HelpKey.h"
 
 namespace quarnel {
 
@@ -125,6 +126,7 @@ void TEEMMSelectForm::BindDataModule(TQuarnelDataForm& mineData) {
   top->addStretch(1);
   auto* help = new QPushButton(QStringLiteral("Help"), this);
   connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kHelpContext); });
+  addHelpKey(*this, [] { helpService().showContext(kHelpContext); });
   top->addWidget(help);
   layout->addLayout(top);
   static const QStringList kColumns[3] = {
