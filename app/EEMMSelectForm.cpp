@@ -111,6 +111,7 @@ TEEMMSelectForm::TEEMMSelectForm(QWidget* parent) : QDialog(parent) {
   Placement = new TFormSizeStorage1(this);
   Placement->setKeyLocation(QStringLiteral("Software\\Velmora\\Quarnel\\1"));
   Placement->Active = true;
+  addHelpKey(*this, [] { helpService().showContext(kHelpContext); });
 }
 
 TEEMMSelectForm::~TEEMMSelectForm() = default;
@@ -126,7 +127,6 @@ void TEEMMSelectForm::BindDataModule(TQuarnelDataForm& mineData) {
   top->addStretch(1);
   auto* help = new QPushButton(QStringLiteral("Help"), this);
   connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kHelpContext); });
-  addHelpKey(*this, [] { helpService().showContext(kHelpContext); });
   top->addWidget(help);
   layout->addLayout(top);
   static const QStringList kColumns[3] = {

@@ -53,13 +53,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 void THelpWindow::showPage(const QUrl& url) {
-  QUrl page = url;
-  page.setFragment(QString());
-  if (Browser->source().adjusted(QUrl::RemoveFragment) != page) {
-    Browser->setSource(url);
-  } else if (!url.fragment().isEmpty()) {
-    Browser->scrollToAnchor(url.fragment());
-  }
+  // The page is read again only when it is another one; a topic of the page shown scrolls to
+  // its anchor, and the browser's source names it (Back returns to the topic before).
+  Browser->setSource(url);
 }
 
 THelpWindow* helpWindow() { return theWindow(); }

@@ -48,7 +48,7 @@ class Schema {
   // Declares the calculated and lookup fields of a table of a kind of database (a project
   // database unless named) on a dataset, and gives its stored fields their labels.
   void declareFields(Dataset& ds, const QString& table,
-                     const QString& kind = QStringLiteral("project")) const;
+                     const QString& kind = QStringLiteral("project")) const;  // not a schema name
 
  private:
   std::vector<SchemaDatabase> databases_;

@@ -1,6 +1,7 @@
 // A change of database in the whole program: no window goes on showing the database closed.
 // The windows that work on it close with it; the mine-model window forgets its figures and the
 // model it named, and shows the database opened next.
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,6 +32,7 @@ TEST_F(DatabaseChangeTest, TheMineModelWindowShowsNothingOfADatabaseClosed) {
   TMineModelForm& form = *instances().mineModelForm();
   ASSERT_TRUE(showActive(form));
   const QStringList cleared = costTexts(form);
+  prompt.expect(PromptKind::Information, QStringLiteral("Finished Calculations"));
   form.ModelPage->CalCostBtn->click();
   ASSERT_NE(costTexts(form), cleared) << "the model was not calculated";
   const QString model = form.StatusBar1->text(TMineModelForm::ModelPanel);
@@ -44,6 +46,7 @@ TEST_F(DatabaseChangeTest, TheMineModelWindowShowsNothingOfADatabaseClosed) {
   EXPECT_EQ(form.StatusBar1->text(TMineModelForm::ModelPanel), model);
 
   // Calculated, hidden as the catalogue hides it, a new database opened, shown again.
+  prompt.expect(PromptKind::Information, QStringLiteral("Finished Calculations"));
   form.ModelPage->CalCostBtn->click();
   ASSERT_NE(costTexts(form), cleared);
   instances().MainForm->HideWorkingWindows();

@@ -37,6 +37,15 @@ using namespace quarnel::test;
 namespace {
 
 class HelpTopicsTest : public ProgramOnSample {
+ public:
+  // A window the test makes as the program makes it for one use.
+  template <class W>
+  W* own(std::unique_ptr<W> w) {
+    W* raw = w.get();
+    owned.push_back(std::move(w));
+    return raw;
+  }
+
  protected:
   void SetUp() override {
     ProgramOnSample::SetUp();
@@ -54,14 +63,6 @@ class HelpTopicsTest : public ProgramOnSample {
   }
   static void closeHelp() {
     if (THelpWindow* help = helpWindow()) help->close();
-  }
-
-  // A window the test makes as the program makes it for one use.
-  template <class W>
-  W* own(std::unique_ptr<W> w) {
-    W* raw = w.get();
-    owned.push_back(std::move(w));
-    return raw;
   }
 
   std::vector<std::unique_ptr<QWidget>> owned;
