@@ -29,7 +29,6 @@
 
 #include "app/AppInstances.h"
 #include "app/FolderCopy.h"
-#include "app/HelpService.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
 #include "app/Registry.h"
@@ -39,6 +38,7 @@
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"

@@ -87,7 +87,7 @@ TEST_F(StartUpTest, FirstStartCreatesTheUserFoldersSeedsTheCatalogueAndStoresThe
   EXPECT_FALSE(main.session()->nxQuarnelData.isOpen());
   EXPECT_FALSE(DatabaseIsOpen);
   EXPECT_EQ(main.windowTitle(), QStringLiteral("Quarnel -- Version:  2.14.66nx"));
-  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
+  EXPECT_EQ(helpPages().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
   EXPECT_FALSE(main.ProjectsBtn->isEnabled());
   EXPECT_TRUE(main.DatabasesBtn->isEnabled());
   EXPECT_TRUE(FormPositionIniIsOpen());
@@ -295,11 +295,11 @@ TEST_F(StartUpTest, FirstActivationChoosesTheHelpFormatOnceAndSetsActivated) {
   main.FormActivate();
   EXPECT_TRUE(main.Activated());
   EXPECT_TRUE(main.FirstActivationDone);
-  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.CHM"));
+  EXPECT_EQ(helpPages().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.CHM"));
   // Later activations leave a format the user chose.
   main.WindowsHelp1Click();
   main.FormActivate();
-  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
+  EXPECT_EQ(helpPages().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
 }
 
 // A session module that cannot be created leaves the catalogue and every database command
@@ -329,16 +329,16 @@ TEST_F(StartUpTest, HelpCommandsRouteToTheirTopics) {
   ASSERT_TRUE(main.FormCreate(env()));
   main.FormActivate();
   main.Introduction1Click();
-  EXPECT_EQ(helpService().lastNumber(), 710);
+  EXPECT_EQ(helpPages().lastNumber(), 710);
   EXPECT_EQ(opened.last().fragment(), QStringLiteral("context-710"));
   EXPECT_EQ(opened.last().toLocalFile(), programData + QStringLiteral("QNHelp/index.html"));
   main.ProjectTour1Click();
   EXPECT_EQ(opened.last().fragment(), QStringLiteral("context-760"));
   main.Contents1Click();
-  EXPECT_EQ(helpService().lastCommand(), HelpService::Command::Contents);
-  EXPECT_EQ(helpService().lastNumber(), 28);
+  EXPECT_EQ(helpPages().lastCommand(), HelpPages::Command::Contents);
+  EXPECT_EQ(helpPages().lastNumber(), 28);
   main.HelpBtnClick();
-  EXPECT_EQ(helpService().lastNumber(), 0);
+  EXPECT_EQ(helpPages().lastNumber(), 0);
   EXPECT_EQ(opened.last().fragment(), QStringLiteral("contents"));
   // F1 shows what the Help button shows.
   main.Introduction1Click();
@@ -348,8 +348,8 @@ TEST_F(StartUpTest, HelpCommandsRouteToTheirTopics) {
   const qsizetype asked = opened.size();
   QTest::keyClick(&main, Qt::Key_F1);
   EXPECT_EQ(opened.size(), asked + 1);
-  EXPECT_EQ(helpService().lastCommand(), HelpService::Command::Contents);
-  EXPECT_EQ(helpService().lastNumber(), 0);
+  EXPECT_EQ(helpPages().lastCommand(), HelpPages::Command::Contents);
+  EXPECT_EQ(helpPages().lastNumber(), 0);
 }
 
 TEST_F(StartUpTest, AMissingHelpPageIsReported) {
