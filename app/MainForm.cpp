@@ -424,6 +424,9 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
       for (const QString& error : installSampleDatabases(f).errors)
         qWarning("Sample database not installed: %s", qPrintable(error));
     }
+    // The templates, mine models and import sources the user's own folders start from.
+    for (const QString& error : installSampleFiles(f))
+      qWarning("Sample file not installed: %s", qPrintable(error));
   }
   // Folders that cannot be created show nothing here; their users report it when they need
   // them.

@@ -108,6 +108,37 @@ TEST_F(StartUpTest, FirstStartGivesTheUserCopiesOfTheSampleDatabasesTheSeedLists
   EXPECT_EQ(QDir::cleanPath(catalogue[QStringLiteral("DbPath")].asString().trimmed()), copy);
 }
 
+// The user's reports, mine-model and import folders start from the installed files: each one
+// the first start finds without a file gets them, writable; one holding the user's own files
+// keeps them alone, and a later start refills nothing.
+TEST_F(StartUpTest, FirstStartFillsTheUsersEmptyFoldersWithTheInstalledSampleFiles) {
+  writeFile(programData + QStringLiteral("Reports/Summary.rtm"), "report");
+  writeFile(programData + QStringLiteral("MineModels/CS-2.QNMMx"), "model");
+  writeFile(programData + QStringLiteral("ImportExportDB/Areas.csv"), "a,b");
+  writeFile(programData + QStringLiteral("ImportExportDB/Areas.dbf"), "dbf");
+  // Installed files may be read-only; the user edits the copies.
+  QFile::setPermissions(programData + QStringLiteral("Reports/Summary.rtm"),
+                        QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  writeFile(userFolder(QStringLiteral("MineModels/Mine.QNMMx")), "mine");
+  const auto files = [this](const char* sub) {
+    return QDir(userFolder(QLatin1String(sub))).entryList(QDir::Files, QDir::Name);
+  };
+  {
+    TMainForm main;
+    ASSERT_TRUE(main.FormCreate(env()));
+  }
+  EXPECT_EQ(files("Reports"), QStringList{"Summary.rtm"});
+  EXPECT_TRUE(QFileInfo(userFolder(QStringLiteral("Reports/Summary.rtm"))).isWritable());
+  EXPECT_EQ(files("ImportExportDB"), (QStringList{"Areas.csv", "Areas.dbf"}));
+  EXPECT_EQ(files("MineModels"), QStringList{"Mine.QNMMx"});
+
+  ASSERT_TRUE(QFile::remove(userFolder(QStringLiteral("Reports/Summary.rtm"))));
+  CloseFormPositionIni();
+  TMainForm next;
+  ASSERT_TRUE(next.FormCreate(env()));
+  EXPECT_TRUE(files("Reports").isEmpty());
+}
+
 // Home and data folders are often reached through a symbolic link (a home on another disk, an
 // installation moved and linked back): the catalogue, the samples and the template must open.
 TEST_F(StartUpTest, AFirstStartThroughSymbolicLinksSeedsTheCatalogueAndOpensTheTemplate) {
