@@ -20,11 +20,12 @@ PACKAGES=(
   qt6-svg-dev libsqlite3-dev sqlite3 fonts-dejavu-core fonts-liberation2
   libshp-dev libcsv-dev libgcab-dev libxlsxwriter-dev zlib1g-dev
 )
-# What the tests use besides: test libraries, the format and desktop-entry checks, and the
-# outside tools that write or read back files (dBase, cabinet, workbook, PDF).
+# What the tests use besides: test libraries, the format and desktop-entry checks, the
+# outside tools that write or read back files (dBase, cabinet, workbook, PDF), and Debian's
+# second compiler, which builds the tree once more.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format desktop-file-utils
-  shapelib gcab python3 python3-openpyxl poppler-utils
+  shapelib gcab python3 python3-openpyxl poppler-utils clang
 )
 case "$mode" in
   run) wanted=("${PACKAGES[@]}") ;;
@@ -55,7 +56,13 @@ case "$mode" in
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON \
       -DQUARNEL_WERROR=ON
     cmake --build build-test -j "$jobs"
-    cd build-test
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"
+    (cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+    # The whole tree, tests included, compiles with clang too, warnings as errors: without
+    # optimisation or debug information, which its warnings do not need, and without listing
+    # the tests, which only the build above runs.
+    cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DQUARNEL_WERROR=ON -DQUARNEL_BENCHMARKS=ON \
+      -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
+    cmake --build build-clang -j "$jobs"
     ;;
 esac

@@ -29,8 +29,8 @@ namespace {
 
 const char* const kNote[] = {
     "This report launcher and editor are only for summary reports.  Note that the list box ",
-    "displaying reports, displays all reports, not just summary reports.  If used for other "
-    "reports, ",
+    ("displaying reports, displays all reports, not just summary reports.  If used for other "
+     "reports, "),  // one line, written in two
     "errors may occur. This dialog list reports that come standard with Quarnel and any reports ",
     "the user may create.  Also the user can edit any report listed here.  If you edit the ",
     "following reports you are changing the standard reports that come with Quarnel: Block1, ",

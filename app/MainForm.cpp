@@ -669,10 +669,16 @@ void TMainForm::TurnOffTips1Click() {
 }
 
 void TMainForm::ResetDatabase1Click() {
+  const QString folder = session_ ? session_->nxQuarnelData.folder() : QString();
   CloseDatabaseTables();
-  if (!OpenDatabaseTables())
-    prompts().error(QString::fromLatin1(kTableNotOpened) + CurrentOpenStep +
-                    QString::fromLatin1(kTryRestructure));
+  if (OpenDatabaseTables()) return;
+  // The database stays closed, and the failure is reported as an opening reports it: a damaged
+  // file with the offer of its back-up, which the restructure could not mend.
+  RestoreWindow restore;
+  if (TQuarnelDataBasesForm* catalogue = instances().quarnelDataBasesForm();
+      catalogue && catalogue->catalogue())
+    restore = catalogue->catalogue()->hooks.restoreDatabase;
+  reportDatasetsNotOpened(folder, CurrentDatabaseName, CurrentOpenStep, restore);
 }
 
 void TMainForm::MineData1Click() { showWindow(instances().mineDataForm()); }

@@ -43,9 +43,6 @@ inline constexpr char kCatalogueFolderMissing[] =
     "Master Database of Database path does not exist!\rQuarnel can not run";
 inline constexpr char kHelpFolderMissing[] = "Help Files are missing!\rQuarnel can not run";
 inline constexpr char kSessionNotCreated[] = "session not created";
-inline constexpr char kTableNotOpened[] = "1.  Data table could not be opened -- ";
-inline constexpr char kTryRestructure[] =
-    "\rTry using the Restructure tool under the Tools menu on this database!";
 
 class TMainForm : public QMainWindow {
   Q_OBJECT

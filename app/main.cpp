@@ -1,7 +1,7 @@
 // Quarnel: valuation of coal deposits.
-#include <QApplication>
 #include <cstdio>
 
+#include "app/Application.h"
 #include "app/Program.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
-  QApplication app(argc, argv);
+  quarnel::Application app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Velmora"));
   QApplication::setApplicationName(QStringLiteral("nxQuarnel"));
   return quarnel::runQuarnel(app);

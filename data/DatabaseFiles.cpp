@@ -57,41 +57,40 @@ bool isMarkerName(const QString& name) {
          name == kCopyingNote;
 }
 
-// The copy lock of a folder. A folder that cannot hold the lock file (read-only, an installed
-// sample) cannot hold the note either, so there is nothing there for copies to share.
+// The copy lock of a folder, held by a copy at both of its ends: copies that share a folder
+// run one at a time, since they share its note and its temporary files, and only the files of
+// a copy no longer running are settled. A folder that cannot hold the lock file (read-only, an
+// installed sample) cannot hold the note or a copy either, so there is nothing there to share.
 class CopyLock {
  public:
-  enum class Outcome { Taken, Busy, Cancelled };
-
-  explicit CopyLock(const QString& folder) : lock_(QDir(folder).filePath(kCopyLock)) {
+  explicit CopyLock(const QString& folder)
+      : folder_(folder), lock_(QDir(folder).filePath(kCopyLock)) {
     lock_.setStaleLockTime(0);  // a running copy's lock never goes stale by age
   }
-  // Busy once waitMs have passed while a copy that is still running holds the lock;
-  // Cancelled when whileWaiting, asked between looks, says to stop. After a wait, whileWaiting
-  // is told its end with an empty text.
-  Outcome take(int waitMs, const std::function<bool(const QString&)>& whileWaiting = {}) {
-    QElapsedTimer waited;
-    waited.start();
-    bool told = false;
-    const auto end = [&](Outcome outcome) {
-      if (told) whileWaiting({});
-      return outcome;
-    };
+  const QString& folder() const { return folder_; }
+  void release() { lock_.unlock(); }
+
+  // Takes the lock unless a copy that is still running holds it.
+  bool tryTake() {
     for (;;) {
-      if (lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError)
-        return end(Outcome::Taken);
-      if (takeOverAbandoned()) continue;
-      if (waited.elapsed() >= waitMs) return end(Outcome::Busy);
-      if (whileWaiting) {
-        told = true;
-        if (!whileWaiting(holderText())) return end(Outcome::Cancelled);
-      }
-      QThread::msleep(kLookEveryMs);
+      if (lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError) return true;
+      if (!takeOverAbandoned()) return false;
     }
   }
 
+  QString holderText() const {
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock_.getLockInfo(&pid, &host, &app))
+      return QStringLiteral("Waiting: another copy of this database is starting");
+    return QStringLiteral("Waiting: this database is being copied by %1 (process %2%3)")
+        .arg(app.isEmpty() ? QStringLiteral("another program") : app)
+        .arg(pid)
+        .arg(host.isEmpty() || host == QSysInfo::machineHostName() ? QString()
+                                                                   : QStringLiteral(" on ") + host);
+  }
+
  private:
-  static constexpr int kLookEveryMs = 50;
   // A holder writes its process id right after creating the file: a file still without one
   // after this long was left by a copy killed in between.
   static constexpr qint64 kUnwrittenMs = 1000;
@@ -114,20 +113,44 @@ class CopyLock {
     return removal.tryLock(0) && abandoned() && QFile::remove(path);
   }
 
-  QString holderText() const {
-    qint64 pid = 0;
-    QString host, app;
-    if (!lock_.getLockInfo(&pid, &host, &app))
-      return QStringLiteral("Waiting: another copy of this database is starting");
-    return QStringLiteral("Waiting: this database is being copied by %1 (process %2%3)")
-        .arg(app.isEmpty() ? QStringLiteral("another program") : app)
-        .arg(pid)
-        .arg(host.isEmpty() || host == QSysInfo::machineHostName() ? QString()
-                                                                   : QStringLiteral(" on ") + host);
-  }
-
+  QString folder_;
   QLockFile lock_;
 };
+
+enum class Taking { Taken, Busy, Cancelled };
+
+// Takes the locks of a copy's two ends, waiting at most waitMs for a copy that holds either.
+// They are taken in the order of their folders' paths, so that two copies between the same
+// folders, either way, never each hold one end and wait for the other. Busy names the lock
+// still held by another copy; Cancelled comes when whileWaiting, asked between looks with the
+// reason, says to stop. After a wait, whileWaiting is told its end with an empty text. A lock
+// taken stays taken when another is not: the caller's locks go with it.
+Taking takeBoth(CopyLock& a, CopyLock& b, int waitMs,
+                const std::function<bool(const QString&)>& whileWaiting, const CopyLock** busy) {
+  constexpr int kLookEveryMs = 50;
+  CopyLock* order[] = {&a, &b};
+  if (DatabaseFolder::canonical(b.folder()) < DatabaseFolder::canonical(a.folder()))
+    std::swap(order[0], order[1]);
+  QElapsedTimer waited;
+  waited.start();
+  bool told = false;
+  const auto end = [&](Taking outcome) {
+    if (told) whileWaiting({});
+    return outcome;
+  };
+  for (CopyLock* lock : order) {
+    while (!lock->tryTake()) {
+      *busy = lock;
+      if (waited.elapsed() >= waitMs) return end(Taking::Busy);
+      if (whileWaiting) {
+        told = true;
+        if (!whileWaiting(lock->holderText())) return end(Taking::Cancelled);
+      }
+      QThread::msleep(kLookEveryMs);
+    }
+  }
+  return end(Taking::Taken);
+}
 
 // Writes a file's data through to the disk; a folder's entries (creations, renames) likewise.
 bool syncToDisk(const fs::path& p) {
@@ -255,12 +278,20 @@ void setCopyStepHookForTesting(std::function<void(const QString&)> hook) {
 
 namespace {
 
-// recoverInterruptedCopies with the folder's copy lock held.
-void settleInterruptedCopies(const QString& f) {
+// Settles what killed copies left in a folder whose copy lock this copy holds (held: the
+// folders whose locks it holds). Temporary files in the folder are a killed copy's into it,
+// since a running one would hold the lock; the destination its note names is settled only
+// under that destination's lock: a copy running from or into it now settled it as it began.
+void settleInterruptedCopies(const QString& f, const QStringList& held) {
   const QString note = QDir(f).filePath(kCopyingNote);
   const QStringList lines = readMarkerFile(note);
-  if (!lines.isEmpty() && QDir::isAbsolutePath(lines[0]) && QFileInfo(lines[0]).isDir())
-    settleCopies(toPath(lines[0]));
+  if (!lines.isEmpty() && QDir::isAbsolutePath(lines[0]) && QFileInfo(lines[0]).isDir()) {
+    const QString destination = lines[0];
+    const bool holding = std::any_of(held.begin(), held.end(),
+                                     [&](const QString& h) { return sameFolder(h, destination); });
+    CopyLock lock(destination);
+    if (holding || lock.tryTake()) settleCopies(toPath(destination));
+  }
   settleCopies(toPath(f));
   QFile::remove(note);
 }
@@ -270,9 +301,9 @@ void settleInterruptedCopies(const QString& f) {
 void recoverInterruptedCopies(const QString& folder) {
   const QString f = folder.trimmed();
   if (f.isEmpty() || !QFileInfo(f).isDir()) return;
-  // A copy from this folder that is running now settles its own files.
+  // A copy from or into this folder that is running now settles its own files.
   CopyLock lock(f);
-  if (lock.take(0) == CopyLock::Outcome::Taken) settleInterruptedCopies(f);
+  if (lock.tryTake()) settleInterruptedCopies(f, {f});
 }
 
 FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
@@ -292,44 +323,74 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
     r.error = QStringLiteral("A folder cannot be copied into itself.");
     return r;
   }
-  CopyLock lock(from.trimmed());
-  const CopyLock::Outcome taken = lock.take(kCopyLockWaitMs, options.whileWaiting);
-  if (taken == CopyLock::Outcome::Cancelled) {
-    r.error = kCancelled;
-    return r;
-  }
-  if (taken == CopyLock::Outcome::Busy) {
-    r.error = QStringLiteral(
-                  "The database in %1 is being copied by another program.\r"
-                  "Please try again later.")
-                  .arg(QDir::toNativeSeparators(from.trimmed()));
-    return r;
-  }
-  settleInterruptedCopies(from.trimmed());
-  recoverInterruptedCopies(to);
-  if (!checkpointed(source.file(), &r.error)) return r;
-
   const fs::path src = toPath(from.trimmed());
   const fs::path dst = toPath(to.trimmed());
-  const QStringList files = databaseFolderFiles(from.trimmed());
   std::error_code ec;
-  const bool created = !fs::exists(dst, ec);
-  if (!created && !fs::is_directory(dst, ec)) {
+  if (fs::exists(dst, ec) && !fs::is_directory(dst, ec)) {
     r.error = QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(to.trimmed()));
     return r;
   }
-  if (created && !fs::create_directories(dst, ec) && ec) {
-    r.error = errorText(ec);
+  // The destination holds its lock, so it is made first; made here, it goes again on failure.
+  const bool created = !fs::exists(dst, ec) && fs::create_directories(dst, ec);
+  if (!fs::is_directory(dst, ec)) {
+    r.error =
+        ec ? errorText(ec)
+           : QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(to.trimmed()));
     return r;
   }
+
+  CopyLock sourceLock(from.trimmed());
+  CopyLock destinationLock(to.trimmed());
+  const CopyLock* busy = nullptr;
+  const Taking taken =
+      takeBoth(sourceLock, destinationLock, kCopyLockWaitMs, options.whileWaiting, &busy);
+  // A destination this copy made goes again on failure: what it holds, then, once its lock is
+  // let go, the folder itself while it is empty (another copy may have taken it meanwhile).
+  auto removeCreated = [&] {
+    if (!created) return;
+    std::error_code ignored;
+    std::vector<fs::path> made;
+    for (fs::directory_iterator it(dst, ignored), end; !ignored && it != end; it.increment(ignored))
+      if (!QString::fromStdString(it->path().filename().string()).startsWith(kCopyLock))
+        made.push_back(it->path());
+    for (const fs::path& p : made) fs::remove_all(p, ignored);
+    destinationLock.release();
+    fs::remove(dst, ignored);
+  };
+  if (taken != Taking::Taken) {
+    removeCreated();
+    r.error = taken == Taking::Cancelled
+                  ? kCancelled
+                  : QStringLiteral(
+                        "The database in %1 is being copied by another program.\r"
+                        "Please try again later.")
+                        .arg(QDir::toNativeSeparators(busy->folder()));
+    return r;
+  }
+  const QStringList held = {from.trimmed(), to.trimmed()};
+  settleInterruptedCopies(from.trimmed(), held);
+  settleInterruptedCopies(to.trimmed(), held);
+
+  auto failBeforeCopying = [&](const QString& why) {
+    removeCreated();
+    r.error = why;
+    return r;
+  };
+  QString notWhole;
+  if (!checkpointed(source.file(), &notWhole)) return failBeforeCopying(notWhole);
+  // A copy that held the destination may have removed it with its own failure.
+  if (!fs::is_directory(dst, ec))
+    return failBeforeCopying(
+        QStringLiteral("%1 is not a folder.").arg(QDir::toNativeSeparators(to.trimmed())));
+  const QStringList files = databaseFolderFiles(from.trimmed());
 
   const fs::path note = src / kCopyingNote.toStdString();
   std::vector<fs::path> temps;
   auto undo = [&] {
     std::error_code ignored;
     for (const fs::path& t : temps) fs::remove(t, ignored);
-    if (created) fs::remove_all(dst, ignored);
     fs::remove(note, ignored);
+    removeCreated();
   };
   auto fail = [&](const QString& why) {
     undo();

@@ -52,12 +52,12 @@ struct FolderCopyOptions {
   std::vector<std::pair<QString, QStringList>> markers;
   // Checks the copied database file before it replaces anything; a text refuses the copy.
   std::function<QString(const QString& copiedFile)> verify;
-  // While another copy from the same folder runs, this copy waits for it, ten minutes at most.
-  // Asked between looks (about twenty times a second) with what to tell the user; its false
-  // fails the copy as cancelled. When the wait ends, whichever way, it is told with an empty
-  // text (its answer then counts for nothing). A lock whose holder is gone does not count: one
-  // naming a process this machine no longer runs, and one naming none (its copy was killed before
-  // it wrote its process id, or it cannot be read) once it is a second old.
+  // A copy holds the folders at both of its ends: while another copy holds either, this copy
+  // waits for it, ten minutes at most. Asked between looks (about twenty times a second) with what
+  // to tell the user; its false fails the copy as cancelled. When the wait ends, whichever way, it
+  // is told with an empty text (its answer then counts for nothing). A lock whose holder is gone
+  // does not count: one naming a process this machine no longer runs, and one naming none (its copy
+  // was killed before it wrote its process id, or it cannot be read) once it is a second old.
   std::function<bool(const QString& why)> whileWaiting;
 };
 FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
@@ -67,7 +67,8 @@ FolderCopyResult copyDatabaseFolder(const QString& from, const QString& to,
 // source a note naming that destination. This settles the folder and any destination its note
 // names: a copy killed before its files were in place is removed (the folder keeps what it
 // held), one killed after has its markers put in place too. Every copy does this first; so
-// does opening a database.
+// does opening a database. A folder that a running copy holds (as its source or destination)
+// is left to that copy: no copy's temporary files are removed while it runs.
 void recoverInterruptedCopies(const QString& folder);
 // The steps of a copy as they happen ("copied", "synced", "renamed", ...), for tests that stop
 // a copy at each of them; empty by default.

@@ -190,21 +190,6 @@ bool DatabaseCatalogue::backup(const QString& folder, const QString& name) {
   return hooks.backupDatabase && hooks.backupDatabase(folder, name);
 }
 
-void DatabaseCatalogue::offerRestore(const QString& folder, const QString& name,
-                                     const QString& damage) {
-  const QString text = QString::fromLatin1(kDamagedDatabase)
-                           .arg(name, folder, damage.section(QLatin1Char('\n'), 0, 2));
-  if (!QFileInfo(markerPath(folder, kBackedUpToMarker)).isFile()) {
-    prompts().error(text + QStringLiteral("\rIt has never been backed up, so there is no back-up "
-                                          "to restore."));
-    return;
-  }
-  if (prompts().yesNo(text + QStringLiteral("\rRestore it from its last back-up?"),
-                      PromptKind::Error) &&
-      hooks.restoreDatabase)
-    hooks.restoreDatabase(folder, name);
-}
-
 bool DatabaseCatalogue::BackupSelectedDatabase() {
   if (catalogueEmpty()) return false;
   return backup(selectedPath(), selectedName());
@@ -263,6 +248,39 @@ QString DamageOnOpening(const QString& file, QSettings& settings) {
   return damage;
 }
 
+void offerRestore(const QString& folder, const QString& name, const QString& damage,
+                  const RestoreWindow& restore) {
+  const QString text = QString::fromLatin1(kDamagedDatabase)
+                           .arg(name, folder, damage.section(QLatin1Char('\n'), 0, 2));
+  if (!QFileInfo(markerPath(folder, kBackedUpToMarker)).isFile()) {
+    prompts().error(text + QStringLiteral("\rIt has never been backed up, so there is no back-up "
+                                          "to restore."));
+    return;
+  }
+  if (prompts().yesNo(text + QStringLiteral("\rRestore it from its last back-up?"),
+                      PromptKind::Error) &&
+      restore)
+    restore(folder, name);
+}
+
+void reportDatasetsNotOpened(const QString& folder, const QString& name, const QString& step,
+                             const RestoreWindow& restore) {
+  const QString file = DatabaseFolder(folder).file();
+  // Damage the opening check passed over (the file's stamp unchanged, as after a fault of the
+  // disk) surfaces here: the restructure cannot mend it, a back-up can.
+  if (const QString damage =
+          QFileInfo(file).isFile() ? DatabaseFolder::quickCheck(file) : QString();
+      !damage.isEmpty()) {
+    userSettings().remove(soundKey(file));
+    SoundFile::notSound(file);
+    offerRestore(folder, name, damage, restore);
+  } else {
+    prompts().error(QStringLiteral("1.  Data table could not be opened -- ") + step +
+                    QStringLiteral("\rTry using the Restructure tool under the Tools menu "
+                                   "on this database!"));
+  }
+}
+
 bool DatabaseCatalogue::OpenSelectedDatabase() {
   if (catalogueEmpty()) {
     prompts().error(QString::fromLatin1(kNoDatabasesToOpen));
@@ -296,7 +314,7 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
   }
   if (const QString damage = present ? DamageOnOpening(file, userSettings()) : QString();
       !damage.isEmpty()) {
-    offerRestore(folder, name, damage);
+    offerRestore(folder, name, damage, hooks.restoreDatabase);
     setPanel(StatePanel, kDatabaseClosed);
     return false;
   }
@@ -357,18 +375,7 @@ bool DatabaseCatalogue::OpenSelectedDatabase() {
       const QString step = hooks.currentOpenStep ? hooks.currentOpenStep() : QString();
       if (hooks.closeDatabaseTables) hooks.closeDatabaseTables();
       DatabaseIsOpen = false;
-      // Damage the opening check passed over (the file's stamp unchanged, as after a fault of
-      // the disk) surfaces here: the restructure cannot mend it, a back-up can.
-      if (const QString damage = present ? DatabaseFolder::quickCheck(file) : QString();
-          !damage.isEmpty()) {
-        userSettings().remove(soundKey(file));
-        SoundFile::notSound(file);
-        offerRestore(folder, name, damage);
-      } else {
-        prompts().error(QStringLiteral("1.  Data table could not be opened -- ") + step +
-                        QStringLiteral("\rTry using the Restructure tool under the Tools menu "
-                                       "on this database!"));
-      }
+      reportDatasetsNotOpened(folder, name, step, hooks.restoreDatabase);
     }
   }
   setPanel(StatePanel,

@@ -32,6 +32,19 @@ QString DamageOnOpening(const QString& file, QSettings& settings);
 // sound is followed through this process's writes as above; true when it is.
 bool FollowIfKnownSound(const QString& file, QSettings& settings);
 
+// Shows the restore window for a database folder and catalogue name, modally; returns whether
+// it restored.
+using RestoreWindow = std::function<bool(const QString& folder, const QString& name)>;
+// A damaged database (catalogue name, folder, what the check found): the box says so and, when
+// there is a back-up, offers to restore it through restore.
+void offerRestore(const QString& folder, const QString& name, const QString& damage,
+                  const RestoreWindow& restore);
+// The datasets of a database did not open (at the dataset named by step) and it is closed
+// again: a damaged file is reported and its back-up offered, as at the opening's check; any
+// other failure names the dataset and the restructure.
+void reportDatasetsNotOpened(const QString& folder, const QString& name, const QString& step,
+                             const RestoreWindow& restore);
+
 struct StatusPanel {
   QString text;
   StatusColour colour = StatusColour::Normal;
@@ -76,7 +89,7 @@ class DatabaseCatalogue {
     std::function<bool(const QString& folder, const QString& name)> backupDatabase;
     // Shows the restore window (a DatabaseRestore given this catalogue) for a database folder
     // and catalogue name, modally; returns whether it restored.
-    std::function<bool(const QString& folder, const QString& name)> restoreDatabase;
+    RestoreWindow restoreDatabase;
     // State changed: the window repaints. Called between tables while packing and
     // restructuring, where the window may also let pending messages through.
     std::function<void()> repaint;
@@ -197,8 +210,6 @@ class DatabaseCatalogue {
     bool committed_ = false;
   };
 
-  // A damaged database: the box says so and, when there is a back-up, offers to restore it.
-  void offerRestore(const QString& folder, const QString& name, const QString& damage);
   bool insertCatalogueRow(const QString& name, const QString& path);
   bool backup(const QString& folder, const QString& name);
   bool restructureAfterBackup(const QString& folder);

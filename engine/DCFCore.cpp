@@ -346,7 +346,7 @@ const std::vector<TDCFYearColumn>& DCFYearColumns() {
     for (const auto& [name, member] : perUnit)
       for (int u = 0; u < 3; ++u)
         c.push_back({QString::fromLatin1(name) + QString::number(u + 1),
-                     [member, u](const TDCFYear& y) { return (y.*member)[u]; }});
+                     [member = member, u](const TDCFYear& y) { return (y.*member)[u]; }});
     for (int k = 0; k < 6; ++k) {
       for (int u = 0; u < 3; ++u) {
         const QString cls = QString::number(kClassYears[k]) +
@@ -405,7 +405,7 @@ const std::vector<TDCFYearColumn>& DCFYearColumns() {
         {db::DCFYears::SeveranceTax, &TDCFYear::SeveranceTax},
         {db::DCFYears::BlackLungTax, &TDCFYear::BlackLungTax}};
     for (const auto& [name, member] : year)
-      c.push_back({name, [member](const TDCFYear& y) { return y.*member; }});
+      c.push_back({name, [member = member](const TDCFYear& y) { return y.*member; }});
     return c;
   }();
   return columns;

@@ -814,7 +814,6 @@ class Query : public Dataset {
   // The tables sql_ reads (readsFor_: the text they were found for).
   QString readsFor_;
   std::optional<std::vector<std::string>> reads_;
-  Dataset* paramSource_ = nullptr;
   QHash<QString, QVariant> params_;  // keys lower-case
   std::vector<FieldDef> columns_;
   // The result's columns as the statement described them at the last run (raw names and

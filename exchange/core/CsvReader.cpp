@@ -25,6 +25,58 @@ constexpr int kFieldBegun = 2;
 // widgets), so a value holding one would be stored and shown cut at it: such a file is refused.
 bool holdsNul(QByteArrayView field) { return field.contains('\0'); }
 
+// Where text follows the closing quote of a quoted field (`"Alpha"x,...`). libcsv, lenient
+// about stray quotes, would take the quote and that text into the field and go on inside it up
+// to the next quote: the field would swallow the separators and records after it. The quotes
+// are followed here as libcsv follows them, a block at a time.
+class QuoteWatch {
+ public:
+  void restart() { state_ = State::Between; }
+  // The offset in this block of the first byte after a closing quote that neither ends the
+  // field nor doubles the quote; -1 when there is none.
+  qsizetype find(QByteArrayView block) {
+    for (qsizetype i = 0; i < block.size(); ++i) {
+      const char c = block[i];
+      const bool ends = c == ',' || c == '\r' || c == '\n';
+      switch (state_) {
+        case State::Between:  // blanks before a field are not part of it
+          if (c == '"')
+            state_ = State::Quoted;
+          else if (!ends && c != ' ' && c != '\t')
+            state_ = State::Plain;
+          break;
+        case State::Plain:
+          if (ends) state_ = State::Between;
+          break;
+        case State::Quoted:
+          if (c == '"') state_ = State::Closed;
+          break;
+        case State::Closed:  // a doubled quote goes on, blanks may trail
+          if (ends)
+            state_ = State::Between;
+          else if (c == '"')
+            state_ = State::Quoted;
+          else if (c == ' ' || c == '\t')
+            state_ = State::ClosedBlank;
+          else
+            return i;
+          break;
+        case State::ClosedBlank:
+          if (ends)
+            state_ = State::Between;
+          else if (c != ' ' && c != '\t')
+            return i;
+          break;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  enum class State { Between, Plain, Quoted, Closed, ClosedBlank };
+  State state_ = State::Between;
+};
+
 class CsvReader : public SourceReader {
  public:
   CsvReader(std::unique_ptr<QIODevice> device, const QString& fileName)
@@ -89,6 +141,7 @@ class CsvReader : public SourceReader {
   void start() {
     // Lenient about stray quotes; a quote still open at the end of the file is an error.
     parser_.restart();
+    quotes_.restart();
     bytes_.clear();
     ends_.clear();
     records_.clear();
@@ -155,9 +208,15 @@ class CsvReader : public SourceReader {
         csv_fini(&parser_.p, onField, onRecord, this);
     } else {
       consumed_ += block.size();
-      const size_t done = csv_parse(&parser_.p, block.constData(),
-                                    static_cast<size_t>(block.size()), onField, onRecord, this);
-      if (done != static_cast<size_t>(block.size()))
+      // The records before the fault are read, and the parser stands in its record.
+      const qsizetype afterQuote = quotes_.find(block);
+      const qsizetype length = afterQuote < 0 ? block.size() : afterQuote;
+      const size_t done = csv_parse(&parser_.p, block.constData(), static_cast<size_t>(length),
+                                    onField, onRecord, this);
+      if (afterQuote >= 0 && done == static_cast<size_t>(length))
+        failure_ = QStringLiteral("has text after the closing quote of a field in record %1")
+                       .arg(completed_);
+      else if (done != static_cast<size_t>(length))
         failure_ = QStringLiteral("cannot be parsed in record %1: %2")
                        .arg(completed_)
                        .arg(QString::fromUtf8(csv_strerror(csv_error(&parser_.p))));
@@ -222,6 +281,7 @@ class CsvReader : public SourceReader {
 
   std::unique_ptr<QIODevice> device_;
   Parser parser_;
+  QuoteWatch quotes_;
   // The fields parsed and not yet dropped, one after the other in one buffer: the records the
   // last block completed, then the fields of the record still being parsed. ends_ holds where
   // each field ends, records_ where each complete record's fields end (indexes into ends_).

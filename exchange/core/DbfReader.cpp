@@ -254,6 +254,7 @@ class DbfReader : public SourceReader {
           throw SourceError(problem(QStringLiteral("record %1 cannot be read").arg(physical_ + 1)));
         texts[i] = isNullNumber(i, raw) ? QString() : decode(raw);
       }
+      checkNoCutText();
       setRecordNumber(recordNumber() + 1);
       return true;
     }
@@ -320,12 +321,32 @@ class DbfReader : public SourceReader {
     }
     if (used > recordLength)
       throw bad(QStringLiteral("is not a dBase table: its columns do not fit its records"));
+    recordLength_ = recordLength;
     const qint64 held = (fileSize - headerLength) / recordLength;
     if (held < records_)
       throw bad(QStringLiteral("is cut short: its header announces %1 records, the file holds %2")
                     .arg(records_)
                     .arg(std::max<qint64>(held, 0)));
     setColumns(std::move(columns));
+  }
+
+  // A value is read up to its first NUL byte: one with text after it would be stored cut there
+  // ("Bear\0Run South" as "Bear"), so the file is refused. NULs that only pad a value to its
+  // width, as some writers leave them, cut nothing.
+  void checkNoCutText() {
+    const char* raw = DBFReadTuple(dbf_.get(), physical_);
+    if (!raw || !std::memchr(raw, '\0', static_cast<size_t>(recordLength_))) return;
+    int at = 1;  // the deletion flag
+    for (const SourceColumn& c : columns()) {
+      const QByteArrayView value(raw + at, c.size);
+      at += c.size;
+      const qsizetype nul = value.indexOf('\0');
+      if (nul < 0) continue;
+      const QByteArrayView after = value.sliced(nul);
+      if (std::any_of(after.begin(), after.end(), [](char b) { return b != '\0' && b != ' '; }))
+        throw SourceError(problem(
+            QStringLiteral("record %1 has a NUL byte in field %2").arg(physical_ + 1).arg(c.name)));
+    }
   }
 
   // dBase writes a number without a value as asterisks.
@@ -354,6 +375,7 @@ class DbfReader : public SourceReader {
   // as a decoder says it): texts of those alone, most of a table, are read without it.
   bool printableAlike_ = false;
   int records_ = 0;
+  int recordLength_ = 0;
   int physical_ = -1;
 };
 

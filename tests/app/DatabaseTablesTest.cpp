@@ -4,10 +4,14 @@
 #include <QPushButton>
 
 #include "AppFixture.h"
+#include "app/CatalogueForm.h"
 #include "data/CopyDataForm.h"
+#include "data/DatabaseFiles.h"
 #include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/DatabaseFolder.h"
+#include "platform/Sqlite.h"
 #include "widgets/StatusPanels.h"
 
 using namespace quarnel;
@@ -235,6 +239,45 @@ TEST_F(DatabaseTablesTest, ResetDatabaseReopensAndReportsAFailure) {
   EXPECT_FALSE(DatabaseIsOpen);
   EXPECT_FALSE(projects->ProjectT.active());
   EXPECT_EQ(panel(TMainForm::StatePanel), QStringLiteral("Database Closed"));
+}
+
+// A page the disk spoiled while the database was open: Reset reports the damage as an opening
+// does and offers the back-up (a restructure, which a Tools menu now disabled would offer,
+// cannot mend it); the database stays closed.
+TEST_F(DatabaseTablesTest, ResetDatabaseOnADamagedFileOffersItsBackUp) {
+  TQuarnelDataBasesForm catalogue(main->session());
+  instances().QuarnelDataBasesForm = &catalogue;
+  ASSERT_TRUE(main->OpenDatabaseTables());
+  const QString file = DatabaseFolder(databaseFolder).file();
+  int page = 0, size = 0;
+  {
+    SqlConnection conn(file, SqlConnection::Mode::ReadOnly);
+    const QString root =
+        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Project'");
+    page = conn.scalar(root).toInt();
+    size = conn.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+  }
+  QFile raw(file);
+  ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(raw.seek(qint64(page - 1) * size));
+  raw.write(QByteArray(size, '\x07'));
+  raw.close();
+  ASSERT_TRUE(writeMarkerFile(markerPath(databaseFolder, kBackedUpToMarker),
+                              {dir.filePath(QStringLiteral("backup")), "Last Back-up: earlier"}));
+  modalWindows.clear();
+
+  prompt.expect(PromptKind::Error, QStringLiteral("is damaged:"), PromptAnswer::Yes);
+  main->ResetDatabase1->trigger();
+  ASSERT_EQ(prompt.shown().size(), 1);
+  EXPECT_TRUE(prompt.shown()[0].startsWith(QStringLiteral("The database Test in\r")))
+      << prompt.shown()[0].toStdString();
+  EXPECT_TRUE(prompt.shown()[0].endsWith(QStringLiteral("\rRestore it from its last back-up?")));
+  EXPECT_EQ(modalWindows, QStringList{QStringLiteral("RecoverTablesForm")});
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_FALSE(main->session()->nxQuarnelData.isOpen());
+  EXPECT_EQ(panel(TMainForm::StatePanel), QStringLiteral("Database Closed"));
+  expectCommands(false);
+  instances().QuarnelDataBasesForm = nullptr;
 }
 
 TEST_F(DatabaseTablesTest, ClosingClosesTheListAndTheDatabase) {

@@ -15,7 +15,9 @@
 #include "data/DatabaseFiles.h"
 #include "data/Schema.h"
 #include "platform/DatabaseFolder.h"
+#include "platform/Sqlite.h"
 #include "support/KilledRun.h"
+#include "support/Rows.h"
 
 namespace quarnel {
 namespace {
@@ -45,6 +47,95 @@ TEST(FolderCopyLockTest, SettlingDuringACopyLeavesTheRunningCopyAlone) {
   // Afterwards a copy is settled as before: a later copy takes the folder at once.
   const FolderCopyResult again = copyDatabaseFolder(source, dir.filePath(QStringLiteral("again")));
   EXPECT_TRUE(again.ok) << again.error.toStdString();
+}
+
+// A copy holds both of its ends. While one runs (paused here with its database file copied under
+// its temporary name), whatever else needs either end waits for it or leaves it alone: a
+// back-up of a database being restored, a restore into a database being backed up, an opening
+// of the restored database, and a copy whose note, left by a killed copy, names the restore's
+// destination. The running copy's temporary file stays and the copy ends whole.
+TEST(FolderCopyLockTest, ACopyRunningHoldsBothEndsAgainstEveryOtherCopy) {
+  QTemporaryDir dir;
+  const auto database = [&](const char* name, const char* project) {
+    const QString folder = dir.filePath(QString::fromLatin1(name));
+    Schema::builtIn().createDatabase(QStringLiteral("project"), folder + u'/');
+    SqlConnection(DatabaseFolder(folder).file(), SqlConnection::Mode::ReadWrite)
+        .execute(QStringLiteral("INSERT INTO Project (ProjectName) VALUES (?)"),
+                 {QString::fromLatin1(project)});
+    return folder;
+  };
+  const QString live = database("live", "Live");
+  const QString backup = database("backup", "Backed up");
+  const QString noted = database("noted", "Noted");
+
+  const struct {
+    const char* what;
+    QString from, to;  // the running copy
+    // What else happens meanwhile; its wait is stopped at the second look.
+    std::function<FolderCopyResult(const FolderCopyOptions&)> other;
+    bool waits;
+  } cases[] = {
+      {"back-up during a restore", backup, live,
+       [&](const FolderCopyOptions& o) {
+         return copyDatabaseFolder(live, dir.filePath(QStringLiteral("other")), o);
+       },
+       true},
+      {"restore during a back-up", live, backup,
+       [&](const FolderCopyOptions& o) { return copyDatabaseFolder(backup, live, o); }, true},
+      {"restore from elsewhere during a back-up", live, backup,
+       [&](const FolderCopyOptions& o) { return copyDatabaseFolder(noted, live, o); }, true},
+      {"opening during a restore", backup, live,
+       [&](const FolderCopyOptions&) {
+         recoverInterruptedCopies(live);
+         return FolderCopyResult{true, {}};
+       },
+       false},
+      {"copy from a folder whose note names the restore's destination", backup, live,
+       [&](const FolderCopyOptions& o) {
+         // A copy from "noted" to "live" was killed: its note still names "live".
+         writeMarkerFile(QDir(noted).filePath(QStringLiteral("QNDbCopying.QND")), {live});
+         return copyDatabaseFolder(noted, dir.filePath(QStringLiteral("other")), o);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(dir.filePath(QStringLiteral("other"))).removeRecursively();
+    const QString temp = DatabaseFolder(c.to).file() + QStringLiteral(".quarnel-copy");
+    QStringList told;
+    FolderCopyResult otherResult;
+    bool otherRan = false, tempKept = false;
+    setCopyStepHookForTesting([&](const QString& step) {
+      if (step != QStringLiteral("copied Quarnel.sqlite") || otherRan) return;
+      otherRan = true;  // the other copy's own steps come here too
+      FolderCopyOptions options;
+      options.whileWaiting = [&](const QString& why) {
+        told << why;
+        return told.size() < 2;
+      };
+      otherResult = c.other(options);
+      tempKept = QFileInfo::exists(temp);
+    });
+    const FolderCopyResult running = copyDatabaseFolder(c.from, c.to);
+    setCopyStepHookForTesting({});
+    EXPECT_TRUE(otherRan);
+    EXPECT_TRUE(tempKept);
+    EXPECT_TRUE(running.ok) << running.error.toStdString();
+    EXPECT_EQ(test::rows(c.to, QStringLiteral("SELECT ProjectName FROM Project")),
+              test::rows(c.from, QStringLiteral("SELECT ProjectName FROM Project")));
+    if (c.waits) {
+      EXPECT_EQ(told.size(), 3) << told.join('|').toStdString();
+      EXPECT_TRUE(
+          told.value(0).startsWith(QStringLiteral("Waiting: this database is being copied by ")))
+          << told.value(0).toStdString();
+      EXPECT_EQ(told.value(2, QStringLiteral("(none)")), QString());
+      EXPECT_EQ(otherResult.error, QStringLiteral("The operation was cancelled by the user."));
+      EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("other"))));
+    } else {
+      EXPECT_EQ(told, QStringList{});
+      EXPECT_TRUE(otherResult.ok) << otherResult.error.toStdString();
+    }
+  }
 }
 
 class CopyLockTest : public ::testing::Test {

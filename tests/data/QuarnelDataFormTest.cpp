@@ -59,7 +59,7 @@ class QuarnelDataFormTest : public ::testing::Test {
   using Notice = Notification<> MineDataNotices::*;
   void recordHooks(std::initializer_list<std::pair<Notice, const char*>> notices) {
     for (const auto& [notice, name] : notices)
-      recording.push_back((form.notices.*notice).attach([this, name] {
+      recording.push_back((form.notices.*notice).attach([this, name = name] {
         shownHooks.push_back(QString::fromLatin1(name));
       }));
   }

@@ -141,6 +141,23 @@ TEST(SourceReaderTest, DbfSkipsDeletedRecords) {
   EXPECT_EQ(r->recordNumber(), 2);  // numbered among the records delivered
 }
 
+// A value is read up to a NUL byte: one with text after it would be stored cut, so the file is
+// refused; NULs that only pad a value are read as the padding they are.
+TEST(SourceReaderTest, DbfNulByteInsideAValueIsRefusedWithItsRecord) {
+  const QByteArray bytes = dbfBytes({{"NAME", 'C', 14}, {"ACRES", 'N', 6, 1}},
+                                    {{QByteArray("North\0\0\0\0\0\0\0\0\0", 14), "1.0"},
+                                     {QByteArray("Bear\0Run South", 14), "2.0"}});
+  const auto r = fromBytes(SourceKind::Dbf, bytes, QStringLiteral("Areas.dbf"));
+  ASSERT_TRUE(r->next());
+  EXPECT_EQ(r->text(0), QStringLiteral("North"));
+  try {
+    r->next();
+    ADD_FAILURE() << "read as " << r->text(0).toStdString();
+  } catch (const SourceError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("Areas.dbf: record 2 has a NUL byte in field NAME"));
+  }
+}
+
 TEST(SourceReaderTest, DbfTextFollowsTheLanguageDriver) {
   const struct {
     unsigned char driver;
@@ -294,6 +311,17 @@ TEST(SourceReaderTest, MalformedCsvRecordsEndTheReadingWithTheirNumber) {
        "record 2 has a NUL byte in field Name"},
       {"NUL byte in a column name", QByteArray("Na\0me,Area\nA,1\n", 15), 0,
        "its first line has a NUL byte"},
+      // Read leniently, the field would run on to the next quote, swallowing what lies between.
+      {"text after a closing quote", "A,B\n1,2\n\"Alpha\"x,3\n4,5\n", 1,
+       "has text after the closing quote of a field in record 2"},
+      {"text after a closing quote, up to another quote", "A,B\n\"Al\"pha\",3\n", 0,
+       "has text after the closing quote of a field in record 1"},
+      {"a quote after blanks after a closing quote", "A,B\n1,2\n3,\"x\" \"y\"\n", 1,
+       "has text after the closing quote of a field in record 2"},
+      {"in the first line", "\"A\"B,C\n1,2\n", 0,
+       "has text after the closing quote of a field in record 0"},
+      {"quotes inside a plain field and blanks after a closing quote are fine",
+       "A,B\n5'10\",\"say \"\"hi\"\"\" \t\n", 1, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

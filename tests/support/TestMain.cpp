@@ -1,6 +1,10 @@
 // Test entry point: a Qt application object exists for the whole run.
 #include <gtest/gtest.h>
-#if defined(QT_WIDGETS_LIB)
+#if defined(QUARNEL_APP_TESTS)
+// The windows' tests run under the program's own application object, its backstop included.
+#include "app/Application.h"
+using TestApp = quarnel::Application;
+#elif defined(QT_WIDGETS_LIB)
 #include <QApplication>
 using TestApp = QApplication;
 #elif defined(QT_GUI_LIB)
