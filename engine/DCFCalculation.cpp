@@ -582,7 +582,9 @@ void TDCFCalculation::CalculateDCF() {
       MarkFailed(thresholdMode_);
       const QString text = QStringLiteral("Error in calculating the DCF: ") + what;
       Report(text, text, true);
+      failureRecorded_ = true;
     } catch (...) {
+      // The caller sees the first error; that it could not be recorded is FailureRecorded's.
     }
     std::rethrow_exception(error);
   }

@@ -71,6 +71,9 @@ class TDCFCalculation {
   // Values the current area and writes Area, DCFCal1 and DCFYears. An error inside the run
   // marks the area failed and is raised again for the caller's log.
   void CalculateDCF();
+  // After CalculateDCF raised: whether the area was marked failed and the reason reported (a
+  // report-log line or a box); false when that could not be stored either.
+  bool FailureRecorded() const { return failureRecorded_; }
 
   int UnitCode() const { return unitCode_; }
   int TaxID() const { return taxId_; }
@@ -135,6 +138,7 @@ class TDCFCalculation {
   double trialPrice_ = 0;
   int trials_ = 0;
   bool npvErrorReported_ = false;
+  bool failureRecorded_ = false;
 
   // Inputs of the run.
   int areaId_ = 0, mmid_ = 0;

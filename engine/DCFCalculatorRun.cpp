@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "data/Messages.h"
@@ -19,6 +20,7 @@
 #include "platform/CursorGuards.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
+#include "platform/Errors.h"
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
@@ -138,6 +140,7 @@ void TDCFCalculatorRun::CalculateAllAreas() {
   Dataset& area = projectData_.AreaT;
   area.checkBrowseMode();
   RunScope scope(*this);
+  areasNotValued_ = 0;
   // The areas' yearly records are written without reading them back into DCFYearsT, and the
   // cursor does not follow the area from one area to the next. It is read once when the run
   // ends, however it ends, after the area's position is back.
@@ -157,6 +160,7 @@ void TDCFCalculatorRun::CalculateAllAreas() {
           years.first();
         }
       } catch (...) {
+        logDroppedError("Reading the yearly records after a run");
       }
     }
     YearsCursorAtEnd(const YearsCursorAtEnd&) = delete;
@@ -181,7 +185,23 @@ void TDCFCalculatorRun::CalculateAllAreas() {
   const int maximum = static_cast<int>(keys.size());
   if (onAreaProgress) onAreaProgress(0, maximum);
 
-  {
+  // The areas valued and stored, counted as their group commits; the others are told at the
+  // end, in one line of the log that is always written, whether or not their own lines could be
+  // stored.
+  int stored = 0;
+  QString firstFailure;
+  const auto failed = [&firstFailure](const QString& why) {
+    if (firstFailure.isEmpty()) firstFailure = why;
+  };
+  const auto tellShortfall = [&] {
+    areasNotValued_ = maximum - stored;
+    if (areasNotValued_ > 0)
+      heading(QStringLiteral("   Areas not valued: %1 of %2 (first failure: %3)")
+                  .arg(areasNotValued_)
+                  .arg(maximum)
+                  .arg(firstFailure));
+  };
+  try {
     // Each area is still stored whole or not at all, but the run does not wait for the disk
     // once per area.
     const BatchCommits batch(*area.database());
@@ -193,30 +213,37 @@ void TDCFCalculatorRun::CalculateAllAreas() {
     // run ends by an error.
     struct GroupCommits {
       Database& db;
+      int& stored;
       std::optional<Transaction> open;
-      int areas = 0;
+      int areas = 0, valued = 0;
       void begin() {
         if (!open) open.emplace(db);
       }
-      void areaDone() {
+      void areaDone(bool wasValued) {
+        if (wasValued) ++valued;
         if (++areas >= 100) commit();
       }
       void commit() {
         if (open) open->commit();
         open.reset();
+        stored += std::exchange(valued, 0);
         areas = 0;
       }
       ~GroupCommits() {
         try {
           commit();
         } catch (...) {
+          logDroppedError("Storing the areas valued last");
         }
       }
-    } group{*area.database(), {}, 0};
+    } group{*area.database(), stored, {}};
     int position = 0;
     for (const int id : keys) {
       ++position;
-      if (!positionOnArea(id)) continue;  // deleted since the keys were collected
+      if (!positionOnArea(id)) {  // deleted since the keys were collected
+        failed(QStringLiteral("area %1 is no longer there").arg(id));
+        continue;
+      }
       if (onAreaProgress) onAreaProgress(position, maximum);
       group.begin();
       // Each area in a savepoint of its own: its many small writes go together, and a failure
@@ -235,6 +262,7 @@ void TDCFCalculatorRun::CalculateAllAreas() {
       } catch (...) {
         // One area's failure must not end the batch: the area gets a line saying why.
         failure = errorText(std::current_exception());
+        failed(failure);
         freeEngines();
         for (Dataset* ds :
              {static_cast<Dataset*>(&projectData_.AreaT),
@@ -257,10 +285,15 @@ void TDCFCalculatorRun::CalculateAllAreas() {
         }
       }
       tx.commit();
-      group.areaDone();
+      group.areaDone(failure.isEmpty());
     }
     group.commit();
+  } catch (...) {
+    failed(errorText(std::current_exception()));
+    tellShortfall();
+    throw;
   }
+  tellShortfall();
 
   heading(QStringLiteral("Report Finished"));
   reportLog_.StopLog();
@@ -344,11 +377,14 @@ bool TDCFCalculatorRun::CalDCFReport() {
         mineModelResult_->MineTypeID);
     dcfEngine_->CalculateDCF();
   } catch (...) {
-    // The engine has marked the area failed and said why; the trace keeps the rest.
+    // The engine has marked the area failed and said why; the trace keeps the rest. Where it
+    // could not (it failed before it ran, or storing the failure failed too), the error goes on
+    // to the caller, so that the area is not left as if valued.
     generalLog_.WriteText(QStringLiteral("//// Error AreaID: %1  Log file Number: %2")
                               .arg(areaId)
                               .arg(generalLog_.LogFileNumber()));
     generalLog_.Dump();
+    if (!dcfEngine_ || !dcfEngine_->FailureRecorded()) throw;
   }
   return true;
 }

@@ -58,8 +58,12 @@ class TDCFCalculatorRun {
   // "Calculate All Areas, LPU DCF Reports": restarts the report log and values every area of
   // the current seam that the area filter passes, in the area data's order. An error raised
   // while one area is valued becomes a report-log line about that area (and a general-log
-  // entry); the run goes on with the next area.
+  // entry); the run goes on with the next area. A run that leaves areas not valued (an error
+  // ended their run, they could not be found or stored) says so in one more line before "Report
+  // Finished", also when it ends by an error.
   void CalculateAllAreas();
+  // The areas the last Calculate All run set out to value and left not valued (stored).
+  int AreasNotValued() const { return areasNotValued_; }
   // Runs after this one go on from the model reads it kept (TModelReads::keepBetweenRuns): for
   // a caller that filters none of the lists between runs.
   void KeepModelReadsBetweenRuns();
@@ -132,6 +136,7 @@ class TDCFCalculatorRun {
   bool runInProgress_ = false;
   // Inside Calculate All: the yearly cursor is refreshed once, at the end of the run.
   bool allAreasRun_ = false;
+  int areasNotValued_ = 0;
   int modelProgress_ = 0;
   std::unique_ptr<TMineModelCalculation> mineModelResult_;
   // What the models' rows gave, kept from one area to the next of a run.

@@ -1,11 +1,14 @@
 #include "platform/CursorGuards.h"
 
+#include "platform/Errors.h"
+
 namespace quarnel {
 
 BulkAppend::~BulkAppend() {
   try {
     ds_.endBulkAppend();
   } catch (...) {
+    logDroppedError("Ending a bulk append");
   }
 }
 
@@ -13,6 +16,7 @@ DetailsOff::~DetailsOff() {
   try {
     ds_.releaseDetails();
   } catch (...) {
+    logDroppedError("Letting the details follow again");
   }
 }
 
@@ -20,6 +24,7 @@ FollowingOff::~FollowingOff() {
   try {
     ds_.releaseFollowing();
   } catch (...) {
+    logDroppedError("Letting a detail follow again");
   }
 }
 
@@ -27,6 +32,7 @@ ShowStoredRows::~ShowStoredRows() {
   try {
     db_.refreshChangedDatasets();
   } catch (...) {
+    logDroppedError("Reading the rows a run wrote");
   }
 }
 
@@ -54,6 +60,7 @@ CursorRestore::~CursorRestore() {
     // Last: the row may be one that only the restored filter shows.
     if ((parts_ & Position) && ds_.active() && ds_.bookmarkValid(mark_)) ds_.gotoBookmark(mark_);
   } catch (...) {
+    logDroppedError("Restoring a cursor");
   }
 }
 

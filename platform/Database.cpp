@@ -14,6 +14,15 @@ std::vector<Database*>& registry() {
   static std::vector<Database*> handles;
   return handles;
 }
+
+// Closes a handle that must not go on as it is; the connection closes whatever its datasets do.
+void closeAfterFailure(Database& db) {
+  try {
+    db.close();
+  } catch (...) {
+    logDroppedError("Closing the database");
+  }
+}
 }  // namespace
 
 const std::vector<Database*>& Database::allHandles() { return registry(); }
@@ -24,6 +33,7 @@ Database::~Database() {
   try {
     close();
   } catch (...) {
+    logDroppedError("Closing the database");
   }
   // Datasets outliving their handle must not reach back into it.
   for (Dataset* ds : datasets_) ds->databaseDestroyed();
@@ -82,13 +92,23 @@ void Database::open() {
 
 void Database::close() {
   if (!conn_) return;
-  // Copy: closing a dataset may detach others.
+  // Copy: closing a dataset may detach others. A dataset whose close fails (a rule refusing)
+  // keeps the connection from closing no more than the others do: the first failure is passed on
+  // once all are closed.
+  std::exception_ptr first;
   const std::vector<Dataset*> open = datasets_;
-  for (Dataset* ds : open) ds->close();
+  for (Dataset* ds : open) {
+    try {
+      ds->close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
   // The last connection to close checkpoints the log and removes the -wal and -shm files.
   conn_.reset();
   transactionDepth_ = 0;
   structures_.clear();
+  if (first) std::rethrow_exception(first);
 }
 
 SqlConnection& Database::connection() {
@@ -121,45 +141,67 @@ void Database::detach(Dataset* ds) {
 
 Transaction::Transaction(Database& db) : db_(db) {
   SqlConnection& c = db_.connection();
-  savepoint_ = QStringLiteral("sp%1").arg(++db_.transactionDepth_);
-  // Through the statement cache: the texts repeat with the depth, and a run opens many.
-  c.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
+  // The outermost takes the write lock as it begins. Begun without it, it would read the
+  // database as it stood at its first read, and a commit of another connection landing before
+  // its first write would make SQLite refuse that write and every later one of it; other writers
+  // wait for it instead, as they would once it wrote. A read-only handle writes nothing. The
+  // texts go through the statement cache: they repeat, and a run opens many.
+  if (!c.inTransaction() && !db_.readOnly()) {
+    c.execute(QStringLiteral("BEGIN IMMEDIATE"));
+  } else {
+    savepoint_ = QStringLiteral("sp%1").arg(db_.transactionDepth_ + 1);
+    c.execute(QStringLiteral("SAVEPOINT ") + savepoint_);
+  }
+  ++db_.transactionDepth_;
 }
 
 Transaction::~Transaction() {
-  if (!done_) {
-    try {
-      rollback();
-    } catch (...) {
-    }
+  if (done_) return;
+  try {
+    rollback();
+  } catch (...) {
+    logDroppedError("Rolling back a transaction");
+    // Left inside a transaction, the handle would keep every later write from being stored.
+    if (savepoint_.isEmpty() && db_.isOpen() && db_.connection().inTransaction())
+      closeAfterFailure(db_);
   }
 }
 
 void Transaction::commit() {
   if (done_) return;
-  db_.connection().execute(QStringLiteral("RELEASE ") + savepoint_);
+  db_.connection().execute(savepoint_.isEmpty() ? QStringLiteral("COMMIT")
+                                                : QStringLiteral("RELEASE ") + savepoint_);
   done_ = true;
-  --db_.transactionDepth_;
+  if (db_.transactionDepth_ > 0) --db_.transactionDepth_;
 }
 
 void Transaction::rollback() {
   if (done_) return;
   done_ = true;
-  --db_.transactionDepth_;
+  if (db_.transactionDepth_ > 0) --db_.transactionDepth_;  // none once the handle closed
   if (!db_.isOpen()) return;
   SqlConnection& c = db_.connection();
-  c.exec(QStringLiteral("ROLLBACK TO ") + savepoint_);
-  c.exec(QStringLiteral("RELEASE ") + savepoint_);
+  if (!savepoint_.isEmpty()) {
+    c.exec(QStringLiteral("ROLLBACK TO ") + savepoint_);
+    c.exec(QStringLiteral("RELEASE ") + savepoint_);
+  } else if (c.inTransaction()) {  // unless an error already ended it
+    c.exec(QStringLiteral("ROLLBACK"));
+  }
   c.changedEveryTable();
   // A schema change rolled back takes the schema version back with it.
   db_.structures_.clear();
   db_.structuresVersion_ = -1;
   const std::vector<Dataset*> open = db_.datasets();
+  for (Dataset* ds : open)
+    if (ds->active()) ds->dropEditAfterRollback();
   for (Dataset* ds : open) {
     if (!ds->active()) continue;
     try {
       ds->reloadAfterRollback();
     } catch (...) {
+      // The others are still read again; this one shows what it showed.
+      logDroppedError(
+          qPrintable(QStringLiteral("Reading %1 again after a rollback").arg(ds->name())));
     }
   }
 }
@@ -185,12 +227,22 @@ void BatchCommits::relax() {
 BatchCommits::~BatchCommits() {
   --db_.batches_;
   if (synchronous_.isEmpty() || !db_.isOpen()) return;
+  SqlConnection& c = db_.connection();
   try {
-    SqlConnection& c = db_.connection();
     c.exec(QStringLiteral("PRAGMA synchronous=") + synchronous_);
+    if (c.scalar(QStringLiteral("PRAGMA synchronous")).toString() != synchronous_)
+      throw DatabaseError(QStringLiteral("the setting did not change"));
+  } catch (...) {
+    logDroppedError("Restoring the synchronous setting after a batch");
+    // Closed, so that no later commit goes unsynced; its close syncs what the batch wrote.
+    closeAfterFailure(db_);
+    return;
+  }
+  try {
     // Syncs the log, then copies what no reader still needs into the database file.
     c.execWrite(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
   } catch (...) {
+    logDroppedError("Syncing the log after a batch");
   }
 }
 

@@ -67,9 +67,10 @@ class Database {
   QHash<QString, TableStructure> structures_;  // by lower-case table name
 };
 
-// A scoped transaction: rolls back unless committed. Nested transactions become savepoints.
-// After a rollback the open datasets of the handle are refreshed, so no cursor shows rows
-// that were never stored.
+// A scoped transaction: rolls back unless committed. The outermost holds the write lock from its
+// start (other connections' writers wait for it); nested transactions become savepoints. After a
+// rollback the open datasets of the handle are refreshed, so no cursor shows rows that were never
+// stored.
 class Transaction {
  public:
   explicit Transaction(Database& db);
@@ -81,7 +82,7 @@ class Transaction {
 
  private:
   Database& db_;
-  QString savepoint_;
+  QString savepoint_;  // empty for the outermost
   bool done_ = false;
 };
 

@@ -420,18 +420,20 @@ void Dataset::open() {
   state_ = DatasetState::Browse;
   try {
     const QVariantList mv = masterValues();
+    // Counted before the rows are read (rowsLoaded).
     const std::optional<quint64> changes = sourceChanges();
+    const qint64 others = changes ? othersVersion() : 0;
     deferred_ = {};
     if (master_ && !masterFields_.isEmpty() && mv.isEmpty()) {
       all_.clear();
-      rowsLoaded(mv, changes);
+      rowsLoaded(mv, changes, others);
     } else if (deferLoad()) {
       all_.clear();
       rowsLoaded({}, std::nullopt);
       deferred_.pending = true;
     } else {
       all_ = loadRows(detailFields_, mv);
-      rowsLoaded(mv, changes);
+      rowsLoaded(mv, changes, others);
     }
   } catch (...) {
     state_ = DatasetState::Inactive;
@@ -755,18 +757,16 @@ void Dataset::forgetLoads() {
   earlier_.clear();
 }
 
-void Dataset::rowsLoaded(const QVariantList& link, std::optional<quint64> changes,
-                         std::optional<qint64> others) {
+void Dataset::rowsLoaded(const QVariantList& link, std::optional<quint64> changes, qint64 others) {
   loadedFor_ = {};
   held_ = {};
   if (!changes) return;  // a source that does not count its changes
-  if (!others) others = othersVersion();
-  held_ = {true, *changes, *others};
+  held_ = {true, *changes, others};
   // Only rows loaded for key values a master gave.
   if (!master_ || link.isEmpty()) return;
   for (const QVariant& v : link)
     if (isNull(v)) return;
-  loadedFor_ = {true, link, *changes, *others};
+  loadedFor_ = {true, link, *changes, others};
 }
 
 bool Dataset::rowsStillCurrent(const QVariantList& link) {
@@ -792,11 +792,15 @@ void Dataset::ownRowsWritten(std::optional<quint64> before) {
   moveOn(held_);
 }
 
-void Dataset::reloadAfterRollback() {
+void Dataset::dropEditAfterRollback() {
   editRow_.reset();
   editOriginal_.reset();
   modified_ = false;
   state_ = DatasetState::Browse;
+}
+
+void Dataset::reloadAfterRollback() {
+  dropEditAfterRollback();
   reloadRows(true);
 }
 
@@ -831,6 +835,7 @@ void Dataset::readReleasedRows() {
     current = view_[static_cast<size_t>(cur_)];
   const QVariantList mv = masterValues();
   const std::optional<quint64> changes = sourceChanges();
+  const qint64 others = changes ? othersVersion() : 0;
   std::vector<RowPtr> rows;
   if (!master_ || masterFields_.isEmpty() || !mv.isEmpty()) rows = loadRows(detailFields_, mv);
   bool kept = false;
@@ -842,7 +847,7 @@ void Dataset::readReleasedRows() {
       }
   all_ = std::move(rows);
   rowsReleased_ = false;
-  rowsLoaded(mv, changes);
+  rowsLoaded(mv, changes, others);
   if (kept) held_ = {};  // the row kept may be one written and not read back
   ++gCalcGeneration;
   const bool bof = bof_, eof = eof_;
@@ -861,13 +866,14 @@ void Dataset::readDeferredRows() {
   const Deferred was = std::exchange(deferred_, {});
   const QVariantList mv = masterValues();
   const std::optional<quint64> changes = sourceChanges();
+  const qint64 others = changes ? othersVersion() : 0;
   try {
     all_ = loadRows(detailFields_, mv);
   } catch (...) {
     deferred_ = was;  // read again at the next need
     throw;
   }
-  rowsLoaded(mv, changes);
+  rowsLoaded(mv, changes, others);
   ++gCalcGeneration;
   rebuildView(was.keep, was.fallback);
   if (was.atStart) bof_ = true;

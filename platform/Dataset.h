@@ -383,6 +383,9 @@ class Dataset {
 
   // Internal hooks for the database handle.
   void databaseDestroyed();
+  // After a rollback: first every dataset of the handle drops its edit (a dataset read again
+  // moves its details, which would otherwise post theirs), then each reads its rows again.
+  void dropEditAfterRollback();
   void reloadAfterRollback();
 
   // A row as held in memory; rowid identifies it in the database.
@@ -538,9 +541,9 @@ class Dataset {
   // slot built on demand: -1 when no row has it, -2 when the index cannot answer (want or a
   // row's value is not a whole number that a double holds exactly), so the caller scans.
   int indexedRow(size_t slot, const QVariant& want);
-  // What the rows were loaded for: the master's key values and the source's counts then.
-  void rowsLoaded(const QVariantList& link, std::optional<quint64> changes,
-                  std::optional<qint64> others = std::nullopt);
+  // What the rows were loaded for: the master's key values and the source's counts, read before
+  // the rows were (a commit landing while they are read leaves them older than the counts).
+  void rowsLoaded(const QVariantList& link, std::optional<quint64> changes, qint64 others = 0);
   bool rowsStillCurrent(const QVariantList& link);
   // A write of this dataset's own: rows loaded still current before it stay so after it.
   void ownRowsWritten(std::optional<quint64> before);
@@ -780,8 +783,9 @@ class Query : public Dataset {
   bool canModify() const override { return false; }
   // The tables its text reads, once it opened; any table while they are not known.
   bool readsTable(const QString& table) const override;
-  // Moved to a row giving the same parameter values, with nothing changed in the database
-  // since it ran, the query keeps its rows: it would read the same.
+  // Moved to a row giving the same parameter values, with nothing changed in the tables it reads
+  // since it ran, the query keeps its rows: it would read the same. A query whose tables cannot
+  // be told for certain (SqlConnection::tablesRead) runs again at every move.
   void masterMoved() override;
   void forgetLoads() override;
   bool rowsMayBeStale() override;
@@ -811,9 +815,11 @@ class Query : public Dataset {
   };
   LastRun lastRun_;
   QString sql_;
-  // The tables sql_ reads (readsFor_: the text they were found for).
+  // The tables sql_ reads (readsFor_: the text they were found for); nullopt for none or not
+  // known. readsKnown_: known for certain, so that rows may be kept while they stay unchanged.
   QString readsFor_;
   std::optional<std::vector<std::string>> reads_;
+  bool readsKnown_ = false;
   QHash<QString, QVariant> params_;  // keys lower-case
   std::vector<FieldDef> columns_;
   // The result's columns as the statement described them at the last run (raw names and

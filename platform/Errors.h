@@ -38,4 +38,11 @@ class EDenyDeleteEdit : public DatasetError {
   using DatasetError::DatasetError;
 };
 
+// The message of the exception being handled; called inside a catch block.
+QString currentErrorMessage();
+
+// Logs the exception being handled as critical, saying what failed: for a destructor, which
+// cannot pass it on. Called inside a catch block.
+void logDroppedError(const char* what);
+
 }  // namespace quarnel

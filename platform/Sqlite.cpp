@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -226,12 +227,55 @@ std::optional<std::vector<std::string>> tablesAuthorised(sqlite3* db, const QByt
   return tables;
 }
 
+// The first word of a statement, past blanks and comments, lower-case.
+std::string firstWord(const QByteArray& text) {
+  qsizetype i = 0;
+  for (;;) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (text.mid(i, 2) == "--") {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (text.mid(i, 2) == "/*") {
+      const qsizetype end = text.indexOf("*/", i + 2);
+      i = end < 0 ? text.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  std::string word;
+  while (i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])))
+    word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
+  return word;
+}
+
+// How an opcode of a reading program bears on the tables it reads.
+enum class OpenKind { None, Table, Private, Unknown };
+
+OpenKind openKind(const char* op) {
+  // A table or index of the database, by its root page.
+  if (std::strcmp(op, "OpenRead") == 0 || std::strcmp(op, "ReopenIdx") == 0) return OpenKind::Table;
+  // Cursors of the statement's own: sorters, temporary results, copies of a cursor.
+  for (const char* own : {"OpenEphemeral", "OpenAutoindex", "OpenPseudo", "OpenDup", "SorterOpen"})
+    if (std::strcmp(op, own) == 0) return OpenKind::Private;
+  // Any other opening, a virtual table's steps (what a table-valued function reads is its own)
+  // and programs run from within (triggers, statements run as text).
+  if (std::strstr(op, "Open") ||
+      (op[0] == 'V' && std::isupper(static_cast<unsigned char>(op[1]))) ||
+      std::strcmp(op, "Program") == 0 || std::strcmp(op, "SqlExec") == 0 ||
+      std::strcmp(op, "ParseSchema") == 0)
+    return OpenKind::Unknown;
+  return OpenKind::None;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString& sql) {
   // Read off the statement's program: each table or index it opens for reading, by its root
-  // page. Only the main database's pages are named here; anything else goes to the authorizer.
+  // page. SQLite does not promise the form of that listing, so anything it does not show as
+  // known here makes the answer uncertain. Only the main database's pages are named here;
+  // anything else goes to the authorizer.
   const QByteArray text = sql.toUtf8();
+  const std::string word = firstWord(text);
+  if (word != "select" && word != "with" && word != "values") return std::nullopt;
   std::vector<int> roots;
   bool elsewhere = false;
   {
@@ -239,18 +283,33 @@ std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString&
     const QByteArray explained = QByteArrayLiteral("EXPLAIN ") + text;
     const int rc = sqlite3_prepare_v2(db_, explained.constData(),
                                       static_cast<int>(explained.size()), &explain, nullptr);
-    if (rc != SQLITE_OK || !explain) {
-      sqlite3_finalize(explain);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(explain, &sqlite3_finalize);
+    if (rc != SQLITE_OK || !explain) return std::nullopt;
+    // Columns: addr, opcode, p1, p2, p3, p4, p5, comment.
+    const auto named = [explain](int col, const char* name) {
+      const char* n = sqlite3_column_name(explain, col);
+      return n && std::strcmp(n, name) == 0;
+    };
+    if (sqlite3_column_count(explain) < 7 || !named(1, "opcode") || !named(3, "p2") ||
+        !named(4, "p3") || !named(6, "p5"))
       return std::nullopt;
-    }
-    // Columns: addr, opcode, p1, p2, p3, ...
-    while (sqlite3_step(explain) == SQLITE_ROW) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(explain)) == SQLITE_ROW) {
       const char* op = reinterpret_cast<const char*>(sqlite3_column_text(explain, 1));
-      if (!op || (std::strcmp(op, "OpenRead") != 0 && std::strcmp(op, "ReopenIdx") != 0)) continue;
+      if (!op) return std::nullopt;
+      switch (openKind(op)) {
+        case OpenKind::None:
+        case OpenKind::Private: continue;
+        case OpenKind::Unknown: return std::nullopt;
+        case OpenKind::Table: break;
+      }
+      // The root page given in a register rather than in p2 (OPFLAG_P2ISREG).
+      constexpr int kRootInRegister = 0x10;
+      if (sqlite3_column_int(explain, 6) & kRootInRegister) return std::nullopt;
       if (sqlite3_column_int(explain, 4) != 0) elsewhere = true;
       roots.push_back(sqlite3_column_int(explain, 3));
     }
-    sqlite3_finalize(explain);
+    if (step != SQLITE_DONE) return std::nullopt;
   }
   std::vector<std::string> tables;
   if (elsewhere) {
@@ -259,14 +318,22 @@ std::optional<std::vector<std::string>> SqlConnection::tablesRead(const QString&
     tables = std::move(*told);
   } else if (!roots.empty()) {
     std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    size_t found = 0;
+    if (std::binary_search(roots.begin(), roots.end(), 1)) {
+      tables.emplace_back("sqlite_master");
+      ++found;
+    }
     SqlStatement pages(*this, QStringLiteral("SELECT rootpage, tbl_name FROM sqlite_master "
-                                             "WHERE rootpage > 0"));
+                                             "WHERE rootpage > 1"));
     while (pages.step()) {
       const int root = pages.column(0).toInt();
-      if (std::binary_search(roots.begin(), roots.end(), root))
-        tables.push_back(loweredAscii(pages.column(1).toString().toUtf8().constData()));
+      if (!std::binary_search(roots.begin(), roots.end(), root)) continue;
+      tables.push_back(loweredAscii(pages.column(1).toString().toUtf8().constData()));
+      ++found;
     }
-    if (std::binary_search(roots.begin(), roots.end(), 1)) tables.emplace_back("sqlite_master");
+    // A page no table or index of the schema starts at.
+    if (found != roots.size()) return std::nullopt;
   }
   std::sort(tables.begin(), tables.end());
   tables.erase(std::unique(tables.begin(), tables.end()), tables.end());

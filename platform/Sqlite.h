@@ -99,9 +99,11 @@ class SqlConnection {
   quint64 tableChanges(const QString& table);
   // The same count over every table.
   quint64 anyChanges();
-  // The tables a statement reads (lower-case, each once), as SQLite reports them while it
-  // prepares the statement (views and subqueries resolved to their tables); nullopt when the
-  // text does not prepare.
+  // The tables a query reads (lower-case, each once; views and subqueries resolved to their
+  // tables), read off its compiled program. nullopt when that cannot be told for certain: the
+  // text does not prepare, is no SELECT (a PRAGMA reads the schema), reads through a virtual
+  // table (a table-valued function) or holds anything the reading does not know; its rows may
+  // then be stale whenever asked.
   std::optional<std::vector<std::string>> tablesRead(const QString& sql);
   // The count over the given tables (lower-case names, as tablesRead gives them).
   quint64 tablesChanges(const std::vector<std::string>& tables);

@@ -524,6 +524,7 @@ void Query::setSql(const QString& sql) {
   sql_ = sql;
   readsFor_.clear();
   reads_.reset();
+  readsKnown_ = false;
   typedColumns_ = false;
   bound_ = {};
 }
@@ -589,11 +590,13 @@ void Query::masterMoved() {
   const QVariantList now = paramValues(lastRun_.names);
   const quint64 changes = sourceChangesNow(db->connection());
   const qint64 others = db->connection().dataVersion();
-  // Rows not read yet are read for the parameters' values now, unless rows kept stand in.
-  bool same = !rowsDeferred() && changes == lastRun_.changes && others == lastRun_.others;
+  // Rows not read yet are read for the parameters' values now, unless rows kept stand in. Rows
+  // of a text whose tables are not known for certain are never kept.
+  bool same =
+      readsKnown_ && !rowsDeferred() && changes == lastRun_.changes && others == lastRun_.others;
   for (qsizetype i = 0; same && i < now.size(); ++i)
     same = now[i].typeId() == lastRun_.values[i].typeId() && now[i] == lastRun_.values[i];
-  if (!same && !lastRun_.names.isEmpty()) {
+  if (!same && readsKnown_ && !lastRun_.names.isEmpty()) {
     // Rows of an earlier run with these parameter values stand in, as a table's details do.
     keepLoad({true, lastRun_.values, lastRun_.changes, lastRun_.others}, changes, others);
     if (takeEarlierLoad(now, changes, others)) {
@@ -609,7 +612,7 @@ void Query::masterMoved() {
 
 bool Query::rowsMayBeStale() {
   Database* db = database();
-  if (!lastRun_.valid || !db || !db->isOpen()) return true;
+  if (!lastRun_.valid || !readsKnown_ || !db || !db->isOpen()) return true;
   SqlConnection& c = db->connection();
   return sourceChangesNow(c) != lastRun_.changes || c.dataVersion() != lastRun_.others;
 }
@@ -676,6 +679,7 @@ bool Query::takeColumns(sqlite3_stmt* st) {
 void Query::noteTablesRead(SqlConnection& c) {
   if (readsFor_ == sql_) return;
   reads_ = c.tablesRead(sql_);
+  readsKnown_ = reads_.has_value();
   if (reads_ && reads_->empty()) reads_.reset();
   readsFor_ = sql_;
 }

@@ -25,7 +25,9 @@
 // The general log goes to a folder of the run's own in the temporary folder, named
 // "quarnel_valuate-" and six letters and digits; such folders that killed runs left behind are
 // removed at the next run (platform/WorkFolder.h). Exit code 0 when every seam was valued, 1 when
-// the database or a seam or project cannot be found or a run fails, 2 for bad arguments.
+// the database or a seam or project cannot be found, a run fails or leaves areas not valued (an
+// error ended their run, or they could not be read or stored: the report log says how many, and
+// the first reason, in a line of each such seam), 2 for bad arguments.
 #include <QCoreApplication>
 #include <QDir>
 #include <QStringList>
@@ -54,7 +56,7 @@ using namespace quarnel;
 namespace {
 
 struct Totals {
-  int areas = 0, calculated = 0, areaLines = 0;
+  int areas = 0, calculated = 0, areaLines = 0, notValued = 0;
 };
 
 }  // namespace
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
                              .arg(seamTable.fieldByName(db::Seam::HurdleRate).asFloat(), 0, 'f', 2)
                        : QStringLiteral("rate of return at the market price")));
       run.CalculateAllAreas();
+      totals.notValued += run.AreasNotValued();
       // Read where they stand: moving the cursor would reload each area's DCF rows.
       Table& areas = projectData.AreaT;
       areas.checkBrowseMode();
@@ -172,6 +175,11 @@ int main(int argc, char** argv) {
             .arg(totals.calculated)
             .arg(totals.areaLines)
             .arg(calcErrors().lines().size()));
+    if (totals.notValued > 0) {
+      std::fprintf(stderr, "quarnel_valuate: %d areas were not valued (see the report log)\n",
+                   totals.notValued);
+      return 1;
+    }
   } catch (const DatasetError& e) {
     std::fprintf(stderr, "quarnel_valuate: %s\n", e.message().toLocal8Bit().constData());
     return 1;

@@ -524,6 +524,107 @@ TEST_F(DCFCalculatorRunTest, DatabaseErrorInOneAreaDoesNotEndTheBatch) {
                   .isNull());
 }
 
+// Another program commits edits while Calculate All runs over seam after seam: tried at many
+// points of each run, they land wherever the run holds no transaction, and every area of every
+// seam is valued all the same.
+TEST_F(DCFCalculatorRunTest, CommitsOfAnotherConnectionDuringARunLeaveNoAreaUnvalued) {
+  const int second = addSeam(QStringLiteral("Second"), true);
+  std::vector<int> areas;
+  for (const int seamId : {seam, second})
+    for (const char* name : {"North", "Middle", "South"})
+      areas.push_back(addArea(cmArea(QString::fromLatin1(name), 1.5), seamId));
+  areas.push_back(addArea(longwallArea(QStringLiteral("Panel"), 150e6), second));
+  markUnvalued();  // the first write of an area comes after its model was read
+  open();
+  SqlConnection other(tdb.db.folderInfo().file(), SqlConnection::Mode::ReadWrite);
+  other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));  // where it cannot land, it gives up
+  int tried = 0, landed = 0;
+  const auto commitElsewhere = [&] {
+    try {
+      other.execute(QStringLiteral("UPDATE Project SET ProjectMemo = ?"),
+                    {QStringLiteral("edit %1").arg(++tried)});
+      ++landed;
+    } catch (const DatabaseError&) {
+    }
+  };
+  run->onAreaProgress = [&](int, int) { commitElsewhere(); };
+  run->onModelProgress = [&](int) { commitElsewhere(); };
+  const auto each = [&](Dataset&) { commitElsewhere(); };
+  const Attachment hooks[] = {mineData.TaxesT.afterScroll.attach(each),
+                              mineData.MMT.afterScroll.attach(each),
+                              projectData.DCFCal1T.afterScroll.attach(each)};
+  for (const int seamId : {seam, second}) {
+    onSeam(seamId);
+    run->CalculateAllAreas();
+    EXPECT_EQ(run->AreasNotValued(), 0);
+    for (const auto& l : reportLog.lines()) EXPECT_EQ(l.AreaID, -1) << l.Message.toStdString();
+  }
+  EXPECT_GE(landed, 2 * 3);  // before, as and after each seam's run starts
+  EXPECT_GT(tried, landed);
+  for (const int id : areas) {
+    EXPECT_TRUE(flag(id, "Calculated")) << id;
+    EXPECT_EQ(rows(QStringLiteral("SELECT count(*) FROM DCFCal1 WHERE ResID = ?"), {id}), 1) << id;
+  }
+}
+
+// Areas a run sets out to value and leaves unvalued are told in a line of the log before its
+// end, whether their own lines could be stored or the run ended by an error.
+TEST_F(DCFCalculatorRunTest, ARunThatValuesFewerAreasThanItSetOutToSaysSo) {
+  const int first = addArea(cmArea(QStringLiteral("North"), 1.5));
+  const int second = addArea(cmArea(QStringLiteral("South"), 1.5));
+  open();
+  const auto failing = [](Dataset&) { throw DatabaseError(QStringLiteral("disk I/O error")); };
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    QString line;
+    bool throws;
+  };
+  const std::vector<Case> cases = {
+      {"no write is stored, not even the areas' lines",
+       [&] {
+         projectData.AreaT.beforePost = failing;
+         projectData.AreaSmall1T.beforePost = failing;
+       },
+       QStringLiteral("   Areas not valued: 2 of 2 (first failure: disk I/O error)"), false},
+      {"the run ends by an error after the first area",
+       [&] {
+         run->onAreaProgress = [](int position, int) {
+           if (position == 2) throw DatasetError(QStringLiteral("progress not shown"));
+         };
+       },
+       QStringLiteral("   Areas not valued: 1 of 2 (first failure: progress not shown)"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Dataset::Handler areaRules = projectData.AreaT.beforePost.rule();
+    const Dataset::Handler smallRules = projectData.AreaSmall1T.beforePost.rule();
+    c.arrange();
+    bool threw = false;
+    try {
+      run->CalculateAllAreas();
+    } catch (const DatasetError&) {
+      threw = true;
+    }
+    run->onAreaProgress = nullptr;
+    projectData.AreaT.beforePost = areaRules;
+    projectData.AreaSmall1T.beforePost = smallRules;
+    EXPECT_EQ(threw, c.throws);
+    QStringList lines;
+    for (const auto& l : reportLog.lines()) lines << l.Message;
+    EXPECT_TRUE(lines.contains(c.line)) << lines.join('\n').toStdString();
+    EXPECT_EQ(run->AreasNotValued(), c.throws ? 1 : 2);
+    if (!c.throws) {
+      EXPECT_EQ(lines.indexOf(c.line), lines.size() - 2);  // before "Report Finished"
+    }
+  }
+  EXPECT_TRUE(flag(first, "Calculated"));  // by the second run
+  EXPECT_FALSE(flag(second, "Calculated"));
+  run->CalculateAllAreas();
+  EXPECT_EQ(run->AreasNotValued(), 0);
+  EXPECT_TRUE(flag(second, "Calculated"));
+}
+
 TEST_F(DCFCalculatorRunTest, MistypedValuesFailTheirAreaNamingFieldAndKeyAndTheBatchGoesOn) {
   const int before = addArea(cmArea("Before", 1.5));
   const int huge = addArea(cmArea("Huge key", 1.5));

@@ -113,6 +113,27 @@ TEST(ValuateToolTest, PrintsEveryAreaAndTheReportLog) {
   EXPECT_EQ(r.lines.last().left(22), QStringLiteral("# 1 areas in 1 seams, "));
 }
 
+// Areas the tool could not value, not even storing the lines saying why, end the run with an
+// error and a line of the report log telling how many.
+TEST(ValuateToolTest, AreasLeftNotValuedEndWithAnError) {
+  test::CalculatorFixture f;
+  f.addArea(f.cmArea(QStringLiteral("North"), 2.5));
+  f.addArea(f.cmArea(QStringLiteral("South"), 2.5));
+  // Every write of an area and of a log line about one fails.
+  for (const char* refused : {"UPDATE ON Area", "INSERT ON AreaSmall"})
+    f.tdb.db.connection().exec(QStringLiteral("CREATE TRIGGER \"Refuse %1\" BEFORE %1 BEGIN "
+                                              "SELECT RAISE(ABORT, 'disk is full'); END")
+                                   .arg(QLatin1String(refused)));
+  const ToolRun r = valuate({f.tdb.folder});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.errors.contains(QStringLiteral("2 areas were not valued")))
+      << r.errors.toStdString();
+  const QStringList log = section(r.lines, QStringLiteral("# Report log"));
+  EXPECT_EQ(
+      log.filter(QStringLiteral("Areas not valued: 2 of 2 (first failure: disk is full")).size(), 1)
+      << log.join('\n').toStdString();
+}
+
 TEST(ValuateToolTest, LogFoldersThatKilledRunsLeftGoAtTheNextRun) {
   test::CalculatorFixture f;
   const int area = f.addArea(f.cmArea(QStringLiteral("North"), 2.5));

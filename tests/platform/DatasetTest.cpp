@@ -9,6 +9,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/CursorGuards.h"
@@ -16,6 +18,7 @@
 #include "platform/Dataset.h"
 #include "platform/FieldValues.h"
 #include "platform/Sqlite.h"
+#include "support/CriticalMessages.h"
 #include "support/FieldDefs.h"
 #include "support/Rows.h"
 
@@ -1531,6 +1534,100 @@ TEST_F(DatasetTest, AnotherHandlesCommitIsSeenOnceThisHandlesWriteTransactionEnd
   }
 }
 
+// A transaction reads before it writes (a rule's look-up, a cursor following its master). A
+// commit of another connection landing in between would leave it reading a state that is no
+// longer the latest, and SQLite then refuses every write of it: the other connection waits
+// for it instead.
+TEST_F(DatasetTest, ACommitElsewhereNeverFailsTheWritesOfATransactionUnderWay) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1"}, seams);
+  SqlConnection other(db.connection().file(), SqlConnection::Mode::ReadWrite);
+  sqlite3_busy_timeout(other.handle(), 0);  // refused at once rather than after a wait
+  const auto commitElsewhere = [&] {
+    try {
+      other.execute("INSERT INTO Area (SeamID) VALUES (1)");
+      return true;
+    } catch (const DatabaseError&) {
+      return false;
+    }
+  };
+  {
+    Transaction tx(db);
+    seams.refresh();
+    EXPECT_FALSE(commitElsewhere());
+    seams.edit();
+    seams["SeamName"].setAsString("s1b");
+    seams.post();
+    tx.commit();
+  }
+  EXPECT_TRUE(commitElsewhere());
+  EXPECT_EQ(test::rows(folder, "SELECT SeamName FROM Seam"), QStringList{"s1b"});
+  EXPECT_EQ(countRows("Area"), 1);
+}
+
+// Rows read while another connection commits are the state before that commit or after it: they
+// are never taken for the state after it, neither as they are held nor as put aside for a master
+// coming back to their keys.
+TEST_F(DatasetTest, RowsReadAsAnotherConnectionCommitsAreNotTakenAsCurrent) {
+  // Commits through another connection just after a load of its rows has read them.
+  class CommitAfterLoad : public Table {
+   public:
+    using Table::Table;
+    std::function<void()> afterLoad;
+
+   protected:
+    std::vector<RowPtr> loadRows(const QStringList& fields, const QVariantList& values) override {
+      std::vector<RowPtr> rows = Table::loadRows(fields, values);
+      if (afterLoad) std::exchange(afterLoad, nullptr)();
+      return rows;
+    }
+  };
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  seams.first();
+  SqlConnection other(db.connection().file(), SqlConnection::Mode::ReadWrite);
+  CommitAfterLoad areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  const auto commitAfterLoad = [&] {
+    areas.afterLoad = [&] { other.execute("INSERT INTO Area (SeamID) VALUES (1)"); };
+  };
+  const auto stored = [&] {
+    return db.connection().scalar("SELECT count(*) FROM Area WHERE SeamID = 1").toInt();
+  };
+  struct Case {
+    const char* read;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"as it opens",
+       [&] {
+         commitAfterLoad();
+         areas.open();
+       }},
+      {"after a bulk append let them go",
+       [&] {
+         {
+           const BulkAppend bulk(areas);
+           areas.append();
+           areas.post();
+         }
+         commitAfterLoad();
+         areas.recordCount();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    c.make();
+    EXPECT_NE(areas.recordCount(), stored());
+    EXPECT_FALSE(areas.rowsKnownCurrent());
+    seams.next();
+    seams.first();  // back onto the keys the rows were read for
+    EXPECT_EQ(areas.recordCount(), stored());
+  }
+}
+
 TEST_F(DatasetTest, AQueryShowsTheColumnsOfTheSchemaAsItIsWhenItRuns) {
   Query q("DCFQ", &db);
   q.setSql("SELECT * FROM DCF");
@@ -1563,6 +1660,36 @@ TEST_F(DatasetTest, TheTablesAStatementReadsAreKnownBeforeItRuns) {
   c.exec("CREATE TEMP TABLE Scratch (x INTEGER)");
   EXPECT_EQ(c.tablesRead("SELECT x, SeamName FROM Scratch JOIN Seam ON 1"),
             (Names{"scratch", "seam"}));
+  // Read through an index alone, behind a comment, through a common table expression.
+  EXPECT_EQ(c.tablesRead("SELECT count(*) FROM Area WHERE SeamID = 2"), Names{"area"});
+  EXPECT_EQ(c.tablesRead("/* areas */ -- of seams\n WITH s AS (SELECT SeamID FROM Seam) "
+                         "SELECT count(*) FROM s"),
+            Names{"seam"});
+  // What cannot be told for certain: a table-valued function reads what it reads, a PRAGMA the
+  // schema.
+  for (const char* uncertain :
+       {"SELECT name FROM pragma_table_info('Area')", "SELECT value FROM json_each('[1, 2]')",
+        "SELECT a.AreaName FROM Area a, json_each('[1]')", "PRAGMA table_info(Area)"})
+    EXPECT_EQ(c.tablesRead(uncertain), std::nullopt) << uncertain;
+}
+
+// A query whose tables cannot be told for certain runs again at every move of its parameter
+// source, where one whose tables are known keeps its rows while nothing changed them.
+TEST_F(DatasetTest, AQueryWhoseTablesAreNotKnownForCertainRunsAtEveryMove) {
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Query columns("ColumnsQ", &db);
+  columns.setSql("SELECT count(*) AS N FROM pragma_table_info('Seam') WHERE :SeamID > 0");
+  columns.setParamSource(&seams);
+  seams.first();
+  columns.open();
+  const int before = columns["N"].asInteger();
+  seams.next();
+  db.connection().exec("ALTER TABLE Seam ADD COLUMN Depth FLOAT");
+  seams.first();
+  EXPECT_EQ(columns["N"].asInteger(), before + 1);
+  EXPECT_TRUE(columns.refreshIfChanged());
 }
 
 TEST_F(DatasetTest, AskingWhatAStatementReadsLeavesPreparedStatementsStanding) {
@@ -2095,6 +2222,135 @@ TEST_F(DatasetTest, BatchCommitsRelaxTheSyncForTheirLifeOnly) {
   EXPECT_EQ(countRows("Seam"), 201);
 }
 
+// A batch that cannot put the sync setting back (it ends inside a transaction) says so and closes
+// the handle: nothing is committed unsynced after it, and the next opening syncs as before.
+TEST_F(DatasetTest, ABatchThatCannotRestoreTheSyncClosesItsHandle) {
+  const int usual = db.connection().scalar("PRAGMA synchronous").toInt();
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  test::CriticalMessages critical;
+  {
+    std::optional<BatchCommits> batch(std::in_place, db);
+    Transaction tx(db);
+    addSeams({"not committed"}, seams);
+    batch.reset();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(seams.active());
+  }
+  ASSERT_EQ(critical.messages.size(), 1);
+  EXPECT_TRUE(critical.messages[0].startsWith("Restoring the synchronous setting after a batch: "))
+      << critical.messages[0].toStdString();
+  db.open();
+  EXPECT_EQ(db.connection().scalar("PRAGMA synchronous").toInt(), usual);
+  EXPECT_EQ(countRows("Seam"), 0);
+}
+
+// What a guard or a transaction ends with cannot be passed on from its destructor: a failure
+// there is logged as critical, and the rest of the ending still happens.
+TEST_F(DatasetTest, FailuresOfGuardsAndRollbacksEndingAreLoggedAsCritical) {
+  // Fails every load of its rows while armed.
+  class Failing : public Table {
+   public:
+    using Table::Table;
+    bool failing = false;
+
+   protected:
+    std::vector<RowPtr> loadRows(const QStringList& fields, const QVariantList& values) override {
+      if (failing) throw DatabaseError("disk I/O error");
+      return Table::loadRows(fields, values);
+    }
+  };
+  Table seams("SeamT", &db, "Seam");
+  seams.open();
+  addSeams({"s1", "s2"}, seams);
+  Failing areas("AreaT", &db, "Area");
+  areas.setMaster(&seams, "SeamID", "SeamID");
+  areas.open();
+  Table other("OtherT", &db, "Seam");
+  other.open();
+  // From here the areas' rows must be read: a row of no seam changes their table.
+  const auto arm = [&] {
+    db.connection().execute("INSERT INTO Area (SeamID) VALUES (0)");
+    areas.failing = true;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    QStringList logged;
+  };
+  const std::vector<Case> cases = {
+      {"a bulk append whose details cannot follow",
+       [&] {
+         const BulkAppend bulk(seams);
+         seams.append();
+         seams["SeamName"].setAsString("s3");
+         seams.post();
+         arm();
+       },
+       {"Ending a bulk append: disk I/O error"}},
+      {"held details that cannot follow",
+       [&] {
+         const DetailsOff held(seams);
+         seams.first();
+         arm();
+       },
+       {"Letting the details follow again: disk I/O error"}},
+      {"a detail held that cannot follow",
+       [&] {
+         const FollowingOff held(areas);
+         seams.next();
+         arm();
+       },
+       {"Letting a detail follow again: disk I/O error"}},
+      {"rows a run wrote that cannot be read again",
+       [&] {
+         const ShowStoredRows shown(db);
+         db.connection().execute("INSERT INTO Area (SeamID) VALUES (?)", {seams["SeamID"].value()});
+         arm();
+       },
+       {"Reading the rows a run wrote: disk I/O error"}},
+      {"a cursor whose close is refused",
+       [&] {
+         other.close();
+         const CursorRestore restore(other, CursorRestore::OpenState);
+         other.open();
+         other.beforeClose = [](Dataset&) { throw EDenyPost("not now"); };
+       },
+       {"Restoring a cursor: not now"}},
+      {"a savepoint released behind its back",
+       [&] {
+         Transaction outer(db);
+         Transaction inner(db);
+         db.connection().exec("RELEASE sp2");
+       },
+       {"Rolling back a transaction: no such savepoint: sp2 (ROLLBACK TO sp2)"}},
+      {"a rollback after which a cursor cannot be read again",
+       [&] {
+         Transaction tx(db);
+         arm();
+       },
+       // The seams are read again first, their areas following them.
+       {"Reading SeamT again after a rollback: disk I/O error",
+        "Reading AreaT again after a rollback: disk I/O error"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::CriticalMessages critical;
+    c.make();
+    areas.failing = false;
+    other.beforeClose = nullptr;
+    EXPECT_EQ(critical.messages, c.logged) << critical.messages.join('\n').toStdString();
+    EXPECT_TRUE(db.isOpen());
+    EXPECT_FALSE(db.connection().inTransaction());
+    if (!areas.active()) areas.open();
+    areas.refresh();  // reads again once the failure is gone
+    EXPECT_EQ(areas.recordCount(),
+              db.connection()
+                  .scalar("SELECT count(*) FROM Area WHERE SeamID = ?", {seams["SeamID"].value()})
+                  .toInt());
+  }
+}
+
 TEST_F(DatasetTest, CalculatedAndLookupFields) {
   Table seams("SeamT", &db, "Seam");
   addTwiceDensity(seams);
@@ -2369,10 +2625,12 @@ TEST_F(DatasetTest, SecondHandleSeesCommittedRowsAndStopEngineClosesBoth) {
   b.open();
   {
     // A reader on the other handle does not block the writer.
-    Transaction tr(second);
-    EXPECT_EQ(b.recordCount(), 0);
+    SqlConnection& reader = second.connection();
+    reader.exec("BEGIN");
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM Seam").toInt(), 0);
     addSeams({"w"}, a);
-    tr.commit();
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM Seam").toInt(), 0);  // as when it began
+    reader.exec("COMMIT");
   }
   b.refresh();
   EXPECT_EQ(b.recordCount(), 1);

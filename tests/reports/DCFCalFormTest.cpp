@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -15,8 +16,11 @@
 #include "data/Globals.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/DCFCalculatorRun.h"
+#include "platform/Database.h"
+#include "platform/Errors.h"
 #include "platform/HelpService.h"
 #include "platform/Prompt.h"
+#include "platform/Sqlite.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/RegistryPlacement.h"
 #include "widgets/DataGrid.h"
@@ -115,6 +119,43 @@ TEST_F(DCFCalFormTest, ActivationDuringARunKeepsTheLog) {
   EXPECT_TRUE(logMessages().isEmpty());
   EXPECT_TRUE(form->ReportLog().BatchLogging());
   EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM AreaSmall")), 0);
+}
+
+// The window's Calculate All, while another program commits edits: every area is valued. When
+// areas cannot be, the report log says how many.
+TEST_F(DCFCalFormTest, CalculateAllSaysWhenItLeavesAreasNotValued) {
+  const int areas[] = {addArea(cmArea("North", 1.5)), addArea(cmArea("South", 2.5))};
+  tdb.db.connection().execute("UPDATE Area SET UseFractionalLMU = 0");
+  createForm();
+  showForm();
+  SqlConnection other(tdb.db.folderInfo().file(), SqlConnection::Mode::ReadWrite);
+  other.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+  const auto commitElsewhere = [&](Dataset&) {
+    try {
+      other.execute(QStringLiteral("UPDATE Project SET ProjectMemo = 'edited'"));
+    } catch (const DatabaseError&) {
+      // Refused while the run holds its transaction: a program that waits would wait for it.
+    }
+  };
+  {
+    const Attachment hooks[] = {mineData.TaxesT.afterScroll.attach(commitElsewhere),
+                                mineData.MMT.afterScroll.attach(commitElsewhere)};
+    form->CalAllDCFBtn->click();
+  }
+  for (const int id : areas) EXPECT_TRUE(areaValue(id, "Calculated").toBool()) << id;
+  EXPECT_EQ(logMessages().filter(QStringLiteral("not valued")), QStringList{});
+
+  // Another program marks the areas not valued and makes every store of them fail.
+  other.exec(QStringLiteral("UPDATE Area SET Calculated = NULL"));
+  other.exec(
+      QStringLiteral("CREATE TRIGGER RefuseArea BEFORE UPDATE ON Area BEGIN "
+                     "SELECT RAISE(ABORT, 'disk is full'); END"));
+  form->CalAllDCFBtn->click();
+  const QStringList told = logMessages().filter(QStringLiteral("not valued"));
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith(
+      QStringLiteral("   Areas not valued: 2 of 2 (first failure: disk is full")))
+      << told[0].toStdString();
 }
 
 TEST_F(DCFCalFormTest, StatusBarAndBarsFollowTheFilterAndTheRun) {

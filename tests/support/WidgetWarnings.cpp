@@ -1,8 +1,7 @@
 // Warnings of Qt's widget classes fail the test that caused them: they tell of misuse that
 // works by chance ("closeEditor called with an editor that does not belong to this view"
-// preceded editors used after they were deleted). So do critical messages, which the program
-// logs for its own programming errors. Linked into the test programs of the widget kit and of
-// the windows.
+// preceded editors used after they were deleted). Critical messages fail a test in every test
+// program (TestMain). Linked into the test programs of the widget kit and of the windows.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -24,9 +23,6 @@ QtMessageHandler previous = nullptr;
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtWarningMsg && fromWidgetClass(message))
     ADD_FAILURE() << "Qt warning: " << message.toStdString();
-  // A programming error the program logs and survives (a write refused for going to another
-  // record than its editor's).
-  if (type == QtCriticalMsg) ADD_FAILURE() << "Critical: " << message.toStdString();
   if (previous) previous(type, context, message);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/FieldValues.h"
 #include "support/CellEditing.h"
+#include "support/CriticalMessages.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/PropertySheet.h"
@@ -481,31 +482,6 @@ TEST_F(WidgetTest, AnInsertionPutsTheFocusOnTheNewRecordsFirstEditableCell) {
   grid->setDataset(nullptr);
   nav.setDataset(nullptr);
 }
-
-// Critical messages logged while it lives, kept rather than failing the test.
-class CriticalMessages {
- public:
-  CriticalMessages() : previous_(qInstallMessageHandler(&CriticalMessages::handle)) {
-    current_ = this;
-  }
-  ~CriticalMessages() {
-    qInstallMessageHandler(previous_);
-    current_ = nullptr;
-  }
-  CriticalMessages(const CriticalMessages&) = delete;
-  CriticalMessages& operator=(const CriticalMessages&) = delete;
-  QStringList messages;
-
- private:
-  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtCriticalMsg && current_)
-      current_->messages << message;
-    else if (current_ && current_->previous_)
-      current_->previous_(type, context, message);
-  }
-  static inline CriticalMessages* current_ = nullptr;
-  QtMessageHandler previous_;
-};
 
 class CurrentRecordViewTest : public WidgetTest, public ::testing::WithParamInterface<ViewKind> {};
 
