@@ -155,9 +155,9 @@ bool dropRefusedValuesIn(QWidget* window, bool now) {
   const QString text = lines.join(u'\n');
   if (now)
     prompts().information(text);
-  else
+  else  // once hidden; not at all when the window is gone by then (the program ends)
     QMetaObject::invokeMethod(
-        QApplication::instance(), [text] { prompts().information(text); }, Qt::QueuedConnection);
+        window, [text] { prompts().information(text); }, Qt::QueuedConnection);
   return true;
 }
 

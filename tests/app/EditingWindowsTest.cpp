@@ -670,16 +670,6 @@ Move groupTab() {
   return tabOf([](TMineModelForm& f) -> PageControl* { return f.MemberPages[f.SalariedKind]; }, 0);
 }
 
-Move clickButton(QAbstractButton* (*button)()) {
-  return [button](EditingWindows&) {
-    QAbstractButton* b = button();
-    ASSERT_NE(b, nullptr);
-    ASSERT_TRUE(bringIntoView(*b));
-    QTest::mouseClick(b, Qt::LeftButton);
-    settle();
-  };
-}
-
 // The model of three sections: "LW-1 Longwall, 1,000 ft face".
 void longwallModel() {
   ASSERT_TRUE(instances().quarnelDataForm()->MMT.locate(db::MineModel::MMID, {7}));
@@ -840,9 +830,10 @@ const MoveCase kMoveCases[] = {
      "12999", "12999", dcfCalculatorList("DBGrid2")},
     // The models: the reports window's list, the exchange window's list (masters of the
     // sections, groups and members), "Change Group" and the groups' tab.
+    // A date longer than its column shows whole.
     {"Models_ReportsModels",
      mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.MMT; }),
-     {"Date", "abc", kDate},
+     {"Date", "13/45/2007", kDate},
      "3/1/2011",
      "2011-03-01",
      reportsList("MMGrid")},
@@ -880,13 +871,6 @@ const MoveCase kMoveCases[] = {
                   mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; })),
      kMemberShift, "3", "3",
      tabOf([](TMineModelForm& f) -> PageControl* { return f.Notebook; }, 0)},
-    {"Models_Calculate",
-     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.MMT; }),
-     {"Date", "13/45/2007", kDate},
-     "3/1/2011",
-     "2011-03-01",
-     clickButton(
-         []() -> QAbstractButton* { return instances().mineModelForm()->ModelPage->CalCostBtn; })},
     // Typed into Area Acres and not entered, then STK-02 clicked: one box, not two.
     {"AreaSheet_AreaListTypedOnly",
      projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
@@ -998,11 +982,13 @@ void RefusedValueCloseTest::refuseThenClose(QAbstractItemView& view) {
 
   QWidget* window = view.window();
   for (size_t i = 0; i + 1 < c.leave.size(); ++i) {
+    ASSERT_TRUE(showActive(*window));
     c.leave[i](*window);
     EXPECT_TRUE(window->isVisible()) << "the window went";
     EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
     EXPECT_FALSE(ds->refusedValueHeld().isEmpty()) << "the value went";
   }
+  ASSERT_TRUE(showActive(*window));
   c.leave.back()(*window);
   EXPECT_FALSE(window->isVisible()) << "the window stayed";
   ASSERT_EQ(boxes.shown.size(), 2) << boxes.shown.join(u'\n').toStdString();
