@@ -103,7 +103,7 @@ QString RefusedValueHold::dropForWindow() {
   const QString what = caption_.isEmpty() ? QString() : QStringLiteral(" for ") + caption_;
   const QString line =
       QStringLiteral("The window closed: '%1' typed%2 was not kept, and the stored value stays.")
-          .arg(value_.toString(), what);
+          .arg(valueOf(control_).toString(), what);
   if (drop_) drop_();
   release();
   return line;
