@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -30,6 +31,7 @@
 #include "app/MainForm.h"
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
+#include "app/MineModelPage.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
 #include "app/Program.h"
@@ -670,6 +672,16 @@ Move groupTab() {
   return tabOf([](TMineModelForm& f) -> PageControl* { return f.MemberPages[f.SalariedKind]; }, 0);
 }
 
+// The mine-model window's "Calculate", on its "Mine Model" page.
+Move calculate() {
+  return [](EditingWindows&) {
+    QPushButton* b = instances().mineModelForm()->ModelPage->CalCostBtn;
+    ASSERT_TRUE(bringIntoView(*b));
+    QTest::mouseClick(b, Qt::LeftButton);
+    settle();
+  };
+}
+
 // The model of three sections: "LW-1 Longwall, 1,000 ft face".
 void longwallModel() {
   ASSERT_TRUE(instances().quarnelDataForm()->MMT.locate(db::MineModel::MMID, {7}));
@@ -713,8 +725,9 @@ struct MoveCase {
   const char* mended;
   const char* stored;  // the mended value as the table holds it
   Move move;
-  bool entered = true;      // the refused value entered (Return), else only typed
-  bool mendEntered = true;  // the mended value entered (Return), else only typed
+  bool entered = true;         // the refused value entered (Return), else only typed
+  bool mendEntered = true;     // the mended value entered (Return), else only typed
+  const char* done = nullptr;  // the box of the move's own, once it goes, when it has one
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
@@ -776,7 +789,13 @@ void RefusedValueMoveTest::refuseThenMove(QAbstractItemView& view) {
   settle();
   const qsizetype shown = boxes.shown.size();
   c.move(*this);
-  EXPECT_EQ(boxes.shown.size(), shown) << boxes.shown.join(u'\n').toStdString();
+  if (c.done) {
+    ASSERT_EQ(boxes.shown.size(), shown + 1) << boxes.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.shown.back().contains(QLatin1String(c.done)))
+        << boxes.shown.back().toStdString();
+  } else {
+    EXPECT_EQ(boxes.shown.size(), shown) << boxes.shown.join(u'\n').toStdString();
+  }
   EXPECT_FALSE(editing(*ds));
 
   // The record's rules may derive other values of it from the one mended.
@@ -837,6 +856,15 @@ const MoveCase kMoveCases[] = {
      "3/1/2011",
      "2011-03-01",
      reportsList("MMGrid")},
+    {"Models_Calculate",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.MMT; }),
+     {"Date", "13/45/2007", kDate},
+     "3/1/2011",
+     "2011-03-01",
+     calculate(),
+     true,
+     true,
+     "Finished Calculations"},
     {"SalariedMembers_ReportsModelsMaster",
      mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
      "3", reportsList("MMGrid")},
