@@ -356,6 +356,7 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
 
   // The captions stay in view while the records scroll sideways: a view of the first column
   // alone stands over it then, on the same rows, groups and vertical scroll.
+  setHorizontalScrollMode(ScrollPerPixel);
   captions_ = new QTreeView(this);
   captions_->setObjectName(QStringLiteral("SheetCaptions"));
   captions_->setModel(model_);
@@ -399,13 +400,33 @@ void PropertySheet::followWithCaptions() {
   };
   groups({});
   for (int c = 1; c < model_->columnCount(); ++c) captions_->setColumnHidden(c, true);
-  captions_->setColumnWidth(0, columnWidth(0));
   const int frame = frameWidth();
   const int top = isHeaderHidden() ? 0 : header()->height();
   captions_->header()->setVisible(!isHeaderHidden());
-  captions_->setGeometry(frame, frame, columnWidth(0), top + viewport()->height());
+  // A record cut by the captions' edge goes under them whole, rather than show a sliver of
+  // its values that would read as the captions' own.
+  int cover = columnWidth(0);
+  for (int c = 1; c < model_->columnCount(); ++c) {
+    if (isColumnHidden(c)) continue;
+    const int left = header()->sectionViewportPosition(c);
+    const int right = left + columnWidth(c);
+    if (right <= cover) continue;
+    if (left < cover && right < viewport()->width() / 2) cover = right;
+    break;
+  }
+  captions_->setColumnWidth(0, cover);
+  captions_->setGeometry(frame, frame, cover, top + viewport()->height());
   captions_->verticalScrollBar()->setValue(verticalScrollBar()->value());
   captions_->raise();
+}
+
+void PropertySheet::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QTreeView::scrollTo(index, hint);
+  // Scrolled sideways, a record is in view beside the captions that stand over the others.
+  if (!index.isValid() || index.column() == 0) return;
+  QScrollBar* bar = horizontalScrollBar();
+  const int under = columnWidth(0) - header()->sectionViewportPosition(index.column());
+  if (bar->value() > 0 && under > 0) bar->setValue(std::max(0, bar->value() - under));
 }
 
 PropertySheet::~PropertySheet() { model_->setDataset(nullptr); }

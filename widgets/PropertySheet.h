@@ -72,6 +72,8 @@ class PropertySheet : public QTreeView, public PendingEdit {
   void fitColumns();
   // The captions shown over the records while the sheet is scrolled sideways.
   QTreeView* captionColumn() const { return captions_; }
+  // Scrolled sideways, a record is brought into view beside the captions, not under them.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  signals:
   // The ellipsis of a row was clicked; the record is the current one.
