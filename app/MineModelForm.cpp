@@ -538,6 +538,9 @@ void TMineModelForm::LongwallNavClick() {
 TModelCostOutcome TMineModelForm::CalculateModelCost() { return cost_->CalculateModelCost(); }
 
 void TMineModelForm::CalCostBtnClick() {
+  // A value refused in the window is the model's too: calculated without it, the results
+  // would not be those of the model shown.
+  if (!noRefusedValue()) return;
   QPushButton* calculate = ModelPage->CalCostBtn;
   if (calcErrorIndicators().isRed(calculate)) {
     ShowCalcErrorList();

@@ -57,6 +57,7 @@
 #include "widgets/PendingEdits.h"
 #include "widgets/PropertySheet.h"
 #include "widgets/RecordView.h"
+#include "widgets/RefusedValues.h"
 #include "widgets/StatusPanels.h"
 #include "widgets/WindowPlacement.h"
 
@@ -228,13 +229,16 @@ class DatasetWatch : public DatasetObserver {
   std::vector<Attachment> watched_;
 };
 
-// A dialog of views over a dataset: it stays while a value typed into one is refused, which
-// would be lost with the view.
+// A dialog of views over a dataset: what is typed into them is written as it closes; a value
+// refused is dropped (the stored value stays, and the user is told), since closing is always
+// allowed.
 class DatasetDialog : public QDialog {
  public:
   DatasetDialog(Dataset& ds, QWidget* parent) : QDialog(parent), ds_(ds) {}
   void done(int result) override {
-    if (commitPendingEdits(ds_)) QDialog::done(result);
+    dropRefusedValuesIn(this);
+    commitPendingEdits(ds_);
+    QDialog::done(result);
   }
 
  private:

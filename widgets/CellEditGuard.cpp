@@ -1,32 +1,54 @@
 #include "widgets/CellEditGuard.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QEvent>
-#include <QMessageBox>
 
-#include "platform/Prompt.h"
 #include "widgets/EditorTrackingDelegate.h"
+#include "widgets/RefusedValues.h"
 
 namespace quarnel {
 
-CellEditGuard::CellEditGuard(QAbstractItemView* view, EditorTrackingDelegate* delegate)
-    : QObject(view), view_(view), viewport_(view->viewport()), delegate_(delegate) {
+CellEditGuard::CellEditGuard(QAbstractItemView* view, EditorTrackingDelegate* delegate,
+                             std::function<bool()> commitPending,
+                             std::function<void(QWidget*)> dropEditor)
+    : QObject(view),
+      view_(view),
+      viewport_(view->viewport()),
+      delegate_(delegate),
+      commitPending_(std::move(commitPending)),
+      dropEditor_(std::move(dropEditor)),
+      hold_(new RefusedValueHold(
+          [this] {
+            if (QWidget* e = refusedEditor()) dropEditor_(e);
+          },
+          this)) {
+  captionOf = [this](const QModelIndex& index) {
+    const QAbstractItemModel* m = view_->model();
+    return m ? m->headerData(index.column(), Qt::Horizontal).toString() : QString();
+  };
   viewport_->installEventFilter(this);
-  delegate->onWrongRecord = [this](const QString& message) { showLater(message); };
+  delegate->onWrongRecord = [](const QString& message) { showRefusal(message); };
   delegate->holdsRefusal = [this](const QWidget* editor) {
-    return editor && editor == refusedEditor() &&
-           EditorTrackingDelegate::editorValue(editor) == refusedValue_;
+    return editor && editor == refusedEditor() && hold_->unchanged();
   };
 }
 
 QWidget* CellEditGuard::refusedEditor() const {
-  return refused_ && delegate_ && refused_ == delegate_->openEditor() ? refused_.data() : nullptr;
+  QWidget* held = hold_->control();
+  return held && delegate_ && held == delegate_->openEditor() ? held : nullptr;
 }
 
-QString CellEditGuard::heldRefusal() const {
+QString CellEditGuard::heldRefusal() {
   QWidget* e = refusedEditor();
-  return e && e != committing_ ? refusedMessage_ : QString();
+  if (!e || e == committing_) return {};
+  // Mended since its refusal: written now, or refused with its own message, never with the
+  // message of the text it replaced. Nothing has moved yet, and the record is the one it was
+  // typed for.
+  if (!hold_->unchanged()) {
+    commitPending_();
+    e = refusedEditor();
+  }
+  return e ? hold_->message() : QString();
 }
 
 void CellEditGuard::backToRefusedEditor() {
@@ -41,15 +63,16 @@ void CellEditGuard::backToRefusedEditor() {
       Qt::QueuedConnection);
 }
 
-bool CellEditGuard::commit(QWidget* editor, const std::function<void()>& viewCommit, bool force) {
+bool CellEditGuard::commit(QWidget* editor, const std::function<void()>& viewCommit, bool asked) {
   // Let go of already (its model was reset while it was committed): nothing to commit.
   if (!editor || !delegate_ || delegate_->released(editor)) return true;
-  // Refused and not changed since: offered again only when asked for (a Post command), and not
-  // while its message or any other is still to be read (the window losing the focus to the box
-  // commits).
-  if ((!force || messageQueued_ || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) &&
-      editor == refusedEditor() && EditorTrackingDelegate::editorValue(editor) == refusedValue_)
+  if (editor == refusedEditor() && hold_->unchanged()) {
+    if (asked && view_->isActiveWindow()) {
+      showRefusal(hold_->message());
+      backToRefusedEditor();
+    }
     return false;
+  }
   const QPointer<QWidget> e(editor);
   const QPointer<QWidget> outer = committing_;
   const bool outerRefused = refusedNow_;
@@ -60,11 +83,13 @@ bool CellEditGuard::commit(QWidget* editor, const std::function<void()>& viewCom
   committing_ = outer;
   refusedNow_ = outerRefused;
   if (refused) {
-    refused_ = e;
-    refusedValue_ = EditorTrackingDelegate::editorValue(e);
+    if (e) {
+      const QModelIndex at = delegate_ ? delegate_->openIndex() : QModelIndex();
+      hold_->hold(e, refusedMessage_, at.isValid() ? captionOf(at) : QString());
+    }
     return false;
   }
-  if (refused_ == editor) refused_ = nullptr;
+  if (hold_->control() == editor) hold_->release();
   return true;
 }
 
@@ -73,7 +98,7 @@ bool CellEditGuard::mayClose(QWidget* editor, QAbstractItemDelegate::EndEditHint
   if (!delegate_ || delegate_->released(editor)) return false;
   if (editor && editor == refusedEditor()) {
     if (hint != QAbstractItemDelegate::RevertModelCache) return false;
-    refused_ = nullptr;  // dropped (Escape)
+    hold_->release();  // dropped (Escape)
   }
   return true;
 }
@@ -93,24 +118,7 @@ void CellEditGuard::refuse(const QString& message) {
     refusedNow_ = true;
     refusedMessage_ = message;
   }
-  showLater(message);
-}
-
-void CellEditGuard::showLater(const QString& message) {
-  // One box for one refusal.
-  if (messageQueued_ && message == queuedMessage_) return;
-  messageQueued_ = true;
-  queuedMessage_ = message;
-  const QPointer<CellEditGuard> self(this);
-  QMetaObject::invokeMethod(
-      QApplication::instance(),
-      [self, message] {
-        prompts().error(message);
-        if (self) self->messageQueued_ = false;
-        // Back into the editor to mend the value.
-        if (QWidget* e = self ? self->refusedEditor() : nullptr) e->setFocus(Qt::OtherFocusReason);
-      },
-      Qt::QueuedConnection);
+  showRefusal(message);
 }
 
 bool CellEditGuard::eventFilter(QObject* watched, QEvent* event) {
@@ -119,7 +127,8 @@ bool CellEditGuard::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (watched == viewport_ && refusedEditor()) {
-        showLater(refusedMessage_);
+        showRefusal(hold_->message());
+        backToRefusedEditor();
         return true;
       }
       break;

@@ -2,9 +2,8 @@
 // The one path of a refused cell edit, for every item view over a dataset (grid, record view,
 // property sheet). A value the dataset refuses leaves its editor open on the cell with the text
 // typed (Escape drops it), the current cell stays on it, and the row stays in its edit with
-// every other value typed; nothing is written. The message shows once the view is done with
-// the editor: a box run from inside the view's commit or close of an editor would let the view
-// delete the editor the commit is still using.
+// every other value typed; nothing is written. How the value is held, told, offered again and
+// dropped with its window is what every control shares: see RefusedValues.h.
 //
 // While the value is held, the record it was typed for stays current: the model observing the
 // dataset answers the dataset's question with heldRefusal(), so that every move of the dataset
@@ -18,7 +17,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariant>
 #include <functional>
 
 class QAbstractItemView;
@@ -26,15 +24,20 @@ class QAbstractItemView;
 namespace quarnel {
 
 class EditorTrackingDelegate;
+class RefusedValueHold;
 
 class CellEditGuard : public QObject {
  public:
-  CellEditGuard(QAbstractItemView* view, EditorTrackingDelegate* delegate);
+  // commitPending commits the open editor as a command does (the view's own); dropEditor closes
+  // an editor without writing its value (the view's own close, reverting).
+  CellEditGuard(QAbstractItemView* view, EditorTrackingDelegate* delegate,
+                std::function<bool()> commitPending, std::function<void(QWidget*)> dropEditor);
 
-  // Commits an editor through the view's own commit. A value already refused and not changed
-  // since is not offered again unless forced (the view commits again as the focus leaves the
-  // editor for the message box). False when the value was refused.
-  bool commit(QWidget* editor, const std::function<void()>& viewCommit, bool force = false);
+  // Commits an editor through the view's own commit; false when the value was refused. A value
+  // refused and not changed since is not offered again: it would only be refused again. When a
+  // command asks for it (asked) from the view's own window, its message shows once more and
+  // the user is taken back to it; the window losing the activation asks silently.
+  bool commit(QWidget* editor, const std::function<void()>& viewCommit, bool asked = false);
   // Whether the view may close the editor: not one holding a refused value (unless dropped),
   // nor one the view has let go of already.
   bool mayClose(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
@@ -45,27 +48,28 @@ class CellEditGuard : public QObject {
   // The editor that holds a refused value, nullptr when none.
   QWidget* refusedEditor() const;
   // The message of the value the editor holds refused, empty when none (or while it is being
-  // offered again).
-  QString heldRefusal() const;
+  // offered again). The dataset asks before anything moves: a value mended in the editor but
+  // not entered yet is offered first, and then written or refused with its own message.
+  QString heldRefusal();
   // Something was refused for the value held: the focus goes back to its editor.
   void backToRefusedEditor();
+
+  // What the user calls the field of a cell (the column's title by default).
+  std::function<QString(const QModelIndex&)> captionOf;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void showLater(const QString& message);
-
   QAbstractItemView* view_;
   QPointer<QWidget> viewport_;
   QPointer<EditorTrackingDelegate> delegate_;
+  std::function<bool()> commitPending_;
+  std::function<void(QWidget*)> dropEditor_;
+  RefusedValueHold* hold_;
   QPointer<QWidget> committing_;
   bool refusedNow_ = false;
-  QPointer<QWidget> refused_;
-  QVariant refusedValue_;
-  QString refusedMessage_;
-  bool messageQueued_ = false;
-  QString queuedMessage_;
+  QString refusedMessage_;  // of the commit in progress
 };
 
 }  // namespace quarnel

@@ -9,7 +9,9 @@ namespace quarnel {
 DatasetTableView::DatasetTableView(QWidget* parent)
     : QTableView(parent),
       delegate_(new EditorTrackingDelegate(this)),
-      guard_(new CellEditGuard(this, delegate_)) {
+      guard_(new CellEditGuard(
+          this, delegate_, [this] { return commitPending(); },
+          [this](QWidget* e) { closeEditor(e, QAbstractItemDelegate::RevertModelCache); })) {
   setItemDelegate(delegate_);
   setSelectionMode(QAbstractItemView::SingleSelection);
 }
@@ -55,9 +57,13 @@ void DatasetTableView::discardPending() {
 
 void DatasetTableView::reportError(const QString& message) { guard_->refuse(message); }
 
-QString DatasetTableView::heldRefusal() const { return guard_->heldRefusal(); }
+QString DatasetTableView::heldRefusal() { return guard_->heldRefusal(); }
 
 void DatasetTableView::backToRefusedEditor() { guard_->backToRefusedEditor(); }
+
+void DatasetTableView::setCaptionOf(std::function<QString(const QModelIndex&)> caption) {
+  guard_->captionOf = std::move(caption);
+}
 
 void DatasetTableView::writeIntoCurrentRecord() {
   delegate_->setCurrentRecordOf([this] { return dataset(); });

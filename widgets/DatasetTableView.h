@@ -4,6 +4,7 @@
 // prompts().error once the view is done with its editor (see CellEditGuard.h). Delegates set
 // on single columns derive from EditorTrackingDelegate.
 #include <QTableView>
+#include <functional>
 
 #include "platform/Dataset.h"
 #include "widgets/EditorTrackingDelegate.h"
@@ -35,8 +36,11 @@ class DatasetTableView : public QTableView, public PendingEdit {
   // Shows a refused edit or move.
   void reportError(const QString& message);
   // What the model observing the dataset answers for the view (see CellEditGuard.h).
-  QString heldRefusal() const;
+  QString heldRefusal();
   void backToRefusedEditor();
+  // What the user calls the field of a cell, named when a refused value is dropped (the
+  // column's title by default).
+  void setCaptionOf(std::function<QString(const QModelIndex&)> caption);
   // The view writes into the dataset's current record: its editors remember their record.
   void writeIntoCurrentRecord();
 

@@ -1,9 +1,12 @@
 #include "widgets/DbControl.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <exception>
 
 #include "platform/Database.h"
 #include "platform/Prompt.h"
+#include "widgets/RefusedValues.h"
 
 namespace quarnel {
 
@@ -31,7 +34,7 @@ std::optional<QString> datasetErrorOf(const std::function<void()>& action) {
 
 bool runShowingErrors(const std::function<void()>& action) {
   const std::optional<QString> err = datasetErrorOf(action);
-  if (err) prompts().error(*err);
+  if (err) showErrorOnce(*err);
   return !err;
 }
 
@@ -75,7 +78,12 @@ QVariant DbControl::currentValue() const {
   }
 }
 
+QWidget* DbControl::widget() { return dynamic_cast<QWidget*>(this); }
+
+const QWidget* DbControl::widget() const { return dynamic_cast<const QWidget*>(this); }
+
 void DbControl::reload() {
+  if (hold_) hold_->release();
   modified_ = false;
   showing_ = true;
   const Field* f = field();
@@ -111,12 +119,21 @@ bool DbControl::userChanged() {
   return true;
 }
 
-bool DbControl::commit() {
+bool DbControl::commit(bool asked) {
   if (!modified_ || writing_) return true;
   Field* f = field();
   if (!f) {
     reload();
     return true;
+  }
+  QWidget* w = widget();
+  if (hold_ && hold_->control() && hold_->unchanged()) {
+    // Refused and not changed since: offering it again would only be refused again.
+    if (asked && w && w->isActiveWindow()) {
+      showRefusal(hold_->message());
+      refusalKept();
+    }
+    return false;
   }
   writing_ = true;
   const std::optional<QString> err = datasetErrorOf([&] {
@@ -125,6 +142,15 @@ bool DbControl::commit() {
     writeField(*f);
   });
   writing_ = false;
+  if (err && keepsRefusedText() && w) {
+    // The text stays to be mended; the message shows once the control is done.
+    if (!hold_) hold_ = std::make_unique<RefusedValueHold>([this] { reload(); });
+    QString caption = f->displayLabel().isEmpty() ? f->fieldName() : f->displayLabel();
+    if (caption.endsWith(u':')) caption.chop(1);
+    hold_->hold(w, *err, caption);
+    showRefusal(*err);
+    return false;
+  }
   // Shown before any box, so the box stands over the value the record really holds.
   reload();
   if (err) {
@@ -132,6 +158,32 @@ bool DbControl::commit() {
     return false;
   }
   return true;
+}
+
+QString DbControl::heldRefusal() const {
+  return hold_ && hold_->control() && !writing_ ? hold_->message() : QString();
+}
+
+QString DbControl::refusedValue() const {
+  // The dataset asks before anything moves: a text mended since its refusal is offered first,
+  // and then written or refused with its own message.
+  if (hold_ && hold_->control() && !writing_ && !hold_->unchanged())
+    const_cast<DbControl*>(this)->commit(true);
+  return heldRefusal();
+}
+
+void DbControl::refusalKept() {
+  // Queued, so that the control has the focus again before the message of the move refused
+  // shows: the box gives the focus back to it as it goes.
+  QWidget* w = widget();
+  if (!w) return;
+  const QPointer<QWidget> control(w);
+  QMetaObject::invokeMethod(
+      w,
+      [control] {
+        if (control && control->isVisible()) control->setFocus(Qt::OtherFocusReason);
+      },
+      Qt::QueuedConnection);
 }
 
 void DbControl::datasetChanged(Dataset& /*ds*/, DatasetChange change) {

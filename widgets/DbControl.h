@@ -1,17 +1,20 @@
 #pragma once
 // The common part of the controls bound to one field of a dataset: shows the current record's
 // value, follows scrolls and state changes, puts the dataset into edit mode when the user
-// changes the control, writes the value, and shows a refused or unconvertible value through
-// prompts().error before showing the field's value again.
+// changes the control, and writes the value. A text the field refuses stays in a line edit for
+// the user to mend or drop (Escape), and holds its record as a refused cell value does (see
+// RefusedValues.h); a control of choices shows the field's value again and says why.
 //
 // Either the dataset or the control may go first: a dataset going leaves the control empty.
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/Dataset.h"
 #include "widgets/PendingEdits.h"
+#include "widgets/RefusedValues.h"
 
 namespace quarnel {
 
@@ -50,14 +53,20 @@ class DbControl : public DatasetObserver, public PendingEdit {
   bool canEditNow() const;
   // Shows the field's value, dropping a change not yet written.
   void reload();
-  // Writes a change not yet written; false when refused (the error was shown).
-  bool commit();
+  // Writes a change not yet written; false when refused (the error was shown). A text refused
+  // and not changed since is not offered again; when a command asks for it (asked) from the
+  // control's own window, its message shows once more.
+  bool commit(bool asked = false);
+  // The text refused and held, for its message; empty when none.
+  QString heldRefusal() const;
 
   Dataset* pendingDataset() const override { return modified_ ? ds_.get() : nullptr; }
-  bool commitPending() override { return commit(); }
+  bool commitPending() override { return commit(true); }
   void discardPending() override { reload(); }
   void datasetChanged(Dataset& ds, DatasetChange change) override;
   void datasetGone() override;
+  QString refusedValue() const override;
+  void refusalKept() override;
 
  protected:
   DbControl() = default;
@@ -67,6 +76,8 @@ class DbControl : public DatasetObserver, public PendingEdit {
   virtual void writeField(Field& field) = 0;
   // Read-only look of the control.
   virtual void setEditable(bool editable) { (void)editable; }
+  // Whether a text the field refuses stays in the control to be mended (line edits).
+  virtual bool keepsRefusedText() const { return false; }
   // Called when the user changed the control: puts the dataset into edit mode. False when
   // the change is not allowed or refused; the control then shows the field's value again.
   bool userChanged();
@@ -74,14 +85,17 @@ class DbControl : public DatasetObserver, public PendingEdit {
 
  private:
   QVariant currentValue() const;
+  QWidget* widget();
+  const QWidget* widget() const;
 
   ObservedDataset ds_{*this};
   QString fieldName_;
   bool autoEdit_ = true;
   bool modified_ = false;
-  bool showing_ = false;  // the control is being set from the field
-  bool writing_ = false;  // the control is writing to the dataset
-  QVariant loaded_;       // the field's value when last shown
+  bool showing_ = false;                    // the control is being set from the field
+  bool writing_ = false;                    // the control is writing to the dataset
+  QVariant loaded_;                         // the field's value when last shown
+  std::unique_ptr<RefusedValueHold> hold_;  // a text refused, once there was one
 };
 
 }  // namespace quarnel

@@ -19,7 +19,7 @@ class QRadioButton;
 namespace quarnel {
 
 // Text of a field. An input mask, when wanted, is set with QLineEdit::setInputMask. Escape
-// drops the change not yet written.
+// drops the change not yet written, a text refused included.
 class DbEdit : public QLineEdit, public DbControl {
   Q_OBJECT
 
@@ -34,6 +34,7 @@ class DbEdit : public QLineEdit, public DbControl {
   void showField(const Field* f) override;
   void writeField(Field& f) override;
   void setEditable(bool editable) override { setReadOnly(!editable); }
+  bool keepsRefusedText() const override { return true; }
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;

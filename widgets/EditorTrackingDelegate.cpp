@@ -2,7 +2,9 @@
 
 #include <QFocusEvent>
 #include <QItemEditorFactory>
+#include <QLineEdit>
 #include <QMetaProperty>
+#include <algorithm>
 
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
@@ -50,6 +52,26 @@ void EditorTrackingDelegate::setEditorData(QWidget* editor, const QModelIndex& i
   else
     QStyledItemDelegate::setEditorData(editor, index);
   if (editor == editor_) shown_ = editorValue(editor);
+}
+
+void EditorTrackingDelegate::updateEditorGeometry(QWidget* editor,
+                                                  const QStyleOptionViewItem& option,
+                                                  const QModelIndex& index) const {
+  QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+  auto* line = qobject_cast<QLineEdit*>(editor);
+  QWidget* area = editor->parentWidget();
+  if (!line || !area) return;
+  const QMargins text = line->textMargins();
+  const int need = line->fontMetrics().horizontalAdvance(line->text()) + text.left() +
+                   text.right() + 2 * line->fontMetrics().averageCharWidth() + 8;
+  QRect r = editor->geometry();
+  if (need <= r.width()) return;
+  const bool rightToLeft = option.direction == Qt::RightToLeft;
+  if (rightToLeft)
+    r.setLeft(std::max(0, r.right() - need + 1));
+  else
+    r.setRight(std::min(area->width() - 1, r.left() + need - 1));
+  editor->setGeometry(r);
 }
 
 void EditorTrackingDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {

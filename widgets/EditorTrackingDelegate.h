@@ -23,6 +23,10 @@ class EditorTrackingDelegate : public QStyledItemDelegate {
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
+  // The cell's place, widened when the text typed needs more (towards the view's edge), so that
+  // a text kept for correction reads whole rather than cut at its start.
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
 
   // A view that writes into its dataset's current record (a property sheet, a record view)
   // names the dataset: an editor remembers the record it was opened on, and its value is never

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <exception>
@@ -323,7 +324,12 @@ class PropertySheet::Delegate : public EditorTrackingDelegate {
 PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   model_ = new Model(this);
   delegate_ = new Delegate(model_, this);
-  guard_ = new CellEditGuard(this, delegate_);
+  guard_ = new CellEditGuard(
+      this, delegate_, [this] { return commitPending(); },
+      [this](QWidget* e) { closeEditor(e, QAbstractItemDelegate::RevertModelCache); });
+  guard_->captionOf = [](const QModelIndex& index) {
+    return index.siblingAtColumn(0).data().toString();
+  };
   setModel(model_);
   setItemDelegate(delegate_);
   setAlternatingRowColors(false);
@@ -347,6 +353,80 @@ PropertySheet::PropertySheet(QWidget* parent) : QTreeView(parent) {
   // Other records or values shown: the widths follow once, when the change is through.
   connect(model_, &QAbstractItemModel::dataChanged, this, &PropertySheet::fitColumnsLater);
   connect(model_, &QAbstractItemModel::headerDataChanged, this, &PropertySheet::fitColumnsLater);
+
+  // The captions stay in view while the records scroll sideways: a view of the first column
+  // alone stands over it then, on the same rows, groups and vertical scroll.
+  setHorizontalScrollMode(ScrollPerPixel);
+  captions_ = new QTreeView(this);
+  captions_->setObjectName(QStringLiteral("SheetCaptions"));
+  captions_->setModel(model_);
+  captions_->setSelectionModel(selectionModel());
+  captions_->setFocusPolicy(Qt::NoFocus);
+  captions_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  captions_->setUniformRowHeights(true);
+  captions_->setFrameShape(QFrame::NoFrame);
+  captions_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  captions_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  captions_->header()->setStretchLastSection(false);
+  captions_->header()->setSectionResizeMode(QHeaderView::Fixed);
+  captions_->hide();
+  connect(captions_, &QTreeView::expanded, this, [this](const QModelIndex& i) { expand(i); });
+  connect(captions_, &QTreeView::collapsed, this, [this](const QModelIndex& i) { collapse(i); });
+  connect(captions_->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+          &QScrollBar::setValue);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PropertySheet::followWithCaptions);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          &PropertySheet::followWithCaptions);
+  connect(header(), &QHeaderView::sectionResized, this, &PropertySheet::followWithCaptions);
+}
+
+void PropertySheet::updateGeometries() {
+  QTreeView::updateGeometries();
+  followWithCaptions();
+}
+
+void PropertySheet::followWithCaptions() {
+  if (!captions_) return;
+  const bool scrolled = horizontalScrollBar()->value() > 0;
+  captions_->setVisible(scrolled);
+  if (!scrolled) return;
+  std::function<void(const QModelIndex&)> groups = [&](const QModelIndex& parent) {
+    for (int row = 0; row < model_->rowCount(parent); ++row) {
+      const QModelIndex i = model_->index(row, 0, parent);
+      if (model_->rowCount(i) == 0) continue;
+      if (captions_->isExpanded(i) != isExpanded(i)) captions_->setExpanded(i, isExpanded(i));
+      groups(i);
+    }
+  };
+  groups({});
+  for (int c = 1; c < model_->columnCount(); ++c) captions_->setColumnHidden(c, true);
+  const int frame = frameWidth();
+  const int top = isHeaderHidden() ? 0 : header()->height();
+  captions_->header()->setVisible(!isHeaderHidden());
+  // A record cut by the captions' edge goes under them whole, rather than show a sliver of
+  // its values that would read as the captions' own.
+  int cover = columnWidth(0);
+  for (int c = 1; c < model_->columnCount(); ++c) {
+    if (isColumnHidden(c)) continue;
+    const int left = header()->sectionViewportPosition(c);
+    const int right = left + columnWidth(c);
+    if (right <= cover) continue;
+    if (left < cover && right < viewport()->width() / 2) cover = right;
+    break;
+  }
+  captions_->setColumnWidth(0, cover);
+  captions_->setGeometry(frame, frame, cover, top + viewport()->height());
+  captions_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+  captions_->raise();
+}
+
+void PropertySheet::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QTreeView::scrollTo(index, hint);
+  // Scrolled sideways, a record is in view beside the captions that stand over the others.
+  if (!index.isValid() || index.column() == 0) return;
+  QScrollBar* bar = horizontalScrollBar();
+  const int under = columnWidth(0) - header()->sectionViewportPosition(index.column());
+  if (bar->value() > 0 && under > 0) bar->setValue(std::max(0, bar->value() - under));
 }
 
 PropertySheet::~PropertySheet() { model_->setDataset(nullptr); }

@@ -67,8 +67,13 @@ class PropertySheet : public QTreeView, public PendingEdit {
 
   // Sizes the columns: captions whole, each record as wide as its header and values (up to
   // a limit), the rest of the width shared; when the records need more, the sheet scrolls
-  // sideways. Done again after every change of what is shown and of the sheet's width.
+  // sideways, and the captions stay in view over the records. Done again after every change of
+  // what is shown and of the sheet's width.
   void fitColumns();
+  // The captions shown over the records while the sheet is scrolled sideways.
+  QTreeView* captionColumn() const { return captions_; }
+  // Scrolled sideways, a record is brought into view beside the captions, not under them.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  signals:
   // The ellipsis of a row was clicked; the record is the current one.
@@ -78,6 +83,7 @@ class PropertySheet : public QTreeView, public PendingEdit {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void updateGeometries() override;
   // Refused values: see CellEditGuard.h.
   void commitData(QWidget* editor) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -90,7 +96,10 @@ class PropertySheet : public QTreeView, public PendingEdit {
   static constexpr int kMaxRecordWidth = 320;
   void onClicked(const QModelIndex& index);
   void fitColumnsLater();
+  // The captions' view follows the sheet: its groups, rows, scroll and first column.
+  void followWithCaptions();
   bool fitPending_ = false;
+  QTreeView* captions_ = nullptr;
   Model* model_;
   Delegate* delegate_;
   CellEditGuard* guard_;

@@ -129,6 +129,9 @@ class RecordView::Model : public QAbstractTableModel, public DatasetObserver {
 };
 
 RecordView::RecordView(QWidget* parent) : DatasetTableView(parent) {
+  setCaptionOf([](const QModelIndex& index) {
+    return index.siblingAtColumn(kCaptionColumn).data().toString();
+  });
   verticalHeader()->hide();
   horizontalHeader()->setStretchLastSection(true);
   writeIntoCurrentRecord();

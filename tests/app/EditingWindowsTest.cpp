@@ -8,11 +8,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +31,7 @@
 #include "app/MainForm.h"
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
+#include "app/MineModelPage.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
 #include "app/Program.h"
@@ -42,6 +49,7 @@
 #include "support/CellEditing.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/DbFields.h"
 #include "widgets/PageControl.h"
 #include "widgets/PropertySheet.h"
 #include "widgets/RecordView.h"
@@ -648,15 +656,35 @@ DatasetNavigator* changeGroupNavigator() {
   return nullptr;
 }
 
-// The tab of the salaried groups, beside that of their members.
-Move groupTab() {
-  return [](EditingWindows&) {
-    PageControl* tabs = instances().mineModelForm()->MemberPages[TMineModelForm::SalariedKind];
+// A tab of the mine-model window's pages, clicked.
+Move tabOf(PageControl* (*pages)(TMineModelForm&), int tab) {
+  return [pages, tab](EditingWindows&) {
+    PageControl* tabs = pages(*instances().mineModelForm());
     ASSERT_TRUE(bringIntoView(*tabs));
     QTabBar* bar = tabs->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
     settle();
   };
+}
+
+// The tab of the salaried groups, beside that of their members.
+Move groupTab() {
+  return tabOf([](TMineModelForm& f) -> PageControl* { return f.MemberPages[f.SalariedKind]; }, 0);
+}
+
+// The mine-model window's "Calculate", on its "Mine Model" page.
+Move calculate() {
+  return [](EditingWindows&) {
+    QPushButton* b = instances().mineModelForm()->ModelPage->CalCostBtn;
+    ASSERT_TRUE(bringIntoView(*b));
+    QTest::mouseClick(b, Qt::LeftButton);
+    settle();
+  };
+}
+
+// The model of three sections: "LW-1 Longwall, 1,000 ft face".
+void longwallModel() {
+  ASSERT_TRUE(instances().quarnelDataForm()->MMT.locate(db::MineModel::MMID, {7}));
 }
 
 // A second project, so that the project may move.
@@ -697,6 +725,9 @@ struct MoveCase {
   const char* mended;
   const char* stored;  // the mended value as the table holds it
   Move move;
+  bool entered = true;         // the refused value entered (Return), else only typed
+  bool mendEntered = true;     // the mended value entered (Return), else only typed
+  const char* done = nullptr;  // the box of the move's own, once it goes, when it has one
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
@@ -707,8 +738,8 @@ class RefusedValueMoveTest : public EditingWindows, public ::testing::WithParamI
 };
 
 // A value refused, then the second control moves the dataset: refused with the same message,
-// the record and the editor stay. The value mended, the move goes, and the record the value
-// was typed for holds it: no other row of the table changed.
+// in one box, the record and the editor stay. The value mended, the move goes without a box,
+// and the record the value was typed for holds it: no other row of the table changed.
 void RefusedValueMoveTest::refuseThenMove(QAbstractItemView& view) {
   const MoveCase& c = GetParam();
   ASSERT_TRUE(bringIntoView(view)) << "the view does not show";
@@ -722,33 +753,49 @@ void RefusedValueMoveTest::refuseThenMove(QAbstractItemView& view) {
   const QModelIndex cell = cellOf(view, c.refused.field);
   ASSERT_TRUE(cell.isValid()) << c.refused.field;
   const QString typed = QString::fromLatin1(c.refused.text);
-  enterIntoCell(view, cell, typed);
-  settle();
-  ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
-  ASSERT_TRUE(boxes.shown[0].contains(QLatin1String(c.refused.message)))
-      << boxes.shown[0].toStdString();
-  const QString refusal = boxes.shown[0];
+  qsizetype shownBefore = 0;
+  if (c.entered) {
+    enterIntoCell(view, cell, typed);
+    settle();
+    ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
+    ASSERT_TRUE(boxes.shown[0].contains(QLatin1String(c.refused.message)))
+        << boxes.shown[0].toStdString();
+    shownBefore = 1;
+  } else {
+    ASSERT_NE(typeIntoCell(view, cell, typed), nullptr) << "no editor opened";
+  }
 
   c.move(*this);
-  ASSERT_GT(boxes.shown.size(), 1)
-      << "the move went without a word" << (ds->currentRowId() == held ? "" : " elsewhere");
-  EXPECT_EQ(boxes.shown.back(), refusal);
+  ASSERT_EQ(boxes.shown.size(), shownBefore + 1)
+      << "one box for the move refused, " << (ds->currentRowId() == held ? "" : "elsewhere, ")
+      << boxes.shown.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.shown.back().contains(QLatin1String(c.refused.message)) &&
+              boxes.shown.back().contains(typed))
+      << boxes.shown.back().toStdString();
   EXPECT_EQ(ds->currentRowId(), held);
   EXPECT_TRUE(editing(*ds));
   ASSERT_TRUE(bringIntoView(view));
   QWidget* kept = cellEditor(view);
   ASSERT_NE(kept, nullptr) << "the editor went, or has not the focus";
   EXPECT_EQ(editorText(kept).toStdString(), typed.toStdString());
+  // Read whole, not cut at its start in a narrow column.
+  EXPECT_GT(kept->width(), kept->fontMetrics().horizontalAdvance(typed)) << "the text is cut";
   EXPECT_EQ(view.currentIndex(), cell);
   EXPECT_EQ(tableByRowId(*ds), before);
 
   QTest::keyClick(kept, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(kept, QString::fromLatin1(c.mended));
-  QTest::keyClick(kept, Qt::Key_Return);
+  if (c.mendEntered) QTest::keyClick(kept, Qt::Key_Return);
   settle();
   const qsizetype shown = boxes.shown.size();
   c.move(*this);
-  EXPECT_EQ(boxes.shown.size(), shown) << boxes.shown.join(u'\n').toStdString();
+  if (c.done) {
+    ASSERT_EQ(boxes.shown.size(), shown + 1) << boxes.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.shown.back().contains(QLatin1String(c.done)))
+        << boxes.shown.back().toStdString();
+  } else {
+    EXPECT_EQ(boxes.shown.size(), shown) << boxes.shown.join(u'\n').toStdString();
+  }
   EXPECT_FALSE(editing(*ds));
 
   // The record's rules may derive other values of it from the one mended.
@@ -802,12 +849,22 @@ const MoveCase kMoveCases[] = {
      "12999", "12999", dcfCalculatorList("DBGrid2")},
     // The models: the reports window's list, the exchange window's list (masters of the
     // sections, groups and members), "Change Group" and the groups' tab.
+    // A date longer than its column shows whole.
     {"Models_ReportsModels",
      mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.MMT; }),
-     {"Date", "abc", kDate},
+     {"Date", "13/45/2007", kDate},
      "3/1/2011",
      "2011-03-01",
      reportsList("MMGrid")},
+    {"Models_Calculate",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.MMT; }),
+     {"Date", "13/45/2007", kDate},
+     "3/1/2011",
+     "2011-03-01",
+     calculate(),
+     true,
+     true,
+     "Finished Calculations"},
     {"SalariedMembers_ReportsModelsMaster",
      mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
      "3", reportsList("MMGrid")},
@@ -820,6 +877,36 @@ const MoveCase kMoveCases[] = {
     {"SalariedMembers_GroupTab",
      mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
      "3", groupTab()},
+    // Mended in the editor but not entered: the move writes it, and no box of the text it
+    // replaced shows.
+    {"SalariedMembers_ChangeGroupMendedUnentered",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }), kMemberShift, "3",
+     "3", navigatorButton(changeGroupNavigator, DatasetNavigator::Next), true, false},
+    // LW-1: its sections' navigator, the "Hourly Employees" sub-tab, the "Mine Model" page tab.
+    {"LongwallMembers_Sections",
+     preparedThen(longwallModel,
+                  mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; })),
+     kMemberShift, "3", "3",
+     navigatorButton([] { return instances().mineModelForm()->LongwallNav; },
+                     DatasetNavigator::Next)},
+    {"LongwallMembers_HourlyTab",
+     preparedThen(longwallModel,
+                  mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; })),
+     kMemberShift, "3", "3",
+     tabOf([](TMineModelForm& f) -> PageControl* { return f.OVCNotebookEquip; }, 1)},
+    {"LongwallMembers_MineModelTab",
+     preparedThen(longwallModel,
+                  mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; })),
+     kMemberShift, "3", "3",
+     tabOf([](TMineModelForm& f) -> PageControl* { return f.Notebook; }, 0)},
+    // Typed into Area Acres and not entered, then STK-02 clicked: one box, not two.
+    {"AreaSheet_AreaListTypedOnly",
+     projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     {"Area", "xyz", kFloat},
+     "250",
+     "250",
+     clickIn([] { return instances().projectForm()->AreaList; }),
+     false},
     {"MineTypes_MineTypeList",
      inWindow([](TMainForm& m) { m.Preferences1Click(); },
               [] { return instances().projectPrefForm()->PrefsGrid; }),
@@ -843,6 +930,268 @@ const MoveCase kMoveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(EverySecondControl, RefusedValueMoveTest, ::testing::ValuesIn(kMoveCases),
                          [](const ::testing::TestParamInfo<MoveCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// --- a refused value never outlives its window ---------------------------------------------
+
+// A way the user leaves a window.
+using Leave = std::function<void(QWidget& window)>;
+
+// File > Close from the keyboard.
+void fileCloseByKeyboard(QWidget& window) {
+  QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr) << "the File menu did not open";
+  QTest::keyClick(menu, Qt::Key_C);
+  settle();
+}
+
+// The window system's close box.
+void closeBox(QWidget& window) {
+  ASSERT_NE(window.windowHandle(), nullptr);
+  window.windowHandle()->close();
+  settle();
+}
+
+void escapeKey(QWidget& window) {
+  QTest::keyClick(&window, Qt::Key_Escape);
+  settle();
+}
+
+// A click on the window's own "File" menu, the menu then closed with Escape: the window stays.
+void clickOwnMenuBar(QWidget& window) {
+  auto* main = qobject_cast<QMainWindow*>(&window);
+  ASSERT_NE(main, nullptr);
+  QMenuBar* bar = main->menuBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().first()).center());
+  settle(100);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr) << "the File menu did not open";
+  QTest::keyClick(popup, Qt::Key_Escape);
+  settle();
+}
+
+struct CloseCase {
+  const char* name;
+  Open open;  // shows the view holding the value and drives it
+  Typed refused;
+  std::vector<Leave> leave;  // the last closes the window; those before leave it in place
+  Move command;              // in another window, once the window has gone
+  Dataset& (*moves)();       // what the command moves
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedValueCloseTest : public EditingWindows,
+                              public ::testing::WithParamInterface<CloseCase> {
+ public:
+  void refuseThenClose(QAbstractItemView& view);
+};
+
+// A value refused, then its window closed: the value is dropped and one line says so, the
+// window goes, the stored value stays, and a command in another window then works without a
+// word. Leaving the window in place (its own menu) keeps the value, and says nothing.
+void RefusedValueCloseTest::refuseThenClose(QAbstractItemView& view) {
+  const CloseCase& c = GetParam();
+  ASSERT_TRUE(bringIntoView(view)) << "the view does not show";
+  Dataset* ds = datasetOf(view);
+  ASSERT_TRUE(ds && ds->active() && !ds->isEmpty());
+  view.setFocus(Qt::MouseFocusReason);
+  settle(50);
+  const std::map<qint64, QStringList> before = tableByRowId(*ds);
+  RealMessageBoxes boxes;
+  const QModelIndex cell = cellOf(view, c.refused.field);
+  ASSERT_TRUE(cell.isValid()) << c.refused.field;
+  const QString typed = QString::fromLatin1(c.refused.text);
+  enterIntoCell(view, cell, typed);
+  settle();
+  ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
+
+  QWidget* window = view.window();
+  for (size_t i = 0; i + 1 < c.leave.size(); ++i) {
+    ASSERT_TRUE(showActive(*window));
+    c.leave[i](*window);
+    EXPECT_TRUE(window->isVisible()) << "the window went";
+    EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
+    EXPECT_FALSE(ds->refusedValueHeld().isEmpty()) << "the value went";
+  }
+  ASSERT_TRUE(showActive(*window));
+  c.leave.back()(*window);
+  EXPECT_FALSE(window->isVisible()) << "the window stayed";
+  ASSERT_EQ(boxes.shown.size(), 2) << boxes.shown.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.shown[1].contains(u'\'' + typed + u'\'') &&
+              boxes.shown[1].contains(QLatin1String("was not kept")) &&
+              !boxes.shown[1].contains(u'\n'))
+      << boxes.shown[1].toStdString();
+  EXPECT_TRUE(ds->refusedValueHeld().isEmpty()) << ds->refusedValueHeld().toStdString();
+  EXPECT_EQ(tableByRowId(*ds), before);
+
+  Dataset& moved = c.moves();
+  const qint64 from = moved.currentRowId();
+  c.command(*this);
+  EXPECT_EQ(boxes.shown.size(), 2) << boxes.shown.join(u'\n').toStdString();
+  EXPECT_NE(moved.currentRowId(), from) << "the command did not work";
+  // Shown again, the window holds no editor of the value.
+  window->show();
+  settle(50);
+  for (QLineEdit* e : view.viewport()->findChildren<QLineEdit*>())
+    EXPECT_FALSE(e->isVisible() && e->text() == typed) << "the value outlived its window";
+  window->hide();
+  settle(50);
+  EXPECT_EQ(boxes.shown.size(), 2) << boxes.shown.join(u'\n').toStdString();
+}
+
+TEST_P(RefusedValueCloseTest, ClosingDropsTheValueAndNoOtherWindowMeetsIt) {
+  bool driven = false;
+  GetParam().open(*this, [&](QAbstractItemView& view) {
+    driven = true;
+    refuseThenClose(view);
+  });
+  EXPECT_TRUE(driven) << "the view was not found";
+}
+
+Dataset& seams() { return instances().projectDataForm()->SeamT; }
+Dataset& models() { return instances().quarnelDataForm()->MMT; }
+
+const Typed kMineLife{"MineLife", "bad", kFloat};
+
+const CloseCase kCloseCases[] = {
+    // STK-01's Mine Life, then the project window closed; a seam of the reports window then.
+    {"AreaSheet_FileCloseByKeyboard",
+     projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     kMineLife,
+     {fileCloseByKeyboard},
+     reportsList("SeamGrid1"),
+     seams},
+    {"AreaSheet_CloseBox",
+     projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     kMineLife,
+     {closeBox},
+     reportsList("SeamGrid1"),
+     seams},
+    {"AreaSheet_OwnMenuBarThenFileClose",
+     projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     kMineLife,
+     {clickOwnMenuBar, fileCloseByKeyboard},
+     reportsList("SeamGrid1"),
+     seams},
+    // The area record view, a dialog of the area sheet.
+    {"AreaRecordView_Escape",
+     modalView([] { areasPage().AreaRecordViewBtn->click(); }),
+     {"Sulfur", "-2197.5x", kFloat},
+     {escapeKey},
+     reportsList("SeamGrid1"),
+     seams},
+    {"SalariedMembers_CloseBox",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }),
+     kMemberShift,
+     {closeBox},
+     reportsList("MMGrid"),
+     models},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, RefusedValueCloseTest, ::testing::ValuesIn(kCloseCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+// --- a text refused in a bound field --------------------------------------------------------
+
+DbEdit* boundEdit(QWidget* window, const Dataset& ds, const char* field) {
+  for (DbEdit* e : window->findChildren<DbEdit*>())
+    if (e->dataset() == &ds &&
+        e->fieldName().compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+      return e;
+  return nullptr;
+}
+
+struct TextCase {
+  const char* name;
+  std::function<DbEdit*()> open;  // shows the window, returns the field
+  Move move;                      // a second control that moves the field's dataset
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedTextTest : public EditingWindows, public ::testing::WithParamInterface<TextCase> {};
+
+// The rule of the grids and sheets: "abc" refused stays in the field for correction, once told,
+// and holds its record against a second control; mended, it is written to that record alone.
+TEST_P(RefusedTextTest, ARefusedTextStaysForCorrectionAndHoldsItsRecord) {
+  const TextCase& c = GetParam();
+  DbEdit* edit = c.open();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_TRUE(bringIntoView(*edit));
+  Dataset& ds = *edit->dataset();
+  ASSERT_TRUE(ds.active() && !ds.isEmpty());
+  const qint64 held = ds.currentRowId();
+  const std::map<qint64, QStringList> before = tableByRowId(ds);
+  RealMessageBoxes boxes;
+  QTest::mouseClick(edit, Qt::LeftButton);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QStringLiteral("abc"));
+  QTest::keyClick(edit, Qt::Key_Tab);
+  settle();
+  ASSERT_TRUE(showActive(*edit));
+  ASSERT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.shown[0].contains(QLatin1String("'abc' is not a valid")))
+      << boxes.shown[0].toStdString();
+  EXPECT_EQ(edit->text().toStdString(), "abc") << "the text typed was thrown away";
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_TRUE(editing(ds));
+  EXPECT_EQ(tableByRowId(ds), before);
+
+  c.move(*this);
+  ASSERT_EQ(boxes.shown.size(), 2) << boxes.shown.join(u'\n').toStdString();
+  EXPECT_EQ(boxes.shown[1], boxes.shown[0]);
+  EXPECT_EQ(ds.currentRowId(), held);
+  ASSERT_TRUE(bringIntoView(*edit));
+  EXPECT_EQ(edit->text().toStdString(), "abc");
+  EXPECT_EQ(tableByRowId(ds), before);
+
+  edit->setFocus(Qt::MouseFocusReason);
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, QStringLiteral("12"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  settle();
+  c.move(*this);
+  EXPECT_EQ(boxes.shown.size(), 2) << boxes.shown.join(u'\n').toStdString();
+  EXPECT_FALSE(editing(ds));
+  std::map<qint64, QStringList> after = tableByRowId(ds);
+  const QString field = ds.fieldByName(edit->fieldName()).fieldName();
+  EXPECT_TRUE(after[held].contains(field + QStringLiteral("=12")))
+      << after[held].join(u'|').toStdString();
+  after.erase(held);
+  std::map<qint64, QStringList> others = before;
+  others.erase(held);
+  EXPECT_EQ(after, others) << "another record changed";
+}
+
+const TextCase kTextCases[] = {
+    // The mine-data window's "Distance miles", then another haul-cost table in its list.
+    {"MineData_DistanceMiles",
+     [] {
+       instances().MainForm->MineData1Click();
+       TMineDataForm* w = instances().mineDataForm();
+       w->ShowOnPage(0);
+       return boundEdit(w, instances().quarnelDataForm()->HaulCostT, "Distance");
+     },
+     clickIn([] {
+       return gridOver(instances().mineDataForm(), instances().quarnelDataForm()->HaulCostT);
+     })},
+    // An equipment line's "# Units Shift 2", then another line of "Current Equipment List:".
+    {"EquipmentLines_UnitsShift2",
+     [] {
+       instances().MainForm->MineModelsBtnClick();
+       return boundEdit(instances().mineModelForm(), instances().quarnelDataForm()->EquipLOT,
+                        "Shift2");
+     },
+     clickIn([] { return named(instances().mineModelForm(), "EquipList"); })},
+};
+
+INSTANTIATE_TEST_SUITE_P(BoundFields, RefusedTextTest, ::testing::ValuesIn(kTextCases),
+                         [](const ::testing::TestParamInfo<TextCase>& p) {
                            return std::string(p.param.name);
                          });
 

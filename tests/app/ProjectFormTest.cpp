@@ -339,6 +339,33 @@ TEST_F(ProjectFormTest, AreaSheetColumnsShowTheirTextsWhole) {
   ASSERT_EQ(sheet.currentColumn(), 5);
   EXPECT_LE(header->sectionViewportPosition(5) + header->sectionSize(5), sheet.viewport()->width());
   EXPECT_GE(header->sectionViewportPosition(5), 0);
+  // Scrolled sideways, the captions stay in view over the records, row for row.
+  ASSERT_GT(sheet.horizontalScrollBar()->value(), 0);
+  QTreeView* captions = sheet.captionColumn();
+  ASSERT_TRUE(captions->isVisible()) << "the captions scrolled out of view";
+  const QModelIndex caption = sheet.indexOf(QStringLiteral("AreaName"), 5).siblingAtColumn(0);
+  ASSERT_TRUE(caption.isValid());
+  const QRect shown(captions->viewport()->mapTo(&sheet, captions->visualRect(caption).topLeft()),
+                    captions->visualRect(caption).size());
+  const QPoint row = sheet.viewport()->mapTo(&sheet, sheet.visualRect(caption).topLeft());
+  EXPECT_EQ(shown.top(), row.y());
+  EXPECT_GE(shown.left(), 0);
+  EXPECT_GE(shown.width(), sheet.visualRect(caption).width()) << "the caption is cut";
+  EXPECT_EQ(captions->indexAt(captions->visualRect(caption).center()), caption);
+  // Back to an earlier record: it shows beside the captions, not under them, and no record
+  // shows a sliver of its values beside the captions.
+  for (int c = 4; c >= 2; --c) {
+    SCOPED_TRACE(c);
+    projects.AreaT.prior();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sheet.currentColumn(), c);
+    const int edge = captions->isVisible() ? captions->width() : header->sectionSize(0);
+    EXPECT_GE(header->sectionViewportPosition(c), edge);
+    for (int other = 1; other < c; ++other) {
+      const int right = header->sectionViewportPosition(other) + header->sectionSize(other);
+      EXPECT_TRUE(right <= edge) << "record " << other << " shows beside the captions";
+    }
+  }
 
   form.NumColUpClick();  // the box said 1 while the page showed five records
   form.NumColDownClick();

@@ -1,4 +1,5 @@
 // Entry controls bound to fields: editing through the dataset, its rules and its errors.
+#include <QApplication>
 #include <QFocusEvent>
 #include <QRadioButton>
 #include <QTest>
@@ -122,8 +123,12 @@ TEST_F(BoundFieldsTest, NumberShowsItsFormatUnlessBeingEditedAndRefusesText) {
   QTest::keyClicks(&price, "12x");
   prompt.expect(PromptKind::Error, "'12x' is not a valid");
   QTest::keyClick(&price, Qt::Key_Return);
-  EXPECT_EQ(price.text(), "1234.56");  // the value the field holds, as edited
+  QApplication::processEvents();  // the message shows once the field is done
+  // Kept for correction, nothing written; Escape drops it.
+  EXPECT_EQ(price.text(), "12x");
   EXPECT_DOUBLE_EQ(seams["Price"].asCurrency(), 1234.56);
+  QTest::keyClick(&price, Qt::Key_Escape);
+  EXPECT_EQ(price.text(), "1234.56");  // the value the field holds, as edited
 }
 
 TEST_F(BoundFieldsTest, CheckBoxWritesOnClick) {
