@@ -1,5 +1,6 @@
 #include "data/ProjectDataForm.h"
 
+#include "data/AreaValuation.h"
 #include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
@@ -517,11 +518,11 @@ void TProjectDataForm::calcAreaStrings(Dataset& ds) {
           text(ds, db::Area::TaxingDistrict) + kCrLf + text(ds, db::Area::CoalBedName) + kCrLf);
 }
 
-// A rate-of-return run stores 0 as the threshold price and the hurdle rate; a threshold-price run
-// stores the price it found and the seam's hurdle rate, and 0 as the market price.
+// The price of the yearly flows: the threshold price of a threshold-price run, else the market
+// price a rate-of-return run stores (0 where no run stored one).
 void TProjectDataForm::calcFlowPrice(Dataset& ds) {
-  const bool threshold =
-      num(ds, db::Area::ThresholdPrice) != 0 || num(ds, db::Area::HurdleRate) != 0;
+  const AreaValuation valuation = areaValuation(ds);
+  const bool threshold = valuation == AreaValuation::ThresholdPrice;
   setNum(ds, db::Area::FlowPrice,
          threshold ? num(ds, db::Area::ThresholdPrice) : num(ds, db::Area::MarketPrice));
   setText(ds, db::Area::FlowPriceCaption,
@@ -529,6 +530,8 @@ void TProjectDataForm::calcFlowPrice(Dataset& ds) {
                     : QStringLiteral("Sold at market price ($/ton):"));
   setText(ds, db::Area::FlowPriceHeading,
           threshold ? QStringLiteral("Threshold $") : QStringLiteral("Market $"));
+  setFlag(ds, db::Area::ByRateOfReturn, valuation == AreaValuation::RateOfReturn);
+  setFlag(ds, db::Area::ByThresholdPrice, threshold);
 }
 
 // Tons of the area as its mine model would mine and wash them; only during the seam summary.
