@@ -164,8 +164,12 @@ std::vector<SectionFigures> sectionFigures(Database& db, const QVariant& mmid) {
   return out;
 }
 
+// Acres and tons of an area as the project window shows them: thousands separators, two
+// decimals.
+const QString kAreaFigure = QStringLiteral("#,##0.00");
+
 // "%16.2n": right-aligned in 16 characters, thousands separators, two decimals.
-QString figure16(double v) { return formatFloat(QStringLiteral("#,##0.00"), v).rightJustified(16); }
+QString figure16(double v) { return formatFloat(kAreaFigure, v).rightJustified(16); }
 
 }  // namespace
 
@@ -440,6 +444,9 @@ void TProjectDataForm::wireAreas() {
            &AreaT, &AreaLUT, &AreaQ, &AreaQ2, &Area1Q, &AreaSortQ, &AreaTT, &DCF1T, &CheckTable,
            &Table1nx, &DCFTestT1, &DCFTestT2, &DCFTestT3, &DCFTestT4, &DCFCal1Q}) {
     Schema::builtIn().declareFields(*ds, db::Area::table);
+    // The rows of the area sheet's "Mining Data" show their figures as its heading does.
+    for (const QString& field : {db::Area::Area, db::Area::OrgTonsCoal, db::Area::Partings})
+      ds->setStoredFieldDisplayFormat(field, kAreaFigure);
     // Lookup fields exist once the dataset is open. The names come from views that no region
     // filter narrows, so a filter on the editing datasets does not blank an area's names.
     ds->afterOpen = [this](Dataset& d) {
