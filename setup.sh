@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Quarnel, then builds, installs and starts it ("run") or
 # builds it with the sanitizers and warnings as errors and runs the whole test suite ("test").
-# Run as root, or as a user with sudo rights: it escalates with sudo only when not root.
+# Run as root, or as a user with sudo rights: it escalates with sudo only when not root, and
+# installs without sudo into a PREFIX the user may write (default /usr/local), for example
+#   PREFIX=$HOME/.local bash setup.sh run
 set -euo pipefail
+prefix=${PREFIX:-/usr/local}
+case "$prefix" in
+  /*) ;;
+  *) prefix=$PWD/$prefix ;;  # relative to where it was started
+esac
 cd "$(dirname "$0")"
 mode=${1:-run}
 SUDO=""
@@ -38,19 +45,25 @@ esac
 $SUDO apt-get update
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${wanted[@]}"
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # fewer on a shared machine: JOBS=3
 case "$mode" in
   run)
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_TESTS=OFF
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_TESTS=OFF \
+      -DCMAKE_INSTALL_PREFIX="$prefix"
     cmake --build build -j "$jobs"
-    $SUDO cmake --install build --prefix /usr/local
+    # sudo only where the user cannot write: the prefix, or the folder it would be made in.
+    existing=$prefix
+    while [ ! -e "$existing" ]; do existing=$(dirname "$existing"); done
+    install_sudo=$SUDO
+    [ -w "$existing" ] && install_sudo=""
+    $install_sudo cmake --install build --prefix "$prefix"
+    # The program finds its data in <prefix>/share beside its own folder: no setting needed.
     if [ -z "${DISPLAY:-}" ]; then
-      echo "Quarnel is installed as /usr/local/bin/quarnel (and in the desktop's menu), but it" >&2
-      echo "cannot start here: no graphical display (DISPLAY is not set). Start it from a" >&2
-      echo "desktop session." >&2
+      echo "Quarnel is installed as $prefix/bin/quarnel, but it cannot start here: no" >&2
+      echo "graphical display (DISPLAY is not set). Start it from a desktop session." >&2
       exit 1
     fi
-    exec /usr/local/bin/quarnel
+    exec "$prefix/bin/quarnel"
     ;;
   test)
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=ON \

@@ -149,13 +149,9 @@ TCopyTablesForm::TCopyTablesForm(const QString& databaseFolder, const QString& d
   auto* layout = new QVBoxLayout(this);
   auto* where = new QGroupBox(QStringLiteral("1. Select location for back-up:"), this);
   auto* whereLayout = new QVBoxLayout(where);
+  // The caption reads on into the folder the data goes to; the previous back-up (a line shown
+  // only when there is one) and its date follow.
   whereLayout->addWidget(new QLabel(QStringLiteral("Backed up data to:"), where));
-  previousLabel_ = new QLabel(where);
-  previousLabel_->setObjectName(QStringLiteral("PreviousBackupLabel"));
-  whereLayout->addWidget(previousLabel_);
-  lastBackupLabel_ = new QLabel(QStringLiteral("Last Backup: None"), where);
-  lastBackupLabel_->setObjectName(QStringLiteral("LastBackupLabel"));
-  whereLayout->addWidget(lastBackupLabel_);
   auto* folderRow = new QHBoxLayout;
   folderEdit_ = folderField(QStringLiteral("BackupFolderEdit"), where);
   folderEdit_->setMinimumWidth(360);
@@ -163,6 +159,13 @@ TCopyTablesForm::TCopyTablesForm(const QString& databaseFolder, const QString& d
   folderRow->addWidget(folderEdit_, 1);
   folderRow->addWidget(browseBtn_);
   whereLayout->addLayout(folderRow);
+  previousLabel_ = new QLabel(where);
+  previousLabel_->setObjectName(QStringLiteral("PreviousBackupLabel"));
+  previousLabel_->hide();
+  whereLayout->addWidget(previousLabel_);
+  lastBackupLabel_ = new QLabel(QStringLiteral("Last Backup: None"), where);
+  lastBackupLabel_->setObjectName(QStringLiteral("LastBackupLabel"));
+  whereLayout->addWidget(lastBackupLabel_);
   layout->addWidget(where);
 
   auto* run = new QGroupBox(QStringLiteral("2. Click button to back-up data:"), this);
@@ -211,6 +214,7 @@ void TCopyTablesForm::showState() {
   const bool waiting = b.wait.waiting;
   setTextIfChanged(folderEdit_, b.backupFolder);
   setTextIfChanged(previousLabel_, b.previousBackupLabel);
+  previousLabel_->setVisible(!b.previousBackupLabel.isEmpty());
   setTextIfChanged(lastBackupLabel_, b.lastBackupLabel);
   backupBtn_->setEnabled(b.backupEnabled && !waiting);
   newBackupBtn_->setEnabled(b.newBackupEnabled && !waiting);

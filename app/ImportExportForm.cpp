@@ -290,8 +290,9 @@ void TImportExportForm::ExportBtnClick() {
   CommentList->addItems(ex.comments);
   CommentList->addItem(txt(kExportCompleted));
   CommentList->addItem(QStringLiteral("File: ") + QDir::toNativeSeparators(file));
-  OverallBar->setValue(0);
-  TaskBar->setValue(0);
+  // A finished export shows full bars; only a failed one goes back to 0.
+  OverallBar->setValue(OverallBar->maximum());
+  TaskBar->setValue(TaskBar->maximum());
 }
 
 void TImportExportForm::SelectFileBtnClick() {
@@ -337,7 +338,7 @@ void TImportExportForm::ImportBtnClick() {
     return;
   }
   QApplication::restoreOverrideCursor();
-  ImportBar->setValue(0);
+  ImportBar->setValue(ImportBar->maximum());  // "Finished" beside a full bar
   ImportStatus->setText(QStringLiteral("Finished"));
   ImportErrors->addItem(QStringLiteral("Mine model \"%1\" imported.").arg(im.info.modelName));
   if (TQuarnelDataForm* mine = instances().quarnelDataForm(); mine && mine->MMT.active())

@@ -92,8 +92,23 @@ void closeAndHide(QWidget* w) {
 }  // namespace
 
 StartupEnvironment StartupEnvironment::fromSystem() {
-  return {quarnel::commonAppDataFolder(), personalDocumentsFolder(),
-          QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString()};
+  const QString program = runningProgramFile();
+  return {quarnel::commonAppDataFolder(program), personalDocumentsFolder(), program,
+          dataFolderCandidates(program)};
+}
+
+QString installedFolderMissingText(const char* message, const QString& folder,
+                                   const QStringList& programDataFolders) {
+  QString text = QString::fromLatin1(message) + QStringLiteral("\rMissing: ") +
+                 QDir::toNativeSeparators(folder);
+  // The SQL texts are checked first: missing, the program's data is nowhere it looked.
+  if (programDataFolders.isEmpty()) return text;
+  text += QStringLiteral("\rThe program's data (Quillmere/Quarnel/) was looked for in:");
+  for (const QString& f : programDataFolders)
+    text += QStringLiteral("\r  ") + QDir::toNativeSeparators(f);
+  return text + QStringLiteral(
+                    "\rInstall Quarnel (bash setup.sh run), or name the folder holding "
+                    "Quillmere/Quarnel/ in XDG_DATA_DIRS.");
 }
 
 // --- Building ------------------------------------------------------------------------------
@@ -363,7 +378,7 @@ void TMainForm::savePosition() {
 
 // --- Creation ------------------------------------------------------------------------------
 
-bool TMainForm::checkInstalledFolders() {
+bool TMainForm::checkInstalledFolders(const StartupEnvironment& env) {
   const Folders& f = appFolders();
   const std::pair<const QString*, const char*> checks[] = {
       {&f.SqlFolder, kSqlFolderMissing},
@@ -374,7 +389,13 @@ bool TMainForm::checkInstalledFolders() {
   };
   for (const auto& [folder, message] : checks) {
     if (!QFileInfo(*folder).isDir()) {
-      prompts().error(QString::fromLatin1(message));
+      QStringList searched;
+      if (folder == &f.SqlFolder)
+        for (const QString& dir : env.dataFoldersSearched.isEmpty()
+                                      ? QStringList{env.commonAppDataFolder}
+                                      : env.dataFoldersSearched)
+          searched << withTrailingSlash(dir) + QLatin1String(kProgramDataSubfolder);
+      prompts().error(installedFolderMissingText(message, *folder, searched));
       return false;
     }
   }
@@ -409,7 +430,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
   QDir().mkpath(f.ProgramDataFolder);
 
   // A start that ends here leaves the user's settings as they were.
-  if (!checkInstalledFolders()) return false;
+  if (!checkInstalledFolders(env)) return false;
   creationCompleted_ = true;
   // The default master folder is stored, so the Setup window shows a real folder from now on.
   if (!masterFolderIsSet(storedMaster))

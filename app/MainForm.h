@@ -10,6 +10,8 @@
 // appState().allowPrepPlantCosts for the mine-model engine.
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -30,8 +32,16 @@ struct StartupEnvironment {
   QString commonAppDataFolder;  // below it: "Quillmere/Quarnel/", the installed data
   QString documentsFolder;      // below it: "Quarnel/", the user's working folders
   QString programFile;          // recorded under the machine key by an administrator
+  // The folders the installed data was looked for in (dataFolderCandidates), named when it is
+  // missing; empty: the one given.
+  QStringList dataFoldersSearched{};
   static StartupEnvironment fromSystem();
 };
+
+// The box of a missing installed folder: its message, then the folder; for the SQL texts, the
+// first folder checked, every program-data folder looked in and how to provide one.
+QString installedFolderMissingText(const char* message, const QString& folder,
+                                   const QStringList& programDataFolders);
 
 // Messages of the installed-folder checks, in the order the folders are checked.
 inline constexpr char kSqlFolderMissing[] = "SQL path does not exist!\rQuarnel can not run";
@@ -205,7 +215,7 @@ class TMainForm : public QMainWindow {
   void saveStoredState();
   void applyStoredPosition();
   void savePosition();
-  bool checkInstalledFolders();
+  bool checkInstalledFolders(const StartupEnvironment& env);
   void detectPrepPlantCalculator();
   void closeListAfterFailure();
   // The status panels, flags and commands of a closed database.

@@ -1,5 +1,6 @@
 #include "data/Globals.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -80,7 +81,9 @@ Folders& appFolders() {
   return folders;
 }
 
-QString commonAppDataFolder() {
+namespace {
+
+QStringList xdgDataDirs() {
   QStringList dirs;
   const QString value = qEnvironmentVariable("XDG_DATA_DIRS");
   for (const QString& dir : value.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
@@ -88,14 +91,36 @@ QString commonAppDataFolder() {
     if (QDir::isAbsolutePath(dir)) dirs << withTrailingSlash(dir);
   }
   if (dirs.isEmpty()) dirs = {QStringLiteral("/usr/local/share/"), QStringLiteral("/usr/share/")};
-  // Desktop sessions put folders of their own first (GNOME's, Flatpak's exports): the program's
-  // data is in the first folder that holds it, known by its SQL texts (start-up creates the
-  // program-data folder itself wherever it looks). Where none does, start-up names what is
-  // missing below the first.
-  for (const QString& dir : dirs)
+  return dirs;
+}
+
+}  // namespace
+
+QStringList dataFolderCandidates(const QString& programFile) {
+  QStringList dirs;
+  if (!programFile.isEmpty())
+    dirs << withTrailingSlash(
+        QDir::cleanPath(QFileInfo(programFile).absolutePath() + QStringLiteral("/../share")));
+  for (const QString& dir : xdgDataDirs())
+    if (!dirs.contains(withTrailingSlash(QDir::cleanPath(dir)))) dirs << dir;
+  return dirs;
+}
+
+QString commonAppDataFolder(const QString& programFile) {
+  // Desktop sessions put folders of their own first in XDG_DATA_DIRS (GNOME's, Flatpak's
+  // exports): the program's data is in the first folder that holds it, known by its SQL texts
+  // (start-up creates the program-data folder itself wherever it looks). Where none does,
+  // start-up names the folders it looked in.
+  for (const QString& dir : dataFolderCandidates(programFile))
     if (QFileInfo(dir + QLatin1String(kProgramDataSubfolder) + QStringLiteral("SQL")).isDir())
       return dir;
-  return dirs.first();
+  return xdgDataDirs().first();
+}
+
+QString commonAppDataFolder() { return commonAppDataFolder(runningProgramFile()); }
+
+QString runningProgramFile() {
+  return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
 }
 
 QString personalDocumentsFolder() {

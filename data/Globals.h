@@ -71,10 +71,19 @@ extern bool DatabaseIsOpen;
 // Catalogue name (trimmed) of the database being opened or open.
 extern QString CurrentDatabaseName;
 
-// Machine-wide application-data folder: of the absolute entries of XDG_DATA_DIRS (by default
-// "/usr/local/share/" and "/usr/share/"), the first that holds the program's data, else the
-// first entry.
+// The folders the program's installed data ("Quillmere/Quarnel/" below them) is looked for in,
+// in order, each with a trailing "/": the "share" folder beside the folder of the program file
+// (an installation under any prefix, <prefix>/bin/quarnel, finds <prefix>/share/ without a
+// setting; none for an empty name), then the absolute entries of XDG_DATA_DIRS (by default
+// "/usr/local/share/" and "/usr/share/").
+QStringList dataFolderCandidates(const QString& programFile);
+// Machine-wide application-data folder: the first of the candidates that holds the program's
+// data, else the first entry of XDG_DATA_DIRS (start-up then names every folder it looked in).
+QString commonAppDataFolder(const QString& programFile);
+// Of the running program (its file as the system tells it).
 QString commonAppDataFolder();
+// The running program's file; empty without an application object.
+QString runningProgramFile();
 // The user's documents folder, with a trailing "/".
 QString personalDocumentsFolder();
 

@@ -1,5 +1,6 @@
 #include "data/ProjectDataForm.h"
 
+#include "data/AreaValuation.h"
 #include "data/MineTypes.h"
 #include "data/QuarnelDataForm.h"
 #include "data/Schema.h"
@@ -163,8 +164,12 @@ std::vector<SectionFigures> sectionFigures(Database& db, const QVariant& mmid) {
   return out;
 }
 
+// Acres and tons of an area as the project window shows them: thousands separators, two
+// decimals.
+const QString kAreaFigure = QStringLiteral("#,##0.00");
+
 // "%16.2n": right-aligned in 16 characters, thousands separators, two decimals.
-QString figure16(double v) { return formatFloat(QStringLiteral("#,##0.00"), v).rightJustified(16); }
+QString figure16(double v) { return formatFloat(kAreaFigure, v).rightJustified(16); }
 
 }  // namespace
 
@@ -439,6 +444,9 @@ void TProjectDataForm::wireAreas() {
            &AreaT, &AreaLUT, &AreaQ, &AreaQ2, &Area1Q, &AreaSortQ, &AreaTT, &DCF1T, &CheckTable,
            &Table1nx, &DCFTestT1, &DCFTestT2, &DCFTestT3, &DCFTestT4, &DCFCal1Q}) {
     Schema::builtIn().declareFields(*ds, db::Area::table);
+    // The rows of the area sheet's "Mining Data" show their figures as its heading does.
+    for (const QString& field : {db::Area::Area, db::Area::OrgTonsCoal, db::Area::Partings})
+      ds->setStoredFieldDisplayFormat(field, kAreaFigure);
     // Lookup fields exist once the dataset is open. The names come from views that no region
     // filter narrows, so a filter on the editing datasets does not blank an area's names.
     ds->afterOpen = [this](Dataset& d) {
@@ -517,11 +525,11 @@ void TProjectDataForm::calcAreaStrings(Dataset& ds) {
           text(ds, db::Area::TaxingDistrict) + kCrLf + text(ds, db::Area::CoalBedName) + kCrLf);
 }
 
-// A rate-of-return run stores 0 as the threshold price and the hurdle rate; a threshold-price run
-// stores the price it found and the seam's hurdle rate, and 0 as the market price.
+// The price of the yearly flows: the threshold price of a threshold-price run, else the market
+// price a rate-of-return run stores (0 where no run stored one).
 void TProjectDataForm::calcFlowPrice(Dataset& ds) {
-  const bool threshold =
-      num(ds, db::Area::ThresholdPrice) != 0 || num(ds, db::Area::HurdleRate) != 0;
+  const AreaValuation valuation = areaValuation(ds);
+  const bool threshold = valuation == AreaValuation::ThresholdPrice;
   setNum(ds, db::Area::FlowPrice,
          threshold ? num(ds, db::Area::ThresholdPrice) : num(ds, db::Area::MarketPrice));
   setText(ds, db::Area::FlowPriceCaption,
@@ -529,6 +537,8 @@ void TProjectDataForm::calcFlowPrice(Dataset& ds) {
                     : QStringLiteral("Sold at market price ($/ton):"));
   setText(ds, db::Area::FlowPriceHeading,
           threshold ? QStringLiteral("Threshold $") : QStringLiteral("Market $"));
+  setFlag(ds, db::Area::ByRateOfReturn, valuation == AreaValuation::RateOfReturn);
+  setFlag(ds, db::Area::ByThresholdPrice, threshold);
 }
 
 // Tons of the area as its mine model would mine and wash them; only during the seam summary.

@@ -162,7 +162,8 @@ class TProjectDataForm {
   void wireSchemas();
   void calcAreaStrings(Dataset& ds);
   void calcAreaTonnage(Dataset& ds);
-  // FlowPrice, FlowPriceCaption and FlowPriceHeading of an area's row (the schema tells them).
+  // FlowPrice, FlowPriceCaption, FlowPriceHeading, ByRateOfReturn and ByThresholdPrice of an
+  // area's row (the schema tells them).
   static void calcFlowPrice(Dataset& ds);
   void addMiningMethods(const QVariant& projectId);
   // Runs a cascade, which also removes the row itself, in one transaction; then the other

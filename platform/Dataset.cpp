@@ -298,6 +298,11 @@ void Dataset::setStoredFieldLabel(const QString& fieldName, const QString& label
   if (Field* f = findField(fieldName); f && !f->isCalculated()) f->setDisplayLabel(label);
 }
 
+void Dataset::setStoredFieldDisplayFormat(const QString& fieldName, const QString& format) {
+  storedFormats_.insert(fieldName.toLower(), format);
+  if (Field* f = findField(fieldName); f && !f->isCalculated()) f->setDisplayFormat(format);
+}
+
 void Dataset::checkActive() const {
   if (!active())
     throw DatasetError(
@@ -403,6 +408,9 @@ void Dataset::open() {
       const QString label =
           d.displayLabel.isEmpty() ? storedLabels_.value(d.name.toLower()) : d.displayLabel;
       if (!label.isEmpty()) fields_.back()->setDisplayLabel(label);
+      if (const auto format = storedFormats_.constFind(d.name.toLower());
+          format != storedFormats_.constEnd())
+        fields_.back()->setDisplayFormat(*format);
     }
     calcCount_ = 0;
     lookupPlans_.clear();

@@ -212,6 +212,8 @@ class Dataset {
   // the field whenever the dataset makes it, so it holds across closing and opening. A label
   // set on the field itself later stands until the field is made again.
   void setStoredFieldLabel(const QString& fieldName, const QString& label);
+  // The display format of a stored number field (Field::setDisplayFormat), kept the same way.
+  void setStoredFieldDisplayFormat(const QString& fieldName, const QString& format);
 
   void open();
   void close();
@@ -577,7 +579,8 @@ class Dataset {
   bool readOnly_ = false;
   bool createsRowOnEdit_ = false;
   std::vector<FieldDef> declared_;
-  QHash<QString, QString> storedLabels_;  // by field name lowered
+  QHash<QString, QString> storedLabels_;   // by field name lowered
+  QHash<QString, QString> storedFormats_;  // by field name lowered
   std::vector<std::unique_ptr<Field>> fields_;
   // The fields by ASCII name without regard to case, the first of equal names kept: every read
   // by name looks here. Open addressing over a hash of the name, compared in place: no copy of

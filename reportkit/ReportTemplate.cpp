@@ -419,6 +419,10 @@ void Reader::textOptions(TemplateElement& e) {
       e.bold = e.italic = e.underline = false;
     } else if (option == u"wrap") {
       e.wrap = true;
+    } else if (option == u"when") {
+      const QString f = word("the field the element is printed on");
+      if (!splitFieldName(f, &e.whenPipeline, &e.whenField))
+        fail(QStringLiteral("\"%1\" is not a field name").arg(f));
     } else if (option == u"format" && (e.kind == ElementKind::Field || e.kind == ElementKind::Sum ||
                                        e.kind == ElementKind::Count)) {
       e.format = string("the format");
@@ -568,16 +572,20 @@ void Reader::validate(ReportTemplate& t) const {
     const bool sums = b.kind == Kind::Detail || b.kind == Kind::SubDetail ||
                       b.kind == Kind::GroupFooter || b.kind == Kind::SubFooter ||
                       b.kind == Kind::PageFooter || b.kind == Kind::Summary;
+    const auto pipelineOf = [&](QString& pipe, int line) {
+      if (pipe.isEmpty()) {
+        if (b.pipeline.isEmpty())
+          failAt(line, QStringLiteral("say which pipeline: this band has none of its own"));
+        pipe = b.pipeline;
+      }
+      declared(pipe, line);
+    };
     for (TemplateElement& e : b.elements) {
+      if (!e.whenField.isEmpty()) pipelineOf(e.whenPipeline, e.line);
       const bool reads = e.kind == ElementKind::Field || e.kind == ElementKind::Sum ||
                          e.kind == ElementKind::Count;
       if (!reads) continue;
-      if (e.pipeline.isEmpty()) {
-        if (b.pipeline.isEmpty())
-          failAt(e.line, QStringLiteral("say which pipeline: this band has none of its own"));
-        e.pipeline = b.pipeline;
-      }
-      declared(e.pipeline, e.line);
+      pipelineOf(e.pipeline, e.line);
       if (e.kind == ElementKind::Field) continue;
       if (!sums)
         failAt(e.line,

@@ -54,6 +54,10 @@ struct TemplateElement {
   std::optional<double> fontSize;
   std::optional<bool> bold, italic, underline;
   bool wrap = false;  // the text breaks into lines within its width; the band grows to hold them
+  // Text-like elements: printed only where this field of the row being printed (a pipeline's
+  // current row, as for a field) holds a value that is not empty, zero or false. Empty field:
+  // always printed.
+  QString whenPipeline, whenField;
 
   // Field, Sum, Count: "%W.Pf", "%W.Pn" or "%W.Pm" for numbers; for a date field a date pattern
   // ("M/d/yyyy"). Empty: the field's display text.

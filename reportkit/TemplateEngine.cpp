@@ -129,6 +129,8 @@ class Layout {
   }
 
   FontSpec fontOf(const TemplateElement& e) const;
+  // Whether an element prints on the row being printed (its "when" field).
+  bool printed(const TemplateElement& e) const;
   QString textOf(const TemplateElement& e) const;
   QString expand(const QString& text, int page, int pages) const;
   TextItem textItem(const TemplateElement& e, const FontSpec& f, const QString& line, double top,
@@ -159,6 +161,7 @@ class Layout {
   const QDateTime now_;
   QHash<QString, ReportPipeline*> pipes_;
   std::map<const TemplateElement*, Resolved> resolved_;
+  std::map<const TemplateElement*, Resolved> conditions_;  // the "when" fields
   std::vector<std::unique_ptr<Accumulator>> accs_;
   QHash<ReportPipeline*, int> rows_;  // print rows of the detail and sub-detail pipelines
 
@@ -216,6 +219,12 @@ void Layout::resolve() {
     for (size_t g = 0; g < groupFooters_.size(); ++g)
       if (groupFooters_[g] == &b || groupHeaders_[g] == &b) level = int(g);
     for (const TemplateElement& e : b.elements) {
+      if (!e.whenField.isEmpty()) {
+        Resolved c;
+        c.pipe = pipe(e.whenPipeline);
+        c.field = fieldOf(c.pipe, e.whenPipeline, e.whenField, e.line);
+        conditions_[&e] = c;
+      }
       if (e.kind != ElementKind::Field && e.kind != ElementKind::Sum &&
           e.kind != ElementKind::Count)
         continue;
@@ -252,6 +261,24 @@ FontSpec Layout::fontOf(const TemplateElement& e) const {
   if (e.italic) f.italic = *e.italic;
   if (e.underline) f.underline = *e.underline;
   return f;
+}
+
+bool Layout::printed(const TemplateElement& e) const {
+  if (e.whenField.isEmpty()) return true;
+  const Resolved& c = conditions_.at(&e);
+  const QVariant v = c.pipe->value(printRow(c.pipe), c.field);
+  if (!v.isValid() || v.isNull()) return false;
+  switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::QString: return !v.toString().trimmed().isEmpty();
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return v.toDouble() != 0;
+    default: return true;
+  }
 }
 
 QString Layout::expand(const QString& text, int page, int pages) const {
@@ -316,7 +343,7 @@ QString Layout::textOf(const TemplateElement& e) const {
 double Layout::heightOf(const TemplateBand& b) const {
   double h = b.height;
   for (const TemplateElement& e : b.elements) {
-    if (!e.wrap) continue;
+    if (!e.wrap || !printed(e)) continue;
     const FontSpec f = fontOf(e);
     const auto lines = textmetrics::wrap(f, textOf(e), e.width).size();
     h = std::max(h, e.y + double(lines) * textmetrics::lineHeight(f));
@@ -350,6 +377,7 @@ void Layout::draw(const TemplateBand& b, double top, double height) {
         break;
       }
       default: {
+        if (!printed(e)) break;
         const FontSpec f = fontOf(e);
         const QString text = textOf(e);
         const QStringList lines = e.wrap ? textmetrics::wrap(f, text, e.width) : QStringList{text};

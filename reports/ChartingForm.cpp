@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGraphicsItem>
+#include <QGraphicsTextItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSvgGenerator>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -34,6 +36,7 @@
 #include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
+#include "platform/FieldValues.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
 #include "reportkit/ReportFonts.h"
@@ -66,6 +69,17 @@ const std::array<Curve, 8>& curves() {
 }
 
 constexpr char kTitle[] = "Economically Recoverable Tons";
+
+// What an empty chart needs, said on it.
+constexpr char kNoSummary[] =
+    "No summary format yet. Create one under Summary Report Tools > Setup Summary Ranges, then "
+    "run a Recoverable Tons Cost Summary to fill its price ranges.";
+constexpr char kNoRanges[] =
+    "The summary format \"%1\" has no price ranges. Add them under Summary Report Tools > "
+    "Setup Summary Ranges.";
+constexpr char kNoTons[] =
+    "No tons in the price ranges of \"%1\" yet. Run a Recoverable Tons Cost Summary (Project/Seam "
+    "Report or DCF Reports page) to fill them.";
 constexpr char kPriceFormat[] = "$#,##0.###";
 constexpr char kTonsFormat[] = "#,##0.###";
 
@@ -146,7 +160,13 @@ class SummaryChart : public QChart {
 
   void paintDepth(QPainter* painter);
 
+  // A line over the plot area saying what an empty chart needs; empty: none.
+  void setNote(const QString& note);
+  QString note() const { return note_->isVisible() ? note_->toPlainText() : QString(); }
+
  private:
+  void placeNote();
+
   // Depth in pixels for a plot area: the percent of half its smaller side.
   double depthPixels(const QRectF& plot) const;
   // Axis ranges: the data's round bounds; in depth, stretched so that the front face ends
@@ -161,6 +181,7 @@ class SummaryChart : public QChart {
   bool threeD_ = true;
   int depthPercent_ = TChartingForm::kDefaultDepthPercent;
   DepthOverlay* overlay_ = nullptr;
+  QGraphicsTextItem* note_ = nullptr;
 };
 
 // Draws the depth view over the chart's plot area, above the grid and below the axes.
@@ -234,12 +255,41 @@ SummaryChart::SummaryChart() {
       m->setPen(QPen(line->pen().color().darker(170), 1));
 
   overlay_ = new DepthOverlay(this);
+  note_ = new QGraphicsTextItem(this);
+  note_->setZValue(10);  // above the series and the depth view
+  note_->setDefaultTextColor(TChartingForm::kNoteColor);
+  QFont noteFont(family, 12);
+  note_->setFont(noteFont);
+  note_->setAcceptedMouseButtons(Qt::NoButton);
+  note_->hide();
   connect(this, &QChart::plotAreaChanged, this, [this] {
     updateRanges();
     overlay_->refresh();
+    placeNote();
   });
-  connect(this, &QGraphicsWidget::geometryChanged, this, [this] { overlay_->refresh(); });
+  connect(this, &QGraphicsWidget::geometryChanged, this, [this] {
+    overlay_->refresh();
+    placeNote();
+  });
   set3D(true);
+}
+
+void SummaryChart::setNote(const QString& note) {
+  note_->setPlainText(note);
+  note_->setVisible(!note.isEmpty());
+  placeNote();
+}
+
+void SummaryChart::placeNote() {
+  if (!note_->isVisible()) return;
+  const QRectF plot = plotArea();
+  // Centred in the plot area, wrapped to most of its width.
+  note_->setTextWidth(std::max(120.0, plot.width() * 0.8));
+  QTextOption centred = note_->document()->defaultTextOption();
+  centred.setAlignment(Qt::AlignHCenter);
+  note_->document()->setDefaultTextOption(centred);
+  const QRectF box = note_->boundingRect();
+  note_->setPos(plot.center() - QPointF(box.width() / 2, box.height() / 2));
 }
 
 void SummaryChart::setData(const std::vector<SummaryChartSeries>& data) {
@@ -468,8 +518,25 @@ int TChartingForm::DepthPercent() const { return chart_->depthPercent(); }
 
 void TChartingForm::LoadSeries() {
   std::vector<SummaryChartSeries> series;
-  if (runShowingErrors([&] { series = ReadSummaryChartSeries(ranges_); })) chart_->setData(series);
+  if (!runShowingErrors([&] { series = ReadSummaryChartSeries(ranges_); })) return;
+  chart_->setData(series);
+  chart_->setNote(EmptyChartNote(series));
 }
+
+QString TChartingForm::EmptyChartNote(const std::vector<SummaryChartSeries>& series) const {
+  Dataset* summary = ranges_.master();
+  if (summary && summary->active() && summary->isEmpty()) return QString::fromLatin1(kNoSummary);
+  const QString name =
+      summary && summary->active() ? text(*summary, db::Summary::SummaryName).trimmed() : QString();
+  if (series.empty() || series.front().points.isEmpty())
+    return QString::fromLatin1(kNoRanges).arg(name);
+  for (const SummaryChartSeries& s : series)
+    for (const QPointF& p : s.points)
+      if (p.x() != 0) return {};
+  return QString::fromLatin1(kNoTons).arg(name);
+}
+
+QString TChartingForm::Note() const { return chart_->note(); }
 
 void TChartingForm::FormActivate() {
   ScrollBar1->setValue(chart_->depthPercent());

@@ -55,6 +55,8 @@ class TChartingForm : public QDialog {
 
  public:
   static constexpr int kDefaultDepthPercent = 15;
+  // The colour of the line an empty chart says what it needs in.
+  static inline const QColor kNoteColor{40, 40, 110};
 
   // Reads the ranges cursor (the summary editor's SummaryRangesT) when constructed and each
   // time the window is shown. The cursor must outlive the window.
@@ -75,8 +77,12 @@ class TChartingForm : public QDialog {
   void SavetoMetaFile1Click();
   void Close1Click();
 
-  // Reads the ranges again.
+  // Reads the ranges again, and says on the chart what it needs when it has nothing to show.
   void LoadSeries();
+  // What the chart says over its plot area: that there is no summary format, that the current
+  // one has no price ranges, or that its ranges hold no tons yet; empty when it shows tons.
+  QString Note() const;
+  QString EmptyChartNote(const std::vector<SummaryChartSeries>& series) const;
   // Writes the chart as shown: SVG for a name ending in ".svg", otherwise a PNG image. False,
   // with an error box, when the file cannot be written.
   bool SaveChartImage(const QString& fileName);

@@ -1,6 +1,7 @@
 #include "reports/ReportPreview.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/Globals.h"
 #include "platform/Prompt.h"
 #include "reportkit/ReportRender.h"
 #include "reports/ReportStatus.h"
@@ -183,10 +185,14 @@ void TReportPreviewForm::PrintBtnClick() {
 void TReportPreviewForm::SavePdfBtnClick() {
   QString name = doc_.title.isEmpty() ? QStringLiteral("Report") : doc_.title;
   name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 _-]")), QStringLiteral("_"));
-  const QString path = runFileDialog(this, {.caption = QStringLiteral("Save Report as PDF"),
-                                            .start = name + QStringLiteral(".pdf"),
-                                            .filter = QStringLiteral("PDF files (*.pdf)"),
-                                            .save = true});
+  // Proposed in the user's reports folder, not in whatever folder the program started in.
+  const QString file = name + QStringLiteral(".pdf");
+  const QString folder = appFolders().ReportsFolder;
+  const QString path =
+      runFileDialog(this, {.caption = QStringLiteral("Save Report as PDF"),
+                           .start = folder.isEmpty() ? file : QDir(folder).filePath(file),
+                           .filter = QStringLiteral("PDF files (*.pdf)"),
+                           .save = true});
   if (!path.isEmpty()) SaveAsPdf(path);
 }
 

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include "data/AreaValuation.h"
 #include "data/Messages.h"
 #include "data/SchemaNames.h"
 #include "exchange/core/ExchangeError.h"
@@ -59,6 +60,22 @@ QString textValue(const QVariant& v) {
 }
 
 using AreaKey = QPair<qint64, qint64>;  // SeamID, AreaID
+
+// What an area field holds as a result of its DCF run: the rate of return of a run by that
+// method, the threshold price and hurdle rate of one by the threshold price, and the net present
+// value, which no run writes (an import may have stored one). A result the area's run did not
+// give is written as an empty value, not as the 0 stored in its place.
+enum class Result { None, RateOfReturn, ThresholdPrice, StoredOnly };
+
+Result resultOf(const QString& field) {
+  const auto is = [&](const QString& name) {
+    return field.compare(name, Qt::CaseInsensitive) == 0;
+  };
+  if (is(db::Area::IRR)) return Result::RateOfReturn;
+  if (is(db::Area::ThresholdPrice) || is(db::Area::HurdleRate)) return Result::ThresholdPrice;
+  if (is(db::Area::NPV)) return Result::StoredOnly;
+  return Result::None;
+}
 
 // The DCF result rows of the areas' seams, each as the values of the DCF columns, by the
 // area they follow (their SeamID and ResID). Throws when a column's field is missing.
@@ -150,6 +167,13 @@ class ExportReader {
   Dataset& area_;
   std::vector<Source> source_;
   std::vector<const Field*> areaFields_;
+  std::vector<Result> results_;
+  // The stored results an area's valuation is told by (AreaValuation.h); null when no column
+  // holds a result of one method.
+  const Field* irr_ = nullptr;
+  const Field* thresholdPrice_ = nullptr;
+  const Field* hurdleRate_ = nullptr;
+  const Field* marketPrice_ = nullptr;
   std::vector<QVariant> fixed_;  // seam values and placeholders
   QStringList warnings_;
   QHash<AreaKey, std::vector<QVariant>> dcf_;
@@ -176,13 +200,24 @@ ExportReader::ExportReader(const QStringList& schemaLines, const ExportSources& 
   const size_t n = columns_.size();
   source_.resize(n);
   areaFields_.assign(n, nullptr);
+  results_.assign(n, Result::None);
   fixed_.resize(n);
   std::vector<size_t> dcfColumns;
   for (size_t c = 0; c < n; ++c) {
     const ExportLine& line = columns_[c].line;
     source_[c] = sourceOf(line.source);
     switch (source_[c]) {
-      case Source::Area: areaFields_[c] = &area_.fieldByName(line.programField); break;
+      case Source::Area:
+        areaFields_[c] = &area_.fieldByName(line.programField);
+        if (line.type == u'N' || line.type == u'I') results_[c] = resultOf(line.programField);
+        if ((results_[c] == Result::RateOfReturn || results_[c] == Result::ThresholdPrice) &&
+            !irr_) {
+          irr_ = &area_.fieldByName(db::Area::IRR);
+          thresholdPrice_ = &area_.fieldByName(db::Area::ThresholdPrice);
+          hurdleRate_ = &area_.fieldByName(db::Area::HurdleRate);
+          marketPrice_ = &area_.fieldByName(db::Area::MarketPrice);
+        }
+        break;
       case Source::Dcf: dcfColumns.push_back(c); break;
       case Source::Seam:
         if (!sources.seam) throw ExchangeError(QStringLiteral("No seam to export"));
@@ -215,10 +250,23 @@ void ExportReader::read(const std::function<void(XlsxRow&&)>& visit) {
       const auto it = dcf_.constFind(AreaKey(seamId_->asLargeInt(), areaId_->asLargeInt()));
       if (it != dcf_.constEnd()) result = &it.value();
     }
+    const AreaValuation valuation =
+        irr_ ? areaValuation(irr_->asFloat(), thresholdPrice_->asFloat(), hurdleRate_->asFloat(),
+                             marketPrice_->asFloat())
+             : AreaValuation::None;
     size_t d = 0;
     for (size_t c = 0; c < n; ++c) {
       switch (source_[c]) {
-        case Source::Area: row[c] = readValue(*areaFields_[c], columns_[c].line.type); break;
+        case Source::Area: {
+          const Result r = results_[c];
+          const bool given =
+              r == Result::None ||
+              (r == Result::RateOfReturn && valuation == AreaValuation::RateOfReturn) ||
+              (r == Result::ThresholdPrice && valuation == AreaValuation::ThresholdPrice) ||
+              (r == Result::StoredOnly && !areaFields_[c]->isNull());
+          row[c] = given ? readValue(*areaFields_[c], columns_[c].line.type) : QVariant();
+          break;
+        }
         case Source::Dcf:
           row[c] = result ? (*result)[d] : emptyValue(columns_[c].line.type);
           ++d;

@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSysInfo>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/CatalogueFixture.h"
 #include "data/DatabaseFiles.h"
@@ -563,6 +564,45 @@ TEST_F(CatalogueFormTest, ACopyWaitingForAnotherProgramsCopyIsStoppedFromItsWind
             QStringList{"entered after the back-up"});
   other.kill();
   other.waitForFinished();
+}
+
+// What the back-up window shows from the top of its first group: the caption, then the folder
+// the data goes to; the previous back-up's line only when there is one, then its date.
+TEST_F(CatalogueFormTest, TheBackUpWindowReadsOnIntoTheFolderAndShowsNoEmptyLine) {
+  const QString north = newDatabase("North");
+  addCatalogueRow("North", north);
+  const QString backupFolder = root + "/backups/North";
+  form->show();
+  const auto lines = [](TCopyTablesForm& b) {
+    auto* group = b.folderEdit()->parentWidget();
+    std::vector<std::pair<int, QString>> shown;
+    for (QWidget* w : group->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(&b)) continue;
+      if (auto* label = qobject_cast<QLabel*>(w))
+        shown.emplace_back(w->y(), label->text());
+      else if (w == b.folderEdit())
+        shown.emplace_back(w->y(), QStringLiteral("[folder]"));
+    }
+    std::sort(shown.begin(), shown.end());
+    QStringList out;
+    for (const auto& [y, text] : shown) out << text;
+    return out;
+  };
+  QStringList first, second;
+  onBackup = [&](TCopyTablesForm& b) {
+    first = lines(b);
+    folders << backupFolder;
+    b.BrowseBtnClick();
+    b.BackupBtnClick();
+  };
+  form->BackupDatabaseClick();
+  onBackup = [&](TCopyTablesForm& b) { second = lines(b); };
+  form->BackupDatabaseClick();
+  EXPECT_EQ(first, (QStringList{"Backed up data to:", "[folder]", "Last Backup: None"}));
+  ASSERT_EQ(second.size(), 4) << second.join(" | ").toStdString();
+  EXPECT_EQ(second.mid(0, 2), (QStringList{"Backed up data to:", "[folder]"}));
+  EXPECT_EQ(second[2], "Database previously backed-up to: " + backupFolder);
+  EXPECT_TRUE(second[3].startsWith("Last Back-up: ")) << second[3].toStdString();
 }
 
 TEST_F(CatalogueFormTest, RestoreIsRefusedForADatabaseNeverBackedUp) {

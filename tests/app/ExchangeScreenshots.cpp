@@ -1,6 +1,7 @@
 // Pictures of the exchange windows for looking at, taken by tools/screenshot.sh exchange on a
 // 1280x800 virtual screen (disabled in ordinary runs: they need a real window system).
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QStackedWidget>
@@ -104,12 +105,20 @@ TEST_F(ExchangeScreenshots, DISABLED_Windows) {
     form.hide();
   }
   {
+    // The model exported, then the file it went to imported again: each page as it ends.
     TImportExportForm form;
     form.show();
     form.Notebook->setCurrentWidget(form.ExportPage);
     shoot(form, QStringLiteral("exchange-export"));
+    form.FolderEdit->setText(appFolders().MineModelsFolder);
+    form.NameEdit->setText(QStringLiteral("Strip"));
+    form.ExportBtnClick();
+    shoot(form, QStringLiteral("exchange-export-finished"));
     form.Notebook->setCurrentWidget(form.ImportPage);
     shoot(form, QStringLiteral("exchange-import"));
+    form.FileEdit->setText(appFolders().MineModelsFolder + QStringLiteral("Strip.QNMMx"));
+    form.ImportBtnClick();
+    shoot(form, QStringLiteral("exchange-import-finished"));
     form.hide();
   }
 }

@@ -72,7 +72,8 @@ TEST_F(ImportExportFormTest, ExportsTheCurrentModelAndImportsItAsANewCopy) {
   EXPECT_TRUE(QFileInfo::exists(file));
   EXPECT_EQ(form.NameEdit->text(), QStringLiteral("Strip copy"));
   EXPECT_TRUE(test::listItems(form.CommentList).contains(QStringLiteral("Export Completed")));
-  EXPECT_EQ(form.OverallBar->value(), 0);
+  EXPECT_EQ(form.OverallBar->value(), 100);
+  EXPECT_EQ(form.TaskBar->value(), 100);
 
   form.Notebook->setCurrentWidget(form.ImportPage);
   chosen = {file};
@@ -82,7 +83,7 @@ TEST_F(ImportExportFormTest, ExportsTheCurrentModelAndImportsItAsANewCopy) {
   EXPECT_EQ(dialogs[0].defaultSuffix, QStringLiteral("QNMMx"));
   form.ImportBtnClick();
   EXPECT_EQ(form.ImportStatus->text(), QStringLiteral("Finished"));
-  EXPECT_EQ(form.ImportBar->value(), 0);
+  EXPECT_EQ(form.ImportBar->value(), 100);
   EXPECT_NE(form.ImportedModel(), 0);
   EXPECT_NE(form.ImportedModel(), model);
   EXPECT_EQ(scalar("SELECT count(*) FROM MineModel WHERE ModelName = 'Strip'").toInt(), 2);
@@ -95,6 +96,7 @@ TEST_F(ImportExportFormTest, ExportsTheCurrentModelAndImportsItAsANewCopy) {
   prompt.expect(PromptKind::Error, QStringLiteral("IE6. Could not find import file."));
   form.ImportBtnClick();
   EXPECT_EQ(scalar("SELECT count(*) FROM MineModel").toInt(), 2);
+  EXPECT_EQ(form.ImportBar->value(), 0);
 }
 
 // A sample's contour-strip model imported into the open database calculates at once as it

@@ -302,6 +302,33 @@ TEST_F(ProjectFormTest, AreaSheetShowsRecordsSideBySideAndEditsTheCurrentOne) {
   EXPECT_EQ(sheet.shownText(QStringLiteral("AreaName")), QStringLiteral("South"));
 }
 
+// The rows of "Mining Data" show their figures as the group's heading does, while an edit
+// starts from the value as stored.
+TEST_F(ProjectFormTest, AreaSheetRowsShowTheirFiguresAsTheirGroupHeadingDoes) {
+  addProject(QStringLiteral("P"));
+  addSeam(QStringLiteral("S"));
+  projects.AreaT.append();
+  setText(projects.AreaT, "AreaName", QStringLiteral("North"));
+  setNum(projects.AreaT, "Area", 5223.70967741935);
+  setNum(projects.AreaT, "OrgTonsCoal", 1234567.891);
+  setNum(projects.AreaT, "Partings", 12.5);
+  projects.AreaT.post();
+  PropertySheet& sheet = *form.AreaSheet;
+  const auto shown = [&](const char* field, int role = Qt::DisplayRole) {
+    return sheet.model()
+        ->data(sheet.indexOf(QString::fromLatin1(field), sheet.currentColumn()), role)
+        .toString();
+  };
+  const QString heading = shown("MineDataInfo");
+  for (const auto& [field, text] :
+       {std::pair{"Area", "5,223.71"}, std::pair{"OrgTonsCoal", "1,234,567.89"},
+        std::pair{"Partings", "12.50"}}) {
+    EXPECT_EQ(shown(field), QString::fromLatin1(text)) << field;
+    EXPECT_TRUE(heading.contains(QString::fromLatin1(text))) << heading.toStdString();
+  }
+  EXPECT_EQ(shown("Area", Qt::EditRole), QStringLiteral("5223.70967741935"));
+}
+
 // At the window's size the area sheet shows every caption, record name and value whole: five
 // records that need more than the width scroll sideways rather than being cut, and one record
 // takes the whole width.

@@ -51,7 +51,15 @@ TEST_F(StartUpTest, OnlyTheFirstMissingInstalledFolderIsReportedAndTheProgramEnd
     {
       TMainForm main;
       EXPECT_FALSE(main.FormCreate(env()));
-      EXPECT_EQ(script.shown(), QStringList{QString::fromLatin1(c.message)});
+      // The message, then the folder missing.
+      ASSERT_EQ(script.shown().size(), 1);
+      const QStringList lines = script.shown()[0].split(u'\r');
+      EXPECT_EQ(lines.mid(0, 2), QString::fromLatin1(c.message).split(u'\r'));
+      QString first;  // in the order of the checks
+      for (const char* sub :
+           {"SQL", "nxTempPlateData", "RBReports", "nxDatabaseofDbData", "QNHelp"})
+        if (first.isEmpty() && c.missing.contains(QLatin1String(sub))) first = QLatin1String(sub);
+      EXPECT_EQ(lines.value(2), QStringLiteral("Missing: ") + programData + first + u'/');
       EXPECT_FALSE(main.SessionAvailable());
     }
     EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join('\n').toStdString();
@@ -62,6 +70,26 @@ TEST_F(StartUpTest, OnlyTheFirstMissingInstalledFolderIsReportedAndTheProgramEnd
     for (const QString& sub : c.missing)
       ASSERT_TRUE(QDir().rename(backup + QLatin1Char('/') + sub, programData + sub));
   }
+}
+
+// A program started where its data is not installed (the build tree's, before installing)
+// names every folder it looked for the data in, and how to provide it.
+TEST_F(StartUpTest, WithoutTheProgramDataTheBoxNamesEveryFolderLookedIn) {
+  ASSERT_TRUE(QDir(programData).removeRecursively());
+  StartupEnvironment e = env();
+  e.dataFoldersSearched = {dir.filePath(QStringLiteral("build/share/")), commonAppData,
+                           QStringLiteral("/usr/share/")};
+  ScriptedPrompt script;
+  script.expect(PromptKind::Error, QString::fromLatin1(kSqlFolderMissing));
+  TMainForm main;
+  EXPECT_FALSE(main.FormCreate(e));
+  ASSERT_EQ(script.shown().size(), 1);
+  const QStringList lines = script.shown()[0].split(u'\r');
+  EXPECT_EQ(lines.mid(3, 4),
+            (QStringList{"The program's data (Quillmere/Quarnel/) was looked for in:",
+                         "  " + dir.filePath(QStringLiteral("build/share/Quillmere/Quarnel/")),
+                         "  " + programData, "  /usr/share/Quillmere/Quarnel/"}));
+  EXPECT_TRUE(lines.last().startsWith("Install Quarnel")) << lines.last().toStdString();
 }
 
 TEST_F(StartUpTest, FirstStartCreatesTheUserFoldersSeedsTheCatalogueAndStoresTheMasterFolder) {

@@ -230,6 +230,30 @@ TEST(GlobalsTest, CommonAppDataFolderIsTheFirstXdgDataDirHoldingTheProgramData) 
   }
 }
 
+// An installation under a prefix of the user's own (<prefix>/bin/quarnel) finds its data in
+// <prefix>/share/ without any setting, before the folders of XDG_DATA_DIRS.
+TEST(GlobalsTest, TheShareFolderBesideTheProgramIsLookedInFirst) {
+  QTemporaryDir root;
+  const QString prefix = root.filePath(QStringLiteral("prefix"));
+  const QString program = prefix + QStringLiteral("/bin/quarnel");
+  const QString machine = root.filePath(QStringLiteral("machine")) + u'/';
+  for (const QString& share : {prefix + QStringLiteral("/share/"), machine})
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("Quillmere/Quarnel/SQL")));
+  EnvGuard guard("XDG_DATA_DIRS",
+                 (machine + u':' + prefix + QStringLiteral("/share")).toLocal8Bit());
+  EXPECT_EQ(dataFolderCandidates(program),
+            (QStringList{prefix + QStringLiteral("/share/"), machine}));  // named once
+  EXPECT_EQ(commonAppDataFolder(program), prefix + QStringLiteral("/share/"));
+  // Without the data beside the program: the first folder of XDG_DATA_DIRS holding it.
+  ASSERT_TRUE(QDir(prefix + QStringLiteral("/share")).removeRecursively());
+  EXPECT_EQ(commonAppDataFolder(program), machine);
+  // Nowhere: the first folder of XDG_DATA_DIRS, never the one beside the program.
+  ASSERT_TRUE(QDir(machine).removeRecursively());
+  EXPECT_EQ(commonAppDataFolder(program), machine);
+  EXPECT_EQ(dataFolderCandidates(QString()),
+            (QStringList{machine, prefix + QStringLiteral("/share/")}));
+}
+
 TEST(GlobalsTest, DocumentsFolderFollowsHome) {
   QTemporaryDir home;
   EnvGuard h("HOME", home.path().toUtf8());

@@ -179,39 +179,47 @@ TEST_F(ProjectDataFormTest, AreaChecksInAScopeLeaveTheListsWhereChecksOneByOneLe
 
 // --- projects and their mining methods ---------------------------------------------------------
 
-// The report templates' price of an area's yearly flows, named by what it is, on both datasets
-// they read areas through: a threshold-price run stores its price and the seam's hurdle rate
-// and 0 as the market price; a rate-of-return run stores 0 as the threshold price and the
-// hurdle rate.
+// The report templates' price of an area's yearly flows, named by what it is, and the method
+// the area was valued by, on both datasets they read areas through: a threshold-price run
+// stores its price and the seam's hurdle rate and 0 as the rate and the market price; a
+// rate-of-return run stores 0 as the threshold price and the hurdle rate.
 TEST_F(ProjectDataFormTest, TheFlowPriceIsTheThresholdOrTheMarketPriceOfTheRun) {
   const qint64 project = insert(QStringLiteral("Project"), {{"ProjectName", "P"}});
-  seamWithAreas(project, {"threshold", "market", "no unit"});
+  seamWithAreas(project, {"threshold", "market", "no unit", "failed threshold", "zero rate"});
   const struct {
     const char* area;
-    double threshold, hurdle, market;
+    double irr, threshold, hurdle, market;
     double price;
     const char* caption;
     const char* heading;
+    bool byRate, byThreshold;
   } cases[] = {
-      {"threshold", 31.25, 12, 0, 31.25, "Sold at threshold price ($/ton):", "Threshold $"},
-      {"market", 0, 0, 45.5, 45.5, "Sold at market price ($/ton):", "Market $"},
+      {"threshold", 0, 31.25, 12, 0, 31.25, "Sold at threshold price ($/ton):", "Threshold $",
+       false, true},
+      {"market", 14.5, 0, 0, 45.5, 45.5, "Sold at market price ($/ton):", "Market $", true, false},
       // A threshold-price run on an area without a whole unit stores no price at all.
-      {"no unit", 0, 0, 0, 0, "Sold at market price ($/ton):", "Market $"},
+      {"no unit", 0, 0, 0, 0, 0, "Sold at market price ($/ton):", "Market $", false, false},
+      {"failed threshold", 0, -9999, 0, 0, -9999, "Sold at threshold price ($/ton):", "Threshold $",
+       false, true},
+      // A return of exactly 0% is a result.
+      {"zero rate", 0, 0, 0, 38, 38, "Sold at market price ($/ton):", "Market $", true, false},
   };
   for (const auto& c : cases)
-    sql().execute(QStringLiteral("UPDATE Area SET ThresholdPrice = ?, HurdleRate = ?, "
+    sql().execute(QStringLiteral("UPDATE Area SET IRR = ?, ThresholdPrice = ?, HurdleRate = ?, "
                                  "MarketPrice = ? WHERE AreaName = ?"),
-                  {c.threshold, c.hurdle, c.market, QString::fromLatin1(c.area)});
+                  {c.irr, c.threshold, c.hurdle, c.market, QString::fromLatin1(c.area)});
   pd.DCF1T.open();
   pd.DCFCal1Q.open();
   for (Dataset* ds : {static_cast<Dataset*>(&pd.DCF1T), static_cast<Dataset*>(&pd.DCFCal1Q)}) {
-    ASSERT_EQ(ds->recordCount(), 3) << ds->name().toStdString();
+    ASSERT_EQ(ds->recordCount(), 5) << ds->name().toStdString();
     for (const auto& c : cases) {
       SCOPED_TRACE(ds->name().toStdString() + " " + c.area);
       ASSERT_TRUE(ds->locate(QStringLiteral("AreaName"), {QString::fromLatin1(c.area)}));
       EXPECT_EQ(num(*ds, QStringLiteral("FlowPrice")), c.price);
       EXPECT_EQ(text(*ds, QStringLiteral("FlowPriceCaption")), QString::fromLatin1(c.caption));
       EXPECT_EQ(text(*ds, QStringLiteral("FlowPriceHeading")), QString::fromLatin1(c.heading));
+      EXPECT_EQ(flag(*ds, QStringLiteral("ByRateOfReturn")), c.byRate);
+      EXPECT_EQ(flag(*ds, QStringLiteral("ByThresholdPrice")), c.byThreshold);
     }
   }
 }

@@ -310,6 +310,38 @@ TEST_P(SampleValuationTest, StoresExactlyTheExpectedValues) {
   }
 }
 
+// The sample's one summary format: price ranges, one after the other, holding the threshold
+// price of every area valued as a new user values it, so that the recoverable-tons summaries
+// and the chart have tons to show at the first use.
+TEST_P(SampleValuationTest, TheSummaryFormatHoldsEveryThresholdPrice) {
+  QTemporaryDir tmp;
+  const QString folder = test::copyOfGeneratedSample(QString::fromLatin1(GetParam()), tmp);
+  ASSERT_FALSE(folder.isEmpty());
+  valueEverySeam(folder, tmp.filePath(QStringLiteral("logs/")));
+  Database db(QStringLiteral("valued"));
+  db.setFolder(folder);
+  db.open();
+  SqlConnection& c = db.connection();
+  ASSERT_EQ(c.scalar(QStringLiteral("SELECT count(*) FROM Summary")).toInt(), 1);
+  EXPECT_FALSE(c.scalar(QStringLiteral("SELECT SummaryName FROM Summary")).toString().isEmpty());
+  std::vector<std::pair<double, double>> ranges;
+  SqlStatement r(c, QStringLiteral("SELECT FirstValue, SecondValue FROM SummaryRanges "
+                                   "ORDER BY FirstValue"));
+  while (r.step()) ranges.emplace_back(r.column(0).toDouble(), r.column(1).toDouble());
+  ASSERT_GE(ranges.size(), 10u);
+  for (size_t i = 1; i < ranges.size(); ++i)
+    EXPECT_EQ(ranges[i].first, ranges[i - 1].second) << "range " << i;
+  SqlStatement a(c, QStringLiteral("SELECT AreaName, ThresholdPrice FROM Area WHERE Calculated"));
+  int priced = 0;
+  while (a.step()) {
+    const double price = a.column(1).toDouble();
+    EXPECT_TRUE(price >= ranges.front().first && price < ranges.back().second)
+        << a.column(0).toString().toStdString() << " at " << price;
+    ++priced;
+  }
+  EXPECT_GT(priced, 50);
+}
+
 // --- the area's values kept in memory by a batch run ---------------------------------------
 
 // Models beside the sample's: one without sections, one whose section has no assumptions, one

@@ -336,6 +336,60 @@ TEST_F(ResultExportTest, TextExportReadsBackAsCommaSeparatedValues) {
   EXPECT_EQ(csvField(QStringLiteral(" plain ")), QStringLiteral(" plain "));
 }
 
+// The results of a DCF run that one method gives are exported for the areas valued by it; an
+// area valued by the other method, or not valued, gets an empty cell (and an empty text value),
+// not the 0 its run stored in their place. The net present value, which no run writes, goes out
+// only where something stored one.
+TEST_F(ResultExportTest, AResultOfTheOtherValuationMethodIsExportedEmpty) {
+  SqlConnection& c = t.db.connection();
+  c.execute(
+      "UPDATE Area SET IRR = 0, ThresholdPrice = 31.5, HurdleRate = 12, MarketPrice = 0 "
+      "WHERE AreaName LIKE 'North%'");
+  c.execute(
+      "UPDATE Area SET IRR = 14.5, ThresholdPrice = 0, HurdleRate = 0, MarketPrice = 45 "
+      "WHERE AreaName LIKE 'Say%'");
+  c.execute("UPDATE Area SET NPV = 1000 WHERE AreaName LIKE 'Plain%'");
+  pd.AreaT.refresh();
+  const QStringList lines{
+      buildExportLine(1, QStringLiteral("Name")), buildExportLine(37, QStringLiteral("IRR")),
+      buildExportLine(38, QStringLiteral("NPV")), buildExportLine(39, QStringLiteral("Threshold")),
+      buildExportLine(53, QStringLiteral("Hurdle"))};
+  const QVariant empty;
+  const std::vector<std::vector<QVariant>> expected{
+      {QStringLiteral("North, upper"), empty, empty, 31.5, 12.0},
+      {QStringLiteral("Say \"hi\""), 14.5, empty, empty, empty},
+      {QStringLiteral("Plain"), empty, 1000.0, empty, empty}};
+  const ExportTable table = readExportTable(lines, sources, ExportTarget::Excel);
+  ASSERT_EQ(table.rows.size(), 3u);
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t col = 0; col < 5; ++col)
+      EXPECT_EQ(table.rows[r][col], expected[r][col]) << r << "," << col;
+
+  XlsxWorkbook workbook;
+  ASSERT_EQ(exportToExcel(lines, sources, exchange, workbook, workbookPath), 3u);
+  EXPECT_EQ(exchange.connection()
+                .scalar("SELECT count(*) FROM ExcelExport WHERE IRR IS NULL "
+                        "AND NPV IS NULL AND Threshold = 31.5")
+                .toInt(),
+            1);
+  const QJsonArray cells = readJson(QLatin1String(kReadWorkbook), workbookPath)
+                               .object()["cells"]
+                               .toObject()["Quarnel Export"]
+                               .toArray();
+  ASSERT_EQ(cells.size(), 4);
+  EXPECT_EQ(cells[1].toArray(), (QJsonArray{"North, upper", QJsonValue(), QJsonValue(), 31.5, 12}));
+  EXPECT_EQ(cells[2].toArray(),
+            (QJsonArray{"Say \"hi\"", 14.5, QJsonValue(), QJsonValue(), QJsonValue()}));
+
+  const QString text = dir.filePath(QStringLiteral("results.txt"));
+  writeExportText(text, readExportTable(lines, sources, ExportTarget::Text));
+  QFile f(text);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(),
+            "AreaName,IRR,NPV,ThresholdPrice,HurdleRate\r\n\"North, upper\",,,31.5,12\r\n"
+            "\"Say \"\"hi\"\"\",14.5,,,\r\nPlain,,1000,,\r\n");
+}
+
 // Numbers as the workbook's sheets hold them: each cell's attributes and content, by reference.
 const char kReadSheetCells[] = R"py(
 import json, re, sys, zipfile

@@ -325,6 +325,43 @@ end
   EXPECT_EQ(trimmedTexts(run(text)).count(QStringLiteral("Cedar")), 1 + 10);
 }
 
+// An element with "when" prints only on the rows whose field holds a value: a yes, a number
+// other than 0, a text; a wrapped one left out takes no room.
+TEST_F(TemplateEngineTest, AnElementWithWhenPrintsOnlyWhereItsFieldHoldsAValue) {
+  tdb.db.connection().exec(
+      QStringLiteral("UPDATE Area SET AreaMemo = 'note' WHERE AreaName = 'Cedar'"));
+  areas.open();
+  years.open();
+  years.last();  // another pipeline's current row: Dogwood's fourth year
+  const char text[] = R"(
+data Areas Years
+band title height 0.3
+  text "a fourth year" at 0 0 when Years.CMkt1
+  text "first has a memo" at 3 0 when Areas.AreaMemo
+end
+band detail Areas height 0.2
+  field AreaName at 0 0 width 1
+  text "valued" at 1.5 0 when Calculated
+  field OrgTonsCoal at 2.5 0 width 1 format "%10.0f" when Calculated
+  text "has a memo" at 4 0 when AreaMemo
+  text "over a million" at 5 0 width 2 wrap when Calculated
+end
+)";
+  // Before the rows begin, the detail pipeline gives its first row (Alder, no memo).
+  const ReportDocument doc = run(text);
+  EXPECT_EQ(trimmedTexts(doc),
+            (QStringList{"a fourth year", "Alder", "valued", "1200000", "over a million", "Beech",
+                         "Cedar", "valued", "800000", "has a memo", "over a million", "Dogwood",
+                         "valued", "2500000", "over a million"}));
+  // Beech's row is as high as the band: the wrapped text it leaves out takes no room.
+  const auto baselineOf = [&](const char* name) {
+    for (const TextItem* t : doc.texts())
+      if (t->text.trimmed() == QLatin1String(name)) return t->baseline;
+    return -1.0;
+  };
+  EXPECT_NEAR(baselineOf("Cedar") - baselineOf("Beech"), 0.2, 1e-9);
+}
+
 TEST_F(TemplateEngineTest, UnknownPipelinesAndFieldsNameTheTemplateLine) {
   const struct {
     const char* text;
@@ -338,6 +375,8 @@ TEST_F(TemplateEngineTest, UnknownPipelinesAndFieldsNameTheTemplateLine) {
       {"data Areas Years\nband detail Areas height 0.2\nend\nband subdetail Years height 0.1 "
        "link ResId=AreaIdent\nend\n",
        4, "pipeline \"Areas\" has no field \"AreaIdent\""},
+      {"data Areas\nband detail Areas height 0.2\n  text \"x\" at 0 0 when Calculatd\nend\n", 3,
+       "pipeline \"Areas\" has no field \"Calculatd\""},
   };
   for (const auto& c : cases) {
     try {

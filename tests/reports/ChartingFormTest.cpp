@@ -222,6 +222,36 @@ int pixelsNear(const QImage& image, const QColor& color, int tolerance = 40) {
   return n;
 }
 
+// An empty chart says on itself what it needs: a summary format, price ranges in it, or tons
+// in those ranges; a chart with tons says nothing. The saved picture carries the line too.
+TEST_F(ChartingFormTest, AnEmptyChartSaysWhatItNeeds) {
+  const auto noteOf = [&] {
+    reread();
+    TChartingForm form(pd);
+    return form.Note();
+  };
+  EXPECT_TRUE(noteOf().startsWith("The summary format \"Base\" has no price ranges."))
+      << noteOf().toStdString();
+  addRange(0, 10, {});
+  addRange(10, 20, {});
+  EXPECT_TRUE(noteOf().startsWith("No tons in the price ranges of \"Base\" yet."))
+      << noteOf().toStdString();
+  addRange(20, 30, {{"HW", 5}});  // a method without a curve of its own still fills the total
+  EXPECT_EQ(noteOf(), QString());
+  t.db.connection().exec("DELETE FROM SummaryRanges");
+  t.db.connection().exec("DELETE FROM Summary");
+  EXPECT_TRUE(
+      noteOf().startsWith("No summary format yet. Create one under Summary Report Tools > "
+                          "Setup Summary Ranges"))
+      << noteOf().toStdString();
+
+  reread();
+  TChartingForm form(pd);
+  const QImage empty = form.RenderChart();
+  ASSERT_FALSE(empty.isNull());
+  EXPECT_GT(pixelsNear(empty, TChartingForm::kNoteColor, 60), 100);
+}
+
 TEST_F(ChartingFormTest, RendersBothViewsOffscreenAndSavesAPng) {
   // Cumulative price curves of differing shapes, as a seam summary at or above price leaves
   // them: tons available below each range's end price.

@@ -252,6 +252,9 @@ class EveryReportTest : public ::testing::TestWithParam<const char*> {
       TSeamCalcu calc(pd, mine);
       calc.CurrentSeamOnly = seamReport;
       calc.CalculateSummary();
+      // The sample's own summary format holds the cost of every group of areas.
+      const QString errors = calcErrors().lines().join(u'\n');
+      EXPECT_FALSE(errors.contains(QLatin1String("SR35"))) << errors.toStdString();
       ProjectSeamReportInputs in;
       in.seamReport = seamReport;
       in.title = text(pd.ProjectT, "ProjectName");

@@ -3,15 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
+#include <memory>
 
+#include "data/Globals.h"
 #include "platform/Prompt.h"
 #include "reportkit/PageWriter.h"
 #include "support/QtPrinters.h"
@@ -90,6 +97,33 @@ TEST(ReportPreviewTest, SavesAPdfAndPrints) {
   EXPECT_EQ(printer.docName(), preview.Document().title);  // the job is named by the title
 
   EXPECT_GT(QFile(printer.outputFileName()).size(), 1000);
+}
+
+// "Save as PDF..." proposes the report's title as a file in the user's reports folder, wherever
+// the program was started from.
+TEST(ReportPreviewTest, SaveAsPdfOpensInTheUsersReportsFolder) {
+  QTemporaryDir dir;
+  const Folders saved = appFolders();
+  const std::shared_ptr<void> restore(nullptr, [&](void*) { appFolders() = saved; });
+  appFolders().ReportsFolder = dir.filePath(QStringLiteral("Reports/"));
+  ASSERT_TRUE(QDir().mkpath(appFolders().ReportsFolder));
+  TReportPreviewForm preview(threePages());
+  preview.show();
+  QString shownFolder, proposed;
+  auto* poll = new QTimer(&preview);
+  QObject::connect(poll, &QTimer::timeout, &preview, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    poll->stop();
+    shownFolder = d->directory().absolutePath();
+    proposed = d->selectedFiles().value(0);
+    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+  });
+  poll->start(20);
+  preview.SavePdfBtn->click();
+  EXPECT_EQ(shownFolder, QDir(appFolders().ReportsFolder).absolutePath());
+  EXPECT_EQ(QFileInfo(proposed).fileName(), QStringLiteral("Preview test.pdf"));
+  EXPECT_GT(QFile(appFolders().ReportsFolder + QStringLiteral("Preview test.pdf")).size(), 1000);
 }
 
 TEST(ReportPreviewTest, TestsReceiveTheReportsInsteadOfTheWindow) {

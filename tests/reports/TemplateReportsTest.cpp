@@ -177,6 +177,38 @@ class TemplateReportsTest : public ::testing::Test {
     }
   }
 
+  // The figure printed on the first page beside a caption, empty when the caption is not there.
+  static QString beside(const ReportDocument& doc, const char* caption) {
+    const TextItem* label = doc.findText(QString::fromLatin1(caption), 0);
+    if (!label) return {};
+    QStringList out;
+    for (const TextItem* t : doc.texts(0))
+      if (std::abs(t->baseline - label->baseline) < 0.01 && t->x > label->x + label->width &&
+          t->x < label->x + label->width + 2.5)
+        out << t->text.trimmed();
+    return out.join(u'|');
+  }
+
+  // Each caption of `shown` prints with one figure beside it; no text holds one of `absent`.
+  static void expectResults(const ReportDocument& doc, std::initializer_list<const char*> shown,
+                            std::initializer_list<const char*> absent) {
+    for (const char* caption : shown) {
+      int page = 0;
+      while (page < doc.pageCount() && !doc.findText(QString::fromLatin1(caption), page)) ++page;
+      const TextItem* label = doc.findText(QString::fromLatin1(caption), page);
+      ASSERT_TRUE(label) << caption;
+      int figures = 0;
+      for (const TextItem* t : doc.texts(page))
+        if (std::abs(t->baseline - label->baseline) < 0.01 && t->x > label->x + label->width &&
+            t->x < label->x + label->width + 2.5 && t->text.contains(QRegularExpression("\\d")))
+          ++figures;
+      EXPECT_EQ(figures, 1) << caption;
+    }
+    for (const TextItem* t : doc.texts())
+      for (const char* text : absent)
+        EXPECT_FALSE(t->text.contains(QString::fromLatin1(text))) << t->text.toStdString();
+  }
+
   std::vector<ReportDocument> previews;
   std::unique_ptr<TDCFReportsForm> runner;
 
@@ -227,38 +259,18 @@ TEST_F(TemplateReportsTest, CashFlowReportsShowTheAreasYears) {
     ASSERT_EQ(previews.size(), 1u);
     const ReportDocument& doc = previews.front();
     expectNothingCut(doc);
-    // Every caption of the area's results prints a figure the run stored beside it (the net
-    // present value, which no run stores, is not offered).
-    for (const char* caption :
-         {"Threshold price ($/ton):", "Rate of return (%):", "Sold at threshold price ($/ton):",
-          "Hurdle rate (%):", "Salvage value of the equipment at the end of the LPU ($):"}) {
-      int page = 0;
-      while (page < doc.pageCount() && !doc.findText(QString::fromLatin1(caption), page)) ++page;
-      const TextItem* label = doc.findText(QString::fromLatin1(caption), page);
-      ASSERT_TRUE(label) << caption;
-      int figures = 0;
-      for (const TextItem* t : doc.texts(page))
-        if (std::abs(t->baseline - label->baseline) < 0.01 && t->x > label->x + label->width &&
-            t->x < label->x + label->width + 2.5 && t->text.contains(QRegularExpression("\\d")))
-          ++figures;
-      EXPECT_EQ(figures, 1) << caption;
-    }
-    for (const TextItem* t : doc.texts())
-      EXPECT_FALSE(t->text.contains(QStringLiteral("Net present value"))) << t->text.toStdString();
-
+    // The samples are valued in threshold-price mode: every caption of the area's results
+    // prints a figure the run stored beside it, and those of the other method do not print
+    // (nor the net present value, which no run stores).
+    expectResults(doc,
+                  {"Threshold price ($/ton):", "Hurdle rate (%):",
+                   "Salvage value of the equipment at the end of the LPU ($):"},
+                  {"Rate of return", "Sold at", "Net present value"});
     const Dataset& area = project().AreaT;
-    // The samples are valued in threshold-price mode: the years were computed at the threshold
-    // price, and it prints beside its caption.
-    const TextItem* soldAt = doc.findText(QStringLiteral("Sold at threshold price ($/ton):"), 0);
-    ASSERT_TRUE(soldAt);
-    QStringList beside;
-    for (const TextItem* t : doc.texts(0))
-      if (std::abs(t->baseline - soldAt->baseline) < 0.01 && t->x > soldAt->x + soldAt->width &&
-          t->x < soldAt->x + soldAt->width + 2.5)
-        beside << t->text.trimmed();
-    EXPECT_EQ(beside, QStringList{formatReportNumber(
-                                      "%10.2f", area[QStringLiteral("ThresholdPrice")].asFloat())
-                                      .trimmed()});
+    // The years were computed at the threshold price, and it prints beside its caption.
+    EXPECT_EQ(
+        beside(doc, "Threshold price ($/ton):"),
+        formatReportNumber("%10.2f", area[QStringLiteral("ThresholdPrice")].asFloat()).trimmed());
     const QString keep = qEnvironmentVariable("QUARNEL_REPORT_OUTPUT");
     if (!keep.isEmpty()) {  // the preview as the user sees it on a 1280x800 screen
       TReportPreviewForm preview(doc);
@@ -306,19 +318,24 @@ TEST_F(TemplateReportsTest, ResourceAreaReportsOneAreaOrTheSeamsLikeAreas) {
   expectNothingCut(previews[0]);
   expectNothingCut(previews[1]);
 
-  // The column of the price the years were computed at is headed by what it is: the
-  // threshold price, the samples being valued in threshold-price mode.
   for (const ReportDocument& doc : previews) {
     QStringList headings;
     for (const TextItem* t : doc.texts(0))
       if (t->text == u"Threshold $" || t->text == u"Market $") headings << t->text;
-    EXPECT_EQ(headings, (QStringList{"Threshold $", "Threshold $"}));
+    EXPECT_EQ(headings, (QStringList{"Threshold $", "Market $"}));
   }
-  // One area: its name once, and the count line says 1.
+  // One area: its name once, and the count line says 1. Valued by the threshold price, it
+  // prints that price once, and no rate of return or market price beside it.
   const ReportDocument& one = previews[0];
   int names = 0;
   for (const TextItem* t : one.texts()) names += t->text == name;
   EXPECT_EQ(names, 1);
+  const QString price =
+      formatReportNumber("%10.2m", project().AreaT[QStringLiteral("ThresholdPrice")].asFloat())
+          .trimmed();
+  int prices = 0;
+  for (const TextItem* t : one.texts()) prices += t->text.trimmed() == price;
+  EXPECT_EQ(prices, 1) << price.toStdString();
   // The seam's areas valued like the current one: every one of them, once.
   Table areas(QStringLiteral("Areas"), &sample->db, QStringLiteral("Area"));
   areas.open();
@@ -338,6 +355,47 @@ TEST_F(TemplateReportsTest, ResourceAreaReportsOneAreaOrTheSeamsLikeAreas) {
   EXPECT_TRUE(text.contains(formatReportNumber("%14.0n", tons).trimmed()));
   EXPECT_TRUE(
       text.contains(project().ProjectT[QStringLiteral("ProjectName")].asString().trimmed()));
+}
+
+// An area valued by the rate of return prints its rate and the market price its years were
+// sold at, and neither the threshold price nor the hurdle rate its run stored as 0.
+TEST_F(TemplateReportsTest, AnAreaValuedByTheRateOfReturnPrintsItsRateAndNoThresholdPrice) {
+  ASSERT_TRUE(moveToArea({5}));
+  Dataset& area = project().AreaT;
+  const qint64 id = area[QStringLiteral("AreaID")].asLargeInt();
+  SqlConnection& c = sample->db.connection();
+  const QString results = QStringLiteral("IRR, ThresholdPrice, HurdleRate, MarketPrice");
+  QVariantList kept;
+  for (const QString& f : results.split(QStringLiteral(", ")))
+    kept << c.scalar(QStringLiteral("SELECT %1 FROM Area WHERE AreaID = ?").arg(f), {id});
+  const auto store = [&](const QVariantList& values) {
+    c.execute(QStringLiteral("UPDATE Area SET IRR = ?, ThresholdPrice = ?, HurdleRate = ?, "
+                             "MarketPrice = ? WHERE AreaID = ?"),
+              QVariantList(values) << id);
+    area.refresh();
+    ASSERT_TRUE(area.locate(QStringLiteral("AreaID"), {id}));
+  };
+  const std::shared_ptr<void> restore(nullptr, [&](void*) { store(kept); });
+  store({14.25, 0, 0, 52.5});
+
+  ScriptedPrompt boxes;
+  ASSERT_TRUE(runner->PrintCashFlow()) << boxes.shown().join(u'\n').toStdString();
+  ASSERT_TRUE(runner->PrintResourceArea(TDCFReportsForm::ResourceAreas::CurrentArea));
+  ASSERT_EQ(previews.size(), 2u);
+  expectResults(previews[0], {"Rate of return (%):", "Sold at market price ($/ton):"},
+                {"Threshold price", "Hurdle rate", "Net present value"});
+  EXPECT_EQ(beside(previews[0], "Rate of return (%):"), QStringLiteral("14.25"));
+  EXPECT_EQ(beside(previews[0], "Sold at market price ($/ton):"), QStringLiteral("52.50"));
+  QStringList texts;
+  for (const TextItem* t : previews[1].texts()) texts << t->text.trimmed();
+  EXPECT_TRUE(texts.contains(QStringLiteral("14.25")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("$52.50")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("$0.00")));
+  pdfText(previews[1], QStringLiteral("ResouceArea-rate"));
+  const QString text = pdfText(previews[0], QStringLiteral("CashFlow-rate"));
+  if (text.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  EXPECT_TRUE(text.contains(QStringLiteral("Rate of return (%):")));
+  EXPECT_FALSE(text.contains(QStringLiteral("Threshold price")));
 }
 
 TEST_F(TemplateReportsTest, TaxAndHaulCostTablesOfTheArea) {
