@@ -337,6 +337,7 @@ TProjectDataForm::~TProjectDataForm() = default;
 void TProjectDataForm::wireProjects() {
   Schema::builtIn().declareFields(ProjectT, db::Project::table);
   Schema::builtIn().declareFields(SeamT, db::Seam::table);
+  Schema::builtIn().declareFields(ProjectPrefsT, db::ProjectPrefs::table);
 
   ProjectT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
   SeamT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };

@@ -1,16 +1,22 @@
 // The reports window: its DCF commands on the shared template runner, the filter status, the
 // cost type and the chart it opens.
+#include <QAction>
 #include <QChart>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "AppFixture.h"
+#include "app/CalcErrorForm.h"
 #include "app/HelpKeys.h"
 #include "app/ModalWindow.h"
+#include "app/OptionsForms.h"
 #include "app/RaveReportForm.h"
+#include "data/CalcErrorList.h"
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -396,6 +402,19 @@ TEST_F(RaveReportFormTest, CostTypeIsProgramWideAndKept) {
   EXPECT_TRUE(next.YearlyCostBtn->isChecked());
   window->CashCostBtn->click();
   EXPECT_TRUE(appState().cashCost());
+}
+
+// "DCF Mine Type Production Preferences" titles its columns by the fields' labels.
+TEST_F(RaveReportFormTest, ProductionPreferencesShowTheirColumnTitles) {
+  instances().ProjectDataForm = &pd;
+  TProjectPrefForm prefs;
+  instances().ProjectPrefForm = &prefs;
+  window->findChild<QAction*>(QStringLiteral("DCFMineTypePreferences1"))->trigger();
+  EXPECT_TRUE(prefs.isVisible());
+  EXPECT_EQ(
+      shownTitles(*prefs.PrefsGrid),
+      (QStringList{"MineTypeName", "Years to Start of Production", "First Year Prod Percent"}));
+  prefs.close();
 }
 
 TEST_F(RaveReportFormTest, EveryChartStartsFromItsDefaults) {
