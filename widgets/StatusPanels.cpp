@@ -15,6 +15,15 @@ int StatusPanels::addPanel(int width) {
   return panelCount() - 1;
 }
 
+int StatusPanels::addFittedPanel(int leastWidth) {
+  auto* label = new QLabel(this);
+  label->setMargin(2);
+  label->setMinimumWidth(leastWidth);
+  addWidget(label);
+  panels_.push_back(label);
+  return panelCount() - 1;
+}
+
 QLabel* StatusPanels::panel(int place) const {
   return place >= 0 && place < panelCount() ? panels_[static_cast<size_t>(place)] : nullptr;
 }
