@@ -244,9 +244,8 @@ TEST_F(CatalogueFormTest, AnEmptyCatalogueHasNothingToBackUpPackOrRestructure) {
 
 // A long database name shows whole in the state panel once opened.
 TEST_F(CatalogueFormTest, TheStatePanelShowsALongNameWhole) {
-  const QString name = QStringLiteral("Northern Appalachian Coal Fields");
+  const QString name = QStringLiteral("Dodaruzi Ridge Reserve, Boone Count");  // 35, the most
   addCatalogueRow(name, newDatabase("North"));
-  form->resize(900, form->height());
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
