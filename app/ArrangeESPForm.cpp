@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "widgets/DbControl.h"
 #include "widgets/StatusPanels.h"
 

@@ -212,6 +212,9 @@ class TGisInOutForm : public ActivatedByShowing<TForm2> {
   QString workbookPath_;
   QVariantList pickKeys_;  // the key of each PickList row
   std::vector<Attachment> attached_;
+  // The window closes with the database, and its source with it: it imports into the current
+  // seam of the database it was opened on.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

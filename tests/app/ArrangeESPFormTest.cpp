@@ -11,9 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/HelpKeys.h"
-#include "app/HelpService.h"
 #include "engine/DCFCalculatorFixture.h"
+#include "platform/HelpService.h"
 #include "support/Rows.h"
 #include "widgets/StatusPanels.h"
 
@@ -79,12 +78,7 @@ TEST_F(ArrangeESPFormTest, RunsModallyWithTheBaseFormsMenus) {
   const int b = addArea(cmArea("B", 1));
   open();
   form.ArrangeMode = TArrangeESPForm::Areas;
-  test::HelpKeys help;
-  QList<int> topics;
-  helpService().opener = [&](const QUrl&) {
-    topics << helpService().lastNumber();
-    return true;
-  };
+  RecordedHelp help;
   bool ran = false;
   QTimer::singleShot(0, [&] {
     ran = QTest::qWaitForWindowActive(&form);
@@ -93,7 +87,7 @@ TEST_F(ArrangeESPFormTest, RunsModallyWithTheBaseFormsMenus) {
     EXPECT_FALSE(form.ReportsMenu->menuAction()->isEnabled());
     EXPECT_EQ(form.Introduction1->text(), QStringLiteral("&Introduction"));
     form.Introduction1->trigger();
-    EXPECT_EQ(topics, (QList<int>{kIntroductionHelp, 9}));
+    EXPECT_EQ(help.contexts(), (std::vector<int>{kIntroductionHelp, 9}));
     QTest::mouseClick(form.DownBtn, Qt::LeftButton);
     QTest::mouseClick(form.OkBtn, Qt::LeftButton);
   });
