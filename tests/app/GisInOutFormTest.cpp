@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include "app/ExchangeWindowsFixture.h"
@@ -183,7 +184,11 @@ TEST_F(GisInOutFormTest, TheAssignListFollowsTheAdvancedItemShown) {
   chosen = {csv};
   form.OpenSourceBtnClick();
   const auto click = [](QAbstractItemView* view, int row) {
-    const QModelIndex at = view->model()->index(row, 0);
+    // In the first column shown; grids hide the fields they do not show.
+    int column = 0;
+    if (auto* table = qobject_cast<QTableView*>(view))
+      while (table->isColumnHidden(column)) ++column;
+    const QModelIndex at = view->model()->index(row, column);
     view->scrollTo(at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
   };
