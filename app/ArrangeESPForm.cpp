@@ -1,13 +1,18 @@
 #include "app/ArrangeESPForm.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ModalWindow.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
@@ -25,34 +30,40 @@ constexpr int kHelpContext = 9;
 
 TArrangeESPForm::TArrangeESPForm(TQuarnelDataForm& mineData, TProjectDataForm& projects,
                                  QWidget* parent)
-    : QDialog(parent), mineData_(mineData), projects_(projects) {
+    : TForm2(parent), mineData_(mineData), projects_(projects) {
   setObjectName(QStringLiteral("ArrangeESPForm"));
   setWindowTitle(QStringLiteral("Arrange Order"));
-  auto* outer = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
-  ItemsLB = new QListWidget(this);
+  TitleLabel->setText(QStringLiteral("Arrange Order"));
+  ReportsMenu->menuAction()->setEnabled(false);
+  // The introduction, then the topic of this window.
+  Introduction1->disconnect(this);
+  connect(Introduction1, &QAction::triggered, this, [this] { IntroductionClick(); });
+
+  auto* row = new QHBoxLayout(ClientArea());
+  ItemsLB = new QListWidget(ClientArea());
+  ItemsLB->setObjectName(QStringLiteral("ItemsLB"));
   ItemsLB->setToolTip(
       QStringLiteral("Select an item by clicking on it, then use the buttons on the right to "
                      "move the item up or down."));
   row->addWidget(ItemsLB, 1);
   auto* buttons = new QVBoxLayout;
-  UpBtn = new QPushButton(QStringLiteral("Up"), this);
+  UpBtn = new QPushButton(QStringLiteral("Up"), ClientArea());
   UpBtn->setToolTip(QStringLiteral("Move selected item up one position."));
-  DownBtn = new QPushButton(QStringLiteral("Down"), this);
+  DownBtn = new QPushButton(QStringLiteral("Down"), ClientArea());
   DownBtn->setToolTip(QStringLiteral("Move selected item down one position."));
-  OkBtn = new QPushButton(QStringLiteral("Ok"), this);
-  CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-  HelpBtn = new QPushButton(QStringLiteral("Help"), this);
+  OkBtn = new QPushButton(QStringLiteral("Ok"), ClientArea());
+  CancelBtn = new QPushButton(QStringLiteral("Cancel"), ClientArea());
+  HelpBtn = new QPushButton(QStringLiteral("Help"), ClientArea());
   for (QPushButton* b : {UpBtn, DownBtn}) buttons->addWidget(b);
   buttons->addStretch(1);
   for (QPushButton* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
   row->addLayout(buttons);
-  outer->addLayout(row, 1);
-  StatusBar = new StatusPanels(this);
-  StatusBar->addPanel();
-  StatusBar->setSizeGripEnabled(false);
-  outer->addWidget(StatusBar);
-  resize(420, 460);
+  // Escape cancels, as in a dialog.
+  auto* cancelKey = new QAction(this);
+  cancelKey->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(cancelKey, &QAction::triggered, this, [this] { CancelBtnClick(); });
+  addAction(cancelKey);
+  resize(480, 520);
 
   connect(UpBtn, &QPushButton::clicked, this, [this] { UpBtnClick(); });
   connect(DownBtn, &QPushButton::clicked, this, [this] { DownBtnClick(); });
@@ -114,9 +125,9 @@ void TArrangeESPForm::FormActivate() {
       OwnKeys << text(*m.query, m.ownKey);
     }
   });
-  StatusBar->setText(ListPanel, QString::fromLatin1(m.status));
+  StatusBar1->setText(ListPanel, QString::fromLatin1(m.status));
   if (!listed || ItemsLB->count() == 0) {
-    reject();
+    done(QDialog::Rejected);
     return;
   }
   ItemsLB->setCurrentRow(0);
@@ -155,12 +166,22 @@ void TArrangeESPForm::OkBtnClick() {
       t.post();
     }
   });
-  accept();
+  done(QDialog::Accepted);
 }
 
-void TArrangeESPForm::CancelBtnClick() { reject(); }
+void TArrangeESPForm::CancelBtnClick() { done(QDialog::Rejected); }
 
 void TArrangeESPForm::HelpBtnClick() { helpService().showContext(kHelpContext); }
+
+void TArrangeESPForm::IntroductionClick() {
+  Introduction1Click();
+  HelpBtnClick();
+}
+
+int TArrangeESPForm::exec() {
+  result_ = QDialog::Rejected;
+  return execModalWindow(*this, [this] { return result_; });
+}
 
 bool TArrangeESPForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) FormActivate();
@@ -171,17 +192,19 @@ bool TArrangeESPForm::event(QEvent* e) {
       return true;
     }
   }
-  return QDialog::event(e);
+  return TForm2::event(e);
 }
 
+// Closed any way: the queries of the four lists are closed.
 void TArrangeESPForm::closeEvent(QCloseEvent* e) {
   closeQueries();
-  QDialog::closeEvent(e);
+  TForm2::closeEvent(e);
 }
 
 void TArrangeESPForm::done(int result) {
+  result_ = result;
   closeQueries();
-  QDialog::done(result);
+  close();
 }
 
 void TArrangeESPForm::closeQueries() {

@@ -2,11 +2,11 @@
 // "Arrange Order": the user puts a list in order by moving its entries up and down, and "Ok"
 // stores that order as SortingCode 0, 5, 10, ... It serves four lists, chosen by ArrangeMode
 // before showing: the members of the current salaried or hourly employee group, the lines of
-// the current equipment group, and the areas of the current seam. Created for one use, shown
-// modally and freed by its caller.
-#include <QDialog>
+// the current equipment group, and the areas of the current seam. A base-form window (its
+// Reports menu disabled) created for one use, shown modally (exec) and freed by its caller.
 #include <QStringList>
 
+#include "app/BaseForm.h"
 #include "platform/FieldName.h"
 
 class QListWidget;
@@ -15,11 +15,10 @@ class QPushButton;
 namespace quarnel {
 
 class Dataset;
-class StatusPanels;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
-class TArrangeESPForm : public QDialog {
+class TArrangeESPForm : public TForm2 {
   Q_OBJECT
 
  public:
@@ -36,6 +35,12 @@ class TArrangeESPForm : public QDialog {
 
   unsigned char ArrangeMode = SalariedEmployees;
 
+  // Shows the window modally; QDialog::Accepted once "Ok" stored the order, else Rejected.
+  int exec();
+  int result() const { return result_; }
+  // Closes the window with that result.
+  void done(int result);
+
   // Activation: lists the mode's rows in their stored order (moves not confirmed are dropped);
   // an empty list closes the dialog.
   void FormActivate();
@@ -45,12 +50,13 @@ class TArrangeESPForm : public QDialog {
   void OkBtnClick();
   void CancelBtnClick();
   void HelpBtnClick();
+  // Help > "&Introduction": the introduction, then this window's topic.
+  void IntroductionClick();
 
   QListWidget* ItemsLB = nullptr;
   QStringList ParentKeys;  // entry for entry with ItemsLB
   QStringList OwnKeys;
-  enum Panel : int { ListPanel };  // the list being ordered
-  StatusPanels* StatusBar = nullptr;
+  enum Panel : int { ListPanel };  // of StatusBar1: the list being ordered
   QPushButton* UpBtn = nullptr;
   QPushButton* DownBtn = nullptr;
   QPushButton* OkBtn = nullptr;
@@ -60,7 +66,6 @@ class TArrangeESPForm : public QDialog {
  protected:
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void done(int result) override;
 
  private:
   struct ModeInfo {
@@ -78,6 +83,7 @@ class TArrangeESPForm : public QDialog {
 
   TQuarnelDataForm& mineData_;
   TProjectDataForm& projects_;
+  int result_ = 0;  // QDialog::Rejected
 };
 
 }  // namespace quarnel

@@ -7,7 +7,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace quarnel {
 
@@ -19,7 +22,35 @@ StepSpinner::StepSpinner(QWidget* parent) : QAbstractSpinBox(parent) {
 
 void StepSpinner::stepBy(int steps) { emit stepped(steps); }
 
-void StepSpinner::setDisplay(const QString& text) { lineEdit()->setText(text); }
+void StepSpinner::setDisplay(const QString& text) {
+  lineEdit()->setText(text);
+  lineEdit()->setCursorPosition(0);
+}
+
+void StepSpinner::setTexts(const QStringList& texts) {
+  texts_ = texts;
+  updateGeometry();
+}
+
+QSize StepSpinner::sizeHint() const {
+  // The box holds no value, so the base class has no text to measure: the widest text is.
+  QSize hint = QAbstractSpinBox::sizeHint();
+  int widest = 0;
+  for (const QString& t : texts_) widest = std::max(widest, fontMetrics().horizontalAdvance(t));
+  if (widest == 0) return hint;
+  QStyleOptionSpinBox option;
+  initStyleOption(&option);
+  const QMargins margins = lineEdit()->textMargins();
+  // The line edit's own margin (2 pixels a side) and room for the cursor.
+  const QSize content(widest + margins.left() + margins.right() + 2 * 2 + 2, hint.height());
+  hint.setWidth(std::max(
+      hint.width(), style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this).width()));
+  return hint;
+}
+
+QSize StepSpinner::minimumSizeHint() const {
+  return QSize(sizeHint().width(), QAbstractSpinBox::minimumSizeHint().height());
+}
 
 TCalendarForm::TCalendarForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("CalendarForm"));
@@ -41,6 +72,10 @@ TCalendarForm::TCalendarForm(QWidget* parent) : QDialog(parent) {
   YearSpin = new StepSpinner(this);
   YearSpin->setObjectName(QStringLiteral("YearSpin"));
   YearSpin->setToolTip(QStringLiteral("Increase or decrease years"));
+  QStringList months;
+  for (int m = 1; m <= 12; ++m) months << QLocale().monthName(m);
+  MonthSpin->setTexts(months);
+  YearSpin->setTexts({QStringLiteral("0000")});  // a year of four digits
   spinners->addWidget(new QLabel(QStringLiteral("Month"), this), 0, 0);
   spinners->addWidget(MonthSpin, 0, 1);
   spinners->addWidget(new QLabel(QStringLiteral("Year"), this), 0, 2);  // not a schema name

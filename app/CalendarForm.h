@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QDate>
 #include <QDialog>
+#include <QStringList>
 
 class QCalendarWidget;
 class QPushButton;
@@ -20,13 +21,21 @@ class StepSpinner : public QAbstractSpinBox {
  public:
   explicit StepSpinner(QWidget* parent = nullptr);
   void stepBy(int steps) override;
+  // Shows the text from its start.
   void setDisplay(const QString& text);
+  // The texts it may show: it is wide enough for each of them whole.
+  void setTexts(const QStringList& texts);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  signals:
   void stepped(int steps);
 
  protected:
   StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+ private:
+  QStringList texts_;
 };
 
 class TCalendarForm : public QDialog {

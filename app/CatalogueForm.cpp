@@ -301,7 +301,7 @@ void TQuarnelDataBasesForm::buildWidgets() {
   status_ = new StatusPanels(this);
   status_->setObjectName(QStringLiteral("StatusBar1"));
   // The catalogue's panels in their order (DatabaseCatalogue::Panel).
-  status_->addPanel(260);
+  status_->addFittedPanel(260);  // "<name> Database Opened" shows whole
   status_->addPanel(260);
   status_->addPanel();
   layout->addWidget(status_);

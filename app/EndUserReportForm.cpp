@@ -21,6 +21,7 @@
 #include "reports/EndUserReports.h"
 #include "reports/ReportExplorerForm.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
 #include "widgets/FileDialogs.h"
 
 namespace quarnel {
@@ -39,16 +40,6 @@ const char* const kNote[] = {
     "and Tax Haul Report.",
     ""};
 
-void showOnly(DataGrid* grid, const QStringList& fields) {
-  Dataset* ds = grid->dataset();
-  if (!ds || !ds->active()) return;
-  for (int c = 0; c < grid->datasetModel()->columnCount(); ++c) {
-    const int fi = grid->datasetModel()->fieldIndex(c);
-    grid->setColumnHidden(
-        c, fi < 0 || !fields.contains(ds->field(fi).fieldName(), Qt::CaseInsensitive));
-  }
-}
-
 }  // namespace
 
 TEndUserReportForm::TEndUserReportForm(QWidget* parent) : TForm2(parent) {
@@ -61,7 +52,15 @@ TEndUserReportForm::TEndUserReportForm(QWidget* parent) : TForm2(parent) {
   SummaryGrid->setKeepColumnsFitted(true);
   RangesGrid->setKeepColumnsFitted(true);
   grid->addWidget(new QLabel(QStringLiteral("Summary formats:"), ClientArea()), 0, 0);
-  grid->addWidget(SummaryGrid, 1, 0);
+  auto* summaries = new QVBoxLayout;
+  summaries->addWidget(SummaryGrid, 1);
+  // Bound to no data: the grids edit their tables in place.
+  SummaryNavigator = new DatasetNavigator(ClientArea());
+  SummaryNavigator->setObjectName(QStringLiteral("SummaryNavigator"));
+  SummaryNavigator->setVisibleButtons(DatasetNavigator::moveButtons() | DatasetNavigator::Insert |
+                                      DatasetNavigator::Refresh);
+  summaries->addWidget(SummaryNavigator);
+  grid->addLayout(summaries, 1, 0);
   grid->addWidget(new QLabel(QStringLiteral("Price ranges:"), ClientArea()), 0, 1);
   grid->addWidget(RangesGrid, 1, 1);
   grid->setColumnStretch(1, 3);
@@ -131,6 +130,12 @@ void TEndUserReportForm::SetDataModules(TQuarnelDataForm* mineData, TProjectData
   ppReport1.Pipelines = DataModulePipelines(*mineData_, *projectData_);
   SummaryGrid->setDataset(&projectData_->SummaryT);
   RangesGrid->setDataset(&projectData_->SummaryRangesT);
+  SummaryGrid->setShownFields({db::Summary::SummaryName});
+  // The ranges in the columns and under the titles of the CSV file the window saves; the
+  // titles are this view's own.
+  RangesGrid->setShownFields(summaryRangeColumns());
+  for (qsizetype i = 0; i < summaryRangeColumns().size(); ++i)
+    RangesGrid->datasetModel()->setFieldTitle(summaryRangeColumns()[i], summaryRangeTitles()[i]);
 }
 
 bool TEndUserReportForm::event(QEvent* e) {
@@ -140,8 +145,6 @@ bool TEndUserReportForm::event(QEvent* e) {
 
 void TEndUserReportForm::FormActivate() {
   Button1->setVisible(!UseReportExplorer || UseReportExplorer());
-  showOnly(SummaryGrid, {db::Summary::SummaryName});
-  showOnly(RangesGrid, summaryRangeColumns());  // the ranges grid shows these only
   SummaryGrid->fitColumnsToContents();
   RangesGrid->fitColumnsToContents();
   ListReportFiles();

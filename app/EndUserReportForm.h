@@ -17,6 +17,7 @@ class QPushButton;
 namespace quarnel {
 
 class DataGrid;
+class DatasetNavigator;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
@@ -48,6 +49,7 @@ class TEndUserReportForm : public TForm2 {
   void Button1Click();           // Run Report Explorer
 
   DataGrid* SummaryGrid = nullptr;
+  DatasetNavigator* SummaryNavigator = nullptr;
   DataGrid* RangesGrid = nullptr;
   QLineEdit* Edit3 = nullptr;  // report title
   QLineEdit* Edit4 = nullptr;  // 2nd title

@@ -23,6 +23,7 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -51,6 +52,7 @@
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
+#include "widgets/DbControl.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -407,7 +409,11 @@ QWidget* TGisInOutForm::buildAdvancedPage() {
   g->setColumnStretch(2, 3);
   g->setRowStretch(6, 1);
   connect(AcceptLayoutBtn, &QPushButton::clicked, this, [this] { AcceptLayoutClick(); });
-  connect(PickList, &QListWidget::itemClicked, this, [this] { pickListChosen(); });
+  connect(PickList, &QListWidget::currentRowChanged, this, [this] { pickListChosen(); });
+  // A click on the item already current shows its list too.
+  connect(AdvancedGrid, &QAbstractItemView::clicked, this, [this] {
+    if (TProjectDataForm* pd = projects(); pd && active_) pd->FollowAdvancedItem();
+  });
   connect(SchemaNotes, &QPlainTextEdit::textChanged, this, [this] {
     TProjectDataForm* pd = projects();
     if (!pd || !active_ || !pd->SchemasT.active() || pd->SchemasT.isEmpty()) return;
@@ -524,7 +530,7 @@ void TGisInOutForm::Open(int mode, const QString& projectName, const QString& se
   if (mode == DbfImport) GISDataTables1->setChecked(true);
   if (isVisible()) {
     UpdateModeCaptions();
-    ProjectSeamLabel->setText(CurrentProjectName + QStringLiteral("/") + CurrentSeamName);
+    showProjectSeam();
     raise();
     activateWindow();
   } else {
@@ -540,7 +546,7 @@ void TGisInOutForm::FormActivate() {
   active_ = true;
   bindSchemaTables(true);
   UpdateModeCaptions();
-  ProjectSeamLabel->setText(CurrentProjectName + QStringLiteral("/") + CurrentSeamName);
+  showProjectSeam();
   if (!sourceOpened_) ShowSourceFolder();
 }
 
@@ -600,6 +606,8 @@ void TGisInOutForm::bindSchemaTables(bool on) {
                         db::SchemaAdLayout::TypeID, db::SchemaAdLayout::Name});
   LayoutNavigator->setDataset(&pd->SchemaAdLayoutT);
   attached_.push_back(pd->notices.ShowAdvancedPickList.attach([this] { fillPickList(); }));
+  attached_.push_back(
+      pd->notices.ShowProjectSeamInStatus.attach([this] { followCurrentProjectSeam(); }));
   const auto showNotes = [this, pd] {
     SchemaNotes->setProperty("loading", true);
     SchemaNotes->setPlainText(
@@ -746,6 +754,8 @@ void TGisInOutForm::AcceptLayoutClick() {
   if (!pd || !mine || !active_) return;
   const QListWidgetItem* column = LayoutFieldList->currentItem();
   try {
+    // The rule takes the name the list shows chosen, whatever moved its rows meanwhile.
+    pickListChosen();
     AddAdvancedRule(*pd, *mine, column ? column->text() : QString(), UserValueEdit->text());
   } catch (const std::exception& e) {
     showFailure(QString::fromUtf8(e.what()));
@@ -763,23 +773,31 @@ void TGisInOutForm::RenameSchemaClick() {
 }
 
 void TGisInOutForm::fillPickList() {
+  const QSignalBlocker quiet(PickList);
   PickList->clear();
+  pickKeys_.clear();
   TProjectDataForm* pd = projects();
   if (!pd || !pd->AdvancedPickDataset || !pd->AdvancedPickDataset->active()) return;
   Dataset& ds = *pd->AdvancedPickDataset;
   const QString field = pd->AdvancedPickField;
-  ds.forEachRow([&] { PickList->addItem(ds[field].asString()); });
-  if (!ds.isEmpty()) {
-    const auto found = PickList->findItems(ds[field].asString(), Qt::MatchExactly);
-    if (!found.isEmpty()) PickList->setCurrentItem(found.first());
-  }
+  const QString key = pd->AdvancedPickKey;
+  ds.forEachRow([&] {
+    PickList->addItem(ds[field].asString());
+    pickKeys_ << ds[key].value();
+  });
+  if (!ds.isEmpty()) PickList->setCurrentRow(static_cast<int>(pickKeys_.indexOf(ds[key].value())));
 }
 
+// The row chosen in the list becomes the current row of its dataset.
 void TGisInOutForm::pickListChosen() {
   TProjectDataForm* pd = projects();
-  const QListWidgetItem* item = PickList->currentItem();
-  if (!pd || !item || !pd->AdvancedPickDataset) return;
-  pd->AdvancedPickDataset->locate(pd->AdvancedPickField, {item->text()});
+  const int row = PickList->currentRow();
+  if (!pd || !pd->AdvancedPickDataset || row < 0 || row >= pickKeys_.size()) return;
+  Dataset& ds = *pd->AdvancedPickDataset;
+  runShowingErrors([&] {
+    if (ds.active() && !ds.isEmpty() && ds[pd->AdvancedPickKey].value() == pickKeys_[row]) return;
+    ds.locate(pd->AdvancedPickKey, {pickKeys_[row]});
+  });
 }
 
 // --- import -----------------------------------------------------------------------------------
@@ -814,12 +832,15 @@ OpenSourceBtn->setEnabled(false);
 try {
   import.run();
 } catch (const std::exception& e) {
+  followCurrentProjectSeam();
   ErrorList->addItems(import.errorList());
   showFailure(QString::fromUtf8(e.what()));
   ImAVBtn->setEnabled(true);
   OpenSourceBtn->setEnabled(true);
   return;
 }
+// A seam import leaves its last seam current: the next import goes there.
+followCurrentProjectSeam();
 ErrorList->addItems(import.errorList());
 ErrorList->scrollToBottom();
 ImportProgress->setValue(0);
@@ -828,6 +849,21 @@ OpenSourceBtn->setEnabled(true);
 }  // namespace quarnel
 
 void TGisInOutForm::showFailure(const QString& message) { prompts().error(message); }
+
+void TGisInOutForm::followCurrentProjectSeam() {
+  TProjectDataForm* pd = projects();
+  if (!pd) return;
+  const auto name = [](const Dataset& ds, FieldName field) {
+    return ds.active() && !ds.isEmpty() ? text(ds, field).trimmed() : QString();
+  };
+  CurrentProjectName = name(pd->ProjectT, db::Project::ProjectName);
+  CurrentSeamName = name(pd->SeamT, db::Seam::SeamName);
+  showProjectSeam();
+}
+
+void TGisInOutForm::showProjectSeam() {
+  ProjectSeamLabel->setText(CurrentProjectName + QStringLiteral("/") + CurrentSeamName);
+}
 
 // --- export -----------------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -58,6 +59,8 @@ class TGisInOutForm : public ActivatedByShowing<TForm2> {
   int ImportMode = DbfImport;
   // StatusBar1's panels: "Tables Path:", the source's folder or file, its record count.
   enum Panel : int { CaptionPanel, SourcePanel, RecordsPanel };
+  // Shown under "Import for Project/Seam:"; they follow the current project and seam, which an
+  // import writes into, as they change (a seam import makes its last seam current).
   QString CurrentProjectName;
   QString CurrentSeamName;
   // Sets the mode, the names and the source-kind menu check, and shows the window.
@@ -196,6 +199,9 @@ class TGisInOutForm : public ActivatedByShowing<TForm2> {
   void loadComponentState();
   void saveComponentState();
   void showFailure(const QString& message);
+  // The names of the current project and seam under "Import for Project/Seam:".
+  void followCurrentProjectSeam();
+  void showProjectSeam();
 
   std::unique_ptr<ImportSourceTable> source_;
   bool sourceOpened_ = false;
@@ -204,6 +210,7 @@ class TGisInOutForm : public ActivatedByShowing<TForm2> {
   QString textPath_;
   XlsxWorkbook workbook_;
   QString workbookPath_;
+  QVariantList pickKeys_;  // the key of each PickList row
   std::vector<Attachment> attached_;
   // The window closes with the database, and its source with it: it imports into the current
   // seam of the database it was opened on.

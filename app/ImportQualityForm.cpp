@@ -518,8 +518,19 @@ void TImportQualityForm::pageChanged(int page) {
 void TImportQualityForm::ImportBtnClick() {
   ErrorList->clear();
   Progress->setValue(0);
+  // The project and the schema are checked first; a source is needed only to import.
+  QStringList errors;
+  bool ready = false;
+  try {
+    ready = TQualityImport::SchemaReady(pd_, &errors);
+  } catch (const std::exception& e) {
+    prompts().error(QString::fromUtf8(e.what()));
+    return;
+  }
+  ErrorList->addItems(errors);
+  if (!ready) return;
   if (!source_->active()) {
-    prompts().error(txt(kOpenTableFirst));
+    prompts().error(txt(kOpenTableBeforeImport));
     return;
   }
   std::unique_ptr<SourceReader> reader;

@@ -22,6 +22,7 @@
 #include <QToolBox>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "app/AppInstances.h"
 #include "app/CalendarForm.h"
@@ -555,7 +556,7 @@ QWidget* TMineDataForm::buildEntryPage(int page) {
             e->setToolTip(QStringLiteral("Click to pick the date"));
             e->installEventFilter(this);
             dateEdits_[page] = e;
-          } else if (page == 3 && f.field == db::ProductionEmp::GradeName) {
+          } else if (page == kHourlyEntry && f.field == db::ProductionEmp::GradeName) {
             e->setToolTip(QStringLiteral("Click to pick the wage grade"));
             e->installEventFilter(this);
             gradeEdit_ = e;
@@ -847,7 +848,11 @@ void TMineDataForm::BaggageCollectionClick() {
 }
 
 bool TMineDataForm::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::MouseButtonRelease) {
+  // A click opens the picker once its button is let go. A double click (press, release, press,
+  // double click, release) opens it once too: its last release is passed over.
+  if (e->type() == QEvent::MouseButtonPress) endingDoubleClick_ = false;
+  if (e->type() == QEvent::MouseButtonDblClick) endingDoubleClick_ = true;
+  if (e->type() == QEvent::MouseButtonRelease && !std::exchange(endingDoubleClick_, false)) {
     const int page = ActivePage();
     if (page >= 0 && watched == dateEdits_[static_cast<size_t>(page)]) UpDateDateClick();
     if (watched == gradeEdit_ && gradeEdit_) GradeNameClick();

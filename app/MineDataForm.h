@@ -145,6 +145,7 @@ class TMineDataForm : public TForm2 {
   bool placed_ = false;
   std::vector<QWidget*> dateEdits_;  // the UpDateDate control of each entry page
   QWidget* gradeEdit_ = nullptr;     // the hourly page's GradeName: opens the wage picker
+  bool endingDoubleClick_ = false;   // the next release ends a double click
   std::vector<Attachment> attached_;
 };
 

@@ -569,7 +569,7 @@ void TMineModelForm::ArrangeBtnClick() {
     runShowingErrors([&] {
       TArrangeESPForm dialog(*mineData_, *projects_, this);
       dialog.ArrangeMode = static_cast<unsigned char>(kind);
-      execModal(dialog);
+      dialog.exec();
     });
   // A sorted view showing is closed and opened again in the new order.
   if (MemberPages[kind]->sortedShown()) {

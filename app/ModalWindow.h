@@ -14,6 +14,9 @@ namespace quarnel {
 
 // Shows the window modally and returns its result code.
 int execModal(QDialog& dialog);
+// Shows a window that is no dialog (a base-form window) modally: the caller waits until the
+// window hides, then gets its result code, read by `result`.
+int execModalWindow(QWidget& window, const std::function<int()>& result);
 // A folder chosen by the user, empty when the dialog was cancelled.
 QString chooseFolderDialog(QWidget* parent, const QString& caption, const QString& start);
 
@@ -21,10 +24,13 @@ QString chooseFolderDialog(QWidget* parent, const QString& caption, const QStrin
 QString chooseFileDialog(QWidget* parent, const FileDialogRequest& request);
 
 using ModalRunner = std::function<int(QDialog&)>;
+using ModalWindowRunner = std::function<void(QWidget&)>;
 using FolderChooser = std::function<QString(const QString& caption, const QString& start)>;
 using FileChooser = std::function<QString(const FileDialogRequest& request)>;
-// Replace the defaults (tests); an empty function restores them.
+// Replace the defaults (tests); an empty function restores them. A window runner stands for
+// the time the window is shown: the result is read from the window when it returns.
 void setModalRunner(ModalRunner runner);
+void setModalWindowRunner(ModalWindowRunner runner);
 void setFolderChooser(FolderChooser chooser);
 void setFileChooser(FileChooser chooser);
 

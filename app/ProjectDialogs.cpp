@@ -494,7 +494,11 @@ TChangeMMForm::TChangeMMForm(TQuarnelDataForm& mineData, TProjectDataForm& proje
   for (QPushButton* b : {OkBtn, CancelBtn, help}) row->addWidget(b);
   v->addLayout(row);
   resize(720, 460);
+  // A click on a row chooses it, also the row already current (Ok was disabled when the
+  // confirmation took the focus); the keys move the current row.
   connect(UsedLB, &QListWidget::currentRowChanged, this, [this](int i) { UsedModelClick(i); });
+  connect(UsedLB, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { UsedModelClick(UsedLB->row(item)); });
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kChangeModelHelp); });

@@ -1024,7 +1024,7 @@ void TProjectForm::SortingCodesBtnClick() {
   {
     TArrangeESPForm arrange(*mineData_, *projects_, this);
     arrange.ArrangeMode = TArrangeESPForm::Areas;
-    execModal(arrange);
+    arrange.exec();
   }
   runShowingErrors([this] {
     projects_->AreaQ2.close();

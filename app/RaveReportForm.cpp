@@ -800,6 +800,11 @@ void TRaveReportForm::runAreaSummary(bool atOrAbovePrice, const QString& caption
   ClearCalculatingStatus();
 }
 
+void TRaveReportForm::ReportStopped() {
+  calcErrorIndicators().setRed(ReportErrorBtn);
+  prompts().error(QString::fromLatin1(kReportStoppedForAreas));
+}
+
 void TRaveReportForm::PrintProjectSeamReport() {
   if (!project_ || !mine_) return;
   const bool seamReport = SeamReportCB->isChecked();
@@ -809,9 +814,10 @@ void TRaveReportForm::PrintProjectSeamReport() {
   AreaProgressPainter checking(*StatusBar1, QStringLiteral("Calculating Area: "));
   progress.seam = [&checking](const QString& seam) { checking.seam(seam); };
   progress.area = [&checking](int count, const QString& id) { checking.area(count, id); };
-  const bool valid = ValidateReportAreas(*project_, seamReport, progress);
+  const ReportAreas checked = ValidateReportAreas(*project_, seamReport, progress);
   checking.flush();
-  if (!valid) return;
+  if (checked == ReportAreas::InvalidAreas) ReportStopped();
+  if (checked != ReportAreas::Valid) return;
   AreaProgressPainter calculating(*StatusBar1, QStringLiteral("Calculating: "));
   progress.seam = [&calculating](const QString& seam) { calculating.seam(seam); };
   progress.area = [&calculating](int count, const QString& id) { calculating.area(count, id); };
@@ -819,7 +825,7 @@ void TRaveReportForm::PrintProjectSeamReport() {
                                                  RecalculateAreaCost, progress);
   calculating.flush();
   if (!calculated) {
-    calcErrorIndicators().setRed(ReportErrorBtn);
+    ReportStopped();
     return;
   }
   Query& query = project_->AreaQ;

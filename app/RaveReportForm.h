@@ -43,6 +43,9 @@ inline constexpr char kRaveReportFormStateKey[] =
     "Software\\Velmora\\nxQuarnel\\1\\TRaveReportForm";
 inline constexpr char kNotCalculatedOrBelowOneLPU[] =
     "Either the report is not calculated or\rthe report has less than 1 Logical Production Unit.";
+inline constexpr char kReportStoppedForAreas[] =
+    "The report was stopped: some areas cannot be summed.\r"
+    "Click \"Show Report Error Log\" to see which areas and why.";
 inline constexpr char kAreaSummaryCaption[] = "Area Resouce Summary Report";
 inline constexpr char kAreaTonsSoldCaption[] = "Area: Tons Sold for Each Price Range";
 
@@ -113,6 +116,9 @@ class TRaveReportForm : public TForm2 {
   // The whole project/seam preparation and print (validation, recalculation, the area query,
   // the seam summary, then the report or, in SummaryMode, the summary template).
   void PrintProjectSeamReport();
+  // Areas failed the checks or the recalculation: "Show Report Error Log" turns red and a box
+  // says the report stopped and where its reasons are.
+  void ReportStopped();
   // "TonsCostSummary.rtm" in the window's own report component, the window minimised around it.
   bool RunSummaryTemplate();
 

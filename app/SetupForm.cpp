@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -86,6 +87,9 @@ QLabel* pathLabel(const QString& text, QWidget* parent) {
   l->setMinimumWidth(420);
   return l;
 }
+
+const char* const kMarginCaptions[4] = {
+    "Left Margin:", "Right Margin:", "Top Margin:", "Bottom Margin:"};
 
 QDoubleSpinBox* numberField(double max, int decimals, QWidget* parent) {
   auto* f = new QDoubleSpinBox(parent);
@@ -302,13 +306,14 @@ void TSetupForm::buildReportPage(QWidget* page) {
 
   auto* margins = new QGroupBox(QStringLiteral("Report Margins (inches)"), page);
   auto* form = new QFormLayout(margins);
-  const char* captions[4] = {"Left Margin:", "Right Margin:", "Top Margin:", "Bottom Margin:"};
   for (int i = 0; i < 4; ++i) {
     MarginField[i] = numberField(99.9, 1, margins);
     MarginField[i]->setObjectName(QStringLiteral("MarginField%1").arg(i));
-    form->addRow(QString::fromLatin1(captions[i]), MarginField[i]);
+    // Checked once the value is entered, not at each key typed on the way to it.
+    MarginField[i]->setKeyboardTracking(false);
+    form->addRow(QString::fromLatin1(kMarginCaptions[i]), MarginField[i]);
     connect(MarginField[i], &QDoubleSpinBox::valueChanged, this,
-            [this, i](double v) { writeReportField(3 + i, QString::number(v, 'f', 1)); });
+            [this, i](double v) { MarginFieldChange(i, v); });
   }
   layout->addWidget(margins);
 
@@ -718,10 +723,41 @@ void TSetupForm::LoadReportFields() {
   BitmapPathEdit->setText(value(0));
   ImageHeightField->setValue(value(1).toDouble());
   ImageWidthField->setValue(value(2).toDouble());
-  for (int i = 0; i < 4; ++i) MarginField[i]->setValue(value(3 + i).toDouble());
+  for (int i = 0; i < 4; ++i) {
+    MarginField[i]->setValue(value(3 + i).toDouble());
+    margins_[i] = MarginField[i]->value();
+  }
   TitleFontSizeField->setValue(value(7).toInt());
   FontComboBox->setCurrentFont(QFont(value(8)));
   loading_ = false;
+}
+
+void TSetupForm::MarginFieldChange(int margin, double value) {
+  if (loading_) return;
+  // The reports that read the margins print on Letter in landscape: left and right share its
+  // 11 in, top and bottom its 8.5 in, and at least an inch of each is left to print in (below
+  // that a report runs to hundreds of pages, blank ones once nothing is left).
+  constexpr double kPageWidth = 11, kPageHeight = 8.5, kLeastPrintable = 1;
+  const bool across = margin < 2;
+  const int opposite = margin ^ 1;
+  const double most = (across ? kPageWidth : kPageHeight) - kLeastPrintable;
+  // A smaller margin is always taken, so margins stored too large can be mended one by one.
+  if (value > margins_[margin] && value + margins_[opposite] > most + 1e-9) {
+    {
+      const QSignalBlocker quiet(MarginField[margin]);
+      MarginField[margin]->setValue(margins_[margin]);
+    }
+    prompts().error(
+        QStringLiteral("%1 %2 in leaves no room to print: on a Letter page in "
+                       "landscape (11 x 8.5 in) the %3 margins together may take "
+                       "at most %4 in.\rThe margin stays %5 in.")
+            .arg(QString::fromLatin1(kMarginCaptions[margin]), QString::number(value, 'f', 1),
+                 across ? QStringLiteral("left and right") : QStringLiteral("top and bottom"),
+                 QString::number(most, 'f', 1), QString::number(margins_[margin], 'f', 1)));
+    return;
+  }
+  margins_[margin] = value;
+  writeReportField(3 + margin, QString::number(value, 'f', 1));
 }
 
 void TSetupForm::writeReportField(int index, const QString& value) {

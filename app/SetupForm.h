@@ -97,6 +97,10 @@ class TSetupForm : public TForm2 {
   void SpeedButton1Click();  // "Browse for Bitmap"
   void CheckBox1Click();     // "Stay on top"
   void CheckUpdateRGClick(int choice);
+  // A margin entered (0 left, 1 right, 2 top, 3 bottom): kept when it and the opposite margin
+  // leave room to print on the reports' landscape Letter page, otherwise refused with a box and
+  // the last value put back.
+  void MarginFieldChange(int margin, double value);
   void SetDefaultPathBtnClick();
   void SetDefaultDBPathBtnClick();
   void UserDataPathBtnClick();
@@ -182,6 +186,7 @@ class TSetupForm : public TForm2 {
   void reInstallGroup(const QString& caption, const QList<QPair<QString, QString>>& copies);
 
   bool loading_ = false;
+  double margins_[4] = {};  // the margins last accepted
   bool placed_ = false;
 };
 

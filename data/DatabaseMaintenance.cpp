@@ -191,7 +191,10 @@ bool DatabaseCatalogue::backup(const QString& folder, const QString& name) {
 }
 
 bool DatabaseCatalogue::BackupSelectedDatabase() {
-  if (catalogueEmpty()) return false;
+  if (catalogueEmpty()) {
+    prompts().error(QString::fromLatin1(kNoDatabasesToBackUp));
+    return false;
+  }
   return backup(selectedPath(), selectedName());
 }
 
@@ -566,7 +569,10 @@ void DatabaseCatalogue::RenameSelectedDatabase() {
 }
 
 void DatabaseCatalogue::PackDatabaseTables() {
-  if (catalogueEmpty()) return;
+  if (catalogueEmpty()) {
+    prompts().error(QString::fromLatin1(kNoDatabasesToPack));
+    return;
+  }
   const QString folder = selectedPath();
   if (const QString problem = databasePathProblem(folder); !problem.isEmpty()) {
     prompts().error(problem);

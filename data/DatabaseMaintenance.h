@@ -52,6 +52,10 @@ struct StatusPanel {
 
 // Texts shown by the catalogue window's commands.
 inline constexpr char kNoDatabasesToOpen[] = "There are no Quarnel databases to open!";
+inline constexpr char kNoDatabasesToBackUp[] = "There are no Quarnel databases to back up!";
+inline constexpr char kNoDatabasesToPack[] = "There are no Quarnel databases to pack!";
+inline constexpr char kNoDatabasesToRestructure[] =
+    "There are no Quarnel databases to restructure!";
 inline constexpr char kNotCorrectVersion[] =
     "Can NOT open database.  This is NOT the correct\r"
     "Database Version.  Please backup database.  Then Quarnel will\r"

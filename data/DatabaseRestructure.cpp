@@ -9,6 +9,7 @@
 #include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
 #include "platform/DatabaseFolder.h"
+#include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 
 namespace quarnel {
@@ -26,7 +27,10 @@ QString errorText(const std::exception& e) {
 
 void DatabaseCatalogue::UpdateDatabaseStructure() {
   UpdateError = false;
-  if (catalogueEmpty()) return;
+  if (catalogueEmpty()) {
+    prompts().error(QString::fromLatin1(kNoDatabasesToRestructure));
+    return;
+  }
   const QString folder = selectedPath();
   // Tables are rebuilt under the open datasets' feet otherwise.
   if (DatabaseIsOpen && sameFolder(folder, session_.nxQuarnelData.folder())) closeOpenDatabase();

@@ -342,6 +342,7 @@ TProjectDataForm::~TProjectDataForm() = default;
 void TProjectDataForm::wireProjects() {
   Schema::builtIn().declareFields(ProjectT, db::Project::table);
   Schema::builtIn().declareFields(SeamT, db::Seam::table);
+  Schema::builtIn().declareFields(ProjectPrefsT, db::ProjectPrefs::table);
 
   ProjectT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
   SeamT.afterScroll = [this](Dataset&) { notices.ShowProjectSeamInStatus(); };
@@ -739,20 +740,30 @@ void TProjectDataForm::wireSchemas() {
         false);
   };
 
-  SchemaAdvancedT.afterScroll = [this](Dataset& ds) {
-    const QString kind = text(ds, db::SchemaAdvanced::AdvnacedType).trimmed();
-    if (kind == QLatin1String("Mine Model")) {
-      AdvancedPickDataset = &mineData_.MMT;
-      AdvancedPickField = db::Area::ModelName;
-    } else if (kind == QLatin1String("Tax Table")) {
-      AdvancedPickDataset = &mineData_.TaxesT;
-      AdvancedPickField = db::Area::TaxName;
-    } else if (kind == QLatin1String("Haul Cost")) {
-      AdvancedPickDataset = &mineData_.HaulCostT;
-      AdvancedPickField = db::Area::HaulName;
-    }
-    notices.ShowAdvancedPickList();
-  };
+  // The items follow the schema without scrolling, and a new item has its kind once posted.
+  SchemaAdvancedT.afterScroll = [this](Dataset&) { FollowAdvancedItem(); };
+  SchemaAdvancedT.afterPost = [this](Dataset&) { FollowAdvancedItem(); };
+  SchemasT.afterScroll = [this](Dataset&) { FollowAdvancedItem(); };
+}
+
+void TProjectDataForm::FollowAdvancedItem() {
+  Dataset& ds = SchemaAdvancedT;
+  if (!ds.active() || ds.isEmpty()) return;
+  const QString kind = text(ds, db::SchemaAdvanced::AdvnacedType).trimmed();
+  if (kind == QLatin1String("Mine Model")) {
+    AdvancedPickDataset = &mineData_.MMT;
+    AdvancedPickField = db::MineModel::ModelName;
+    AdvancedPickKey = db::MineModel::MMID;
+  } else if (kind == QLatin1String("Tax Table")) {
+    AdvancedPickDataset = &mineData_.TaxesT;
+    AdvancedPickField = db::Taxes::TaxName;
+    AdvancedPickKey = db::Taxes::TaxID;
+  } else if (kind == QLatin1String("Haul Cost")) {
+    AdvancedPickDataset = &mineData_.HaulCostT;
+    AdvancedPickField = db::HaulCost::HaulName;
+    AdvancedPickKey = db::HaulCost::HaulID;
+  }
+  notices.ShowAdvancedPickList();
 }
 
 // --- helpers -----------------------------------------------------------------------------

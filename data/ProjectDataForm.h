@@ -37,7 +37,7 @@ double parrBtu(double btu, double sulfur, double ash);
 struct ProjectDataNotices {
   Notification<> ShowProjectSeamInStatus;  // ProjectT or SeamT scrolled
   Notification<> ResetAreaInspectors;      // before an AreaT post
-  Notification<> ShowAdvancedPickList;     // SchemaAdvancedT scrolled
+  Notification<> ShowAdvancedPickList;     // the current advanced item may be another
 };
 
 // Checks the references of many areas in a row (a report's area checks, the seam summary)
@@ -94,10 +94,15 @@ class TProjectDataForm {
   bool AreaQCalcEnabled = false;  // AreaQ's tonnage fields are computed (seam summary)
 
   // The import-schema window's pick list follows the current advanced item: the mine-data
-  // dataset and field it shows. Set after SchemaAdvancedT scrolls onto an item of a known
-  // kind, left as they were otherwise; the window's ShowAdvancedPickList notice then repaints.
+  // dataset, the field it shows and the key of its rows. Set whenever the current item may be
+  // another (SchemaAdvancedT scrolled or posted, its rows read again for another schema) and
+  // it is of a known kind, left as they were otherwise; the window's ShowAdvancedPickList
+  // notice then repaints.
   Dataset* AdvancedPickDataset = nullptr;
   QString AdvancedPickField;
+  QString AdvancedPickKey;
+  // The same on demand (the window's item list clicked).
+  void FollowAdvancedItem();
 
   ProjectDataNotices notices;
 

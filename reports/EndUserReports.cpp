@@ -31,13 +31,19 @@ const QStringList kRangeFields = {db::SummaryRanges::FirstValue,
                                   db::SummaryRanges::Total,
                                   db::SummaryRanges::PercentCoalTons};
 
+const QStringList kRangeTitles = [] {
+  QStringList titles = kRangeFields;
+  titles.last() = QStringLiteral("Percent Coal Tons");
+  return titles;
+}();
+
 }  // namespace
 
 const QStringList& summaryRangeColumns() { return kRangeFields; }
+const QStringList& summaryRangeTitles() { return kRangeTitles; }
 
 QByteArray summaryRangesCsv(Dataset& ranges) {
-  QByteArray out =
-      "FirstValue,SecondValue,Auger,CS,DL,MT,TS,CM,LW,HW,TSD,Total,Percent Coal Tons\r\n";
+  QByteArray out = kRangeTitles.join(QLatin1Char(',')).toUtf8() + "\r\n";
   ranges.forEachRow([&] {
     for (const QString& name : kRangeFields) {
       if (!isNull(ranges, name)) {

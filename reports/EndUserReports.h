@@ -20,8 +20,10 @@ inline constexpr char kCannotUseSelectedArea[] =
     "Check that DCF has been calculated for the area and that\r"
     "there is at least one LMU!";
 
-// The thirteen columns of a summary's price ranges, in the order the grid and the CSV show them.
+// The thirteen columns of a summary's price ranges, in the order the grid and the CSV show them,
+// and their titles there (the field's name but "Percent Coal Tons").
 const QStringList& summaryRangeColumns();
+const QStringList& summaryRangeTitles();
 
 // The ranges a dataset shows, as "Save to CSV file" writes them: the title line, then per row
 // the 13 values as plain text, each quoted and followed by a comma (a null leaves nothing

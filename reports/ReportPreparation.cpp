@@ -72,11 +72,11 @@ bool anyReportArea(TProjectDataForm& project, bool seamReport) {
   return false;
 }
 
-bool refuse(const char* message) {
+ReportAreas refuse(const char* message) {
   const QString text = QString::fromLatin1(message);
   prompts().error(text);
   calcErrors().add(text);
-  return false;
+  return ReportAreas::NothingToReport;
 }
 
 }  // namespace
@@ -100,8 +100,8 @@ QString ReferenceProblem(int code) {
   }
 }
 
-bool ValidateReportAreas(TProjectDataForm& project, bool seamReport,
-                         const ReportAreaProgress& progress) {
+ReportAreas ValidateReportAreas(TProjectDataForm& project, bool seamReport,
+                                const ReportAreaProgress& progress) {
   if (!project.ProjectT.active() || project.ProjectT.isEmpty()) return refuse(kREP22);
   if (!project.SeamT.active() || project.SeamT.isEmpty()) return refuse(kREP23);
   if (!project.AreaT.active()) project.AreaT.open();
@@ -124,7 +124,7 @@ bool ValidateReportAreas(TProjectDataForm& project, bool seamReport,
     if (const int code = project.CheckAreaReferences(areas)) add(ReferenceProblem(code));
   });
   inPlace.finish();
-  return ok;
+  return ok ? ReportAreas::Valid : ReportAreas::InvalidAreas;
 }
 
 bool RecalculateReportAreas(TProjectDataForm& project, bool seamReport, bool recalculate,

@@ -22,13 +22,19 @@ QString AreaErrorLine(const Dataset& seam, const Dataset& area);
 // The suffix of a CheckAreaReferences code (1 to 7); empty for 0.
 QString ReferenceProblem(int code);
 
+// What the check of a report's areas found.
+enum class ReportAreas {
+  Valid,            // no line added
+  NothingToReport,  // no project, seam or area: its box shown, its line listed
+  InvalidAreas,     // lines of areas that cannot be summed, listed without a box
+};
+
 // Checks the current seam's areas (seamReport) or those of every seam of the current project:
 // Area and OrgTonsCoal above 0 and the three referenced tables there. No project, no seam or no
-// area to check is an error box (REP22, REP23, REP24) with the same line in the list. True when
-// no line was added. The areas are read whatever filter AreaT carries; the current seam and
-// area are kept.
-bool ValidateReportAreas(TProjectDataForm& project, bool seamReport,
-                         const ReportAreaProgress& progress = {});
+// area to check is an error box (REP22, REP23, REP24) with the same line in the list. The areas
+// are read whatever filter AreaT carries; the current seam and area are kept.
+ReportAreas ValidateReportAreas(TProjectDataForm& project, bool seamReport,
+                                const ReportAreaProgress& progress = {});
 
 // Makes each of those areas current in AreaT in turn and runs recalculateAreaCost (true when
 // the mine-model run reported errors); a failing area adds its line ending in

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -143,6 +144,12 @@ TSummarySetupForm::TSummarySetupForm(TProjectDataForm& projectData, QWidget* par
   Close1 = new QAction(QStringLiteral("&Close"), this);
   Close1->setObjectName(QStringLiteral("Close1"));
   connect(Close1, &QAction::triggered, this, &TSummarySetupForm::Close1Click);
+  // Escape closes it, as it closes the preview and the help (an open cell editor takes it first).
+  auto* closing = new QAction(this);
+  closing->setObjectName(QStringLiteral("CloseKey"));
+  closing->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(closing, &QAction::triggered, this, &TSummarySetupForm::Close1Click);
+  addAction(closing);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);

@@ -1,6 +1,7 @@
 #include "widgets/StatusPanels.h"
 
 #include <QLabel>
+#include <algorithm>
 
 namespace quarnel {
 
@@ -12,6 +13,17 @@ int StatusPanels::addPanel(int width) {
   if (width > 0) label->setFixedWidth(width);
   addWidget(label, width > 0 ? 0 : 1);
   panels_.push_back(label);
+  leastWidths_.push_back(0);
+  return panelCount() - 1;
+}
+
+int StatusPanels::addFittedPanel(int leastWidth) {
+  auto* label = new QLabel(this);
+  label->setMargin(2);
+  label->setMinimumWidth(leastWidth);
+  addWidget(label);
+  panels_.push_back(label);
+  leastWidths_.push_back(leastWidth);
   return panelCount() - 1;
 }
 
@@ -22,6 +34,9 @@ QLabel* StatusPanels::panel(int place) const {
 void StatusPanels::setText(int place, const QString& text) {
   if (QLabel* p = panel(place)) {
     p->setText(text);
+    // Never narrower than its text: the other panels give way.
+    if (const int least = leastWidths_[static_cast<size_t>(place)]; least > 0)
+      p->setMinimumWidth(std::max(least, p->sizeHint().width()));
     // Busy texts are shown while the work blocks the event loop.
     p->repaint();
   }

@@ -19,6 +19,9 @@ class StatusPanels : public QStatusBar {
   // Adds a panel at the right end and returns its place; a width of 0 lets it take the room left
   // over.
   int addPanel(int width = 0);
+  // A panel at least that wide that grows with its text, so a long text shows whole (the
+  // window widens when it must).
+  int addFittedPanel(int leastWidth);
   // nullptr for a place without a panel.
   QLabel* panel(int place) const;
   int panelCount() const { return static_cast<int>(panels_.size()); }
@@ -42,6 +45,7 @@ class StatusPanels : public QStatusBar {
 
  private:
   std::vector<QLabel*> panels_;
+  std::vector<int> leastWidths_;  // of the fitted panels; 0 for the others
 };
 
 }  // namespace quarnel

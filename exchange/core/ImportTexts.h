@@ -65,6 +65,8 @@ inline constexpr char kQualityFieldsNotFoundCsv[] =
     "Error -- Field names of CSV file in schema NOT found in CSV file";
 inline constexpr char kOpenTableFirst[] =
     "Must open an import table before you can add schema items!";
+inline constexpr char kOpenTableBeforeImport[] =
+    "Must open an import table before you can import!\rReturn to step 2 to open an import table.";
 inline constexpr char kNameSchemaFirst[] =
     "Must Name a new schema first before you can add schema items!";
 inline constexpr char kSelectImportField[] =

@@ -18,36 +18,48 @@ using importsupport::text;
 TQualityImport::TQualityImport(TProjectDataForm& pd, SourceReader& source)
     : pd_(pd), source_(source) {}
 
-bool TQualityImport::run() {
-  PostQualitySchemaEdits(pd_);
-  if (pd_.ProjectT.isEmpty()) {
+void TQualityImport::readSchema(TProjectDataForm& pd, std::vector<Line>& lines,
+                                std::vector<Relationship>& relationships) {
+  lines.clear();
+  relationships.clear();
+  if (pd.IQSchemaT.isEmpty()) return;
+  const QVariant schema = pd.IQSchemaT[db::IQSchema::IQName].value();
+  SqlConnection& c = pd.IQSchemaT.database()->connection();
+  SqlStatement fr(c,
+                  QStringLiteral("SELECT IQLine FROM IQSchemaFR WHERE IQName = ? ORDER BY rowid"));
+  fr.bind(1, schema);
+  while (fr.step()) lines.push_back({fr.column(0).toString(), false, {}});
+  SqlStatement rr(c, QStringLiteral("SELECT DBFFieldName, DBFFieldValue, AreaTableFilter FROM "
+                                    "IQSchemaRecRel WHERE IQName = ? ORDER BY IQRecRelID"));
+  rr.bind(1, schema);
+  while (rr.step())
+    relationships.push_back(
+        {rr.column(0).toString(), rr.column(1).toString(), rr.column(2).toString()});
+}
+
+bool TQualityImport::SchemaReady(TProjectDataForm& pd, QStringList* errors) {
+  PostQualitySchemaEdits(pd);
+  if (pd.ProjectT.isEmpty()) {
     prompts().error(text(kREP22));
     return false;
   }
-  errors_.clear();
-  written_ = 0;
-
-  lines_.clear();
+  std::vector<Line> lines;
   std::vector<Relationship> relationships;
-  if (!pd_.IQSchemaT.isEmpty()) {
-    const QVariant schema = pd_.IQSchemaT[db::IQSchema::IQName].value();
-    SqlConnection& c = pd_.IQSchemaT.database()->connection();
-    SqlStatement fr(
-        c, QStringLiteral("SELECT IQLine FROM IQSchemaFR WHERE IQName = ? ORDER BY rowid"));
-    fr.bind(1, schema);
-    while (fr.step()) lines_.push_back({fr.column(0).toString(), false, {}});
-    SqlStatement rr(c, QStringLiteral("SELECT DBFFieldName, DBFFieldValue, AreaTableFilter FROM "
-                                      "IQSchemaRecRel WHERE IQName = ? ORDER BY IQRecRelID"));
-    rr.bind(1, schema);
-    while (rr.step())
-      relationships.push_back(
-          {rr.column(0).toString(), rr.column(1).toString(), rr.column(2).toString()});
-  }
-  if (lines_.empty() || relationships.empty()) {
+  readSchema(pd, lines, relationships);
+  if (lines.empty() || relationships.empty()) {
     prompts().error(text(kNoQualitySchema));
-    errors_ << text(kNoQualitySchemaLine);
+    if (errors) *errors << text(kNoQualitySchemaLine);
     return false;
   }
+  return true;
+}
+
+bool TQualityImport::run() {
+  errors_.clear();
+  written_ = 0;
+  if (!SchemaReady(pd_, &errors_)) return false;
+  std::vector<Relationship> relationships;
+  readSchema(pd_, lines_, relationships);
   const QString project = pd_.ProjectT[db::Project::ProjectName].asString().trimmed();
   const QString seam =
       pd_.SeamT.isEmpty() ? QString() : pd_.SeamT[db::Seam::SeamName].asString().trimmed();

@@ -24,9 +24,15 @@ class TQualityImport {
   // After each record relationship: how many are done, of how many.
   std::function<void(int done, int total)> onProgress;
 
-  // The import button's work; true when every relationship was gone through ("Import
-  // Finished"). A relationship whose source value matches no record is skipped with an error
-  // line. AreaT's own filter is as before when the run ends.
+  // The checks of the import button that come before the source is read, in their order:
+  // pending schema edits posted, a project (REP22), a schema with field and record
+  // relationships ("Must create a schema before you can import!", with "No schema!" listed).
+  // False when one fails, its box shown.
+  static bool SchemaReady(TProjectDataForm& pd, QStringList* errors = nullptr);
+
+  // The import button's work, those checks first; true when every relationship was gone
+  // through ("Import Finished"). A relationship whose source value matches no record is
+  // skipped with an error line. AreaT's own filter is as before when the run ends.
   bool run();
 
   const QStringList& errorList() const { return errors_; }
@@ -44,6 +50,9 @@ class TQualityImport {
     ImportLine line;
   };
 
+  // The current quality schema's lines and record relationships, in their order.
+  static void readSchema(TProjectDataForm& pd, std::vector<Line>& lines,
+                         std::vector<Relationship>& relationships);
   enum class Pick { Found, NoMatch, Failed };
   Pick pickRecord(const Relationship& rel);
   std::vector<Bookmark> selectAreas(const QString& filter);

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/ProjectDialogs.h"
 #include "engine/DCFCalculatorFixture.h"
@@ -115,6 +116,38 @@ TEST_F(AreaToolsTest, BulkChangeChangesEveryAreaOfTheOldModel) {
   EXPECT_TRUE(areaValue(lw, "MMID").toInt() == models.longwall);
   // The same model for old and new changes nothing.
   EXPECT_EQ(ChangeAreasMineModel(projectData.AreaT, models.longwall, models.longwall), 0);
+}
+
+// Cancelling the confirmation leaves "Ok" disabled until a used model is clicked again, also
+// the model still chosen.
+TEST_F(AreaToolsTest, BulkChangeClickOnTheChosenModelArmsOkAgain) {
+  const int cm = addArea(cmArea("CM", 1));
+  addArea(longwallArea("LW", 1e6));
+  open();
+  TChangeMMForm dialog(mineData, projectData);
+  dialog.FillUsedMineModelList();
+  dialog.show();
+  QCoreApplication::processEvents();
+  QListWidget* used = dialog.UsedLB;
+  const auto clickUsed = [used](int row) {
+    QTest::mouseClick(used->viewport(), Qt::LeftButton, {},
+                      used->visualItemRect(used->item(row)).center());
+  };
+  clickUsed(0);
+  ASSERT_TRUE(dialog.OkBtn->isEnabled());
+  prompt.expect(PromptKind::Warning, QStringLiteral("Do you really want to change the mine model?"),
+                PromptAnswer::Cancel);
+  QTest::mouseClick(dialog.OkBtn, Qt::LeftButton);
+  EXPECT_FALSE(dialog.OkBtn->isEnabled());
+  EXPECT_EQ(areaValue(cm, "MMID").toInt(), models.continuousMiner);
+
+  clickUsed(0);
+  EXPECT_TRUE(dialog.OkBtn->isEnabled());
+  prompt.expect(PromptKind::Warning,
+                QStringLiteral("Do you really want to change the mine model?"));
+  QTest::mouseClick(dialog.OkBtn, Qt::LeftButton);
+  EXPECT_EQ(areaValue(cm, "MMID").toInt(), models.longwall);
+  dialog.reject();
 }
 
 // The list of all models shows each name whole on one line.

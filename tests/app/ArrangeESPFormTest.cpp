@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "engine/DCFCalculatorFixture.h"
+#include "platform/HelpService.h"
 #include "support/Rows.h"
 #include "widgets/StatusPanels.h"
 
@@ -33,7 +41,7 @@ TEST_F(ArrangeESPFormTest, AreasStoreTheirNewOrderInStepsOfFive) {
   form.ArrangeMode = TArrangeESPForm::Areas;
   form.FormActivate();
   EXPECT_EQ(listed(), (QStringList{"A", "B", "C", "D"}));
-  EXPECT_EQ(form.StatusBar->text(TArrangeESPForm::ListPanel), QStringLiteral("Area"));
+  EXPECT_EQ(form.StatusBar1->text(TArrangeESPForm::ListPanel), QStringLiteral("Area"));
 
   // Up on the first entry changes nothing; D goes to the top, A to the bottom.
   form.UpBtnClick();
@@ -61,6 +69,38 @@ TEST_F(ArrangeESPFormTest, AreasStoreTheirNewOrderInStepsOfFive) {
   form.CancelBtnClick();
   EXPECT_EQ(codes(QStringLiteral("SELECT SortingCode FROM Area ORDER BY AreaID")),
             (QList<int>{15, 5, 10, 0}));
+}
+
+// The order dialog is a base-form window run modally: its Help menu's "&Introduction" shows the
+// introduction, then the dialog's own topic; "Ok" ends the run with the order stored.
+TEST_F(ArrangeESPFormTest, RunsModallyWithTheBaseFormsMenus) {
+  const int a = addArea(cmArea("A", 1));
+  const int b = addArea(cmArea("B", 1));
+  open();
+  form.ArrangeMode = TArrangeESPForm::Areas;
+  RecordedHelp help;
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    ran = QTest::qWaitForWindowActive(&form);
+    EXPECT_TRUE(QApplication::activeModalWidget() == &form);
+    EXPECT_EQ(listed(), (QStringList{"A", "B"}));
+    EXPECT_FALSE(form.ReportsMenu->menuAction()->isEnabled());
+    EXPECT_EQ(form.Introduction1->text(), QStringLiteral("&Introduction"));
+    form.Introduction1->trigger();
+    EXPECT_EQ(help.contexts(), (std::vector<int>{kIntroductionHelp, 9}));
+    QTest::mouseClick(form.DownBtn, Qt::LeftButton);
+    QTest::mouseClick(form.OkBtn, Qt::LeftButton);
+  });
+  // Should anything above fail to end the run, it ends all the same.
+  QTimer::singleShot(20000, &form, [this] { form.CancelBtnClick(); });
+  EXPECT_EQ(form.exec(), QDialog::Accepted);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(codes(QStringLiteral("SELECT SortingCode FROM Area WHERE AreaID IN (%1, %2) ORDER BY "
+                                 "AreaID")
+                      .arg(a)
+                      .arg(b)),
+            (QList<int>{5, 0}));
 }
 
 TEST_F(ArrangeESPFormTest, EmptyListClosesAtOnce) {
@@ -100,7 +140,7 @@ TEST_F(ArrangeESPFormTest, CrewAndEquipmentListsOfTheCurrentGroup) {
     form.ArrangeMode = c.mode;
     form.FormActivate();
     ASSERT_EQ(listed(), c.names);
-    EXPECT_EQ(form.StatusBar->text(TArrangeESPForm::ListPanel), QString::fromLatin1(c.status));
+    EXPECT_EQ(form.StatusBar1->text(TArrangeESPForm::ListPanel), QString::fromLatin1(c.status));
     form.ItemsLB->setCurrentRow(c.names.size() - 1);
     form.UpBtnClick();
     form.OkBtnClick();

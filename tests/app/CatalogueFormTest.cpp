@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QSysInfo>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 
@@ -212,6 +214,52 @@ TEST_F(CatalogueFormTest, AnEmptyCatalogueHasNothingToOpen) {
   form->OpenDatabase1Click();
   EXPECT_EQ(opens, 0);
   EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+}
+
+// The commands on the selected database say so, as opening does, once each.
+TEST_F(CatalogueFormTest, AnEmptyCatalogueHasNothingToBackUpPackOrRestructure) {
+  form->show();
+  const struct {
+    const char* command;  // a button or a menu item
+    const char* box;
+  } cases[] = {
+      {"BackupDbBtn", "There are no Quarnel databases to back up!"},
+      {"BackupSelectedDatabase1", "There are no Quarnel databases to back up!"},
+      {"PackTables", "There are no Quarnel databases to pack!"},
+      {"RestructureUpdateDatabase1", "There are no Quarnel databases to restructure!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const qsizetype shown = prompt->shown().size();
+    prompt->expect(PromptKind::Error, QString::fromLatin1(c.box));
+    if (auto* button = form->findChild<QPushButton*>(QLatin1String(c.command)))
+      QTest::mouseClick(button, Qt::LeftButton);
+    else if (auto* item = form->findChild<QAction*>(QLatin1String(c.command)))
+      item->trigger();
+    else
+      ADD_FAILURE() << "no such command";
+    EXPECT_EQ(prompt->shown().size(), shown + 1);
+  }
+  EXPECT_EQ(form->panelText(DatabaseCatalogue::StatePanel), "Database Closed");
+}
+
+// A long database name shows whole in the state panel once opened.
+TEST_F(CatalogueFormTest, TheStatePanelShowsALongNameWhole) {
+  const QString name = QStringLiteral("Dodaruzi Ridge Reserve, Boone Count");  // 35, the most
+  addCatalogueRow(name, newDatabase("North"));
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("OpenDbBtn")), Qt::LeftButton);
+  ASSERT_TRUE(DatabaseIsOpen);
+  QCoreApplication::processEvents();
+  const auto* panel = form->findChild<QStatusBar*>(QStringLiteral("StatusBar1"))
+                          ->findChildren<QLabel*>()
+                          .value(DatabaseCatalogue::StatePanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->text(), name + " Database Opened");
+  EXPECT_GE(panel->contentsRect().width() - 2 * panel->margin(),
+            panel->fontMetrics().horizontalAdvance(panel->text()));
 }
 
 // ---------------------------------------------------------------------------------------

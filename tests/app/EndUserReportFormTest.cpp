@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@
 #include "reports/ReportPreview.h"
 #include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
+#include "widgets/DataGrid.h"
+#include "widgets/DatasetNavigator.h"
 
 namespace quarnel {
 namespace {
@@ -66,6 +69,58 @@ TEST(EndUserReportFormTest, ListsTheUsersTemplatesAndCopiesTheRangesForTheExplor
   w.Button1Click();
   EXPECT_EQ(rowsSeen, 1);
   EXPECT_FALSE(projectData.SummaryReportT.active());
+  EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join('\n').toStdString();
+  closeDatabaseTables(t.db, mineData, projectData);
+}
+
+// The ranges grid shows its columns in the order and under the titles of the CSV file it saves,
+// and a navigator stands under the summary grid.
+TEST(EndUserReportFormTest, TheRangesGridAndItsCsvFileAgree) {
+  test::GlobalsScope globals;
+  ScriptedPrompt boxes;
+  QTemporaryDir reports;
+  appFolders().ReportsFolder = reports.path() + QLatin1Char('/');
+  test::TempProjectDatabase t;
+  t.db.connection().execute(QStringLiteral("INSERT INTO Summary (SummaryName) VALUES ('S')"));
+  t.db.connection().execute(
+      QStringLiteral("INSERT INTO SummaryRanges (SummaryID, FirstValue, SecondValue, HW, TSD, "
+                     "Total, PercentCoalTons) VALUES (1, 20, 30, 1, 2, 3, 50)"));
+  TQuarnelDataForm mineData(t.db);
+  TProjectDataForm projectData(t.db, mineData);
+  openDatabaseTables(t.db, mineData, projectData);
+  {
+    TEndUserReportForm w;
+    w.SetDataModules(&mineData, &projectData);
+    w.UseReportExplorer = [] { return false; };
+    w.show();
+    w.FormActivate();
+    QStringList titles;
+    const QHeaderView* header = w.RangesGrid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+      const int c = header->logicalIndex(v);
+      if (!w.RangesGrid->isColumnHidden(c))
+        titles << w.RangesGrid->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(titles.join(u','), QStringLiteral("FirstValue,SecondValue,Auger,CS,DL,MT,TS,CM,LW,"
+                                                "HW,TSD,Total,Percent Coal Tons"));
+
+    const QString csv = reports.filePath(QStringLiteral("ranges.csv"));
+    w.ChooseCsvFile = [&] { return csv; };
+    QTest::mouseClick(w.Button2, Qt::LeftButton);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(QString::fromUtf8(lines[0].trimmed()), titles.join(u','));
+    EXPECT_EQ(lines[1].trimmed(), QByteArray("\"20\",\"30\",,,,,,,,\"1\",\"2\",\"3\",\"50\","));
+
+    ASSERT_NE(w.SummaryNavigator, nullptr);
+    EXPECT_TRUE(w.SummaryNavigator->isVisible());
+    EXPECT_GT(w.SummaryNavigator->geometry().top(), w.SummaryGrid->geometry().bottom());
+    EXPECT_EQ(w.SummaryNavigator->visibleButtons(), DatasetNavigator::moveButtons() |
+                                                        DatasetNavigator::Insert |
+                                                        DatasetNavigator::Refresh);
+  }
   EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join('\n').toStdString();
   closeDatabaseTables(t.db, mineData, projectData);
 }

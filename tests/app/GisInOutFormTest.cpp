@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 
 #include "app/ExchangeWindowsFixture.h"
 #include "app/ImportQualityForm.h"
@@ -161,6 +164,111 @@ TEST_F(GisInOutFormTest, TheAdvancedPageAddsRulesFromThePickListAndRenamesThroug
   EXPECT_EQ(scalar("SELECT group_concat(DISTINCT SchemaName) FROM SchemaAdvanced").toString(),
             QStringLiteral("Blocks"));
   EXPECT_EQ(pd->SchemasT.state(), DatasetState::Browse);
+}
+
+// "Assign:" lists what the chosen advanced item assigns: after a schema is made, after another
+// schema is chosen on the Table page, and after a click on the item already current; "Click to
+// Accept Layout" stores the name it shows chosen for that item.
+TEST_F(GisInOutFormTest, TheAssignListFollowsTheAdvancedItemShown) {
+  for (const char* name : {"Strip", "Contour"})
+    insertRow(sql(), QStringLiteral("MineModel"), {{"ModelName", name}});
+  const qint64 rail = insertRow(sql(), QStringLiteral("HaulCost"), {{"HaulName", "Rail"}});
+  insertRow(sql(), QStringLiteral("Taxes"), {{"TaxName", "County"}});
+  for (Dataset* ds : {static_cast<Dataset*>(&mine->MMT), static_cast<Dataset*>(&mine->HaulCostT),
+                      static_cast<Dataset*>(&mine->TaxesT)})
+    ds->refresh();
+  const QString csv = write(QStringLiteral("areas.csv"), "Name,Haul\r\nNorth,R\r\n");
+  TGisInOutForm form;
+  form.resize(1280, 800);
+  form.Open(0, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
+  chosen = {csv};
+  form.OpenSourceBtnClick();
+  const auto click = [](QAbstractItemView* view, int row) {
+    // In the first column shown; grids hide the fields they do not show.
+    int column = 0;
+    if (auto* table = qobject_cast<QTableView*>(view))
+      while (table->isColumnHidden(column)) ++column;
+    const QModelIndex at = view->model()->index(row, column);
+    view->scrollTo(at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+  };
+  const auto currentItem = [this] {
+    return pd->SchemaAdvancedT[db::SchemaAdvanced::AdvnacedType].asString().trimmed();
+  };
+  const auto namesOf = [](Dataset& ds, const QString& field) {
+    QStringList names;
+    ds.forEachRow([&] { names << ds[field].asString(); });
+    return names;
+  };
+  const auto assigns = [&](const QString& item) {
+    if (item == QLatin1String("Mine Model")) return namesOf(mine->MMT, "ModelName");
+    if (item == QLatin1String("Tax Table")) return namesOf(mine->TaxesT, "TaxName");
+    return namesOf(mine->HaulCostT, "HaulName");
+  };
+
+  for (const char* schema : {"A", "B"}) {
+    SCOPED_TRACE(schema);
+    form.ImportNotebook->setCurrentIndex(1);  // "Create DBF/CSV Schema"
+    prompt.expectInput(QStringLiteral("Enter Name for Schema"), QString::fromLatin1(schema));
+    QTest::mouseClick(form.CreateSchemaBtn, Qt::LeftButton);
+    form.ImportNotebook->setCurrentIndex(2);  // "Advanced Schema Layout"
+    EXPECT_EQ(test::listItems(form.PickList), assigns(currentItem()));
+    click(form.AdvancedGrid, 1);  // "Tax Table"
+    ASSERT_EQ(currentItem(), QStringLiteral("Tax Table"));
+    EXPECT_EQ(test::listItems(form.PickList), assigns(currentItem()));
+  }
+  click(form.AdvancedGrid, 2);  // "Haul Cost" of B
+  ASSERT_EQ(currentItem(), QStringLiteral("Haul Cost"));
+
+  // Schema A chosen on the Table page: its items come, the list follows the one now current.
+  form.ImportNotebook->setCurrentIndex(0);
+  click(form.SchemaGrid, 0);
+  ASSERT_EQ(pd->SchemasT[db::Schemas::SchemaName].asString(), QStringLiteral("A"));
+  form.ImportNotebook->setCurrentIndex(2);
+  EXPECT_EQ(test::listItems(form.PickList), assigns(currentItem()));
+  // A click on the item already current shows its list as well.
+  const int current = pd->SchemaAdvancedT.recNo() - 1;
+  click(form.AdvancedGrid, current);
+  EXPECT_EQ(test::listItems(form.PickList), assigns(currentItem()));
+
+  // The rule stores the item and the name shown chosen.
+  click(form.AdvancedGrid, 2);
+  ASSERT_EQ(currentItem(), QStringLiteral("Haul Cost"));
+  const int railRow = static_cast<int>(test::listItems(form.PickList).indexOf("Rail"));
+  ASSERT_GE(railRow, 0);
+  click(form.PickList, railRow);
+  click(form.LayoutFieldList, 1);
+  QTest::keyClicks(form.UserValueEdit, QStringLiteral("R"));
+  QTest::mouseClick(form.AcceptLayoutBtn, Qt::LeftButton);
+  EXPECT_EQ(scalar("SELECT A.SchemaName || '|' || A.AdvnacedType || '|' || L.DBFfieldName || '|' "
+                   "|| L.DBFEqualsValue || '|' || L.TypeID || '|' || L.Name FROM SchemaAdLayout L "
+                   "JOIN SchemaAdvanced A ON A.AdvancedID = L.AdvancedID")
+                .toString(),
+            QStringLiteral("A|Haul Cost|Haul|R|%1|Rail").arg(rail));
+}
+
+// After a seam import the heading names the seam the next import asks about and writes into.
+TEST_F(GisInOutFormTest, TheHeadingFollowsTheSeamAnImportUses) {
+  const QString csv = write(QStringLiteral("seams.csv"), "Seam\r\nLower\r\n");
+  TGisInOutForm form;
+  form.Open(0, QStringLiteral("Mine Co"), QStringLiteral("Upper"));
+  EXPECT_EQ(form.ProjectSeamLabel->text(), QStringLiteral("Mine Co/Upper"));
+  chosen = {csv};
+  form.OpenSourceBtnClick();
+  prompt.expectInput(QStringLiteral("Enter Name for Schema"), QStringLiteral("Seams"));
+  form.CreateSchemaBtnClick();
+  form.SourceFieldList->setCurrentRow(0);
+  form.ProgramFieldList->setCurrentRow(24);  // "Seam Name"
+  form.AcceptRelationshipClick();
+  prompt.expect(PromptKind::Confirmation,
+                QStringLiteral("Do you want to import data into Project: Mine Co?"),
+                PromptAnswer::Yes);
+  QTest::mouseClick(form.ImAVBtn, Qt::LeftButton);
+  ASSERT_EQ(pd->SeamT[db::Seam::SeamName].asString(), QStringLiteral("Lower"));
+  EXPECT_EQ(form.ProjectSeamLabel->text(), QStringLiteral("Mine Co/Lower"));
+  // So does a seam chosen elsewhere meanwhile.
+  ASSERT_TRUE(pd->SeamT.locate(db::Seam::SeamID, {seam}));
+  EXPECT_EQ(form.ProjectSeamLabel->text(), QStringLiteral("Mine Co/Upper"));
 }
 
 TEST_F(GisInOutFormTest, AnUnreadableSourceIsRefusedWithTheCsvBox) {

@@ -5,9 +5,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/ExchangeWindowsFixture.h"
 #include "exchange/core/ImportSourceTable.h"
+#include "exchange/core/ImportTexts.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -93,6 +95,36 @@ TEST_F(ImportQualityFormTest, BuildsRelationshipsPreviewsAndImportsIntoTheSeamOn
                 .toString(),
             QStringLiteral("B1=1.0 B2=11.0"));
   EXPECT_EQ(scalar("SELECT Ash FROM Area WHERE AreaID = ?", {other}).toDouble(), 1.0);
+}
+
+// "3. Import Quality Data" checks the schema before the source, each refusal one box.
+TEST_F(ImportQualityFormTest, ImportChecksTheSchemaFirstThenTheSource) {
+  const auto import = [this](TImportQualityForm& form, const QString& box) {
+    form.show();
+    const qsizetype shown = prompt.shown().size();
+    prompt.expect(PromptKind::Error, box);
+    QTest::mouseClick(form.ImportBtn, Qt::LeftButton);
+    EXPECT_EQ(prompt.shown().size(), shown + 1);
+  };
+  {
+    // No schema and no source: the schema is asked for.
+    TImportQualityForm form(*pd);
+    import(form, QString::fromUtf8(kNoQualitySchema));
+    EXPECT_EQ(test::listItems(form.ErrorList),
+              QStringList{QString::fromUtf8(kNoQualitySchemaLine)});
+  }
+  // A whole schema stored earlier, no source opened yet: the source is asked for.
+  insertRow(sql(), QStringLiteral("IQSchema"), {{"IQName", "Quality"}});
+  insertRow(sql(), QStringLiteral("IQSchemaFR"),
+            {{"IQName", "Quality"}, {"IQLine", "Areas -- \"Ash Coal\" = [Ash]{0}"}});
+  insertRow(sql(), QStringLiteral("IQSchemaRecRel"),
+            {{"IQName", "Quality"},
+             {"DBFFieldName", "Block"},
+             {"DBFFieldValue", "B1"},
+             {"AreaTableFilter", "AreaName = 'B1'"}});
+  TImportQualityForm form(*pd);
+  import(form, QStringLiteral("Must open an import table before you can import!"));
+  EXPECT_TRUE(test::listItems(form.ErrorList).isEmpty());
 }
 
 TEST_F(ImportQualityFormTest, TheProjectWindowsEntryShowsAWindowOfItsOwnModally) {

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolBox>
 
 #include "AppFixture.h"
@@ -255,11 +256,18 @@ TEST_F(MineDataFormTest, TheDatePickerPostsTheChosenDateAndCancelLeavesTheRow) {
 
 TEST_F(MineDataFormTest, TheGradeNameOpensTheWagePickerOnTheHourlyCategory) {
   const qint64 wage = insert("Wages", {{"RegionID", 3}, {"GradeName", "Grade 4"}});
-  insert("ProductionEmp", {{"PEmployeeName", "Shuttle car operator"}, {"WagesID", wage}});
+  const qint64 other = insert("Wages", {{"RegionID", 3}, {"GradeName", "Grade 7"}});
+  const qint64 category =
+      insert("ProductionEmp", {{"PEmployeeName", "Shuttle car operator"}, {"WagesID", wage}});
   TProjectDataForm projects{database.db, *mine};
   TTaxHaulMMSelectForm picker{*mine, projects};
   instances().TaxHaulMMSelectForm = &picker;
   TMineDataForm& w = open();
+  w.show();
+  w.OutlookItemClick(3, 0);  // Employees, Hourly Employees Entry
+  ASSERT_EQ(w.ActivePage(), TMineDataForm::kHourlyEntry);
+  auto* grade = w.findChild<QLineEdit*>(QStringLiteral("6_GradeName"));
+  ASSERT_NE(grade, nullptr);
   mine->PEmployeeT.last();
   ASSERT_EQ(integer(mine->PEmployeeT, "WagesID"), wage);
   const struct {
@@ -285,9 +293,27 @@ TEST_F(MineDataFormTest, TheGradeNameOpensTheWagePickerOnTheHourlyCategory) {
       }
       return static_cast<int>(QDialog::Rejected);
     });
-    w.GradeNameClick();
+    QTest::mouseClick(grade, Qt::LeftButton);
     EXPECT_EQ(shown, 1);
   }
+
+  // A double click opens the picker once; the grade chosen there goes into the category.
+  int shown = 0;
+  setModalRunner([&](QDialog& d) {
+    ++shown;
+    d.show();
+    EXPECT_TRUE(projects.PTableT.locate(QStringLiteral("WagesID"), {other}));
+    picker.OkBtnClick();
+    return d.result();
+  });
+  // The events of a double click: a click, then a press that is a double click, a release.
+  QTest::mouseClick(grade, Qt::LeftButton);
+  QTest::mousePress(grade, Qt::LeftButton);
+  QTest::mouseDClick(grade, Qt::LeftButton);
+  QTest::mouseRelease(grade, Qt::LeftButton);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(value("SELECT WagesID FROM ProductionEmp WHERE PEmployeeID = ?", {category}), other);
+  EXPECT_EQ(grade->text(), QStringLiteral("Grade 7"));
 }
 
 TEST_F(MineDataFormTest, APrintableListPrintedToPdfShowsItsRows) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -222,6 +223,34 @@ TEST_F(OptionsTest, TheMainWindowsTipsAndFixesCommandsShowTheirWindows) {
   main.QuarnelTips1Click();
   main.FixesAndChanges1Click();
   EXPECT_EQ(modalWindows, (QStringList{"TipsDialog", "TipsDialog", "FixesAndChangesForm"}));
+}
+
+// The fixes list opens at its first line, its scroll bar at the top.
+TEST_F(OptionsTest, TheFixesListOpensAtItsTop) {
+  TMainForm main;
+  ASSERT_TRUE(main.FormCreate(env()));
+  QStringList lines;
+  for (int i = 1; i <= 200; ++i) lines << QStringLiteral("Fix %1.").arg(i);
+  writeFile(programData + "QuarnelFixesChanges.txt", lines.join(u'\n').toUtf8() + '\n');
+  int value = -1;
+  int maximum = 0;
+  QString firstShown;
+  setModalRunner([&](QDialog& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    if (auto* text = d.findChild<QPlainTextEdit*>(QStringLiteral("FixesText"))) {
+      value = text->verticalScrollBar()->value();
+      maximum = text->verticalScrollBar()->maximum();
+      firstShown = text->cursorForPosition(QPoint(0, 0)).block().text();
+    }
+    d.hide();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  main.FixesandChangestoQuarnel1->trigger();
+  EXPECT_GT(maximum, 0);
+  EXPECT_EQ(value, 0);
+  EXPECT_EQ(firstShown, QStringLiteral("Fix 1."));
 }
 
 // --- Help ------------------------------------------------------------------------------------

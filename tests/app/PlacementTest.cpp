@@ -1,6 +1,10 @@
 // Window placement in the registry, the work-area rule and the date picker.
 #include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
 #include <QSettings>
+#include <QTest>
 #include <QWidget>
 
 #include "AppFixture.h"
@@ -154,6 +158,34 @@ TEST(DatePicker, OkTakesTheCalendarsDateAndCancelKeepsThePickedOne) {
   picker.SetLeftBeside(100);
   picker.SetTopBelow(40);
   EXPECT_EQ(picker.pos(), QPoint(250, 190));
+}
+
+// Stepped by their arrow keys, the month and year boxes show each month name and year whole.
+TEST(DatePicker, TheMonthAndYearBoxesShowTheirTextsWhole) {
+  TCalendarForm picker;
+  picker.Calendar->setSelectedDate(QDate(2024, 8, 15));
+  picker.show();
+  const auto shownWhole = [](QLineEdit* box) {
+    EXPECT_EQ(box->cursorPosition(), 0);  // shown from its start
+    EXPECT_GE(box->contentsRect().width() - 4, box->fontMetrics().horizontalAdvance(box->text()))
+        << box->text().toStdString();
+  };
+  auto* month = picker.MonthSpin->findChild<QLineEdit*>();
+  auto* year = picker.YearSpin->findChild<QLineEdit*>();
+  ASSERT_NE(month, nullptr);
+  ASSERT_NE(year, nullptr);
+  for (const char* name : {"September", "October", "November", "December"}) {
+    QTest::keyClick(picker.MonthSpin, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(name);
+    ASSERT_EQ(month->text(), QLocale().monthName(picker.Calendar->selectedDate().month()));
+    shownWhole(month);
+  }
+  QTest::keyClick(picker.YearSpin, Qt::Key_Up);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(year->text(), QStringLiteral("2025"));
+  shownWhole(year);
+  picker.reject();
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The reports window: its DCF commands on the shared template runner, the filter status, the
 // cost type and the chart it opens.
+#include <QAction>
 #include <QChart>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "AppFixture.h"
+#include "app/CalcErrorForm.h"
 #include "app/HelpKeys.h"
 #include "app/ModalWindow.h"
+#include "app/OptionsForms.h"
 #include "app/RaveReportForm.h"
+#include "data/CalcErrorList.h"
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -299,8 +305,9 @@ TEST_F(RaveReportFormTest, ProjectReportPreparationStatus) {
   window->RecalculateAreaCost = [] { return false; };
   const QString filterState = window->StatusBar1->text(TRaveReportForm::FilterPanel);
 
-  // Herrin's area has no acres: the validation stops the report (lines, no box) after walking
-  // every seam.
+  // Herrin's area has no acres: the validation stops the report after walking every seam, and
+  // says so.
+  prompt.expect(PromptKind::Error, QStringLiteral("The report was stopped"));
   window->PrintProjectSeamReport();
   EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::BusyPanel), QStringLiteral("Kittanning"));
   EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::FilterPanel), filterState);
@@ -322,6 +329,28 @@ TEST_F(RaveReportFormTest, ProjectReportPreparationStatus) {
             QStringLiteral("Number of Records: 1"));
   EXPECT_EQ(window->StatusBar1->text(TRaveReportForm::FilterPanel),
             QStringLiteral("Project/Seam Report Not Filtered"));
+}
+
+// A report stopped by areas that cannot be summed tells the user so, once, and "Show Report Error
+// Log" turns red; the list holds the reasons.
+TEST_F(RaveReportFormTest, ASeamReportStoppedByItsAreasSaysWhereTheReasonsAre) {
+  window->SelectPage(1);
+  window->show();
+  QPushButton* print = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("10. Click Print/Review Report Button")) print = b;
+  ASSERT_NE(print, nullptr);
+  ASSERT_FALSE(calcErrorIndicators().isRed(window->ReportErrorBtn));
+  const qsizetype shown = prompt.shown().size();
+  prompt.expect(PromptKind::Error, QStringLiteral("The report was stopped"));
+  QTest::mouseClick(print, Qt::LeftButton);
+  EXPECT_EQ(prompt.shown().size(), shown + 1);
+  EXPECT_TRUE(calcErrorIndicators().isRed(window->ReportErrorBtn));
+  EXPECT_TRUE(previews.empty());
+  const QStringList lines = calcErrors().lines();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Error in Area data for: Seam: Herrin")))
+      << lines.first().toStdString();
 }
 
 // The titles of a grid's shown columns, left to right.
@@ -421,6 +450,19 @@ TEST_F(RaveReportFormTest, CostTypeIsProgramWideAndKept) {
   EXPECT_TRUE(next.YearlyCostBtn->isChecked());
   window->CashCostBtn->click();
   EXPECT_TRUE(appState().cashCost());
+}
+
+// "DCF Mine Type Production Preferences" titles its columns by the fields' labels.
+TEST_F(RaveReportFormTest, ProductionPreferencesShowTheirColumnTitles) {
+  instances().ProjectDataForm = &pd;
+  TProjectPrefForm prefs;
+  instances().ProjectPrefForm = &prefs;
+  window->findChild<QAction*>(QStringLiteral("DCFMineTypePreferences1"))->trigger();
+  EXPECT_TRUE(prefs.isVisible());
+  EXPECT_EQ(
+      shownTitles(*prefs.PrefsGrid),
+      (QStringList{"MineTypeName", "Years to Start of Production", "First Year Prod Percent"}));
+  prefs.close();
 }
 
 TEST_F(RaveReportFormTest, EveryChartStartsFromItsDefaults) {

@@ -18,6 +18,7 @@
 #include "data/SampleDatabases.h"
 #include "platform/FieldValues.h"
 #include "platform/IniFile.h"
+#include "support/CellEditing.h"
 #include "support/TempDatabase.h"
 
 using namespace quarnel;
@@ -140,6 +141,62 @@ TEST_F(SetupFormTest, ReportFieldsComeFromAndGoBackToTheMainWindow) {
   main.Edit[4]->setText(QStringLiteral("0.9"));
   setup.OvcNotebook1->setCurrentIndex(TSetupForm::ProgramPage);
   EXPECT_DOUBLE_EQ(setup.MarginField[1]->value(), 0.9);
+  instances().MainForm = nullptr;
+}
+
+// A margin that leaves no room to print on the reports' landscape Letter page is refused with
+// one box as it is entered, and the last value stays; a smaller one mends margins stored too
+// large.
+TEST_F(SetupFormTest, AMarginLeavingNoPrintableAreaIsRefused) {
+  TMainForm main;
+  instances().MainForm = &main;
+  for (int i = 3; i <= 6; ++i) main.Edit[i]->setText(QStringLiteral("0.5"));
+  TSetupForm setup;
+  ASSERT_TRUE(showActive(setup));
+  RealMessageBoxes boxes;
+  const auto enter = [&](int field, const char* text, Qt::Key end) {
+    QDoubleSpinBox* margin = setup.MarginField[field];
+    ASSERT_TRUE(showActive(setup));  // again after a box
+    margin->setFocus();
+    ASSERT_TRUE(margin->hasFocus());
+    QTest::keyClick(margin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(margin, QString::fromLatin1(text));
+    QTest::keyClick(margin, end);
+    settle();
+  };
+  const struct {
+    int field;
+    const char* typed;
+    Qt::Key end;
+    bool refused;
+    const char* stored;
+  } cases[] = {
+      {2, "12.4", Qt::Key_Return, true, "0.5"},  // top: more than the page's height
+      {3, "7.5", Qt::Key_Tab, true, "0.5"},      // bottom: the two leave less than an inch
+      {0, "10", Qt::Key_Return, true, "0.5"},    // left beside a right margin of 0.5
+      {3, "7", Qt::Key_Return, false, "7.0"},    // an inch of the landscape page left
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const qsizetype before = boxes.shown.size();
+    enter(c.field, c.typed, c.end);
+    EXPECT_EQ(boxes.shown.size(), before + (c.refused ? 1 : 0));
+    if (c.refused && boxes.shown.size() > before) {
+      EXPECT_TRUE(boxes.shown.last().contains(QStringLiteral("leaves no room to print")))
+          << boxes.shown.last().toStdString();
+    }
+    EXPECT_EQ(main.Edit[3 + c.field]->text(), QString::fromLatin1(c.stored));
+    EXPECT_DOUBLE_EQ(setup.MarginField[c.field]->value(), QString::fromLatin1(c.stored).toDouble());
+  }
+  // Margins stored too large are taken smaller one at a time.
+  main.Edit[5]->setText(QStringLiteral("12.4"));
+  main.Edit[6]->setText(QStringLiteral("12.4"));
+  setup.LoadReportFields();
+  const qsizetype before = boxes.shown.size();
+  enter(2, "0.5", Qt::Key_Return);
+  EXPECT_EQ(boxes.shown.size(), before);
+  EXPECT_EQ(main.Edit[5]->text(), QStringLiteral("0.5"));
+  setup.hide();
   instances().MainForm = nullptr;
 }
 

@@ -597,7 +597,8 @@ TEST_F(OpenTest, ANewerVersionOpensAndAMissingVersionIsConverted) {
   EXPECT_EQ(catalogue->ReadDatabaseVersion(), 14);
 }
 
-TEST_F(PackTest, DoesNothingOnAnEmptyCatalogueAndRefusesAnEntryWithoutFolder) {
+TEST_F(PackTest, SaysSoOnAnEmptyCatalogueAndRefusesAnEntryWithoutFolder) {
+  prompt->expect(PromptKind::Error, "There are no Quarnel databases to pack!");
   catalogue->PackDatabaseTables();
   EXPECT_TRUE(catalogue->updateLog.isEmpty());
   addCatalogueRow("Pathless", "");

@@ -189,8 +189,9 @@ TEST_F(RestructureTest, AFolderWithNothingToMatchIsAFailureNotAConversion) {
   }
 }
 
-TEST_F(RestructureTest, TheCommandDoesNothingOnAnEmptyCatalogue) {
+TEST_F(RestructureTest, TheCommandOnAnEmptyCatalogueOnlySaysSo) {
   catalogue->UpdateError = true;
+  prompt->expect(PromptKind::Error, "There are no Quarnel databases to restructure!");
   catalogue->UpdateDatabaseStructure();
   EXPECT_FALSE(catalogue->UpdateError);
   EXPECT_TRUE(catalogue->updateLog.isEmpty());

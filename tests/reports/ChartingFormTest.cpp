@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <map>
 
@@ -164,6 +166,19 @@ TEST_F(ChartingFormTest, ADatasetClosedBeforeIsReadAndClosedAgain) {
   form.LoadSeries();  // as when shown
   EXPECT_FALSE(pd.SummaryRangesT.active());
   EXPECT_EQ(form.Series()[5]->points(), (QList<QPointF>{{4, 10}}));
+}
+
+// Escape closes the chart, whichever of its controls has the focus.
+TEST_F(ChartingFormTest, EscapeClosesTheWindow) {
+  addRange(0, 10, {{"CM", 4}});
+  reread();
+  TChartingForm form(pd);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QWidget* focus = QApplication::focusWidget();
+  QTest::keyClick(focus ? focus : &form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST_F(ChartingFormTest, TitlePromptReplacesTheTitleOnlyWithAnAnswer) {

@@ -153,7 +153,7 @@ TEST_F(ReportPartsTest, ValidationLinesNameTheSeamAndArea) {
   std::vector<QString> seams;
   ReportAreaProgress progress;
   progress.seam = [&](const QString& s) { seams.push_back(s); };
-  EXPECT_FALSE(ValidateReportAreas(pd, true, progress));
+  EXPECT_EQ(ValidateReportAreas(pd, true, progress), ReportAreas::InvalidAreas);
   const QString line =
       QStringLiteral("Error in Area data for: Seam: Herrin  |Area ID: %1  |Area: Bad").arg(bad);
   EXPECT_EQ(calcErrors().lines(), (QStringList{line + " -- Area is equal to or less than 0.00",
@@ -164,7 +164,7 @@ TEST_F(ReportPartsTest, ValidationLinesNameTheSeamAndArea) {
   calcErrors().clear();
   pd.AreaT.setFilter(QStringLiteral("AreaName = 'Good'"));
   pd.AreaT.setFiltered(true);
-  EXPECT_FALSE(ValidateReportAreas(pd, false));
+  EXPECT_EQ(ValidateReportAreas(pd, false), ReportAreas::InvalidAreas);
   EXPECT_EQ(calcErrors().lines().size(), 2);
   EXPECT_TRUE(pd.AreaT.filtered());
   EXPECT_EQ(pd.AreaT.recordCount(), 1);
@@ -181,7 +181,7 @@ TEST_F(ReportPartsTest, NothingToReportIsRefusedWithItsNumberedMessage) {
   ScriptedPrompt boxes;
   boxes.expect(PromptKind::Error, QString::fromLatin1(kREP24));
   calcErrors().clear();
-  EXPECT_FALSE(ValidateReportAreas(pd, true));
+  EXPECT_EQ(ValidateReportAreas(pd, true), ReportAreas::NothingToReport);
   EXPECT_EQ(calcErrors().lines(), QStringList{QString::fromLatin1(kREP24)});
   EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join('\n').toStdString();
 
@@ -189,7 +189,7 @@ TEST_F(ReportPartsTest, NothingToReportIsRefusedWithItsNumberedMessage) {
   pd.AreaT.refresh();
   calcErrors().clear();
   int runs = 0;
-  EXPECT_TRUE(ValidateReportAreas(pd, true));
+  EXPECT_EQ(ValidateReportAreas(pd, true), ReportAreas::Valid);
   EXPECT_TRUE(RecalculateReportAreas(pd, true, true, [&] { return ++runs > 5; }));
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(RecalculateReportAreas(pd, true, true, [] { return true; }));

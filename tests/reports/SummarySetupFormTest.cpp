@@ -192,6 +192,25 @@ TEST_F(SummarySetupFormTest, ClosingIsNeverRefusedAndDropsARefusedChange) {
   EXPECT_EQ(stored(base), (std::vector<Range>{{0, 10}}));
 }
 
+// Escape closes the window, as it closes the preview and the help; in a cell's editor it drops
+// the edit first.
+TEST_F(SummarySetupFormTest, EscapeClosesTheWindowOnceNoEditorTakesIt) {
+  const qint64 base = addSummary("Base");
+  addRange(base, 0, 10);
+  openData();
+  TSummarySetupForm w(pd);
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  typeInCell(w.DBGrid2, 0, "SecondValue", "12");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.DBGrid2->openEditor(), nullptr);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(stored(base), (std::vector<Range>{{0, 10}}));
+}
+
 TEST_F(SummarySetupFormTest, CreateRangesFromTheEntryFields) {
   const qint64 base = addSummary("Base");
   addRange(base, 1, 2);
