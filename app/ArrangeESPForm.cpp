@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/HelpService.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "widgets/DbControl.h"
 #include "widgets/StatusPanels.h"
 

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "app/AppInstances.h"
-#include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
 #include "app/Placement.h"
@@ -20,6 +19,7 @@
 #include "data/FormPosition.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/HelpService.h"
 #include "widgets/DbControl.h"
 #include "widgets/StatusPanels.h"
 #include "widgets/WindowPlacement.h"
@@ -35,11 +35,6 @@ void ApplyRegionFilter(bool on) {
                       static_cast<Dataset*>(&m->SEmployeeT), static_cast<Dataset*>(&m->HaulCostT),
                       static_cast<Dataset*>(&m->MineDataTT)})
     ds->setFiltered(on);
-}
-
-void showTopicOnF1(QAction* helpOnTopic) {
-  helpOnTopic->setShortcut(QKeySequence::HelpContents);
-  helpOnTopic->setShortcutContext(Qt::WindowShortcut);
 }
 
 bool noRefusedValueInDataModules() {
@@ -144,9 +139,7 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
 
 void TForm2::Close1Click() { close(); }
 
-void TForm2::About1Click() {
-  if (TAboutBox* about = instances().aboutBox()) execModal(*about);
-}
+void TForm2::About1Click() { helpService().showAbout(); }
 
 void TForm2::RegionCheckBClick() { ApplyRegionFilter(RegionCheckB->isChecked()); }
 

@@ -8,6 +8,8 @@
 #include <QShowEvent>
 #include <QString>
 
+#include "widgets/HelpKey.h"
+
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -104,10 +106,6 @@ class ActivatedByShowing : public Window {
     Window::hideEvent(e);
   }
 };
-
-// F1 in the window does what its "Help on Topic" does (the topic of the page shown): the
-// action's shortcut, which its menu names too.
-void showTopicOnF1(QAction* helpOnTopic);
 
 // Sets the filtered flag of the region-filtered datasets of the mine-data module (EquipT,
 // WagesT, TaxesT, PEmployeeT, SEmployeeT, HaulCostT, MineDataTT, in that order) and the main

@@ -24,6 +24,7 @@
 #include "data/Globals.h"
 #include "data/SchemaNames.h"
 #include "data/SessionDataMod.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
@@ -154,18 +155,20 @@ void TQuarnelDataBasesForm::buildWidgets() {
                                        &F::RestructureDatabaseClick));
   showTopicOnF1(addCommand(help, QStringLiteral("&Help on Topic"), QStringLiteral("HelponTopic1"),
                            &F::HelpClick));
+  // The main window's Help commands of the same names.
   const auto helpItem = [&](const QString& caption, const QString& name,
-                            std::function<void()> F::*target) {
+                            std::function<void()> show) {
     QAction* a = help->addAction(caption);
     a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [this, target] {
-      if (this->*target) (this->*target)();
-    });
+    connect(a, &QAction::triggered, this, std::move(show));
   };
-  helpItem(QStringLiteral("Introduction"), QStringLiteral("Introduction1"), &F::helpIntroduction);
-  helpItem(QStringLiteral("Contents"), QStringLiteral("Contents1"), &F::helpContents);
-  helpItem(QStringLiteral("Project Tour"), QStringLiteral("ProjectTour1"), &F::helpProjectTour);
-  helpItem(QStringLiteral("&About"), QStringLiteral("About1"), &F::helpAbout);
+  helpItem(QStringLiteral("Introduction"), QStringLiteral("Introduction1"),
+           [] { helpService().showContext(kIntroductionHelp); });
+  helpItem(QStringLiteral("Contents"), QStringLiteral("Contents1"),
+           [] { helpService().showContents(kMainWindowContentsData); });
+  helpItem(QStringLiteral("Project Tour"), QStringLiteral("ProjectTour1"),
+           [] { helpService().showContext(kProjectTourHelp); });
+  helpItem(QStringLiteral("&About"), QStringLiteral("About1"), [] { helpService().showAbout(); });
   layout->setMenuBar(menu_);
 
   // Command buttons with their hints.
@@ -323,11 +326,8 @@ void TQuarnelDataBasesForm::prepareCatalogueFields() {
       if (&t.field(i) == f) return grid_->datasetModel()->columnOf(i);
     return -1;
   };
-  Field* name = t.findField(db::DatabaseOfDB::DbName);
   Field* path = t.findField(db::DatabaseOfDB::DbPath);
-  if (!name || !path) return;
-  if (name->displayLabel().isEmpty()) name->setDisplayLabel(QStringLiteral("Database Name"));
-  if (path->displayLabel().isEmpty()) path->setDisplayLabel(QStringLiteral("Database Path"));
+  if (!path) return;
   // The path names the folder and changes only through add, create and search; the field
   // itself stays writable for them.
   const int column = columnOf(path);
@@ -508,9 +508,7 @@ void TQuarnelDataBasesForm::CloseBtnClick() {
   done(Accepted);
 }
 
-void TQuarnelDataBasesForm::HelpClick() {
-  if (showHelpContext) showHelpContext(kHelpContext);
-}
+void TQuarnelDataBasesForm::HelpClick() { helpService().showContext(kHelpContext); }
 
 // ---------------------------------------------------------------------------------------
 // Commands

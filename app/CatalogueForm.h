@@ -50,14 +50,7 @@ class TQuarnelDataBasesForm : public QDialog {
   std::function<QString()> currentOpenStep;
   // Hides the Setup, mine-data, mine-model, project and reports windows (every activation).
   std::function<void()> hideWorkingWindows;
-  // Help: a help context number (Help on Topic and the help button show 66), and the main
-  // window's Help > "Introduction", "Contents", "Project Tour", "&About".
-  std::function<void(int context)> showHelpContext;
-  std::function<void()> helpIntroduction;
-  std::function<void()> helpContents;
-  std::function<void()> helpProjectTour;
-  std::function<void()> helpAbout;
-
+  // Help on Topic and the help button show help context 66.
   static constexpr int kHelpContext = 66;
 
   // The window's logic and state; null without a session.

@@ -7,9 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/HelpService.h"
 #include "data/MineModelCopy.h"
+#include "platform/HelpService.h"
 #include "widgets/DbControl.h"
+#include "widgets/HelpKey.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -49,6 +50,7 @@ TCopyForm::TCopyForm(TCopyDataForm& copy, TQuarnelDataForm& mineData, QWidget* p
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(HelpBtn, &QPushButton::clicked, this, [] { helpService().showContext(kHelpContext); });
+  addHelpKey(*this, [] { helpService().showContext(kHelpContext); });
   copier_->Progress = [this](int p) { ProgressBar->setValue(p); };
   resize(480, 300);
 }

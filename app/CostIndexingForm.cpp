@@ -14,13 +14,13 @@
 
 #include "app/AppInstances.h"
 #include "app/BaseForm.h"
-#include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
 #include "data/CostIndices.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/NumberFormat.h"
 #include "reports/RegistryPlacement.h"
 #include "widgets/DataGrid.h"
@@ -95,9 +95,8 @@ TCostIndexingSystemForm::TCostIndexingSystemForm(QWidget* parent) : QDialog(pare
           [] { helpService().showContents(0); });
   connect(help->addAction(QStringLiteral("Project Tour")), &QAction::triggered, this,
           [] { helpService().showContext(kProjectTourHelp); });
-  connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this, [] {
-    if (TAboutBox* about = instances().aboutBox()) execModal(*about);
-  });
+  connect(help->addAction(QStringLiteral("&About")), &QAction::triggered, this,
+          [] { helpService().showAbout(); });
   layout->setMenuBar(menu);
 
   Pages = new PageControl(this);

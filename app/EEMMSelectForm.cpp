@@ -13,15 +13,16 @@
 #include <QVBoxLayout>
 
 #include "app/AppInstances.h"
-#include "app/HelpService.h"
 #include "app/Placement.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
+#include "widgets/HelpKey.h"
 
 namespace quarnel {
 
@@ -110,6 +111,7 @@ TEEMMSelectForm::TEEMMSelectForm(QWidget* parent) : QDialog(parent) {
   Placement = new TFormSizeStorage1(this);
   Placement->setKeyLocation(QStringLiteral("Software\\Velmora\\Quarnel\\1"));
   Placement->Active = true;
+  addHelpKey(*this, [] { helpService().showContext(kHelpContext); });
 }
 
 TEEMMSelectForm::~TEEMMSelectForm() = default;

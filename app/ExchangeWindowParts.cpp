@@ -48,11 +48,13 @@ void bind(DataGrid* g, Dataset* ds, const std::vector<std::pair<QString, QString
   g->fitColumnsToContents();
 }
 
-void showOnly(Dataset& ds, const QStringList& fields) {
-  for (int i = 0; i < ds.fieldCount(); ++i) {
-    Field& f = ds.field(i);
-    f.setVisible(fields.contains(f.fieldName(), Qt::CaseInsensitive));
-  }
+void showOnly(DataGrid* grid, const QStringList& fields) {
+  QStringList shown;
+  if (const Dataset* ds = grid->dataset())
+    for (int i = 0; i < ds->fieldCount(); ++i)
+      if (fields.contains(ds->field(i).fieldName(), Qt::CaseInsensitive))
+        shown << ds->field(i).fieldName();
+  grid->setShownFields(shown.isEmpty() ? fields : shown);
 }
 
 }  // namespace quarnel::exchangeui

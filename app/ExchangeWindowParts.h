@@ -30,8 +30,9 @@ DataGrid* grid(QWidget* parent, const char* objectName);
 // fields named in `titles` are captioned on this grid alone (field, title): their labels are
 // every view's.
 void bind(DataGrid* grid, Dataset* ds, const std::vector<std::pair<QString, QString>>& titles = {});
-// Shows the named fields of a dataset only (its own datasets: the setting is the dataset's).
-void showOnly(Dataset& ds, const QStringList& fields);
+// The grid shows the named fields of its dataset only, in the dataset's order; the other views
+// of the dataset keep their columns.
+void showOnly(DataGrid* grid, const QStringList& fields);
 
 }  // namespace exchangeui
 }  // namespace quarnel

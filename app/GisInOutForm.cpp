@@ -30,8 +30,8 @@
 
 #include "app/AppInstances.h"
 #include "app/ExchangeWindowParts.h"
-#include "app/HelpService.h"
 #include "app/ModalWindow.h"
+#include "data/DatabaseTables.h"
 #include "data/Globals.h"
 #include "data/Messages.h"
 #include "data/ProjectDataForm.h"
@@ -47,6 +47,7 @@
 #include "exchange/core/ImportTexts.h"
 #include "exchange/core/ResultExport.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
@@ -106,6 +107,10 @@ TGisInOutForm::TGisInOutForm(QWidget* parent)
     : ActivatedByShowing(parent),
       source_(std::make_unique<ImportSourceTable>(QStringLiteral("ImportSource"))) {
   setObjectName(QStringLiteral("GisInOutForm"));
+  databaseClosing_ = databaseNotices().Closing.attach([this] {
+    if (isVisible()) close();
+    CloseSourceTable();
+  });
   setWindowTitle(QStringLiteral("GIS Import and Export"));
   TitleLabel->setText(QStringLiteral("GIS Import and Export"));
 
@@ -572,27 +577,27 @@ void TGisInOutForm::bindSchemaTables(bool on) {
   }
   for (Dataset* ds : schemaTables(*pd))
     if (!ds->active()) ds->open();
-  showOnly(pd->SchemasT, {db::Schemas::SchemaName});
-  showOnly(pd->SchemaLineT, {db::SchemaLine::SchemaLine});
-  showOnly(pd->SchemaAdvancedT, {db::SchemaAdvanced::AdvnacedType});
-  showOnly(pd->SchemaAdLayoutT,
-           {db::SchemaAdLayout::DBFfieldName, db::SchemaAdLayout::DBFEqualsValue,
-            db::SchemaAdLayout::TypeID, db::SchemaAdLayout::Name});
-  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3})
+  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) {
     bind(g, &pd->SchemasT, {{db::Schemas::SchemaName, QStringLiteral("Schema Name")}});
+    showOnly(g, {db::Schemas::SchemaName});
+  }
   SchemaGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SchemaGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   bind(SchemaLineGrid, &pd->SchemaLineT,
        {{db::SchemaLine::SchemaLine, QStringLiteral("Schema Line Item")}});
+  showOnly(SchemaLineGrid, {db::SchemaLine::SchemaLine});
   SchemaLineNavigator->setDataset(&pd->SchemaLineT);
   SchemaNavigator->setDataset(&pd->SchemasT);
   bind(AdvancedGrid, &pd->SchemaAdvancedT,
        {{db::SchemaAdvanced::AdvnacedType, QStringLiteral("Item")}});
+  showOnly(AdvancedGrid, {db::SchemaAdvanced::AdvnacedType});
   bind(LayoutGrid, &pd->SchemaAdLayoutT,
        {{db::SchemaAdLayout::DBFfieldName, QStringLiteral("Field Name")},
         {db::SchemaAdLayout::DBFEqualsValue, QStringLiteral("Equals Value")},
         {db::SchemaAdLayout::TypeID, QStringLiteral("Type ID")}});
+  showOnly(LayoutGrid, {db::SchemaAdLayout::DBFfieldName, db::SchemaAdLayout::DBFEqualsValue,
+                        db::SchemaAdLayout::TypeID, db::SchemaAdLayout::Name});
   LayoutNavigator->setDataset(&pd->SchemaAdLayoutT);
   attached_.push_back(pd->notices.ShowAdvancedPickList.attach([this] { fillPickList(); }));
   const auto showNotes = [this, pd] {

@@ -205,6 +205,9 @@ class TGisInOutForm : public ActivatedByShowing<TForm2> {
   XlsxWorkbook workbook_;
   QString workbookPath_;
   std::vector<Attachment> attached_;
+  // The window closes with the database, and its source with it: it imports into the current
+  // seam of the database it was opened on.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

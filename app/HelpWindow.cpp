@@ -1,6 +1,7 @@
 #include "app/HelpWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextBrowser>
@@ -52,13 +53,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 void THelpWindow::showPage(const QUrl& url) {
-  QUrl page = url;
-  page.setFragment(QString());
-  if (Browser->source().adjusted(QUrl::RemoveFragment) != page) {
-    Browser->setSource(url);
-  } else if (!url.fragment().isEmpty()) {
-    Browser->scrollToAnchor(url.fragment());
-  }
+  // The page is read again only when it is another one; a topic of the page shown scrolls to
+  // its anchor, and the browser's source names it (Back returns to the topic before).
+  Browser->setSource(url);
 }
 
 THelpWindow* helpWindow() { return theWindow(); }
@@ -66,14 +63,20 @@ THelpWindow* helpWindow() { return theWindow(); }
 bool showHelpWindow(const QUrl& url) {
   if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isReadable()) return false;
   QPointer<THelpWindow>& window = theWindow();
+  // Asked for from a modal window, it belongs to that window: a modal window blocks every
+  // window but its own, and help must be usable while it is open. Otherwise it is the main
+  // window's, or, without one, a window of its own that goes when closed.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner) owner = instances().MainForm;
   const bool first = !window;
   if (first) {
-    TMainForm* main = instances().MainForm;
-    window = new THelpWindow(main);
-    if (!main) window->setAttribute(Qt::WA_DeleteOnClose);
+    window = new THelpWindow(owner);
+  } else if (window->parentWidget() != owner) {
+    window->setParent(owner, window->windowFlags());
   }
+  window->setAttribute(Qt::WA_DeleteOnClose, owner == nullptr);
   window->showPage(url);
-  if (first) centreOnWindow(*window, instances().MainForm);
+  if (first) centreOnWindow(*window, owner);
   window->show();
   window->raise();
   window->activateWindow();

@@ -19,8 +19,9 @@ class THelpWindow : public QMainWindow {
   QTextBrowser* Browser = nullptr;
 };
 
-// The run's help window, made on first use (owned by the main window when there is one) and
-// shown at the URL. Returns false when the URL is not a readable local file.
+// The run's help window, made on first use and shown at the URL. It belongs to the modal window
+// open, if any, so that no modal window blocks it; else to the main window when there is one.
+// Returns false when the URL is not a readable local file.
 bool showHelpWindow(const QUrl& url);
 // The help window when it exists.
 THelpWindow* helpWindow();

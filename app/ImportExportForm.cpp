@@ -20,10 +20,10 @@
 
 #include "app/AppInstances.h"
 #include "app/ExchangeWindowParts.h"
-#include "app/HelpService.h"
 #include "app/ModalWindow.h"
 #include "data/AppState.h"
 #include "data/CopyDataForm.h"
+#include "data/DatabaseTables.h"
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/Messages.h"
@@ -34,6 +34,7 @@
 #include "exchange/core/MineModelExchange.h"
 #include "platform/DatasetModel.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
@@ -61,6 +62,9 @@ constexpr char kImportHowTo[] =
 
 TImportExportForm::TImportExportForm(QWidget* parent) : ActivatedByShowing(parent) {
   setObjectName(QStringLiteral("ImportExportForm"));
+  databaseClosing_ = databaseNotices().Closing.attach([this] {
+    if (isVisible()) close();
+  });
   setWindowTitle(QStringLiteral("Mine Model Data Exchange"));
   TitleLabel->setText(QStringLiteral("Mine Model Data Exchange"));
   QAction* help = new QAction(QStringLiteral("&Help on Topic"), this);

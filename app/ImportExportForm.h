@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "app/BaseForm.h"
+#include "platform/Notification.h"
 
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,8 @@ class TImportExportForm : public ActivatedByShowing<TForm2> {
   DatasetModel* models_ = nullptr;
   qint64 importedModel_ = 0;
   int lastPage_ = 0;
+  // Closes the window as the database it shows closes.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

@@ -18,9 +18,9 @@
 
 #include "app/AppInstances.h"
 #include "app/ExchangeWindowParts.h"
-#include "app/HelpService.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
+#include "data/DatabaseTables.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/SchemaNames.h"
@@ -29,6 +29,7 @@
 #include "exchange/core/ImportSourceTable.h"
 #include "exchange/core/ImportTexts.h"
 #include "exchange/core/QualityImport.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/StatusPanels.h"
@@ -82,6 +83,9 @@ TImportQualityForm::TImportQualityForm(TProjectDataForm& projectData, QWidget* p
       pd_(projectData),
       source_(std::make_unique<ImportSourceTable>(QStringLiteral("QualitySource"))) {
   setObjectName(QStringLiteral("ImportQualityForm"));
+  databaseClosing_ = databaseNotices().Closing.attach([this] {
+    if (isVisible()) close();
+  });
   setWindowTitle(QStringLiteral("Import Quality Data"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -302,19 +306,19 @@ void TImportQualityForm::openSchemaTables() {
         static_cast<Dataset*>(&pd_.IQSchemaRecRelT), static_cast<Dataset*>(&pd_.AreaTT)})
     if (!ds->active() && pd_.ProjectT.active()) ds->open();
   if (!pd_.IQSchemaT.active()) return;
-  showOnly(pd_.IQSchemaT, {db::IQSchema::IQName});
-  showOnly(pd_.IQSchemaFRT, {db::IQSchemaFR::IQLine});
-  showOnly(pd_.IQSchemaRecRelT,
-           {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,
-            db::IQSchemaRecRel::AreaTableFilter});
-  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3})
+  for (DataGrid* g : {SchemaGrid, SchemaGrid2, SchemaGrid3}) {
     bind(g, &pd_.IQSchemaT, {{db::IQSchema::IQName, QStringLiteral("Schema Name")}});
+    showOnly(g, {db::IQSchema::IQName});
+  }
   bind(LineGrid, &pd_.IQSchemaFRT,
        {{db::IQSchemaFR::IQLine, QStringLiteral("Field Relationship")}});
+  showOnly(LineGrid, {db::IQSchemaFR::IQLine});
   bind(RecordGrid, &pd_.IQSchemaRecRelT,
        {{db::IQSchemaRecRel::DBFFieldName, QStringLiteral("Import Field")},
         {db::IQSchemaRecRel::DBFFieldValue, QStringLiteral("Record Value")},
         {db::IQSchemaRecRel::AreaTableFilter, QStringLiteral("Area Filter")}});
+  showOnly(RecordGrid, {db::IQSchemaRecRel::DBFFieldName, db::IQSchemaRecRel::DBFFieldValue,
+                        db::IQSchemaRecRel::AreaTableFilter});
 }
 
 TImportQualityForm::~TImportQualityForm() {
@@ -488,12 +492,12 @@ void TImportQualityForm::ViewResultsClick() {
     pd_.AreaTT.setFiltered(false);
     prompts().error(QString::fromUtf8(e.what()));
   }
-  showOnly(pd_.AreaTT,
+  bind(ResultGrid, &pd_.AreaTT);
+  showOnly(ResultGrid,
            {db::Area::AreaID, db::Area::AreaName, db::Area::Area, db::Area::OrgTonsCoal,
             db::Area::Partings, db::Area::MineLife, db::Area::HaulName, db::Area::HaulID,
             db::Area::TaxName, db::Area::TaxID, db::Area::ModelName, db::Area::MMID,
             db::Area::CoalBedName, db::Area::TaxingDistrict, db::Area::SortingCode});
-  bind(ResultGrid, &pd_.AreaTT);
 }
 
 void TImportQualityForm::pageChanged(int page) {

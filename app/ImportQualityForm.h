@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/BaseForm.h"
+#include "platform/Notification.h"
 
 class QAction;
 class QLabel;
@@ -118,6 +119,8 @@ class TImportQualityForm : public ActivatedByShowing<QDialog> {
   std::unique_ptr<ImportSourceTable> source_;
   QString filterText_;
   int resultsPage_ = 3;
+  // Closes the window as the database it shows closes.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

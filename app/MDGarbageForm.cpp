@@ -16,10 +16,10 @@
 
 #include "app/AppInstances.h"
 #include "app/BaseForm.h"
-#include "app/HelpService.h"
 #include "data/CopyDataForm.h"
 #include "data/Globals.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/HelpService.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
 #include "platform/WindowPlacement.h"

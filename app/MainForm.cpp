@@ -25,7 +25,7 @@
 #include "app/CostIndexingForm.h"
 #include "app/FolderCopy.h"
 #include "app/GisInOutForm.h"
-#include "app/HelpService.h"
+#include "app/HelpPages.h"
 #include "app/ImportExportForm.h"
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
@@ -424,6 +424,9 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
       for (const QString& error : installSampleDatabases(f).errors)
         qWarning("Sample database not installed: %s", qPrintable(error));
     }
+    // The templates, mine models and import sources the user's own folders start from.
+    for (const QString& error : installSampleFiles(f))
+      qWarning("Sample file not installed: %s", qPrintable(error));
   }
   // Folders that cannot be created show nothing here; their users report it when they need
   // them.
@@ -435,7 +438,7 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
 
   detectPrepPlantCalculator();
   DatabaseIsOpen = false;
-  helpService().setHelpFile(f.HelpFolder + QStringLiteral("Quarnel.HLP"));
+  helpPages().setHelpFile(f.HelpFolder + QStringLiteral("Quarnel.HLP"));
   setWindowTitle(QString::fromLatin1(kCaption));
   FirstActivationDone = false;
   appState().firstActivationDone = false;
@@ -588,13 +591,8 @@ void TMainForm::closeListAfterFailure() {
 }
 
 bool TMainForm::CloseDatabaseTables() {
-  // No window that writes stays open on a database that is closed.
-  if (TDCFCalForm* calculator = instances().DCFCalForm; calculator && calculator->isVisible())
-    calculator->close();
-  // The reports window closes what it opened (chart, summary setup) with itself.
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{instances().RaveReportForm, instances().SummarySetupForm})
-    if (w && w->isVisible()) w->close();
+  // The windows showing something of the database close or forget it as the datasets close
+  // (databaseNotices().Closing).
   if (!session_ || !session_->nxQuarnelData.isOpen()) return true;
   Database& db = session_->nxQuarnelData;
   TQuarnelDataForm* mineData = instances().QuarnelDataForm;
@@ -616,7 +614,6 @@ bool TMainForm::CloseDatabaseTables() {
 void TMainForm::showDatabaseClosed() {
   StatusBar1->setText(StatePanel, QStringLiteral("Database Closed"));
   StatusBar1->setText(NamePanel, QString());
-  if (instances().GisInOutForm) instances().GisInOutForm->CloseSourceTable();
   DatabaseIsOpen = false;
   SetDatabaseCommandsEnabled(false);
 }
@@ -634,11 +631,6 @@ void TMainForm::DatabasesBtnClick() {
   catalogue->closeDatabaseTables = [this] { CloseDatabaseTables(); };
   catalogue->currentOpenStep = [this] { return CurrentOpenStep; };
   catalogue->hideWorkingWindows = [this] { HideWorkingWindows(); };
-  catalogue->showHelpContext = [](int context) { helpService().showContext(context); };
-  catalogue->helpIntroduction = [this] { Introduction1Click(); };
-  catalogue->helpContents = [this] { Contents1Click(); };
-  catalogue->helpProjectTour = [this] { ProjectTour1Click(); };
-  catalogue->helpAbout = [this] { About1Click(); };
   execModal(*catalogue);
 }
 
@@ -703,17 +695,17 @@ void TMainForm::QuarnelTips1Click() {
 }
 
 void TMainForm::Introduction1Click() { helpService().showContext(kIntroductionHelp); }
-void TMainForm::Contents1Click() { helpService().showContents(28); }
+void TMainForm::Contents1Click() { helpService().showContents(kMainWindowContentsData); }
 void TMainForm::ProjectTour1Click() { helpService().showContext(kProjectTourHelp); }
 void TMainForm::FixesAndChanges1Click() { ShowFixesAndChanges(this); }
 
 void TMainForm::WindowsHelp1Click() {
-  helpService().setHelpFile(appFolders().HelpFolder + QStringLiteral("Quarnel.HLP"));
+  helpPages().setHelpFile(appFolders().HelpFolder + QStringLiteral("Quarnel.HLP"));
   WindowsHelp1->setChecked(true);
 }
 
 void TMainForm::HTMLHelp1Click() {
-  helpService().setHelpFile(appFolders().HelpFolder + QStringLiteral("Quarnel.CHM"));
+  helpPages().setHelpFile(appFolders().HelpFolder + QStringLiteral("Quarnel.CHM"));
   HTMLHelp1->setChecked(true);
 }
 
@@ -724,9 +716,7 @@ void TMainForm::CheckForUpdate1Click() {
   if (update->HandedOver) close();
 }
 
-void TMainForm::About1Click() {
-  if (TAboutBox* about = instances().aboutBox()) execModal(*about);
-}
+void TMainForm::About1Click() { helpService().showAbout(); }
 
 void TMainForm::DeleteKeyPressed() {
   if (TDebugForm* options = instances().debugForm()) execModal(*options);

@@ -25,7 +25,6 @@
 
 #include "app/AppInstances.h"
 #include "app/CalendarForm.h"
-#include "app/HelpService.h"
 #include "app/MDGarbageForm.h"
 #include "app/ModalWindow.h"
 #include "app/ProjectDialogs.h"
@@ -35,6 +34,7 @@
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "reportkit/ListReport.h"
 #include "reports/ReportPreview.h"

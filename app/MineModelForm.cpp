@@ -20,12 +20,12 @@
 #include "app/CalendarForm.h"
 #include "app/CopyForm.h"
 #include "app/EEMMSelectForm.h"
-#include "app/HelpService.h"
 #include "app/ImportExportForm.h"
 #include "app/MineDataForm.h"
 #include "app/ModalWindow.h"
 #include "app/SetupForm.h"
 #include "data/CalcErrorList.h"
+#include "data/DatabaseTables.h"
 #include "data/FormPosition.h"
 #include "data/Messages.h"
 #include "data/MineModelMethods.h"
@@ -36,6 +36,7 @@
 #include "data/SchemaNames.h"
 #include "engine/CISCosts.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "reports/MMReport.h"
 #include "widgets/DatasetNavigator.h"
@@ -260,6 +261,34 @@ void TMineModelForm::attachNotices() {
   attached_.push_back(n.ShowEditMode.attach([this](Dataset& ds, DatasetState mode) {
     if (&ds == &mineData_->MineDataTT) AssumptionsPage->showEditMode(mode);
   }));
+  // Nothing of a database closed stays on show: the figures of the last calculation and the
+  // model named in the status bar go with it, and the database opened next is shown from its
+  // start, as at the window's first showing.
+  attached_.push_back(databaseNotices().Closing.attach([this] { forgetDatabase(); }));
+  attached_.push_back(databaseNotices().Opened.attach([this] {
+    if (isVisible())
+      showFromStart();
+    else
+      ShowMineModelInStatus();
+  }));
+}
+
+void TMineModelForm::forgetDatabase() {
+  Opened = false;
+  ClearCostFields();
+  StatusBar1->setText(ModelPanel, QString());
+  StatusBar1->setText(ModelKeyPanel, QString());
+  MiningMethodLabel->clear();
+  AssumptionsPage->TSDStripRatioField->clear();
+}
+
+void TMineModelForm::showFromStart() {
+  Notebook->setCurrentIndex(0);
+  OVCNotebookEquip->setCurrentIndex(0);
+  ClearCostFields();
+  ShowMineModelInStatus();
+  Opened = true;
+  PressMiningMethodButton();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -292,13 +321,7 @@ void TMineModelForm::FormActivate() {
   restoreFormPosition(*this, kFormName);
   MakeCopyOfSelectedModel1->setEnabled(mineData_->MMT.active() && !mineData_->MMT.isEmpty());
   CopyRegionSwitch();
-  if (!Opened) {
-    Notebook->setCurrentIndex(0);
-    OVCNotebookEquip->setCurrentIndex(0);
-    ClearCostFields();
-    ShowMineModelInStatus();
-    Opened = true;
-  }
+  if (!Opened) showFromStart();
   for (PageControl* pc : {Notebook, OVCNotebookEquip})
     pc->setTabsVisible(TSetupForm::MineModelWindowTabs());
   PressMiningMethodButton();

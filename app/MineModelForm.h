@@ -143,6 +143,10 @@ class TMineModelForm : public TForm2 {
   void setStatus(const QString& text);
   int currentMineType() const;
   void showDragDropSource();
+  // The database closing: its figures and state leave the window.
+  void forgetDatabase();
+  // The pages and figures as at the window's first showing, the current model in the status.
+  void showFromStart();
 
   TQuarnelDataForm* mineData_ = nullptr;
   TProjectDataForm* projects_ = nullptr;

@@ -128,7 +128,14 @@ void TMineModelPage::bind(TQuarnelDataForm& m) {
 
 void TMineModelPage::pressMethodButton(int mineType) {
   if (!methodGroup_) return;
-  if (QAbstractButton* b = methodGroup_->button(mineType)) b->setChecked(true);
+  if (QAbstractButton* b = methodGroup_->button(mineType)) {
+    b->setChecked(true);
+  } else if (QAbstractButton* pressed = methodGroup_->checkedButton()) {
+    // No section (no model): no method shows as pressed.
+    methodGroup_->setExclusive(false);
+    pressed->setChecked(false);
+    methodGroup_->setExclusive(true);
+  }
 }
 
 void TMineModelPage::showCosts(const TModelCostResults& r, int progress) {

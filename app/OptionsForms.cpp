@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include "app/AppInstances.h"
-#include "app/HelpService.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
 #include "app/Registry.h"
@@ -34,6 +33,7 @@
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "data/SchemaNames.h"
+#include "platform/HelpService.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"

@@ -20,6 +20,7 @@
 #include "app/EEMMSelectForm.h"
 #include "app/EndUserReportForm.h"
 #include "app/GisInOutForm.h"
+#include "app/HelpPages.h"
 #include "app/ImportExportForm.h"
 #include "app/MineDataForm.h"
 #include "app/MineModelForm.h"
@@ -459,6 +460,7 @@ int runQuarnel(QApplication& app) {
   QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
   MessageBoxPrompt prompt;
   setPromptService(&prompt);
+  setHelpService(&helpPages());
   SplashScreen splash;
   splash.show();
   app.processEvents();
@@ -480,6 +482,7 @@ int runQuarnel(QApplication& app) {
       instance.onActivate = nullptr;
     }
   }
+  setHelpService(nullptr);
   setPromptService(nullptr);
   return code;
 }

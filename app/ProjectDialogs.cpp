@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/HelpService.h"
 #include "data/AppState.h"
 #include "data/AreaTools.h"
 #include "data/Globals.h"
@@ -34,11 +33,13 @@
 #include "exchange/core/XlsxWorkbook.h"
 #include "platform/CursorGuards.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/NumberFormat.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
+#include "widgets/HelpKey.h"
 #include "widgets/PendingEdits.h"
 #include "widgets/WindowPlacement.h"
 
@@ -339,6 +340,7 @@ TAreaReviewForm::TAreaReviewForm(TProjectDataForm& projects, QWidget* parent)
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   };
   connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kAreaReviewHelp); });
+  addHelpKey(*this, [] { helpService().showContext(kAreaReviewHelp); });
   connect(ToggleBtn, &QPushButton::clicked, this, [this] { ToggleClick(); });
   connect(close, &QPushButton::clicked, this, [this] { CloseClick(); });
   connect(excel, &QPushButton::clicked, this, [this] { ExcelClick(); });
@@ -486,6 +488,7 @@ TChangeMMForm::TChangeMMForm(TQuarnelDataForm& mineData, TProjectDataForm& proje
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] { helpService().showContext(kChangeModelHelp); });
+  addHelpKey(*this, [] { helpService().showContext(kChangeModelHelp); });
   connect(ModelGrid, &QAbstractItemView::clicked, this, [this] { ShowNewModel(); });
   centreOnDesktop(this);
 }

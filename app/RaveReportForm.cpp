@@ -22,7 +22,6 @@
 #include "app/AppInstances.h"
 #include "app/CalcErrorForm.h"
 #include "app/EndUserReportForm.h"
-#include "app/HelpService.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
 #include "app/OptionsForms.h"
@@ -41,6 +40,7 @@
 #include "engine/SeamCalcu.h"
 #include "platform/Database.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "reports/ChartingForm.h"
 #include "reports/DCFCalForm.h"
@@ -155,6 +155,9 @@ double editNumber(const QLineEdit* e, double fallback) {
 
 TRaveReportForm::TRaveReportForm(QWidget* parent) : TForm2(parent) {
   setObjectName(QStringLiteral("RaveReportForm"));
+  databaseClosing_ = databaseNotices().Closing.attach([this] {
+    if (isVisible()) close();
+  });
   setWindowTitle(QStringLiteral("Reports"));
   TitleLabel->setText(QStringLiteral("Reports"));
   summaryReport_ = std::make_unique<TemplateReport>();

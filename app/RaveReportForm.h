@@ -192,6 +192,8 @@ class TRaveReportForm : public TForm2 {
   QPointer<TChartingForm> chart_;
   bool reportRunning_ = false;  // a report of this window is on show
   std::vector<Attachment> attached_;
+  // Closes the window as the database it shows closes.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

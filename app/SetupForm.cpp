@@ -29,7 +29,6 @@
 
 #include "app/AppInstances.h"
 #include "app/FolderCopy.h"
-#include "app/HelpService.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
 #include "app/Registry.h"
@@ -37,8 +36,10 @@
 #include "data/FormPosition.h"
 #include "data/Globals.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SampleDatabases.h"
 #include "data/SchemaNames.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "platform/IniFile.h"
 #include "platform/Prompt.h"
 #include "widgets/DataGrid.h"
@@ -825,20 +826,14 @@ void TSetupForm::btnReInstallClick() {
                     {f.SampleDb2Folder, f.DatabasesFolder + QStringLiteral("RevivAR")}});
     advance();
   }
-  if (ReInstallCB[3]->isChecked()) {
-    reInstallGroup(ReInstallCB[3]->text(),
-                   {{f.ProgramDataFolder + QStringLiteral("Reports/"), f.ReportsFolder}});
-    advance();
-  }
-  if (ReInstallCB[1]->isChecked()) {
-    reInstallGroup(ReInstallCB[1]->text(),
-                   {{f.ProgramDataFolder + QStringLiteral("MineModels/"), f.MineModelsFolder}});
-    advance();
-  }
-  if (ReInstallCB[2]->isChecked()) {
-    reInstallGroup(
-        ReInstallCB[2]->text(),
-        {{f.ProgramDataFolder + QStringLiteral("ImportExportDB/"), f.ImportExportDBFolder}});
+  const SampleFileFolders files = sampleFileFolders(f);
+  const std::pair<QCheckBox*, const SampleFileFolder*> groups[] = {
+      {ReInstallCB[3], &files.reports},
+      {ReInstallCB[1], &files.mineModels},
+      {ReInstallCB[2], &files.importFiles}};
+  for (const auto& [box, group] : groups) {
+    if (!box->isChecked()) continue;
+    reInstallGroup(box->text(), {{group->installed, group->user}});
     advance();
   }
   ReInstallPB->setValue(100);

@@ -77,6 +77,11 @@ std::vector<Dataset*> databaseCloseOrder(TQuarnelDataForm& m, TProjectDataForm& 
       &p.SummaryT,    &p.SummaryRangesT, &m.MineDataMM2T,    &p.SmallArea1Q,   &p.AreaSmall1T};
 }
 
+DatabaseNotices& databaseNotices() {
+  static DatabaseNotices notices;
+  return notices;
+}
+
 void openDatabaseTables(Database& db, TQuarnelDataForm& m, TProjectDataForm& p,
                         const std::function<void(const OpenStep&)>& reached) {
   try {
@@ -89,6 +94,7 @@ void openDatabaseTables(Database& db, TQuarnelDataForm& m, TProjectDataForm& p,
     closeDatabaseTables(db, m, p);
     throw;
   }
+  databaseNotices().Opened();
 }
 
 bool closeDatabaseTables(Database& db, TQuarnelDataForm& m, TProjectDataForm& p) {
@@ -100,6 +106,11 @@ bool closeDatabaseTables(Database& db, TQuarnelDataForm& m, TProjectDataForm& p)
       ok = false;
     }
   };
+  try {
+    databaseNotices().Closing();
+  } catch (const std::exception&) {
+    ok = false;
+  }
   for (Dataset* ds : databaseCloseOrder(m, p)) close(*ds);
   for (Dataset* ds : {&m.PrepPlantModelT, &m.PrepPlantInvestmentT})
     if (ds->active()) close(*ds);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/Notification.h"
+
 namespace quarnel {
 
 class Database;
@@ -26,13 +28,26 @@ std::vector<OpenStep> databaseOpenSteps(TQuarnelDataForm& mineData, TProjectData
 // Closing order; the preparation-plant tables are not in it (closed only when open).
 std::vector<Dataset*> databaseCloseOrder(TQuarnelDataForm& mineData, TProjectDataForm& projects);
 
+// The news of a change of database that every window showing something of it listens to, so
+// that none goes on showing a database no longer open: Closing runs before the datasets close
+// (a window posts what it holds, then closes or forgets the figures and state it shows),
+// Opened once every dataset of the list is open (a window shows the database now open). A
+// window attaches in its constructor and keeps the attachment as a member.
+struct DatabaseNotices {
+  Notification<> Closing;
+  Notification<> Opened;
+};
+DatabaseNotices& databaseNotices();
+
 // Opens the database handle (the modules' database) and then the steps in their order; each
 // step is passed to `reached` before its dataset opens (the kDatabaseOpenStep point too). A
 // failure, also one thrown by `reached`, closes everything again (closeDatabaseTables) and
-// goes on to the caller; the step that failed is the last one `reached` saw.
+// goes on to the caller; the step that failed is the last one `reached` saw. Opened follows
+// the last step.
 void openDatabaseTables(Database& db, TQuarnelDataForm& mineData, TProjectDataForm& projects,
                         const std::function<void(const OpenStep&)>& reached = {});
-// Closes the datasets in their closing order, the preparation-plant tables when open, then the
+// Closing runs first (a listener that fails does not stop the close: false then); then the
+// datasets close in their closing order, the preparation-plant tables when open, then the
 // handle. One that fails to close keeps neither the others nor the handle open; false then.
 bool closeDatabaseTables(Database& db, TQuarnelDataForm& mineData, TProjectDataForm& projects);
 

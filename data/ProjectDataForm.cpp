@@ -640,6 +640,14 @@ int TProjectDataForm::CheckAreaReferences(Dataset& area) {
 // --- summaries ---------------------------------------------------------------------------
 
 void TProjectDataForm::wireSummaries() {
+  // The schema's labels head the columns of every view of them.
+  const std::pair<Dataset*, QString> declared[] = {
+      {&SummaryT, db::Summary::table},
+      {&SummaryRangesT, db::SummaryRanges::table},
+      {&SummaryRanges2T, db::SummaryRanges::table},
+      {&SummaryReportT, db::SummaryUserReports::table}};
+  for (const auto& [ds, table] : declared) Schema::builtIn().declareFields(*ds, table);
+
   // A pending new summary counts as a row: posting a range posts it first.
   const auto summaryHasRow = [this] {
     return SummaryT.active() && (!SummaryT.isEmpty() || SummaryT.state() == DatasetState::Insert);

@@ -34,6 +34,10 @@ void makeWritable(const QString& folder, QStringList& errors) {
   }
 }
 
+bool holdsFiles(const QString& folder) {
+  return !QDir(folder).isEmpty(QDir::Files | QDir::Hidden | QDir::System);
+}
+
 }  // namespace
 
 QStringList sampleDatabaseNames() {
@@ -135,6 +139,37 @@ SampleInstallResult installSampleDatabases(const Folders& folders) {
     r.errors << QString::fromUtf8(e.what());
   }
   return r;
+}
+
+SampleFileFolders sampleFileFolders(const Folders& f) {
+  return {{f.ProgramDataFolder + QStringLiteral("Reports/"), f.ReportsFolder},
+          {f.ProgramDataFolder + QStringLiteral("MineModels/"), f.MineModelsFolder},
+          {f.ProgramDataFolder + QStringLiteral("ImportExportDB/"), f.ImportExportDBFolder}};
+}
+
+QStringList installSampleFiles(const Folders& folders) {
+  QStringList errors;
+  const SampleFileFolders s = sampleFileFolders(folders);
+  for (const SampleFileFolder& group : {s.reports, s.mineModels, s.importFiles}) {
+    if (!holdsFiles(group.installed) || holdsFiles(group.user)) continue;
+    if (!QDir().mkpath(group.user)) {
+      errors << QStringLiteral("%1: cannot create the folder.")
+                    .arg(QDir::toNativeSeparators(group.user));
+      continue;
+    }
+    const QDir from(group.installed), to(group.user);
+    for (const QString& name : from.entryList(QDir::Files, QDir::Name)) {
+      const QString target = to.filePath(name);
+      const QString partial = target + QStringLiteral(".part");
+      QFile::remove(partial);
+      if (!QFile::copy(from.filePath(name), partial) || !QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        errors << QStringLiteral("%1: cannot be copied.").arg(QDir::toNativeSeparators(target));
+      }
+    }
+    makeWritable(group.user, errors);
+  }
+  return errors;
 }
 
 }  // namespace quarnel

@@ -6,6 +6,11 @@
 // known only at run time. On the first start, right after the seed has been copied into the
 // user's catalogue folder, start-up calls installSampleDatabases: it copies the samples into the
 // user's DatabasesFolder and points the marker rows of the new catalogue at those copies.
+//
+// Beside the databases, the program data holds the files a new user's own folders start from:
+// report templates to edit, the samples' mine models as exchange files, and area sources to
+// import with the samples' import schema. The same start fills the user's folders with them
+// (installSampleFiles), and the Setup window's re-install copies them again.
 #include <QString>
 #include <QStringList>
 
@@ -42,5 +47,23 @@ struct SampleInstallResult {
 // A marker row whose copy does not exist is dropped rather than left naming a folder that would
 // fail to open. Failures are collected; the other samples go on.
 SampleInstallResult installSampleDatabases(const Folders& folders);
+
+// An installed folder of sample files and the user's folder it fills.
+struct SampleFileFolder {
+  QString installed;  // below ProgramDataFolder
+  QString user;
+};
+struct SampleFileFolders {
+  SampleFileFolder reports;      // "Reports/": ReportsFolder
+  SampleFileFolder mineModels;   // "MineModels/": MineModelsFolder
+  SampleFileFolder importFiles;  // "ImportExportDB/": ImportExportDBFolder
+};
+SampleFileFolders sampleFileFolders(const Folders& folders);
+
+// First start: fills each of the three user folders that holds no file yet with the files of
+// its installed folder, made writable for the user. A folder holding any file is the user's
+// and left alone, so nothing is ever replaced. Each file arrives whole (copied under a
+// temporary name, then renamed). Returns one text per failure; the other files go on.
+QStringList installSampleFiles(const Folders& folders);
 
 }  // namespace quarnel

@@ -315,8 +315,8 @@ void Schema::createDatabase(const QString& kind, const QString& folder) const {
   }
 }
 
-void Schema::declareFields(Dataset& ds, const QString& table) const {
-  const SchemaTable* t = projectTable(table);
+void Schema::declareFields(Dataset& ds, const QString& table, const QString& kind) const {
+  const SchemaTable* t = database(kind).table(table);
   if (!t) throw SchemaError(QStringLiteral("Schema has no table '%1'").arg(table));
   for (const FieldDef& f : t->derived) ds.addField(f);
   for (const FieldDef& f : t->structure.fields)

@@ -45,9 +45,10 @@ class Schema {
   // with the report designer's data dictionary), in a new folder.
   // Refuses a folder that already holds a database.
   void createDatabase(const QString& kind, const QString& folder) const;
-  // Declares the calculated and lookup fields of a project table on a dataset, and gives its
-  // stored fields their labels.
-  void declareFields(Dataset& ds, const QString& table) const;
+  // Declares the calculated and lookup fields of a table of a kind of database (a project
+  // database unless named) on a dataset, and gives its stored fields their labels.
+  void declareFields(Dataset& ds, const QString& table,
+                     const QString& kind = QStringLiteral("project")) const;  // not a schema name
 
  private:
   std::vector<SchemaDatabase> databases_;

@@ -2,6 +2,7 @@
 
 #include "data/AppState.h"
 #include "data/Globals.h"
+#include "data/Schema.h"
 #include "data/SchemaNames.h"
 
 namespace quarnel {
@@ -19,6 +20,9 @@ TSessionDataMod::TSessionDataMod() {
   // The rows marked for export; every exchange table names the mark alike.
   OrgTableT.setFilter(QStringLiteral("%1 = true").arg(db::MineModel::SelectedIE));
   OrgTableT.setFiltered(true);
+  // The schema's labels head the catalogue's columns.
+  Schema::builtIn().declareFields(nxDatabaseOfDBTable, db::DatabaseOfDB::table,
+                                  QStringLiteral("catalogue"));
   nxDatabaseOfDBTable.afterScroll = [this](Dataset&) {
     if (ScrollEventsOn) notices.ShowBackupStatus();
   };

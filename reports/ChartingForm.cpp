@@ -29,6 +29,7 @@
 #include <array>
 #include <cmath>
 
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/SchemaNames.h"
 #include "platform/CursorGuards.h"
@@ -392,6 +393,9 @@ void SummaryChart::paintDepth(QPainter* painter) {
 
 TChartingForm::TChartingForm(Dataset& ranges, QWidget* parent) : QDialog(parent), ranges_(ranges) {
   setObjectName(QStringLiteral("ChartingForm"));
+  databaseClosing_ = databaseNotices().Closing.attach([this] {
+    if (isVisible()) close();
+  });
   setWindowTitle(QStringLiteral("Summary Charting"));
 
   auto* layout = new QVBoxLayout(this);

@@ -20,6 +20,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/Notification.h"
+
 class QAction;
 class QChart;
 class QChartView;
@@ -112,6 +114,8 @@ class TChartingForm : public QDialog {
 
   Dataset& ranges_;
   SummaryChart* chart_ = nullptr;
+  // Closes the window as the database it shows closes.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

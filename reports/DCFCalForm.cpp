@@ -1,5 +1,6 @@
 #include "reports/DCFCalForm.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFormLayout>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/DatabaseTables.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
@@ -26,6 +28,7 @@
 #include "engine/DCFReportLog.h"
 #include "platform/CursorGuards.h"
 #include "platform/Dataset.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/RegistryPlacement.h"
@@ -34,6 +37,7 @@
 #include "widgets/DbControl.h"
 #include "widgets/DbFields.h"
 #include "widgets/FieldSearchDialog.h"
+#include "widgets/HelpKey.h"
 #include "widgets/StatusPanels.h"
 
 namespace quarnel {
@@ -76,6 +80,9 @@ TDCFCalForm::TDCFCalForm(TQuarnelDataForm& mineData, TProjectDataForm& projectDa
   setObjectName(QStringLiteral("DCFCalForm"));
   setWindowTitle(QStringLiteral("DCF Calculator"));
   buildControls();
+  databaseClosing_ = databaseNotices().Closing.attach([this] {
+    if (isVisible()) close();
+  });
 
   run_->onAreaProgress = [this](int position, int maximum) {
     DCFProgressBar->setFormat(QStringLiteral("%v of %m areas"));
@@ -117,10 +124,12 @@ void TDCFCalForm::buildControls() {
 
   auto* menu = new QMenuBar(this);
   QMenu* help = menu->addMenu(QStringLiteral("&Help"));
-  // F1 shows the topic too.
-  help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click)
-      ->setShortcut(QKeySequence::HelpContents);
-  help->addAction(QStringLiteral("&About"), this, &TDCFCalForm::About1Click);
+  QAction* topic =
+      help->addAction(QStringLiteral("Topic Help"), this, &TDCFCalForm::opicHelp1Click);
+  topic->setObjectName(QStringLiteral("opicHelp1"));
+  showTopicOnF1(topic);
+  help->addAction(QStringLiteral("&About"), this, &TDCFCalForm::About1Click)
+      ->setObjectName(QStringLiteral("About1"));
 
   // Left: the three lists, each captioned beside its navigator; a seam may hold dozens of
   // areas, so their list takes most of the height.
@@ -349,13 +358,9 @@ void TDCFCalForm::DBGrid2CellClick() { restartLog(); }
 
 void TDCFCalForm::DBGrid3CellClick() { restartLog(); }
 
-void TDCFCalForm::opicHelp1Click() {
-  if (ShowHelp) ShowHelp(kHelpContext);
-}
+void TDCFCalForm::opicHelp1Click() { helpService().showContext(kHelpContext); }
 
-void TDCFCalForm::About1Click() {
-  if (ShowAbout) ShowAbout();
-}
+void TDCFCalForm::About1Click() { helpService().showAbout(); }
 
 bool TDCFCalForm::CheckReportData() { return run_->CheckReportData(); }
 

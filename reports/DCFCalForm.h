@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "engine/GeneralLog.h"
+#include "platform/Notification.h"
 
 class QLabel;
 class QProgressBar;
@@ -65,9 +66,6 @@ class TDCFCalForm : public QDialog {
   // "Small Areas Reports": the small-area reports window, modally (only called when AreaSmall
   // holds a record).
   std::function<void()> ShowSmallAreaReports;
-  // "&About" and "Topic Help" (help context 22).
-  std::function<void()> ShowAbout;
-  std::function<void(int context)> ShowHelp;
   // "Set Filter": shows a dialog that sets a filter on the area data; true when the user
   // confirmed. The built-in dialog (RunAreaReportFilterDialog) unless replaced.
   std::function<bool(Dataset& areas)> AreaReportFilterDialog;
@@ -93,8 +91,8 @@ class TDCFCalForm : public QDialog {
   void fcShapeBtn1Click();  // Exit
   void DBGrid2CellClick();  // project grid
   void DBGrid3CellClick();  // seam grid
-  void opicHelp1Click();
-  void About1Click();
+  void opicHelp1Click();    // "Topic Help" (F1 too): help context 22
+  void About1Click();       // "&About": the About box
 
   bool CheckReportData();
   void ShowFilterState();
@@ -145,6 +143,8 @@ class TDCFCalForm : public QDialog {
   std::unique_ptr<TDCFCalculatorRun> run_;
   bool visitStarting_ = false;  // shown, not yet activated
   bool visitOpen_ = false;      // between the first activation and the close
+  // Closes the window as the database it shows closes.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

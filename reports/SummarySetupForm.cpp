@@ -22,14 +22,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "data/DatabaseTables.h"
 #include "data/ProjectDataForm.h"
 #include "data/SchemaNames.h"
 #include "engine/SummaryEngine.h"
 #include "platform/FieldValues.h"
+#include "platform/HelpService.h"
 #include "reports/RegistryPlacement.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
+#include "widgets/HelpKey.h"
 #include "widgets/PendingEdits.h"
 
 namespace quarnel {
@@ -49,10 +52,16 @@ struct GridColumn {
   int chars;
 };
 
-// The grid shows only the given fields, under their titles. The model rebuilds its columns
-// whenever the dataset's layout changes (a reopen, a refresh), and the header forgets hidden
-// sections then, so the choice is applied again after every reset.
+// The grid shows only the given fields, under titles of its own (the other views of the
+// dataset keep theirs). The model rebuilds its columns whenever the dataset's layout changes (a
+// reopen, a refresh), so the widths are applied again after every reset.
 void showOnlyFields(DataGrid* grid, const QList<GridColumn>& columns) {
+  QStringList fields;
+  for (const GridColumn& col : columns) {
+    fields << col.field;
+    grid->datasetModel()->setFieldTitle(col.field, QString::fromLatin1(col.title));
+  }
+  grid->setShownFields(fields);
   const auto apply = [grid, columns] {
     DatasetModel* model = grid->datasetModel();
     Dataset* ds = grid->dataset();
@@ -60,17 +69,13 @@ void showOnlyFields(DataGrid* grid, const QList<GridColumn>& columns) {
     const int charWidth = grid->fontMetrics().averageCharWidth();
     for (int c = 0; c < model->columnCount(); ++c) {
       const int fi = model->fieldIndex(c);
-      const GridColumn* shown = nullptr;
-      for (const GridColumn& col : columns)
-        if (fi >= 0 && ds->field(fi).fieldName().compare(col.field, Qt::CaseInsensitive) == 0)
-          shown = &col;
-      grid->setColumnHidden(c, shown == nullptr);
-      if (!shown) continue;
-      // The titles are the fields' own captions; other views of the dataset may show them too.
-      ds->field(fi).setDisplayLabel(QString::fromLatin1(shown->title));
-      const int titleWidth = grid->horizontalHeader()->fontMetrics().horizontalAdvance(
-          QString::fromLatin1(shown->title));
-      grid->setColumnWidth(c, std::max(shown->chars * charWidth, titleWidth) + 16);
+      for (const GridColumn& col : columns) {
+        if (fi < 0 || ds->field(fi).fieldName().compare(col.field, Qt::CaseInsensitive) != 0)
+          continue;
+        const int titleWidth = grid->horizontalHeader()->fontMetrics().horizontalAdvance(
+            QString::fromLatin1(col.title));
+        grid->setColumnWidth(c, std::max(col.chars * charWidth, titleWidth) + 16);
+      }
     }
   };
   QObject::connect(grid->datasetModel(), &QAbstractItemModel::modelReset, grid, apply);
@@ -120,6 +125,9 @@ TSummarySetupForm::TSummarySetupForm(TProjectDataForm& projectData, QWidget* par
       summary_(projectData.SummaryT),
       ranges_(projectData.SummaryRangesT) {
   setObjectName(QStringLiteral("SummarySetupForm"));
+  databaseClosing_ = databaseNotices().Closing.attach([this] {
+    if (isVisible()) close();
+  });
   setWindowTitle(QStringLiteral("Recoverable Tons Coal Summary Setup"));
 
   QMenu* files = menuBar()->addMenu(QStringLiteral("&Files"));
@@ -146,6 +154,7 @@ TSummarySetupForm::TSummarySetupForm(TProjectDataForm& projectData, QWidget* par
   SpeedButton1->setText(QStringLiteral("Help"));
   SpeedButton1->setToolTip(QStringLiteral("Help on this window"));
   connect(SpeedButton1, &QToolButton::clicked, this, &TSummarySetupForm::SpeedButton1Click);
+  addHelpKey(*this, [this] { SpeedButton1Click(); });
   header->addWidget(SpeedButton1);
   layout->addLayout(header);
 
@@ -316,8 +325,8 @@ void TSummarySetupForm::Panel2Exit() { PostPendingSummaryEdits(); }
 
 void TSummarySetupForm::Close1Click() { close(); }
 void TSummarySetupForm::Close2Click() { close(); }
-void TSummarySetupForm::About2Click() { emit aboutRequested(); }
-void TSummarySetupForm::SpeedButton1Click() { emit helpRequested(kHelpContext); }
+void TSummarySetupForm::About2Click() { helpService().showAbout(); }
+void TSummarySetupForm::SpeedButton1Click() { helpService().showContext(kHelpContext); }
 
 int TSummarySetupForm::panelOf(QWidget* w) const {
   if (!w) return 0;

@@ -9,13 +9,13 @@
 // key that was only typed in. Closing is never refused.
 //
 // The window's placement is restored when it is shown and saved when it closes, under the
-// settings sub-key kSummarySetupFormPlacementKey. The program's frame services are not linked
-// into this library; the window asks for them with signals: helpRequested (the help button,
-// context 420) and aboutRequested (Help > About).
+// settings sub-key kSummarySetupFormPlacementKey. The help button and F1 show help context 420,
+// Help > About the About box.
 #include <QMainWindow>
 #include <QString>
 
 #include "platform/Dataset.h"
+#include "platform/Notification.h"
 
 class QAction;
 class QGroupBox;
@@ -83,10 +83,6 @@ class TSummarySetupForm : public QMainWindow {
   QAction* Close2 = nullptr;  // "&Files" > "&Close"
   QAction* About2 = nullptr;  // "&Help" > "&About"
 
- signals:
-  void helpRequested(int context);
-  void aboutRequested();
-
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -108,6 +104,8 @@ class TSummarySetupForm : public QMainWindow {
   Bookmark summaryMark_;
   Bookmark rangeMark_;
   int focusPanel_ = 0;  // 1 or 2 while the focus is in a panel, 0 otherwise
+  // Closes the window as the database it shows closes.
+  Attachment databaseClosing_;
 };
 
 }  // namespace quarnel

@@ -19,7 +19,7 @@ CHECKS = LIBRARIES + [
 ] + [('tests/' + folder, ('.cpp',), 'tests') for folder in (
     'platform', 'data', 'engine', 'reportkit', 'widgets', 'reports', 'exchange', 'app')] + [
     ('programdata' + folder, None, 'programdata') for folder in (
-        '', '/SQL', '/RBReports', '/QNHelp', '/Licences', '/samples')]
+        '', '/SQL', '/RBReports', '/QNHelp', '/Licences', '/samples', '/ImportExportDB')]
 WORD = re.compile(r'[^\s()"]+')
 
 

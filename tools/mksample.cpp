@@ -12,6 +12,8 @@
 //                              written 2009-07-01. A text given for a key field that refers to
 //                              another table (TaxID='Kentucky - Pike County') names that row by
 //                              its name field and must match exactly one row.
+//   A rule of an import schema (SchemaAdLayout below its SchemaAdvanced item) names the row it
+//   assigns by its name, TypeID='Kentucky - Pike County', in the table of the item's type.
 //   A line that starts with Field=value or 'text' continues the statement above it.
 //   Indentation nests: a row indented below another is its detail and takes the key of every
 //   row it is nested in that it has a field for (MineData under MineDataMM takes MineDataMMID,
@@ -234,6 +236,18 @@ const NameRef* nameRef(const QString& field) {
   return nullptr;
 }
 
+// The table an import schema's rule assigns rows of, by its item's type.
+const NameRef* ruleTargetRef(const QString& itemType) {
+  static constexpr std::pair<const char*, NameRef> kTargets[] = {
+      {"Mine Model", {db::MineModel::MMID, db::MineModel::ModelName}},  // not a schema name
+      {"Tax Table", {db::Taxes::TaxID, db::Taxes::TaxName}},            // not a schema name
+      {"Haul Cost", {db::HaulCost::HaulID, db::HaulCost::HaulName}},    // not a schema name
+  };
+  for (const auto& [type, ref] : kTargets)
+    if (itemType == QLatin1String(type)) return &ref;
+  return nullptr;
+}
+
 // The table's key when it is one field (its AutoInc field, or a declared one such as the mine
 // types' MineTypeID); empty otherwise.
 QString keyFieldOf(const TableStructure& t) {
@@ -378,6 +392,18 @@ class SeedLoader {
     for (const Pair& p : st.pairs) {
       const FieldDef* f = s.field(p.name);
       if (!f) fail(st.where(), QStringLiteral("%1 has no field %2").arg(s.name, p.name));
+      if (s.name == db::SchemaAdLayout::table && f->name == db::SchemaAdLayout::TypeID &&
+          p.value.kind == Value::Kind::Text) {
+        const QString itemType =
+            parent && parent->table == db::SchemaAdvanced::table
+                ? parent->values.value(db::SchemaAdvanced::AdvnacedType).toString()
+                : QString();
+        const NameRef* target = ruleTargetRef(itemType);
+        if (!target) fail(st.where(), QStringLiteral("a rule belongs under an advanced item"));
+        values.insert(f->name, lookupName(*target, p.value.text, st.where()));
+        values.insert(db::SchemaAdLayout::Name, p.value.text);
+        continue;
+      }
       values.insert(f->name, convert(*f, p.value, st.where()));
     }
     if (parent) {

@@ -334,7 +334,7 @@ void MineModelExport::BuildExchangeDatabase(const QString& file, qint64 mmid) {
                                   "ExportDate"};
     infoRow.rows.push_back({kExchangeFormatVersion, DatabaseCatalogue::RequiredDatabaseVersion(),
                             mmid, model.rows.empty() ? QVariant() : model.rows.front().value(0),
-                            QDateTime::currentDateTime()});
+                            exportDate.isValid() ? exportDate : QDateTime::currentDateTime()});
     insertRows(out, info, infoRow);
 
     int i = 0;

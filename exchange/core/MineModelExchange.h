@@ -78,6 +78,9 @@ class MineModelExport {
   std::function<void(int)> taskProgress;
   QStringList comments;              // lookups the model refers to that do not exist
   QHash<QString, int> rowsExported;  // by table
+  // The export date the file records; when not valid, the time of the export. A file written
+  // at build time takes a fixed one, so that the same model gives the same file.
+  QDateTime exportDate;
 
   // Writes the model into the exchange file `file` (see exchangeFilePath). Throws ExchangeError
   // saying what failed; then nothing is written and the database is as it was.

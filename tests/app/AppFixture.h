@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/AppInstances.h"
-#include "app/HelpService.h"
+#include "app/HelpPages.h"
 #include "app/MainForm.h"
 #include "app/ModalWindow.h"
 #include "app/Placement.h"
@@ -55,7 +55,7 @@ class AppTest : public ::testing::Test {
                                      programData + QStringLiteral("nxDatabaseofDbData/"));
     setRegistryFolderForTesting(dir.filePath(QStringLiteral("registry")));
     setUserAdministratorForTesting(false);
-    helpService().opener = [this](const QUrl& url) {
+    helpPages().opener = [this](const QUrl& url) {
       opened << url;
       return true;
     };
@@ -67,8 +67,8 @@ class AppTest : public ::testing::Test {
     instances() = AppInstances{};
     setSessionDataMod(nullptr);
     CloseFormPositionIni();
-    helpService().opener = nullptr;
-    helpService().setHelpFile({});
+    helpPages().opener = nullptr;
+    helpPages().setHelpFile({});
     setUserAdministratorForTesting(std::nullopt);
     setRegistryFolderForTesting({});
   }

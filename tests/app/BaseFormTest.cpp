@@ -81,12 +81,12 @@ TEST_F(BaseFormTest, HelpEntriesOfAWorkingWindow) {
   appFolders().HelpFolder = programData + QStringLiteral("QNHelp/");
   TForm2 form;
   form.Contents1Click();
-  EXPECT_EQ(helpService().lastCommand(), HelpService::Command::Contents);
-  EXPECT_EQ(helpService().lastNumber(), 0);  // the main window's Contents passes 28
+  EXPECT_EQ(helpPages().lastCommand(), HelpPages::Command::Contents);
+  EXPECT_EQ(helpPages().lastNumber(), 0);  // the main window's Contents passes 28
   form.Introduction1Click();
-  EXPECT_EQ(helpService().lastNumber(), 710);
+  EXPECT_EQ(helpPages().lastNumber(), 710);
   form.ProjectTour1Click();
-  EXPECT_EQ(helpService().lastNumber(), 760);
+  EXPECT_EQ(helpPages().lastNumber(), 760);
   EXPECT_EQ(opened.size(), 3);
 }
 

@@ -21,6 +21,7 @@
 #include "data/DatabaseFiles.h"
 #include "data/OlderLayoutFixture.h"
 #include "platform/DatabaseFolder.h"
+#include "platform/HelpService.h"
 #include "widgets/DataGrid.h"
 
 using namespace quarnel;
@@ -46,8 +47,7 @@ TEST_F(CatalogueFormTest, ShowingActivatesTheWindowWithItsStatusAndGrid) {
   addCatalogueRow("North", north);
   int hides = 0;
   form->hideWorkingWindows = [&] { ++hides; };
-  QList<int> helpContexts;
-  form->showHelpContext = [&](int context) { helpContexts << context; };
+  RecordedHelp help;
 
   form->show();
   EXPECT_EQ(form->windowTitle(), "Quarnel Databases");
@@ -71,7 +71,7 @@ TEST_F(CatalogueFormTest, ShowingActivatesTheWindowWithItsStatusAndGrid) {
   EXPECT_EQ(form->grid()->openEditor(), nullptr);
 
   form->HelpClick();
-  EXPECT_EQ(helpContexts, QList<int>{66});
+  EXPECT_EQ(help.contexts(), std::vector<int>{66});
 
   form->hide();
   EXPECT_FALSE(session->ScrollEventsOn);

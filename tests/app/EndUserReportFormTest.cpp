@@ -2,19 +2,24 @@
 // the copy of the ranges the explorer's reports read.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/EndUserReportForm.h"
+#include "data/DatabaseFiles.h"
 #include "data/DatabaseTables.h"
 #include "data/Globals.h"
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
+#include "platform/Database.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "reports/ReportPreview.h"
 #include "support/GlobalsScope.h"
 #include "support/TempDatabase.h"
 
@@ -63,6 +68,46 @@ TEST(EndUserReportFormTest, ListsTheUsersTemplatesAndCopiesTheRangesForTheExplor
   EXPECT_FALSE(projectData.SummaryReportT.active());
   EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join('\n').toStdString();
   closeDatabaseTables(t.db, mineData, projectData);
+}
+
+// On first use the window lists the templates the program installs for the user, and "Display
+// Selected Report" previews the one chosen over a sample database.
+TEST(EndUserReportFormTest, ListsTheInstalledTemplatesAndPreviewsOneOverASample) {
+  test::GlobalsScope globals;
+  ScriptedPrompt boxes;
+  appFolders().ReportsFolder = QDir(QCoreApplication::applicationDirPath())
+                                   .filePath(QStringLiteral("../programdata/Quillmere/Quarnel/"
+                                                            "Reports/"));
+  QTemporaryDir tmp;
+  const QString folder = tmp.filePath(QStringLiteral("db"));
+  ASSERT_TRUE(copyDatabaseFolder(QStringLiteral(QUARNEL_SAMPLE_DATABASES "DodaruziRI"), folder).ok);
+  Database db(QStringLiteral("nxQuarnelData"));
+  db.setFolder(folder);
+  TQuarnelDataForm mineData(db);
+  TProjectDataForm projectData(db, mineData);
+  openDatabaseTables(db, mineData, projectData);
+  std::vector<ReportDocument> shown;
+  setReportPreviewHandler([&shown](const ReportDocument& d) { shown.push_back(d); });
+  {
+    TEndUserReportForm w;
+    w.SetDataModules(&mineData, &projectData);
+    w.show();
+    w.FormActivate();
+    QStringList names;
+    for (int i = 0; i < w.ReportsLB->count(); ++i) names << w.ReportsLB->item(i)->text();
+    EXPECT_EQ(names, (QStringList{"CashFlow.rtm", "ResouceArea.rtm", "TaxHaulReport.rtm",
+                                  "TonsCostSummary.rtm"}));
+    const QString taxZone = projectData.AreaT[QStringLiteral("TaxName")].asString().trimmed();
+    w.ReportsLB->setCurrentRow(
+        static_cast<int>(names.indexOf(QStringLiteral("TaxHaulReport.rtm"))));
+    QTest::mouseClick(w.DisplayReportBTN, Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(taxZone.isEmpty());
+    EXPECT_TRUE(shown[0].findText(taxZone)) << shown[0].pageText(0).toStdString();
+  }
+  setReportPreviewHandler({});
+  EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join('\n').toStdString();
+  closeDatabaseTables(db, mineData, projectData);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/HelpService.h"
+#include "app/HelpPages.h"
 
 namespace quarnel::test {
 
@@ -19,13 +19,13 @@ class HelpKeys {
   HelpKeys() {
     QFile page(dir_.filePath(QStringLiteral("index.html")));
     if (page.open(QIODevice::WriteOnly)) page.write("<html></html>");
-    savedFile_ = helpService().helpFile();
-    helpService().setHelpFile(dir_.filePath(QStringLiteral("Quarnel.CHM")));
-    helpService().opener = [this](const QUrl&) { return ++opened_, true; };
+    savedFile_ = helpPages().helpFile();
+    helpPages().setHelpFile(dir_.filePath(QStringLiteral("Quarnel.CHM")));
+    helpPages().opener = [this](const QUrl&) { return ++opened_, true; };
   }
   ~HelpKeys() {
-    helpService().opener = nullptr;
-    helpService().setHelpFile(savedFile_);
+    helpPages().opener = nullptr;
+    helpPages().setHelpFile(savedFile_);
   }
   HelpKeys(const HelpKeys&) = delete;
   HelpKeys& operator=(const HelpKeys&) = delete;
@@ -35,7 +35,7 @@ class HelpKeys {
     const int before = opened_;
     ask();
     if (opened_ == before) return std::nullopt;
-    return helpService().lastNumber();
+    return helpPages().lastNumber();
   }
   // The help context F1 shows in the window, shown and active.
   std::optional<int> f1(QWidget& window) {

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "app/EndUserReportForm.h"
@@ -145,6 +146,53 @@ TEST_F(ImportExportFormTest, AnImportedModelCalculatesWithoutReopeningTheDatabas
                                r.CostInCarWashed,     r.CostInCarWashedPerTon};
   };
   EXPECT_EQ(figures(afterImport), figures(reopened));
+}
+
+// The eight figures of a model's "Calculate", as a list.
+std::vector<double> figuresOf(const TModelCostResults& r) {
+  return {r.DIInCarRaw,   r.DIInCarRawPerTon,   r.DIInCarWashed,   r.DIInCarWashedPerTon,
+          r.CostInCarRaw, r.CostInCarRawPerTon, r.CostInCarWashed, r.CostInCarWashedPerTon};
+}
+
+// "Calculate" of the mine-model window for the current model of a module, alone.
+TModelCostResults calculateModel(TQuarnelDataForm& mineData, ScriptedPrompt& prompt) {
+  calcErrors().clear();
+  TMineModelCost cost(mineData, nullptr);
+  prompt.expect(PromptKind::Information, QStringLiteral("Finished Calculations"));
+  const TModelCostOutcome outcome = cost.CalculateModelCost();
+  EXPECT_TRUE(outcome.Ran);
+  EXPECT_FALSE(outcome.CalcError);
+  EXPECT_EQ(calcErrors().lines().join(u'\n').toStdString(), "");
+  return cost.Results();
+}
+
+// The mine models the program installs for new users: each exchange file goes through "Select
+// File" and "Import" into a new database, and its model calculates there. (Its figures differ
+// from the sample's: the cost indexes that raise the costs belong to a database, not a model.)
+TEST_F(ImportExportFormTest, EveryInstalledModelImportsIntoANewDatabaseAndCalculates) {
+  const QString installed =
+      QDir(QCoreApplication::applicationDirPath())
+          .filePath(QStringLiteral("../programdata/Quillmere/Quarnel/MineModels/"));
+  const QStringList files =
+      QDir(installed).entryList({QStringLiteral("*.QNMMx")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 11) << installed.toStdString();
+
+  TImportExportForm form;
+  form.show();
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    chosen = {installed + file};
+    QTest::mouseClick(form.SelectFileBtn, Qt::LeftButton);
+    QTest::mouseClick(form.ImportBtn, Qt::LeftButton);
+    ASSERT_EQ(form.ImportStatus->text(), QStringLiteral("Finished"));
+    const QString name = scalar(QStringLiteral("SELECT ModelName FROM MineModel WHERE MMID = ?"),
+                                {form.ImportedModel()})
+                             .toString()
+                             .trimmed();
+    EXPECT_EQ(name + QStringLiteral(".QNMMx"), file);
+    ASSERT_TRUE(mine->FindMineModel(static_cast<int>(form.ImportedModel())));
+    for (const double figure : figuresOf(calculateModel(*mine, prompt))) EXPECT_GT(figure, 0);
+  }
 }
 
 // Answers the next file dialog the program runs modally, once it shows: `answer` gets the

@@ -252,8 +252,8 @@ TEST_F(OptionsTest, HelpOpensInTheProgramsOwnWindow) {
   ASSERT_TRUE(
       QFile::copy(installedProgramData() + "QNHelp/index.html", programData + "QNHelp/index.html"));
   appFolders().HelpFolder = programData + "QNHelp/";
-  helpService().opener = nullptr;
-  helpService().setHelpFile(appFolders().HelpFolder + "Quarnel.CHM");
+  helpPages().opener = nullptr;
+  helpPages().setHelpFile(appFolders().HelpFolder + "Quarnel.CHM");
   ASSERT_TRUE(helpService().showContext(710));
   THelpWindow* window = helpWindow();
   ASSERT_NE(window, nullptr);

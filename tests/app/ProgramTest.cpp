@@ -390,7 +390,10 @@ TEST_F(ProgramTest, TheCalculatorIsModalAndClosesWithTheDatabaseAndTheProgram) {
   Program program;
   ASSERT_TRUE(program.create(env()));
   const AppInstances& in = instances();
-  in.MainForm->SetDatabaseCommandsEnabled(true);
+  const QString database = dir.filePath(QStringLiteral("db"));
+  Schema::builtIn().createDatabase(QStringLiteral("project"), database);
+  in.MainForm->session()->SetCurrentDatabaseFolder(database);
+  ASSERT_TRUE(in.MainForm->OpenDatabaseTables());
   QDialog* shownModally = nullptr;
   setModalRunner([&](QDialog& d) {
     shownModally = &d;

@@ -22,6 +22,7 @@
 #include "reports/MMReport.h"
 #include "reports/ReportOutput.h"
 #include "reports/ReportPreview.h"
+#include "reports/SummarySetupForm.h"
 #include "support/Rows.h"
 #include "support/TempDatabase.h"
 #include "widgets/DataGrid.h"
@@ -213,6 +214,30 @@ TEST_F(RaveReportFormTest, F1ShowsTheHelpTopicOfThePageShown) {
   }
   EXPECT_EQ(byMenu, (std::vector<std::optional<int>>{20, 21, 22}));
   EXPECT_EQ(byF1, byMenu);
+}
+
+// The summary format lists are headed by the schema's label, also after the summary setup,
+// which titles its own grid, has been opened and closed.
+TEST_F(RaveReportFormTest, SummaryFormatListsKeepTheSchemasHeading) {
+  const auto headings = [this] {
+    QStringList out;
+    for (const char* name : {"SummaryGrid1", "SummaryGrid2"}) {
+      const DatasetModel* m =
+          window->findChild<DataGrid*>(QString::fromLatin1(name))->datasetModel();
+      const int column = m->columnOf(fieldIndex(pd.SummaryT, pd.SummaryT["SummaryName"]));
+      out << m->headerData(column, Qt::Horizontal).toString();
+    }
+    return out;
+  };
+  const QStringList schemas = {"Cost Summary Name", "Cost Summary Name"};
+  EXPECT_EQ(headings(), schemas);
+  TSummarySetupForm setup(pd);
+  instances().SummarySetupForm = &setup;
+  window->findChild<QAction*>(QStringLiteral("SetupSummaryRanges1"))->trigger();
+  EXPECT_TRUE(setup.isVisible());
+  setup.close();
+  instances().SummarySetupForm = nullptr;
+  EXPECT_EQ(headings(), schemas);
 }
 
 TEST_F(RaveReportFormTest, DCFCommandsWithoutAreasAreRefused) {

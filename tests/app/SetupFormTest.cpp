@@ -2,16 +2,20 @@
 // master-folder dialog and the re-install of the sample files.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "AppFixture.h"
 #include "app/ModalWindow.h"
 #include "app/SetupForm.h"
 #include "data/QuarnelDataForm.h"
+#include "data/SampleDatabases.h"
 #include "platform/FieldValues.h"
 #include "platform/IniFile.h"
 #include "support/TempDatabase.h"
@@ -318,6 +322,47 @@ TEST_F(ReInstallTest, NothingCheckedIsAnErrorAndTouchingABoxClearsTheBar) {
   EXPECT_EQ(setup->ReInstallPB->value(), 100);
   setup->cbClearPBClick();
   EXPECT_EQ(setup->ReInstallPB->value(), 0);
+}
+
+// Over the program data the build installs: each of the three groups of sample files has files
+// to re-install, and a click on its box and on "Re-Install" brings them into the user's folder.
+TEST_F(SetupFormTest, ReInstallFindsTheInstalledReportsModelsAndImportFiles) {
+  Folders& f = appFolders();
+  f.ProgramDataFolder = QDir(QCoreApplication::applicationDirPath())
+                            .filePath(QStringLiteral("../programdata/Quillmere/Quarnel/"));
+  const SampleFileFolders installed = sampleFileFolders(f);
+  const struct {
+    int box;
+    const SampleFileFolder& folder;
+    QStringList files;  // empty: the samples' mine models, checked below
+  } groups[] = {
+      {3,
+       installed.reports,
+       {"CashFlow.rtm", "ResouceArea.rtm", "TaxHaulReport.rtm", "TonsCostSummary.rtm"}},
+      {1, installed.mineModels, {}},
+      {2, installed.importFiles, {"SampleAreas.csv", "SampleAreas.dbf"}},
+  };
+  TSetupForm setup;
+  setup.show();
+  setup.OvcNotebook1->setCurrentIndex(TSetupForm::ReInstallPage);
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.box);
+    for (QCheckBox* box : setup.ReInstallCB) box->setChecked(false);
+    QCheckBox* box = setup.ReInstallCB[g.box];  // on its mark: the box is wider than its text
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    ASSERT_TRUE(box->isChecked());
+    QTest::mouseClick(setup.ReInstallBtn, Qt::LeftButton);
+    EXPECT_EQ(setup.ReInstallPB->value(), 100);
+    const QStringList copied = QDir(g.folder.user).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(copied, QDir(g.folder.installed).entryList(QDir::Files, QDir::Name));
+    if (!g.files.isEmpty()) {
+      EXPECT_EQ(copied, g.files);
+    } else {
+      EXPECT_EQ(copied.size(), 11);
+      EXPECT_TRUE(copied.contains(QStringLiteral("LW-1 Longwall, 1,000 ft face.QNMMx")));
+    }
+    for (const QString& file : copied) EXPECT_GT(QFileInfo(g.folder.user + file).size(), 0);
+  }
 }
 
 }  // namespace

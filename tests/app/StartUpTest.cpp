@@ -87,7 +87,7 @@ TEST_F(StartUpTest, FirstStartCreatesTheUserFoldersSeedsTheCatalogueAndStoresThe
   EXPECT_FALSE(main.session()->nxQuarnelData.isOpen());
   EXPECT_FALSE(DatabaseIsOpen);
   EXPECT_EQ(main.windowTitle(), QStringLiteral("Quarnel -- Version:  2.14.66nx"));
-  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
+  EXPECT_EQ(helpPages().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
   EXPECT_FALSE(main.ProjectsBtn->isEnabled());
   EXPECT_TRUE(main.DatabasesBtn->isEnabled());
   EXPECT_TRUE(FormPositionIniIsOpen());
@@ -106,6 +106,37 @@ TEST_F(StartUpTest, FirstStartGivesTheUserCopiesOfTheSampleDatabasesTheSeedLists
   ASSERT_EQ(catalogue.recordCount(), 1);
   catalogue.first();
   EXPECT_EQ(QDir::cleanPath(catalogue[QStringLiteral("DbPath")].asString().trimmed()), copy);
+}
+
+// The user's reports, mine-model and import folders start from the installed files: each one
+// the first start finds without a file gets them, writable; one holding the user's own files
+// keeps them alone, and a later start refills nothing.
+TEST_F(StartUpTest, FirstStartFillsTheUsersEmptyFoldersWithTheInstalledSampleFiles) {
+  writeFile(programData + QStringLiteral("Reports/Summary.rtm"), "report");
+  writeFile(programData + QStringLiteral("MineModels/CS-2.QNMMx"), "model");
+  writeFile(programData + QStringLiteral("ImportExportDB/Areas.csv"), "a,b");
+  writeFile(programData + QStringLiteral("ImportExportDB/Areas.dbf"), "dbf");
+  // Installed files may be read-only; the user edits the copies.
+  QFile::setPermissions(programData + QStringLiteral("Reports/Summary.rtm"),
+                        QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  writeFile(userFolder(QStringLiteral("MineModels/Mine.QNMMx")), "mine");
+  const auto files = [this](const char* sub) {
+    return QDir(userFolder(QLatin1String(sub))).entryList(QDir::Files, QDir::Name);
+  };
+  {
+    TMainForm main;
+    ASSERT_TRUE(main.FormCreate(env()));
+  }
+  EXPECT_EQ(files("Reports"), QStringList{"Summary.rtm"});
+  EXPECT_TRUE(QFileInfo(userFolder(QStringLiteral("Reports/Summary.rtm"))).isWritable());
+  EXPECT_EQ(files("ImportExportDB"), (QStringList{"Areas.csv", "Areas.dbf"}));
+  EXPECT_EQ(files("MineModels"), QStringList{"Mine.QNMMx"});
+
+  ASSERT_TRUE(QFile::remove(userFolder(QStringLiteral("Reports/Summary.rtm"))));
+  CloseFormPositionIni();
+  TMainForm next;
+  ASSERT_TRUE(next.FormCreate(env()));
+  EXPECT_TRUE(files("Reports").isEmpty());
 }
 
 // Home and data folders are often reached through a symbolic link (a home on another disk, an
@@ -295,11 +326,11 @@ TEST_F(StartUpTest, FirstActivationChoosesTheHelpFormatOnceAndSetsActivated) {
   main.FormActivate();
   EXPECT_TRUE(main.Activated());
   EXPECT_TRUE(main.FirstActivationDone);
-  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.CHM"));
+  EXPECT_EQ(helpPages().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.CHM"));
   // Later activations leave a format the user chose.
   main.WindowsHelp1Click();
   main.FormActivate();
-  EXPECT_EQ(helpService().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
+  EXPECT_EQ(helpPages().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
 }
 
 // A session module that cannot be created leaves the catalogue and every database command
@@ -329,16 +360,16 @@ TEST_F(StartUpTest, HelpCommandsRouteToTheirTopics) {
   ASSERT_TRUE(main.FormCreate(env()));
   main.FormActivate();
   main.Introduction1Click();
-  EXPECT_EQ(helpService().lastNumber(), 710);
+  EXPECT_EQ(helpPages().lastNumber(), 710);
   EXPECT_EQ(opened.last().fragment(), QStringLiteral("context-710"));
   EXPECT_EQ(opened.last().toLocalFile(), programData + QStringLiteral("QNHelp/index.html"));
   main.ProjectTour1Click();
   EXPECT_EQ(opened.last().fragment(), QStringLiteral("context-760"));
   main.Contents1Click();
-  EXPECT_EQ(helpService().lastCommand(), HelpService::Command::Contents);
-  EXPECT_EQ(helpService().lastNumber(), 28);
+  EXPECT_EQ(helpPages().lastCommand(), HelpPages::Command::Contents);
+  EXPECT_EQ(helpPages().lastNumber(), 28);
   main.HelpBtnClick();
-  EXPECT_EQ(helpService().lastNumber(), 0);
+  EXPECT_EQ(helpPages().lastNumber(), 0);
   EXPECT_EQ(opened.last().fragment(), QStringLiteral("contents"));
   // F1 shows what the Help button shows.
   main.Introduction1Click();
@@ -348,8 +379,8 @@ TEST_F(StartUpTest, HelpCommandsRouteToTheirTopics) {
   const qsizetype asked = opened.size();
   QTest::keyClick(&main, Qt::Key_F1);
   EXPECT_EQ(opened.size(), asked + 1);
-  EXPECT_EQ(helpService().lastCommand(), HelpService::Command::Contents);
-  EXPECT_EQ(helpService().lastNumber(), 0);
+  EXPECT_EQ(helpPages().lastCommand(), HelpPages::Command::Contents);
+  EXPECT_EQ(helpPages().lastNumber(), 0);
 }
 
 TEST_F(StartUpTest, AMissingHelpPageIsReported) {

@@ -2,12 +2,14 @@
 // before the application object exists, the home, configuration, data and runtime folders are
 // pointed below one temporary folder, removed when the program ends. The build
 // lists the tests by running this program before any test environment applies, which is why
-// this happens here.
+// this happens here. The program's help service is installed as the program installs it.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
+
+#include "app/HelpPages.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ struct TestEnvironment {
     qputenv("XDG_DATA_HOME", folder("data"));
     qputenv("XDG_DATA_DIRS", folder("share"));
     qputenv("XDG_RUNTIME_DIR", folder("runtime"));
+    quarnel::setHelpService(&quarnel::helpPages());
   }
 };
 

@@ -3,6 +3,7 @@
 #include <QProcess>
 
 #include "data/Messages.h"
+#include "engine/GeneratedSamples.h"
 #include "exchange/ImportFixture.h"
 #include "exchange/core/ImportTexts.h"
 
@@ -351,6 +352,84 @@ TEST_F(AreaSeamImportTest, NothingIsImportedWithoutProjectSchemaOrConsent) {
   EXPECT_FALSE(import(SourceKind::Csv, path));
   EXPECT_EQ(count(QStringLiteral("Area")), 0);
   EXPECT_FALSE(pd.ImportInProgress);
+}
+
+// The area file the program installs for new users, as comma-separated text and as a dBase
+// table, imported with the samples' schema "Sample Areas" into a new seam of each sample: every
+// record becomes an area with its figures, and the schema's rules give it the mine model, tax
+// zone and haul table its codes name.
+TEST(InstalledAreaFilesTest, ImportWithTheSamplesSchemaIntoANewSeam) {
+  const QString installed =
+      QDir(QCoreApplication::applicationDirPath())
+          .filePath(QStringLiteral("../programdata/Quillmere/Quarnel/ImportExportDB/"));
+  const QStringList expected = {
+      "Laurel Fork North|620.0|4464000.0|403000.0|10.0|No. 5 Block|Boone Co., WV|"
+      "CM-2 Room and Pillar, 2 units|West Virginia - Boone County|Truck to rail loadout, 6 mi",
+      "Laurel Fork South|480.0|3744000.0|416000.0|9.0|No. 5 Block|Boone Co., WV|"
+      "CM-2 Room and Pillar, 2 units|West Virginia - Boone County|Truck to rail loadout, 6 mi",
+      "Lick Run North|700.0|5880000.0|758333.0|12.0|No. 5 Block|Pike Co., KY|"
+      "CM-2 Room and Pillar, 2 units|Kentucky - Pike County|Truck to rail loadout, 18 mi",
+      "Bear Branch Deep|1450.0|15660000.0|628333.0|16.0|Eagle|Boone Co., WV|"
+      "LW-1 Longwall, 1,000 ft face|West Virginia - Boone County|Overland belt to plant, 2 mi",
+      "Pond Fork Deep|1200.0|11880000.0|780000.0|14.0|Eagle|Boone Co., WV|"
+      "LW-1 Longwall, 1,000 ft face|West Virginia - Boone County|Overland belt to plant, 2 mi",
+      "Seng Creek Bench|210.0|1386000.0|91000.0|7.0|Stockton|Boone Co., WV|"
+      "CS-2 Contour Strip, 2 spreads|West Virginia - Boone County|Truck to rail loadout, 6 mi",
+      "Cazy Fork Bench|260.0|1560000.0|169000.0|8.0|Stockton|Boone Co., WV|"
+      "CS-2 Contour Strip, 2 spreads|West Virginia - Boone County|Truck to rail loadout, 6 mi",
+      "Rock Lick Highwall|150.0|1035000.0|32500.0|5.0|Stockton|Pike Co., KY|"
+      "HW-1 Highwall Miner|Kentucky - Pike County|Truck to rail loadout, 18 mi",
+  };
+  const std::pair<SourceKind, const char*> sources[] = {{SourceKind::Csv, "SampleAreas.csv"},
+                                                        {SourceKind::Dbf, "SampleAreas.dbf"}};
+  for (const char* sample : {"DodaruziRI", "RevivAR"})
+    for (const auto& [kind, file] : sources) {
+      SCOPED_TRACE(std::string(sample) + " " + file);
+      QTemporaryDir tmp;
+      const QString folder = test::copyOfGeneratedSample(QLatin1String(sample), tmp);
+      ASSERT_FALSE(folder.isEmpty());
+      Database db(QStringLiteral("nxQuarnelData"));
+      db.setFolder(folder);
+      TQuarnelDataForm mine(db);
+      TProjectDataForm pd(db, mine);
+      openDatabaseTables(db, mine, pd);
+      for (Dataset* ds : std::initializer_list<Dataset*>{&pd.SchemasT, &pd.SchemaLineT,
+                                                         &pd.SchemaAdvancedT, &pd.SchemaAdLayoutT})
+        ds->open();
+      ASSERT_TRUE(
+          pd.SchemasT.locate(QStringLiteral("SchemaName"), {QStringLiteral("Sample Areas")}));
+      pd.SeamT.append();
+      pd.SeamT[QStringLiteral("SeamName")].setAsString(QStringLiteral("Imported"));
+      pd.SeamT.post();
+      const QVariant seam = pd.SeamT[QStringLiteral("SeamID")].value();
+
+      ScriptedPrompt prompt;
+      prompt.expect(PromptKind::Confirmation, QStringLiteral("and Seam: Imported?"),
+                    PromptAnswer::Yes);
+      const std::unique_ptr<SourceReader> reader =
+          openSource(kind, installed + QLatin1String(file));
+      TAreaSeamImport run(pd, *reader);
+      EXPECT_TRUE(run.run());
+      EXPECT_EQ(run.errorList(), QStringList{"Import Finished"});
+      EXPECT_EQ(prompt.failures(), QStringList());
+
+      QStringList areas;
+      {
+        SqlStatement st(
+            db.connection(),
+            QStringLiteral(
+                "SELECT a.AreaName || '|' || a.Area || '|' || a.OrgTonsCoal || '|' || a.Partings "
+                "|| "
+                "'|' || a.MineLife || '|' || a.CoalBedName || '|' || a.TaxingDistrict || '|' || "
+                "m.ModelName || '|' || t.TaxName || '|' || h.HaulName FROM Area a "
+                "JOIN MineModel m ON m.MMID = a.MMID JOIN Taxes t ON t.TaxID = a.TaxID "
+                "JOIN HaulCost h ON h.HaulID = a.HaulID WHERE a.SeamID = ? ORDER BY a.AreaID"));
+        st.bind(1, seam);
+        while (st.step()) areas << st.column(0).toString();
+      }
+      EXPECT_EQ(areas, expected);
+      closeDatabaseTables(db, mine, pd);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include "data/Globals.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "engine/DCFCalculatorRun.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "reports/DCFReportLogForm.h"
 #include "reports/RegistryPlacement.h"
@@ -294,6 +296,16 @@ TEST_F(DCFCalFormTest, TheProjectGridIsCaptionedAsTheSchemaLabelsItsColumns) {
     if (!form->DBGrid2->isColumnHidden(c))
       shown << form->DBGrid2->model()->headerData(c, Qt::Horizontal).toString();
   EXPECT_EQ(shown, (QStringList{"ProjectID", "Project Name"}));
+}
+
+// Help > "Topic Help" shows help context 22 and "&About" the About box.
+TEST_F(DCFCalFormTest, HelpMenuShowsItsTopicAndTheAboutBox) {
+  createForm();
+  RecordedHelp help;
+  form->findChild<QAction*>(QStringLiteral("opicHelp1"))->trigger();
+  form->findChild<QAction*>(QStringLiteral("About1"))->trigger();
+  EXPECT_EQ(help.requests(), (std::vector<RecordedHelp::Request>{{RecordedHelp::Kind::Context, 22},
+                                                                 {RecordedHelp::Kind::About, 0}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with the current area's data, and the report explorer's catalogue.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -171,6 +172,48 @@ TEST_F(SampleReportsTest, DisplaySelectedReportAlwaysRemovesItsFilters) {
   EXPECT_FALSE(displayUserReport(report, good, mineData, projectData));
   expectUndone();
   EXPECT_EQ(shown.size(), 2u);
+}
+
+// Every template the program installs for the user previews through "Display Selected Report"
+// over each sample, at the first area of each seam, without a box.
+TEST(InstalledUserTemplatesTest, EachPreviewsOverBothSamples) {
+  const QString installed =
+      QDir(QCoreApplication::applicationDirPath())
+          .filePath(QStringLiteral("../programdata/Quillmere/Quarnel/Reports/"));
+  const QStringList templates =
+      QDir(installed).entryList({QStringLiteral("*.rtm")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(templates.size(), 4) << installed.toStdString();
+  std::vector<ReportDocument> shown;
+  setReportPreviewHandler([&shown](const ReportDocument& d) { shown.push_back(d); });
+  for (const char* sample : {"DodaruziRI", "RevivAR"}) {
+    test::GlobalsScope globals;
+    QTemporaryDir tmp;
+    const QString folder = test::copyOfGeneratedSample(QLatin1String(sample), tmp);
+    ASSERT_FALSE(folder.isEmpty());
+    Database db(QStringLiteral("nxQuarnelData"));
+    db.setFolder(folder);
+    TQuarnelDataForm mineData(db);
+    TProjectDataForm projectData(db, mineData);
+    openDatabaseTables(db, mineData, projectData);
+    TemplateReport report;
+    report.Pipelines = DataModulePipelines(mineData, projectData);
+    ScriptedPrompt boxes;
+    for (projectData.SeamT.first(); !projectData.SeamT.eof(); projectData.SeamT.next()) {
+      projectData.AreaT.first();
+      const QString area = projectData.AreaT[QStringLiteral("AreaName")].asString().trimmed();
+      for (const QString& name : templates) {
+        SCOPED_TRACE(
+            QStringLiteral("%1, %2: %3").arg(QLatin1String(sample), area, name).toStdString());
+        shown.clear();
+        EXPECT_TRUE(displayUserReport(report, installed + name, mineData, projectData));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_GT(shown[0].pageCount(), 0);
+      }
+    }
+    EXPECT_TRUE(boxes.failures().isEmpty()) << boxes.failures().join('\n').toStdString();
+    closeDatabaseTables(db, mineData, projectData);
+  }
+  setReportPreviewHandler({});
 }
 
 TEST_F(SampleReportsTest, ExplorerRoundTripKeepsTheTemplatesBytes) {

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <utility>
@@ -21,6 +20,7 @@
 #include "data/ProjectDataForm.h"
 #include "data/QuarnelDataForm.h"
 #include "engine/SummaryEngine.h"
+#include "platform/HelpService.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
 #include "support/TempDatabase.h"
@@ -129,10 +129,9 @@ TEST_F(SummarySetupFormTest, GridsShowTheirColumnsAlsoAfterTheDatasetsReopen) {
                    DatasetNavigator::Insert, DatasetNavigator::Delete, DatasetNavigator::Refresh})
       EXPECT_TRUE(nav->visibleButtons().testFlag(b));
 
-  QSignalSpy help(&w, &TSummarySetupForm::helpRequested);
+  RecordedHelp help;
   w.SpeedButton1->click();
-  ASSERT_EQ(help.size(), 1);
-  EXPECT_EQ(help.front().front().toInt(), 420);
+  EXPECT_EQ(help.contexts(), std::vector<int>{420});
 }
 
 TEST_F(SummarySetupFormTest, RangesEditedInTheGridAreStored) {

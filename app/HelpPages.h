@@ -1,16 +1,18 @@
 #pragma once
-// Help routing: windows ask for a help topic by context number or for the contents, and the
-// service shows the help page of the help folder at that topic in the program's help window
-// (app/HelpWindow.h), which needs no web browser. The
-// two help formats of the menu ("Quarnel.HLP", "Quarnel.CHM") are kept as the chosen help
-// file; both show the same HTML page, "index.html" beside them.
+// The program's help service (platform/HelpService.h): a help topic by context number, or
+// the contents, is the help page of the help folder at that topic in the program's help
+// window (app/HelpWindow.h), which needs no web browser; About is the About box. The two help
+// formats of the menu ("Quarnel.HLP", "Quarnel.CHM") are kept as the chosen help file; both
+// show the same HTML page, "index.html" beside them. The program installs it at start-up.
 #include <QString>
 #include <QUrl>
 #include <functional>
 
+#include "platform/HelpService.h"
+
 namespace quarnel {
 
-class HelpService {
+class HelpPages : public HelpService {
  public:
   enum class Format { WinHelp, HtmlHelp };
   enum class Command { None, Context, Contents };
@@ -21,10 +23,9 @@ class HelpService {
   Format format() const;
 
   // The topic of a context number ("index.html#context-710").
-  bool showContext(int context);
-  // The contents; data is what the asking window passes (0 from the working windows, 28 from
-  // the main window) and chooses no topic of its own.
-  bool showContents(int data);
+  bool showContext(int context) override;
+  bool showContents(int data) override;
+  void showAbout() override;
 
   // The page of the help folder the requests open.
   QString pageFile() const;
@@ -35,7 +36,7 @@ class HelpService {
   // when nothing could show it.
   std::function<bool(const QUrl&)> opener;
 
-  // The last request, for tests and for the catalogue's help.
+  // The last request, for tests.
   Command lastCommand() const { return lastCommand_; }
   int lastNumber() const { return lastNumber_; }
   const QUrl& lastUrl() const { return lastUrl_; }
@@ -48,11 +49,7 @@ class HelpService {
   QUrl lastUrl_;
 };
 
-// The service of the run.
-HelpService& helpService();
-
-// Topics of the Help menu's "Introduction" and "Project Tour", the same in every window.
-inline constexpr int kIntroductionHelp = 710;
-inline constexpr int kProjectTourHelp = 760;
+// The program's instance; helpService() is this one once the program (or a test) installs it.
+HelpPages& helpPages();
 
 }  // namespace quarnel
