@@ -50,24 +50,14 @@ void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QStrin
   if (!model) return;
   // On this view only (the label belongs to every view of the field); the model keeps its
   // titles through every reload.
-  for (const auto& [field, caption] : columns)
+  QStringList shown;
+  for (const auto& [field, caption] : columns) {
     if (!caption.isEmpty()) model->setFieldTitle(field, caption);
-  const auto apply = [grid, columns] {
-    DatasetModel* m = grid->datasetModel();
-    Dataset* ds = grid->dataset();
-    if (!m || !ds || !ds->active()) return;
-    for (int c = 0; c < m->columnCount(); ++c) {
-      const int fi = m->fieldIndex(c);
-      bool shown = false;
-      for (const auto& column : columns)
-        if (fi >= 0 && ds->field(fi).fieldName().compare(column.first, Qt::CaseInsensitive) == 0)
-          shown = true;
-      grid->setColumnHidden(c, !shown);
-    }
-  };
-  QObject::connect(model, &QAbstractItemModel::modelReset, grid, apply);
-  QObject::connect(model, &QAbstractItemModel::layoutChanged, grid, apply);
-  apply();
+    shown << field;
+  }
+  // The grid hides the other columns before it fits what it shows after a reset: fitted first,
+  // every column of a large table would be measured over its rows at each reload.
+  grid->setShownFields(shown);
 }
 
 namespace {

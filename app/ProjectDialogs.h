@@ -31,8 +31,8 @@ class DatasetNavigator;
 class TProjectDataForm;
 class TQuarnelDataForm;
 
-// Shows only the named fields of a grid's dataset, captioned on this grid alone (an empty
-// caption keeps the field's label), again after every reset of its model.
+// Shows only the named fields of a grid's dataset, in their order, captioned on this grid alone
+// (an empty caption keeps the field's label), again after every reset of its model.
 void showGridColumns(DataGrid* grid, const std::vector<std::pair<QString, QString>>& columns);
 
 // "Select an item:": lists one lookup table through the project module's spare cursor and

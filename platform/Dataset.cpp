@@ -91,10 +91,10 @@ int compareValues(const QVariant& a, const QVariant& b) {
 
 int compareNumbers(double x, double y) { return x < y ? -1 : (x > y ? 1 : 0); }
 
-int compareTexts(QStringView x, QStringView y) {
-  const int c = x.compare(y, Qt::CaseInsensitive);
+int compareTexts(QAnyStringView x, QAnyStringView y) {
+  const int c = QAnyStringView::compare(x, y, Qt::CaseInsensitive);
   if (c != 0) return c < 0 ? -1 : 1;
-  const int d = x.compare(y, Qt::CaseSensitive);
+  const int d = QAnyStringView::compare(x, y, Qt::CaseSensitive);
   return d < 0 ? -1 : (d > 0 ? 1 : 0);
 }
 
@@ -489,6 +489,46 @@ Dataset::RowPtr Dataset::newRow() const {
   return r;
 }
 
+RowPacker& Dataset::RowsRead::add(qint64 rowid) {
+  if (packer_.rows() == RowPacker::kGroupRows) packGroup();
+  ids_.push_back(rowid);
+  packer_.addRow();
+  return packer_;
+}
+
+// The rows go before their pack.
+struct Dataset::RowsRead::Group {
+  RowPack::Ptr pack;
+  std::unique_ptr<Row[]> rows;
+};
+
+void Dataset::RowsRead::packGroup() {
+  if (packer_.rows() == 0) return;
+  auto group = std::make_shared<Group>();
+  group->pack = packer_.pack();
+  const quint32 n = group->pack->rows();
+  group->rows = std::make_unique<Row[]>(n);
+  for (quint32 k = 0; k < n; ++k) {
+    Row& r = group->rows[k];
+    r.rowid = ids_[k];
+    r.values = RowValues(group->pack.get(), k);
+  }
+  groups_.push_back(std::move(group));
+  ids_.clear();
+}
+
+std::vector<Dataset::RowPtr> Dataset::RowsRead::take() {
+  packGroup();
+  size_t count = 0;
+  for (const auto& g : groups_) count += g->pack->rows();
+  std::vector<RowPtr> rows;
+  rows.reserve(count);
+  for (const auto& g : groups_)
+    for (quint32 k = 0; k < g->pack->rows(); ++k) rows.emplace_back(g, &g->rows[k]);
+  groups_.clear();
+  return rows;
+}
+
 Dataset::Row* Dataset::activeRow() const {
   if (calcRow_) return calcRow_;
   rowsDeferredNeeded();
@@ -500,12 +540,13 @@ Dataset::Row* Dataset::activeRow() const {
 
 void Dataset::computeCalc(Row* row) const {
   auto* self = const_cast<Dataset*>(this);
-  row->calcGeneration = gCalcGeneration;
-  row->calc = RowValues(static_cast<size_t>(calcCount_));
+  if (!row->calc) row->calc = std::make_unique<Row::Calc>();
+  row->calc->generation = gCalcGeneration;
+  row->calc->values = RowValues(static_cast<size_t>(calcCount_));
   CalcScope scope(self->calcRow_, row, self->state_, DatasetState::CalcFields);
   for (const auto& f : fields_) {
     if (f->kind() != FieldKind::Lookup || !f->lookupDataset()) continue;
-    row->calc.set(static_cast<size_t>(f->slot()), f->convert(lookupValue(*f)));
+    row->calc->values.set(static_cast<size_t>(f->slot()), f->convert(lookupValue(*f)));
   }
   if (onCalcFields) onCalcFields(*self);
 }
@@ -541,7 +582,7 @@ QVariant Dataset::lookupValue(const Field& f) const {
 const Dataset::Row* Dataset::rowForRead(const Field& f) const {
   Row* row = activeRow();
   if (!row) return nullptr;
-  if (f.isCalculated() && row->calcGeneration != gCalcGeneration &&
+  if (f.isCalculated() && (!row->calc || row->calc->generation != gCalcGeneration) &&
       state_ != DatasetState::CalcFields)
     computeCalc(row);
   return row;
@@ -553,7 +594,7 @@ QVariant Dataset::readValue(const Field& f) const {
   const auto slot = static_cast<size_t>(f.slot());
   if (!f.isCalculated()) return row->values.get(slot);
   // Values not computed yet (a calculated field read while its row's are being made) are null.
-  return slot < row->calc.size() ? row->calc.get(slot) : QVariant();
+  return row->calc && slot < row->calc->values.size() ? row->calc->values.get(slot) : QVariant();
 }
 
 void Dataset::writeValue(Field& f, const QVariant& v) {
@@ -563,9 +604,11 @@ void Dataset::writeValue(Field& f, const QVariant& v) {
       throw DatasetError(
           QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
     const auto slot = static_cast<size_t>(f.slot());
-    if (calcRow_->calc.size() != static_cast<size_t>(calcCount_))
-      calcRow_->calc = RowValues(static_cast<size_t>(calcCount_));
-    calcRow_->calc.set(slot, f.convert(v));
+    if (!calcRow_->calc) calcRow_->calc = std::make_unique<Row::Calc>();
+    RowValues& calc = calcRow_->calc->values;
+    if (calc.size() != static_cast<size_t>(calcCount_))
+      calc = RowValues(static_cast<size_t>(calcCount_));
+    calc.set(slot, f.convert(v));
     return;
   }
   if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
@@ -574,7 +617,7 @@ void Dataset::writeValue(Field& f, const QVariant& v) {
     throw DatasetError(
         QStringLiteral("%1: Field '%2' cannot be modified").arg(name_, f.fieldName()));
   editRow_->values.set(static_cast<size_t>(f.slot()), f.convert(v));
-  editRow_->calcGeneration = 0;
+  if (editRow_->calc) editRow_->calc->generation = 0;
   modified_ = true;
   notify(DatasetChange::Record);
   if (f.onChange) f.onChange(f);
@@ -658,6 +701,7 @@ void Dataset::rebuildView(qint64 keepRowId, int fallbackIndex) {
   ++gCalcGeneration;
   // Built aside: a filter that fails on some row leaves the rows shown as they were.
   std::vector<RowPtr> view;
+  view.reserve(all_.size());
   MasterLink link;  // the master stays where it is while the rows are checked
   for (const RowPtr& r : all_)
     if (passesFilter(r.get(), &link)) view.push_back(r);
@@ -1341,7 +1385,7 @@ Dataset::RowPtr Dataset::writtenRow(qint64 id) {
   for (size_t slot = 0; slot < stored_.size(); ++slot)
     if (fields_[static_cast<size_t>(stored_[slot])]->dataType() == FieldType::AutoInc)
       row->values.setInteger(slot, id);
-  row->calcGeneration = 0;
+  if (row->calc) row->calc->generation = 0;
   return row;
 }
 

@@ -392,15 +392,45 @@ class Dataset {
 
   // A row as held in memory; rowid identifies it in the database.
   struct Row {
+    // The calculated fields' values and the generation they were computed in.
+    struct Calc {
+      RowValues values;
+      quint64 generation = 0;
+    };
+    Row() = default;
+    Row(const Row& other)
+        : rowid(other.rowid),
+          values(other.values),
+          calc(other.calc ? std::make_unique<Calc>(*other.calc) : nullptr),
+          inserted(other.inserted) {}
+    Row& operator=(const Row&) = delete;
+
     qint64 rowid = 0;
-    RowValues values;  // the stored fields', by slot
-    RowValues calc;    // the calculated fields', made when they are first computed
-    quint64 calcGeneration = 0;
-    bool inserted = false;  // the placeholder of a row being inserted
+    RowValues values;            // the stored fields', by slot
+    std::unique_ptr<Calc> calc;  // made when they are first computed
+    bool inserted = false;       // the placeholder of a row being inserted
   };
   using RowPtr = std::shared_ptr<Row>;
 
  protected:
+  // The rows of a load, read one at a time: their values packed a group of rows at a time
+  // (RowPack) and the Row objects of a group made together, so that a load takes a few blocks
+  // rather than some for each row. A row of a group holds the group.
+  class RowsRead {
+   public:
+    explicit RowsRead(size_t width) : packer_(width) {}
+    // The values of the next row, every one null until set.
+    RowPacker& add(qint64 rowid);
+    std::vector<RowPtr> take();
+
+   private:
+    struct Group;
+    void packGroup();
+    RowPacker packer_;
+    std::vector<qint64> ids_;
+    std::vector<std::shared_ptr<Group>> groups_;
+  };
+
   // Subclasses supply the stored fields and rows.
   virtual std::vector<FieldDef> loadFieldDefs() = 0;
   // Loads rows; with a master link, only the rows matching the given values.

@@ -69,8 +69,9 @@ QVariant fromStorage(FieldType type, const QVariant& v) {
 }
 
 // fromStorage in place, leaving alone the values already in the field's representation (most of
-// a query's values).
-void toStorage(FieldType type, RowValues& values, size_t i) {
+// a query's values). Values: RowValues, or the row a RowPacker reads.
+template <typename Values>
+void toStorage(FieldType type, Values& values, size_t i) {
   switch (values.kind(i)) {
     case RowValues::Null: return;
     case RowValues::Integer:
@@ -139,7 +140,8 @@ void bindHeld(SqlStatement& st, int pos, const RowValues& values, size_t i) {
 }
 
 // A value of a row read from SQLite as SQLite holds it (the result's columns of a query).
-void setStored(RowValues& values, size_t i, sqlite3_value* v) {
+template <typename Values>
+void setStored(Values& values, size_t i, sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: values.setInteger(i, sqlite3_value_int64(v)); return;
     case SQLITE_FLOAT: values.setFraction(i, sqlite3_value_double(v)); return;
@@ -269,12 +271,13 @@ Table::Statements& Table::statements() {
   return sql_;
 }
 
-Dataset::RowPtr Table::readRow(SqlStatement& st) {
-  RowPtr r = newRow();
+namespace {
+
+// The stored values of the statement's row (rowid, then one column a slot) as fromStorage gives
+// them. Values: RowValues, or the row a RowPacker reads.
+template <typename Values>
+void readValues(SqlStatement& st, const std::vector<FieldType>& types, Values& values) {
   sqlite3_stmt* h = st.handle();
-  r->rowid = sqlite3_column_int64(h, 0);
-  const std::vector<FieldType>& types = statements().types;
-  RowValues& values = r->values;
   for (size_t i = 0; i < types.size(); ++i) {
     const int col = static_cast<int>(i) + 1;
     const FieldType type = types[i];
@@ -322,6 +325,14 @@ Dataset::RowPtr Table::readRow(SqlStatement& st) {
     }
     values.set(i, fromStorage(type, st.column(col)));
   }
+}
+
+}  // namespace
+
+Dataset::RowPtr Table::readRow(SqlStatement& st) {
+  RowPtr r = newRow();
+  r->rowid = sqlite3_column_int64(st.handle(), 0);
+  readValues(st, statements().types, r->values);
   return r;
 }
 
@@ -344,9 +355,10 @@ std::vector<Dataset::RowPtr> Table::loadRows(const QStringList& linkFields,
   }
   SqlStatement st(db.connection(), sql.rowsKept.in(db.connection(), sql.rows));
   for (int i = 0; i < linkFields.size(); ++i) st.bind(i + 1, linkValues[i]);
-  std::vector<RowPtr> rows;
-  while (st.step()) rows.push_back(readRow(st));
-  return rows;
+  const std::vector<FieldType>& types = sql.types;
+  RowsRead rows(types.size());
+  while (st.step()) readValues(st, types, rows.add(sqlite3_column_int64(st.handle(), 0)));
+  return rows.take();
 }
 
 Dataset::RowPtr Table::loadRow(qint64 rowid) {
@@ -429,8 +441,7 @@ Dataset::RowPtr Table::rowAsUpdated(const Row& before, const RowPtr& after) {
   for (size_t k = 0; k < wrote.size(); ++k) values.set(wrote[k], written[k]);
   after->rowid = before.rowid;
   // As a row read: calculated values are made again when read, and until then hold nothing.
-  after->calc = RowValues();
-  after->calcGeneration = 0;
+  after->calc.reset();
   after->inserted = false;
   return after;
 }
@@ -758,49 +769,66 @@ void Query::run() {
   takeColumns(st.handle());
   std::vector<FieldDef> cols = described_.cols;
   std::vector<bool> typed = described_.typed;
-  // Each row is read once into the row the dataset will hold, in column order; its values take
-  // their fields' representation when every row is read (a column's type may still change).
   std::vector<RowPtr> rows;
-  std::vector<bool> guessed(static_cast<size_t>(n), false);
   qint64 id = 0;
-  for (bool row = firstRow; row; row = st.step()) {
-    RowPtr r = std::make_shared<Row>();
-    r->rowid = ++id;
-    r->values = RowValues(static_cast<size_t>(n));
-    for (int c = 0; c < n; ++c) {
-      const auto i = static_cast<size_t>(c);
-      setStored(r->values, i, sqlite3_column_value(st.handle(), c));
-      const RowValues::Kind kind = r->values.kind(i);
-      FieldDef& d = cols[i];
-      // An expression typed by its first value as whole numbers that yields a fraction later
-      // holds numbers with fractions.
-      if (guessed[i] && d.type == FieldType::Integer && kind == RowValues::Float)
-        d.type = FieldType::Float;
-      if (!typed[i] && kind != RowValues::Null) {
-        guessed[i] = true;
-        switch (kind) {
-          case RowValues::Integer: d.type = FieldType::Integer; break;
-          case RowValues::Float: d.type = FieldType::Float; break;
-          case RowValues::Other: d.type = FieldType::Blob; break;
-          default: d.type = FieldType::String; d.size = 255;
-        }
-        typed[i] = true;
+  if (std::find(typed.begin(), typed.end(), false) == typed.end()) {
+    // Every column declares its type: each row takes its fields' representation as it is read,
+    // into the rows of the load.
+    for (FieldDef& d : cols)
+      if (d.type == FieldType::AutoInc) d.type = FieldType::Integer;
+    RowsRead read(static_cast<size_t>(n));
+    for (bool row = firstRow; row; row = st.step()) {
+      RowPacker& values = read.add(++id);
+      for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<size_t>(c);
+        setStored(values, i, sqlite3_column_value(st.handle(), c));
+        toStorage(cols[i].type, values, i);
       }
     }
-    rows.push_back(std::move(r));
-  }
-  for (int c = 0; c < n; ++c) {
-    if (!typed[static_cast<size_t>(c)]) {
-      cols[static_cast<size_t>(c)].type = FieldType::String;
-      cols[static_cast<size_t>(c)].size = 255;
+    rows = read.take();
+  } else {
+    // Each row is read once into the row the dataset will hold, in column order; its values take
+    // their fields' representation when every row is read (a column's type may still change).
+    std::vector<bool> guessed(static_cast<size_t>(n), false);
+    for (bool row = firstRow; row; row = st.step()) {
+      RowPtr r = std::make_shared<Row>();
+      r->rowid = ++id;
+      r->values = RowValues(static_cast<size_t>(n));
+      for (int c = 0; c < n; ++c) {
+        const auto i = static_cast<size_t>(c);
+        setStored(r->values, i, sqlite3_column_value(st.handle(), c));
+        const RowValues::Kind kind = r->values.kind(i);
+        FieldDef& d = cols[i];
+        // An expression typed by its first value as whole numbers that yields a fraction later
+        // holds numbers with fractions.
+        if (guessed[i] && d.type == FieldType::Integer && kind == RowValues::Float)
+          d.type = FieldType::Float;
+        if (!typed[i] && kind != RowValues::Null) {
+          guessed[i] = true;
+          switch (kind) {
+            case RowValues::Integer: d.type = FieldType::Integer; break;
+            case RowValues::Float: d.type = FieldType::Float; break;
+            case RowValues::Other: d.type = FieldType::Blob; break;
+            default: d.type = FieldType::String; d.size = 255;
+          }
+          typed[i] = true;
+        }
+      }
+      rows.push_back(std::move(r));
     }
-    // A key column of a query is an ordinary number: it is never assigned here.
-    if (cols[static_cast<size_t>(c)].type == FieldType::AutoInc)
-      cols[static_cast<size_t>(c)].type = FieldType::Integer;
+    for (int c = 0; c < n; ++c) {
+      if (!typed[static_cast<size_t>(c)]) {
+        cols[static_cast<size_t>(c)].type = FieldType::String;
+        cols[static_cast<size_t>(c)].size = 255;
+      }
+      // A key column of a query is an ordinary number: it is never assigned here.
+      if (cols[static_cast<size_t>(c)].type == FieldType::AutoInc)
+        cols[static_cast<size_t>(c)].type = FieldType::Integer;
+    }
+    for (const RowPtr& r : rows)
+      for (int c = 0; c < n; ++c)
+        toStorage(cols[static_cast<size_t>(c)].type, r->values, static_cast<size_t>(c));
   }
-  for (const RowPtr& r : rows)
-    for (int c = 0; c < n; ++c)
-      toStorage(cols[static_cast<size_t>(c)].type, r->values, static_cast<size_t>(c));
   typedColumns_ =
       std::find(described_.typed.begin(), described_.typed.end(), false) == described_.typed.end();
   paramNames_ = last.names;

@@ -11,14 +11,24 @@
 // over the floor's) and x_floor_cpu (the same of processor time, steadier on a busy machine).
 // One report runs before the timing, so that the first report's one-off work (mine types set
 // on the areas) is not counted.
+//
+// BM_FirstSeamReport: the first report after the database's datasets were opened (as the
+// catalogue's Open opens them; the area query is read for the first time), from memory given
+// back to the system as at a program's start, against the floor from the same state of the heap,
+// read on a connection of its own whose cache is as empty as the report's, every value by its
+// type in C. The same counters, medians of the iterations' ratios, with x_floor_min and
+// x_floor_max.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 
+#include <malloc.h>
+#include <sqlite3.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -29,6 +39,7 @@
 #include "app/ProjectForm.h"
 #include "app/RaveReportForm.h"
 #include "data/CalcErrorList.h"
+#include "data/DatabaseTables.h"
 #include "data/Globals.h"
 #include "engine/DCFCalculatorFixture.h"
 #include "platform/Sqlite.h"
@@ -165,8 +176,44 @@ struct ReportSetup {
   }
 
   // SQLite alone reading what the report reads, and the same pages rendered.
-  void floor(const ReportDocument& doc) {
-    SqlConnection& c = f.tdb.db.connection();
+  void floor(const ReportDocument& doc) { floor(f.tdb.db.connection(), doc); }
+  // The same on a connection of its own whose cache holds no page yet, as the report's after the
+  // datasets were opened, every value read by its type in C.
+  void freshFloor(const ReportDocument& doc) {
+    sqlite3* db = nullptr;
+    const QByteArray file = (f.tdb.folder + QStringLiteral("/Quarnel.sqlite")).toUtf8();
+    sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    double sum = 0;
+    for (const char* sql : {kAreasSql, kSectionsSql}) {
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+      sqlite3_bind_int64(st, 1, f.seam);
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+          switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: sum += static_cast<double>(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+            case SQLITE_TEXT:
+              sum += *sqlite3_column_text(st, c) + sqlite3_column_bytes(st, c);
+              break;
+            case SQLITE_BLOB: sum += sqlite3_column_bytes(st, c); break;
+            default: break;
+          }
+        }
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(sum);
+    renderPages(doc);
+  }
+  static constexpr const char* kAreasSql =
+      "SELECT * FROM Area A WHERE (A.SeamID = ?) ORDER BY A.MineTypeID, A.MMID, A.AreaID";
+  static constexpr const char* kSectionsSql =
+      "SELECT D.* FROM MineDataMM MM JOIN MineData D ON D.MineDataMMID = MM.MineDataMMID WHERE "
+      "MM.MMID IN (SELECT DISTINCT MMID FROM Area WHERE SeamID = ?)";
+
+  void floor(SqlConnection& c, const ReportDocument& doc) {
     long cells = 0;
     {
       SqlStatement st(c, QStringLiteral("SELECT * FROM Area A WHERE (A.SeamID = ?) "
@@ -212,6 +259,51 @@ BENCHMARK(BM_SeamReport)
     ->ArgNames({"windows", "areas"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_FirstSeamReport(benchmark::State& state) {
+  ReportSetup setup(state.range(0) != 0, static_cast<int>(state.range(1)));
+  setup.runReport();  // the one-off work of a seam's first report ever
+  std::vector<double> ratios, cpuRatios;
+  Seconds report, floor;
+  for (auto _ : state) {
+    state.PauseTiming();
+    closeDatabaseTables(setup.f.tdb.db, setup.f.mineData, setup.f.projectData);
+    setup.f.open();
+    QApplication::processEvents();
+    malloc_trim(0);
+    state.ResumeTiming();
+    const Seconds r = secondsOf([&] { setup.runReport(); });
+    state.PauseTiming();
+    const ReportDocument doc = setup.previews.front();
+    malloc_trim(0);
+    const Seconds fl = secondsOf([&] { setup.freshFloor(doc); });
+    state.ResumeTiming();
+    report.wall += r.wall;
+    report.cpu += r.cpu;
+    floor.wall += fl.wall;
+    floor.cpu += fl.cpu;
+    ratios.push_back(r.wall / fl.wall);
+    cpuRatios.push_back(r.cpu / fl.cpu);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["s"] = report.wall / n;
+  state.counters["floor_s"] = floor.wall / n;
+  state.counters["x_floor"] = median(ratios);
+  state.counters["x_floor_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["x_floor_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["x_floor_cpu"] = median(cpuRatios);
+}
+BENCHMARK(BM_FirstSeamReport)
+    ->ArgsProduct({{0, 1}, {16000}})
+    ->ArgNames({"windows", "areas"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quarnel
