@@ -11,6 +11,7 @@
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "support/CriticalMessages.h"
 #include "support/TempDatabase.h"
 
 namespace quarnel {
@@ -440,7 +441,12 @@ TEST_F(ProjectCascadeTest, AFailingCascadeChangesNothing) {
   // The cascade fails deep inside, at the years of the first area, after the groupings were
   // released and the first results deleted.
   sql().exec(QStringLiteral("DROP TABLE DCFYears"));
-  EXPECT_ANY_THROW(pd.ProjectT.remove());
+  {
+    // Reading the datasets again after the rollback meets the missing table too, and says so.
+    test::CriticalMessages critical;
+    EXPECT_ANY_THROW(pd.ProjectT.remove());
+    EXPECT_FALSE(critical.messages.filter(QStringLiteral("after a rollback")).isEmpty());
+  }
   EXPECT_EQ(count(QStringLiteral("Project")), 1);
   for (qint64 seam : tree.seams)
     EXPECT_GT(count(QStringLiteral("Area"), QStringLiteral("SeamID = ?"), {seam}), 0);
