@@ -48,29 +48,11 @@
 #include "platform/Database.h"
 #include "platform/FieldValues.h"
 #include "platform/Sqlite.h"
+#include "support/BenchTiming.h"
 #include "widgets/PageControl.h"
 
 namespace quarnel {
 namespace {
-
-struct Seconds {
-  double wall = 0, cpu = 0;
-};
-
-double cpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-template <typename Work>
-Seconds secondsOf(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = cpuNow();
-  work();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          cpuNow() - cpuStart};
-}
 
 // Resident memory in KB from /proc: now, or at its peak since it was last reset.
 double residentKb(const char* line) {

@@ -47,31 +47,13 @@
 #include "reports/ReportOutput.h"
 #include "reports/ReportPreview.h"
 #include "reports/ReportPrjForm.h"
+#include "support/BenchTiming.h"
 #include "widgets/PageControl.h"
 
 namespace quarnel {
 namespace {
 
 constexpr double kPreviewDpi = 96;
-
-struct Seconds {
-  double wall = 0, cpu = 0;
-};
-
-double cpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-template <typename Work>
-Seconds secondsOf(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = cpuNow();
-  work();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          cpuNow() - cpuStart};
-}
 
 // The pages as the preview draws them.
 void renderPages(const ReportDocument& doc) {

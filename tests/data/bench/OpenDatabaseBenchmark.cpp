@@ -42,6 +42,7 @@
 #include "platform/FieldValues.h"
 #include "platform/Prompt.h"
 #include "platform/Sqlite.h"
+#include "support/BenchTiming.h"
 #include "support/Rows.h"
 
 namespace quarnel {
@@ -50,25 +51,6 @@ namespace {
 constexpr int kSeams = 200;
 constexpr int kAreasPerSeam = 250;
 constexpr int kYears = 25;
-
-struct Seconds {
-  double wall = 0, cpu = 0;
-};
-
-double cpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-template <typename Work>
-Seconds secondsOf(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = cpuNow();
-  work();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          cpuNow() - cpuStart};
-}
 
 // Fills a table from a SELECT: the key columns from the given expressions, every other column
 // with a number.

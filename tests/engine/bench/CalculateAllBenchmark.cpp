@@ -45,6 +45,7 @@
 #include "engine/ThresholdSearches.h"
 #include "platform/Database.h"
 #include "platform/Sqlite.h"
+#include "support/BenchTiming.h"
 #include "support/Rows.h"
 
 namespace quarnel {
@@ -89,25 +90,6 @@ void resetPeak() {
 
 // Seconds on the clock and of the process's own processor time: on a busy machine the second
 // gives the steadier ratio (the disk waits of the run show in the first only).
-struct Seconds {
-  double wall = 0, cpu = 0;
-};
-
-double cpuNow() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-template <typename Work>
-Seconds secondsOf(Work work) {
-  const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = cpuNow();
-  work();
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          cpuNow() - cpuStart};
-}
-
 // The threshold searches of the run again, on the inputs caught: the arithmetic alone, with the
 // engine's search, and the tables they build. With stepwise set, the stepwise search instead.
 Seconds searchFloorSeconds(std::span<const test::CaughtSearch> searches, bool stepwise,
