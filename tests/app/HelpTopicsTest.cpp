@@ -153,7 +153,10 @@ TEST_F(HelpTopicsTest, HelpFromAModalWindowIsUsableWhileItIsOpen) {
         QScrollBar* bar = help->Browser->verticalScrollBar();
         EXPECT_GT(bar->maximum(), 0);
         QTest::keyClick(help->windowHandle(), Qt::Key_End);
-        EXPECT_EQ(bar->value(), bar->maximum());
+        // The page lays out its last lines as the cursor reaches them, which can raise the
+        // maximum after the key.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 2000))
+            << bar->value() << " of " << bar->maximum();
         QTest::keyClick(help->windowHandle(), Qt::Key_Home);
         EXPECT_EQ(bar->value(), 0);
         QTest::keyClick(help->windowHandle(), Qt::Key_Escape);
