@@ -1,6 +1,10 @@
 #include "platform/Dataset.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -496,24 +500,112 @@ RowPacker& Dataset::RowsRead::add(qint64 rowid) {
   return packer_;
 }
 
-// The rows go before their pack.
-struct Dataset::RowsRead::Group {
-  RowPack::Ptr pack;
-  std::unique_ptr<Row[]> rows;
+namespace {
+
+// The loads of more rows than this go into chunks; a smaller one takes no more than it holds.
+constexpr size_t kHeapGroups = 4;
+constexpr size_t kChunkBytes = size_t{2} << 20;  // a huge page of x86-64 and of most others
+
+size_t roundUp16(size_t n) { return (n + 15) & ~size_t{15}; }
+
+}  // namespace
+
+// A block holding groups: from the heap for a group of its own, else mapped (a chunk).
+struct Dataset::RowsRead::Chunk {
+  char* base = nullptr;
+  size_t size = 0;
+  size_t used = 0;
+  bool mapped = false;
+
+  Chunk() = default;
+  Chunk(const Chunk&) = delete;
+  Chunk& operator=(const Chunk&) = delete;
+  ~Chunk() {
+    if (mapped)
+      ::munmap(base, size);
+    else
+      std::free(base);
+  }
+  // A chunk of kChunkBytes aligned to its size, which the system may back by a huge page; null
+  // where it cannot be mapped.
+  static std::shared_ptr<Chunk> map() {
+    const size_t span = 2 * kChunkBytes;
+    void* at = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) return nullptr;
+    char* start = static_cast<char*>(at);
+    char* base = reinterpret_cast<char*>(
+        (reinterpret_cast<std::uintptr_t>(start) + kChunkBytes - 1) & ~(kChunkBytes - 1));
+    if (base > start) ::munmap(start, static_cast<size_t>(base - start));
+    if (char* end = base + kChunkBytes; end < start + span)
+      ::munmap(end, static_cast<size_t>(start + span - end));
+#ifdef MADV_HUGEPAGE
+    ::madvise(base, kChunkBytes, MADV_HUGEPAGE);
+#endif
+    auto c = std::make_shared<Chunk>();
+    c->base = base;
+    c->size = kChunkBytes;
+    c->mapped = true;
+    return c;
+  }
 };
 
-void Dataset::RowsRead::packGroup() {
-  if (packer_.rows() == 0) return;
-  auto group = std::make_shared<Group>();
-  group->pack = packer_.pack();
-  const quint32 n = group->pack->rows();
-  group->rows = std::make_unique<Row[]>(n);
-  for (quint32 k = 0; k < n; ++k) {
-    Row& r = group->rows[k];
-    r.rowid = ids_[k];
-    r.values = RowValues(group->pack.get(), k);
+// A group's rows and pack, one after the other in its chunk. The rows go before their pack.
+struct Dataset::RowsRead::Group {
+  std::shared_ptr<Chunk> chunk;
+  RowPack::Placed pack;
+  Row* rows = nullptr;
+  quint32 count = 0;  // rows made
+
+  ~Group() {
+    for (quint32 k = count; k > 0; --k) rows[k - 1].~Row();
   }
-  groups_.push_back(std::move(group));
+};
+
+void* Dataset::RowsRead::place(size_t bytes) {
+  bytes = roundUp16(bytes);
+  if (groups_.size() > kHeapGroups && bytes <= kChunkBytes &&
+      (!chunk_ || chunk_->size - chunk_->used < bytes))
+    chunk_ = Chunk::map();
+  if (groups_.size() <= kHeapGroups || !chunk_ || chunk_->size - chunk_->used < bytes) {
+    auto own = std::make_shared<Chunk>();
+    own->base = static_cast<char*>(std::malloc(bytes));
+    if (!own->base) throw std::bad_alloc();
+    own->size = bytes;
+    own->used = bytes;
+    groups_.back()->chunk = std::move(own);
+    return groups_.back()->chunk->base;
+  }
+  void* at = chunk_->base + chunk_->used;
+  chunk_->used += bytes;
+  groups_.back()->chunk = chunk_;
+  return at;
+}
+
+void Dataset::RowsRead::packGroup() {
+  const quint32 n = packer_.rows();
+  if (n == 0) return;
+  // Placed while it is the last group, so that what it holds is let go if the packing fails.
+  groups_.push_back(std::make_shared<Group>());
+  try {
+    Group& group = *groups_.back();
+    const RowPacker::Place inLoad = [](size_t bytes, void* context) {
+      auto* self = static_cast<RowsRead*>(context);
+      const size_t rowBytes = roundUp16(sizeof(Row) * self->ids_.size());
+      char* block = static_cast<char*>(self->place(rowBytes + bytes));
+      self->groups_.back()->rows = reinterpret_cast<Row*>(block);
+      return static_cast<void*>(block + rowBytes);
+    };
+    group.pack = packer_.pack(inLoad, this);
+    for (quint32 k = 0; k < n; ++k) {
+      Row* r = new (group.rows + k) Row();
+      ++group.count;
+      r->rowid = ids_[k];
+      r->values = RowValues(group.pack.get(), k);
+    }
+  } catch (...) {
+    groups_.pop_back();
+    throw;
+  }
   ids_.clear();
 }
 
@@ -524,7 +616,7 @@ std::vector<Dataset::RowPtr> Dataset::RowsRead::take() {
   std::vector<RowPtr> rows;
   rows.reserve(count);
   for (const auto& g : groups_)
-    for (quint32 k = 0; k < g->pack->rows(); ++k) rows.emplace_back(g, &g->rows[k]);
+    for (quint32 k = 0; k < g->count; ++k) rows.emplace_back(g, &g->rows[k]);
   groups_.clear();
   return rows;
 }

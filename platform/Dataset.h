@@ -414,8 +414,10 @@ class Dataset {
 
  protected:
   // The rows of a load, read one at a time: their values packed a group of rows at a time
-  // (RowPack) and the Row objects of a group made together, so that a load takes a few blocks
-  // rather than some for each row. A row of a group holds the group.
+  // (RowPack) and the Row objects of a group made together beside them, so that a load takes a
+  // few blocks rather than some for each row. A row of a group holds the group. Past its first
+  // groups, a large load places its groups together in chunks of a huge page's size, which the
+  // system gives at one fault rather than one a page (fresh memory costs at its first touch).
   class RowsRead {
    public:
     explicit RowsRead(size_t width) : packer_(width) {}
@@ -424,11 +426,14 @@ class Dataset {
     std::vector<RowPtr> take();
 
    private:
+    struct Chunk;
     struct Group;
     void packGroup();
+    void* place(size_t bytes);
     RowPacker packer_;
     std::vector<qint64> ids_;
     std::vector<std::shared_ptr<Group>> groups_;
+    std::shared_ptr<Chunk> chunk_;  // where the next group goes, when it fits
   };
 
   // Subclasses supply the stored fields and rows.

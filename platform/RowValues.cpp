@@ -272,6 +272,10 @@ void RowPack::Free::operator()(RowPack* p) const {
   std::free(p);
 }
 
+void RowPack::Destroy::operator()(RowPack* p) const {
+  if (p) p->~RowPack();
+}
+
 RowPack::~RowPack() {
   // The QVariants of mixed columns live in the block.
   for (size_t s = 0; s < slots_; ++s) {
@@ -435,8 +439,15 @@ RowPacker::RowPacker(size_t width) : slots_(width) {}
 
 void RowPacker::addRow() {
   ++rows_;
-  kinds_.resize(rows_ * slots_, RowValues::Null);
-  words_.resize(rows_ * slots_, 0);
+  // The staging keeps its room from group to group: only the new row's kinds start anew (a
+  // null's word is never read).
+  if (rows_ * slots_ > kinds_.size()) {
+    kinds_.resize(rows_ * slots_, RowValues::Null);
+    words_.resize(rows_ * slots_, 0);
+  } else {
+    std::fill_n(kinds_.begin() + static_cast<std::ptrdiff_t>((rows_ - 1) * slots_), slots_,
+                RowValues::Null);
+  }
 }
 
 void RowPacker::setFraction(size_t i, double v) {
@@ -547,6 +558,22 @@ QVariant RowPacker::get(size_t i) const {
 }
 
 RowPack::Ptr RowPacker::pack() {
+  // The block, freed here if the packing fails once it is given.
+  struct Held {
+    void* block = nullptr;
+    ~Held() { std::free(block); }
+  } held;
+  const Place inHeap = [](size_t bytes, void* context) {
+    void* block = std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+    return static_cast<Held*>(context)->block = block;
+  };
+  RowPack::Placed placed = pack(inHeap, &held);
+  held.block = nullptr;
+  return RowPack::Ptr(placed.release());
+}
+
+RowPack::Placed RowPacker::pack(Place place, void* context) {
   using Form = RowPack::Form;
   const quint32 rows = rows_;
   // How each column is held, and the room it takes.
@@ -664,9 +691,7 @@ RowPack::Ptr RowPacker::pack() {
     if (dataBytes > 0xFFFFFFFFu) throw std::length_error("The rows of a load are too large");
   }
   const size_t total = sizeof(RowPack) + sizeof(RowPack::Column) * slots_ + dataBytes;
-  void* block = std::malloc(total);
-  if (!block) throw std::bad_alloc();
-  RowPack::Ptr pack(new (block) RowPack(rows, slots_, total));
+  RowPack::Placed pack(new (place(total, context)) RowPack(rows, slots_, total));
   // Every column first, a mixed one counting no value as placed until its kind is written after
   // it, so that the block can be freed at any point after. The data are written once (fresh
   // memory costs at its first touch): only what is set bit by bit starts as zeros.
@@ -807,8 +832,6 @@ RowPack::Ptr RowPacker::pack() {
     }
   }
   rows_ = 0;
-  kinds_.clear();
-  words_.clear();
   ascii_.clear();
   wide_.clear();
   others_.clear();

@@ -123,6 +123,11 @@ class RowPack {
     void operator()(RowPack* p) const;
   };
   using Ptr = std::unique_ptr<RowPack, Free>;
+  // A pack placed in memory its owner frees: only its values are let go.
+  struct Destroy {
+    void operator()(RowPack* p) const;
+  };
+  using Placed = std::unique_ptr<RowPack, Destroy>;
 
   quint32 rows() const { return rows_; }
   size_t width() const { return slots_; }
@@ -195,6 +200,10 @@ class RowPacker {
 
   // The rows added, packed; the packer holds none afterwards.
   RowPack::Ptr pack();
+  // The same in a block `place` gives for the bytes the pack takes (aligned as a pointer, and
+  // outliving the pack), or throws for.
+  using Place = void* (*)(size_t bytes, void* context);
+  RowPack::Placed pack(Place place, void* context);
 
  private:
   using Kind = RowValues::Kind;

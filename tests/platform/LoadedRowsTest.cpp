@@ -1,6 +1,7 @@
-// The rows of a load of several groups of rows (RowPacker::kGroupRows each), held packed: every
-// value as stored, and a table's and a query's rows as edits, posts, cancels, inserts, deletes,
-// orders, filters, searches, bookmarks, calculated fields and reloads meet them.
+// The rows of a load of several groups of rows (RowPacker::kGroupRows each), held packed, the
+// first groups each in a block of its own and the later ones together in a chunk: every value as
+// stored, and a table's and a query's rows as edits, posts, cancels, inserts, deletes, orders,
+// filters, searches, bookmarks, calculated fields and reloads meet them.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -20,7 +21,9 @@ using test::fieldDef;
 
 namespace {
 
-constexpr int kRows = 300;  // three groups, the last one partly filled
+// Eight groups, the last one partly filled: four in blocks of their own, four in a chunk (a seam
+// of 700 of them, two).
+constexpr int kRows = 900;
 
 // What row n holds, as SQLite is given it: whole numbers and fractions, texts of ASCII and of
 // other characters, empty texts and nulls, and values that do not fit their field (kept as
@@ -140,7 +143,7 @@ TEST_F(LoadedRowsTest, EditsPostsAndCancelsWorkOnRowsOfEveryGroup) {
   Table other("Other", &db, "Area");
   areas.open();
   other.open();
-  for (const int n : {2, 140, 290}) {
+  for (const int n : {2, 140, 290, 700, 899}) {
     SCOPED_TRACE(n);
     areas.setRecNo(n);
     areas.edit();
