@@ -124,6 +124,16 @@ const TableStructure& Database::tableStructure(const QString& table) {
     structures_.clear();
     structuresVersion_ = version;
   }
+  // Every table's at once the first time: the datasets of a window open one after another. A
+  // schema the batch cannot read (a table of a module not at hand) is read a table at a time,
+  // which reports what fails for the table asked for.
+  if (structures_.isEmpty()) {
+    try {
+      structures_ = DatabaseFolder::readStructures(c);
+    } catch (const std::exception&) {
+      structures_.clear();
+    }
+  }
   const QString key = table.toLower();
   auto it = structures_.find(key);
   if (it == structures_.end())

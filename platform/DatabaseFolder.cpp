@@ -272,6 +272,94 @@ QStringList DatabaseFolder::readTableNames(SqlConnection& conn) {
   return names;
 }
 
+namespace {
+
+// The key in its order of declaration, and an AUTOINCREMENT key field an AutoInc one.
+void settleKey(TableStructure& t, QVector<QPair<int, QString>>& pk, bool autoinc) {
+  std::sort(pk.begin(), pk.end());
+  for (const auto& p : pk) t.primaryKey << p.second;
+  if (autoinc && t.primaryKey.size() == 1) {
+    for (FieldDef& f : t.fields)
+      if (f.name == t.primaryKey.first() && f.type == FieldType::Integer)
+        f.type = FieldType::AutoInc;
+  }
+}
+
+}  // namespace
+
+QHash<QString, TableStructure> DatabaseFolder::readStructures(SqlConnection& conn) {
+  struct Read {
+    TableStructure t;
+    bool autoinc = false;
+    bool refused = false;
+    QVector<QPair<int, QString>> pk;
+  };
+  QHash<QString, Read> read;
+  {
+    SqlStatement st(conn, QStringLiteral("SELECT name, sql, (SELECT count(*) FROM sqlite_master g "
+                                         "WHERE g.type = 'trigger' AND g.tbl_name = t.name "
+                                         "COLLATE NOCASE) FROM sqlite_master t "
+                                         "WHERE type = 'table'"));
+    while (st.step()) {
+      Read r;
+      r.t.name = st.column(0).toString();
+      r.t.storesAsWritten = st.column(2).toLongLong() == 0;
+      r.autoinc =
+          st.column(1).toString().contains(QStringLiteral("AUTOINCREMENT"), Qt::CaseInsensitive);
+      read.insert(r.t.name.toLower(), r);
+    }
+  }
+  {
+    SqlStatement st(conn, QStringLiteral("SELECT t.name, p.name, p.type, p.pk FROM sqlite_master "
+                                         "t, pragma_table_info(t.name) p WHERE t.type = 'table' "
+                                         "ORDER BY t.name, p.cid"));
+    while (st.step()) {
+      auto r = read.find(st.column(0).toString().toLower());
+      if (r == read.end() || r->refused) continue;
+      FieldDef f;
+      f.name = st.column(1).toString();
+      bool alone = false;
+      if (!parseSqlDeclType(st.column(2).toString(), &f.type, &f.size, &alone)) {
+        r->refused = true;
+        continue;
+      }
+      const int pkPos = st.column(3).toInt();
+      if (pkPos > 0) r->pk << qMakePair(pkPos, f.name);
+      if (!alone) r->t.storesAsWritten = false;
+      r->t.fields << f;
+    }
+  }
+  {
+    SqlStatement st(conn, QStringLiteral("SELECT t.name, i.seq, i.name, i.\"unique\", c.name "
+                                         "FROM sqlite_master t, pragma_index_list(t.name) i, "
+                                         "pragma_index_info(i.name) c WHERE t.type = 'table' "
+                                         "AND i.origin = 'c' ORDER BY t.name, i.seq, c.seqno"));
+    Read* last = nullptr;
+    qint64 lastSeq = -1;
+    while (st.step()) {
+      auto r = read.find(st.column(0).toString().toLower());
+      if (r == read.end()) continue;
+      const qint64 seq = st.column(1).toLongLong();
+      if (&*r != last || seq != lastSeq) {
+        IndexStructure i;
+        i.name = st.column(2).toString();
+        i.unique = st.column(3).toInt() != 0;
+        r->t.indexes << i;
+        last = &*r;
+        lastSeq = seq;
+      }
+      r->t.indexes.last().fields << st.column(4).toString();
+    }
+  }
+  QHash<QString, TableStructure> structures;
+  for (auto r = read.begin(); r != read.end(); ++r) {
+    if (r->refused) continue;
+    settleKey(r->t, r->pk, r->autoinc);
+    structures.insert(r.key(), r->t);
+  }
+  return structures;
+}
+
 TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString& table) {
   TableStructure t;
   bool autoinc = false;
@@ -305,13 +393,7 @@ TableStructure DatabaseFolder::readStructure(SqlConnection& conn, const QString&
       t.fields << f;
     }
   }
-  std::sort(pk.begin(), pk.end());
-  for (const auto& p : pk) t.primaryKey << p.second;
-  if (autoinc && t.primaryKey.size() == 1) {
-    for (FieldDef& f : t.fields)
-      if (f.name == t.primaryKey.first() && f.type == FieldType::Integer)
-        f.type = FieldType::AutoInc;
-  }
+  settleKey(t, pk, autoinc);
   SqlStatement il(conn,
                   QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?)"));
   il.bind(1, t.name);

@@ -2,6 +2,7 @@
 // A database is a folder holding one SQLite file. This class answers every question asked of
 // a database folder: is it a database, which tables it has, their structure, creating,
 // copying, restructuring and packing tables, and closing every connection on it.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -103,6 +104,9 @@ class DatabaseFolder {
   static QString canonical(const QString& folder);
 
   static TableStructure readStructure(SqlConnection& conn, const QString& table);
+  // Every table's structure as readStructure reads it, by its name in lower case, in a few
+  // statements for all; a table whose columns readStructure refuses is left out.
+  static QHash<QString, TableStructure> readStructures(SqlConnection& conn);
   static QStringList readTableNames(SqlConnection& conn);
 
  private:

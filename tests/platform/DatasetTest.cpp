@@ -2743,4 +2743,57 @@ TEST_F(DatasetTest, DisabledControlsHearOnceAtTheEnd) {
   observing.detach();
 }
 
+// The structures of every table read at once are those read a table at a time: keys in their
+// declared order, an AUTOINCREMENT key, indexes of several fields in order, a table with a
+// trigger or a column not declared by a type alone; a table of a type unknown is left to the
+// reading of it alone, which refuses it.
+TEST(TableStructures, EveryTableReadAtOnceAsReadAlone) {
+  QTemporaryDir dir;
+  SqlConnection c(dir.filePath("s.sqlite"), SqlConnection::Mode::ReadWriteCreate);
+  c.exec(
+      "CREATE TABLE Areas (AreaID INTEGER PRIMARY KEY AUTOINCREMENT, AreaName VARCHAR(35), "
+      "Tons FLOAT, Washed BOOLEAN)");
+  c.exec("CREATE TABLE Pairs (X INTEGER, Y INTEGER, Note VARCHAR(10), PRIMARY KEY (Y, X))");
+  c.exec("CREATE INDEX PairsNote ON Pairs (Note, X)");
+  c.exec("CREATE UNIQUE INDEX PairsX ON Pairs (X)");
+  c.exec("CREATE TABLE mixedCase (K INTEGER, V FLOAT NOT NULL DEFAULT 0)");
+  c.exec("CREATE TABLE Watched (K INTEGER)");
+  c.exec("CREATE TRIGGER WatchedCount AFTER INSERT ON Watched BEGIN SELECT 1; END");
+  c.exec("CREATE TABLE Odd (Thing WIBBLE)");
+  const QHash<QString, TableStructure> all = DatabaseFolder::readStructures(c);
+  int tables = 0;
+  for (const QString& name : DatabaseFolder::readTableNames(c)) {
+    SCOPED_TRACE(name.toStdString());
+    ++tables;
+    const auto it = all.constFind(name.toLower());
+    if (it == all.cend()) {
+      EXPECT_THROW(DatabaseFolder::readStructure(c, name), DatabaseError);
+      continue;
+    }
+    const TableStructure alone = DatabaseFolder::readStructure(c, name);
+    EXPECT_EQ(it->name, alone.name);
+    ASSERT_EQ(it->fields.size(), alone.fields.size());
+    for (int f = 0; f < alone.fields.size(); ++f) {
+      EXPECT_EQ(it->fields[f].name, alone.fields[f].name);
+      EXPECT_EQ(it->fields[f].type, alone.fields[f].type);
+      EXPECT_EQ(it->fields[f].size, alone.fields[f].size);
+    }
+    EXPECT_EQ(it->primaryKey, alone.primaryKey);
+    EXPECT_EQ(it->storesAsWritten, alone.storesAsWritten);
+    ASSERT_EQ(it->indexes.size(), alone.indexes.size());
+    for (int i = 0; i < alone.indexes.size(); ++i) {
+      EXPECT_EQ(it->indexes[i].name, alone.indexes[i].name);
+      EXPECT_EQ(it->indexes[i].fields, alone.indexes[i].fields);
+      EXPECT_EQ(it->indexes[i].unique, alone.indexes[i].unique);
+    }
+  }
+  EXPECT_GE(tables, 5);
+  EXPECT_FALSE(all.contains("odd"));
+  EXPECT_EQ(all.value("pairs").primaryKey, QStringList({"Y", "X"}));
+  ASSERT_EQ(all.value("pairs").indexes.size(), 2);
+  EXPECT_EQ(all.value("areas").fields[0].type, FieldType::AutoInc);
+  EXPECT_FALSE(all.value("watched").storesAsWritten);
+  EXPECT_TRUE(all.value("areas").storesAsWritten);
+}
+
 }  // namespace
