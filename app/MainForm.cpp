@@ -466,6 +466,23 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
   appState().regionFilterOn = false;
   SetDatabaseCommandsEnabled(false);
 
+  // The session module opens the catalogue and the template database: made once the window
+  // has been painted (nothing can use it before), or on its first use before that, so the
+  // window shows without waiting for them.
+  sessionToMake_ = true;
+  setSessionDataModMaker([this] { makeSession(); });
+  return true;
+}
+
+TSessionDataMod* TMainForm::session() const {
+  if (sessionToMake_) const_cast<TMainForm*>(this)->makeSession();
+  return session_.get();
+}
+
+void TMainForm::makeSession() {
+  if (!sessionToMake_) return;
+  sessionToMake_ = false;
+  setSessionDataModMaker(nullptr);
   try {
     session_ = createSession ? createSession() : nullptr;
   } catch (...) {
@@ -479,7 +496,6 @@ bool TMainForm::FormCreate(const StartupEnvironment& env) {
     DatabasesBtn->setEnabled(false);
     SelectDatabase1->setEnabled(false);
   }
-  return true;
 }
 
 // --- Activation and shut-down --------------------------------------------------------------
@@ -537,11 +553,20 @@ void TMainForm::FormDestroy() {
   destroyed_ = true;
   if (creationCompleted_) saveStoredState();
   CloseFormPositionIni();
+  if (sessionToMake_) {
+    sessionToMake_ = false;  // never made now
+    setSessionDataModMaker(nullptr);
+  }
   if (sessionDataMod() == session_.get()) setSessionDataMod(nullptr);
   session_.reset();
 }
 
 bool TMainForm::event(QEvent* e) {
+  if (e->type() == QEvent::Paint && sessionToMake_ && !sessionQueued_) {
+    sessionQueued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { makeSession(); }, Qt::QueuedConnection);
+  }
   if (e->type() == QEvent::WindowActivate) FormActivate();
   if (e->type() == QEvent::WindowDeactivate) FormDeactivate();
   return QMainWindow::event(e);
@@ -564,7 +589,7 @@ void TMainForm::hideEvent(QHideEvent* e) {
 
 void TMainForm::SetDatabaseCommandsEnabled(bool enabled) {
   // Without the session no database can be open.
-  const bool on = enabled && session_ != nullptr;
+  const bool on = enabled && session() != nullptr;
   for (QPushButton* b : {MineModelsBtn, MineModelsBtn2, ProjectsBtn, ReportsBtn, SetUpBtn})
     b->setEnabled(on);
   for (QAction* a : {MineModelDataExchange1, BackupDatabase1, RestoreBackedupDatabase1,
@@ -579,9 +604,10 @@ bool TMainForm::OpenDatabaseTables() {
   try {
     // A database that cannot be activated is named by its handle, not by a stale label.
     CurrentOpenStep = QStringLiteral("nxQuarnelData");
-    if (!session_ || !mineData || !projects)
+    TSessionDataMod* const module = session();
+    if (!module || !mineData || !projects)
       throw DatasetError(QStringLiteral("The data modules do not exist"));
-    openDatabaseTables(session_->nxQuarnelData, *mineData, *projects, [this](const OpenStep& step) {
+    openDatabaseTables(module->nxQuarnelData, *mineData, *projects, [this](const OpenStep& step) {
       CurrentOpenStep = step.label;
       if (!step.dataset) {
         DatabaseIsOpen = true;
@@ -647,7 +673,7 @@ bool TMainForm::CopyFolderFiles(const QString& source, const QString& destinatio
 
 void TMainForm::DatabasesBtnClick() {
   TQuarnelDataBasesForm* catalogue = instances().quarnelDataBasesForm();
-  if (!session_ || !catalogue) return;
+  if (!session() || !catalogue) return;
   catalogue->openDatabaseTables = [this] { return OpenDatabaseTables(); };
   catalogue->closeDatabaseTables = [this] { CloseDatabaseTables(); };
   catalogue->currentOpenStep = [this] { return CurrentOpenStep; };

@@ -140,8 +140,10 @@ class TMainForm : public QMainWindow {
   QString PrepPlantProgram = QStringLiteral("None");
   // False when the session module could not be created: the catalogue and every database
   // command stay disabled for the run.
-  bool SessionAvailable() const { return session_ != nullptr; }
-  TSessionDataMod* session() const { return session_.get(); }
+  bool SessionAvailable() const { return session() != nullptr; }
+  // The session module; made here if its making, put off by FormCreate until the window has
+  // been painted, has not come yet.
+  TSessionDataMod* session() const;
 
   // The splash picture, closed at the first activation.
   QPointer<QSplashScreen> Splash;
@@ -221,7 +223,13 @@ class TMainForm : public QMainWindow {
   // The status panels, flags and commands of a closed database.
   void showDatabaseClosed();
 
+  // Makes the session module when its making is still to come; a failure is told, and leaves
+  // the catalogue commands disabled.
+  void makeSession();
+
   std::unique_ptr<TSessionDataMod> session_;
+  bool sessionToMake_ = false;
+  bool sessionQueued_ = false;
   bool creationCompleted_ = false;
   bool destroyed_ = false;
 };

@@ -1,6 +1,5 @@
 #include "app/Registry.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "data/Globals.h"
@@ -51,8 +50,14 @@ bool holds(const QSettings& settings, const QString& key, const QVariant& value)
 }  // namespace
 
 RegistryKey::RegistryKey(RegistryRoot root, const QString& keyPath) {
-  QStringList parts =
-      keyPath.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+  // Either separator; split by hand, as a regular expression costs the start-up its compiling.
+  QStringList parts;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= keyPath.size(); ++i) {
+    if (i < keyPath.size() && keyPath[i] != u'\\' && keyPath[i] != u'/') continue;
+    if (i > start) parts << keyPath.sliced(start, i - start);
+    start = i + 1;
+  }
   if (parts.size() < 3 || parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive))
     return;
   const QString organisation = parts.at(1);

@@ -9,10 +9,23 @@ namespace quarnel {
 
 namespace {
 TSessionDataMod* gModule = nullptr;
-}
 
-TSessionDataMod* sessionDataMod() { return gModule; }
+std::function<void()>& moduleMaker() {
+  static std::function<void()> make;
+  return make;
+}
+}  // namespace
+
+TSessionDataMod* sessionDataMod() {
+  if (!gModule && moduleMaker()) {
+    const std::function<void()> make = std::move(moduleMaker());
+    moduleMaker() = nullptr;
+    make();
+  }
+  return gModule;
+}
 void setSessionDataMod(TSessionDataMod* module) { gModule = module; }
+void setSessionDataModMaker(std::function<void()> make) { moduleMaker() = std::move(make); }
 
 TSessionDataMod::TSessionDataMod() {
   // The installed template is read-only program data.

@@ -2,6 +2,8 @@
 // The database handles of the whole run: the current project database and its second handle,
 // the catalogue of databases, the template, the database being restructured and the
 // mine-model exchange database, with the few tables that live on them.
+#include <functional>
+
 #include "data/SchemaNames.h"
 #include "platform/Database.h"
 #include "platform/Dataset.h"
@@ -59,8 +61,12 @@ class TSessionDataMod {
   bool ScrollEventsOn = false;
 };
 
-// The one instance of the run, created by the main window; nullptr before and after.
+// The one instance of the run, created by the main window; nullptr before and after. While its
+// making is put off, the first use makes it (setSessionDataModMaker).
 TSessionDataMod* sessionDataMod();
 void setSessionDataMod(TSessionDataMod* module);
+// What makes the instance (and sets it) on the first use of sessionDataMod(); empty: nothing
+// is put off.
+void setSessionDataModMaker(std::function<void()> make);
 
 }  // namespace quarnel

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
@@ -67,13 +66,37 @@ QString sqlDeclType(FieldType type, int size) {
 
 namespace {
 
+bool asciiSpace(QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool asciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
 bool parseDeclType(const QString& decl, FieldType* type, int* size, bool* alone) {
-  static const QRegularExpression re(
-      QStringLiteral("^\\s*([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*\\))?"));
-  const auto m = re.match(decl);
-  if (!m.hasMatch()) return false;
-  *alone = QStringView(decl).mid(m.capturedEnd(0)).trimmed().isEmpty();
-  const QString n = m.captured(1).toUpper();
+  // A word of letters and an optional size in brackets, blanks around each: scanned by hand, as
+  // a regular expression would cost the start-up its compiling.
+  const QStringView d(decl);
+  const qsizetype length = d.size();
+  qsizetype i = 0;
+  while (i < length && asciiSpace(d[i])) ++i;
+  const qsizetype wordStart = i;
+  while (i < length && asciiLetter(d[i])) ++i;
+  if (i == wordStart) return false;
+  const QStringView word = d.sliced(wordStart, i - wordStart);
+  while (i < length && asciiSpace(d[i])) ++i;
+  QStringView digits;
+  if (i < length && d[i] == u'(') {
+    qsizetype j = i + 1;
+    while (j < length && asciiSpace(d[j])) ++j;
+    const qsizetype digitsStart = j;
+    while (j < length && asciiDigit(d[j])) ++j;
+    const qsizetype digitsEnd = j;
+    while (j < length && asciiSpace(d[j])) ++j;
+    if (digitsEnd > digitsStart && j < length && d[j] == u')') {
+      digits = d.sliced(digitsStart, digitsEnd - digitsStart);
+      i = j + 1;
+    }
+  }
+  *alone = d.sliced(i).trimmed().isEmpty();
+  const QString n = word.toString().toUpper();
   *size = 0;
   if (n == "INTEGER" || n == "INT")
     *type = FieldType::Integer;
@@ -89,7 +112,7 @@ bool parseDeclType(const QString& decl, FieldType* type, int* size, bool* alone)
     *type = FieldType::DateTime;
   else if (n == "VARCHAR" || n == "CHAR") {
     *type = FieldType::String;
-    *size = m.captured(2).isEmpty() ? 20 : m.captured(2).toInt();
+    *size = digits.isEmpty() ? 20 : digits.toInt();
   } else if (n == "TEXT")
     *type = FieldType::Memo;
   else if (n == "BLOB")

@@ -361,6 +361,38 @@ TEST_F(StartUpTest, FirstActivationChoosesTheHelpFormatOnceAndSetsActivated) {
   EXPECT_EQ(helpPages().helpFile(), programData + QStringLiteral("QNHelp/Quarnel.HLP"));
 }
 
+// The session module (the catalogue and the template opened) is made once the window has been
+// painted, so the window shows without waiting for it; or on its first use before that, by the
+// window or by the data layer. It is made once either way.
+TEST_F(StartUpTest, TheSessionModuleIsMadeAfterTheFirstPaintOrOnItsFirstUse) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "used first");
+    int made = 0;
+    TMainForm main;
+    main.createSession = [&made] {
+      ++made;
+      return std::make_unique<TSessionDataMod>();
+    };
+    ASSERT_TRUE(main.FormCreate(env()));
+    EXPECT_EQ(made, 0);
+    if (shown) {
+      main.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+      QTRY_COMPARE(made, 1);
+      EXPECT_TRUE(main.SessionAvailable());
+    } else {
+      ASSERT_NE(sessionDataMod(), nullptr);
+      EXPECT_EQ(made, 1);
+      EXPECT_EQ(sessionDataMod(), main.session());
+    }
+    EXPECT_TRUE(main.session()->nxDatabaseOfDBTable.active());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made, 1);
+    main.hide();
+  }
+  EXPECT_EQ(sessionDataMod(), nullptr);
+}
+
 // A session module that cannot be created leaves the catalogue and every database command
 // unusable for the run, after saying so.
 TEST_F(StartUpTest, WithoutTheSessionModuleTheDatabaseCommandsStayDisabled) {

@@ -1,4 +1,4 @@
-// Values bound to SQLite statements, typed and as variants.
+// Values bound to SQLite statements, typed and as variants; column declarations read back.
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/DatabaseFolder.h"
 #include "platform/Sqlite.h"
 
 using namespace quarnel;
@@ -162,4 +163,49 @@ TEST(SqliteTest, RewindKeepsTheValuesBoundAndResetOrAGivenBackStatementDropsThem
                         rows.column(2).toString()}
                 .join('|');
   EXPECT_EQ(held, QStringList({"1|10|20", "2|10|20", "3|-|-", "5|-|-"}));
+}
+
+// A column's declared type: the word and an optional size in brackets, blanks allowed around
+// each, in any case; whether anything follows them; texts that name no type.
+TEST(SqliteTest, ADeclaredColumnTypeReadsAsItsFieldType) {
+  const struct {
+    const char* decl;
+    bool ok;
+    FieldType type;
+    int size;
+    bool alone;
+  } cases[] = {
+      {"INTEGER", true, FieldType::Integer, 0, true},
+      {"  int  ", true, FieldType::Integer, 0, true},
+      {"VARCHAR(30)", true, FieldType::String, 30, true},
+      {"\tvarchar ( 12 )\n", true, FieldType::String, 12, true},
+      {"CHAR", true, FieldType::String, 20, true},
+      {"VARCHAR(", true, FieldType::String, 20, false},
+      {"VARCHAR(x)", true, FieldType::String, 20, false},
+      {"VARCHAR()", true, FieldType::String, 20, false},
+      {"VARCHAR(30) NOT NULL", true, FieldType::String, 30, false},
+      {"DOUBLE PRECISION", true, FieldType::Float, 0, false},
+      {"Currency", true, FieldType::Currency, 0, true},
+      {"BOOLEAN", true, FieldType::Boolean, 0, true},
+      {"DATE", true, FieldType::Date, 0, true},
+      {"DATETIME", true, FieldType::DateTime, 0, true},
+      {"TEXT", true, FieldType::Memo, 0, true},
+      {"BLOB", true, FieldType::Blob, 0, true},
+      {"REAL(8)", true, FieldType::Float, 0, true},
+      {"", false, FieldType::String, 0, false},
+      {"(30)", false, FieldType::String, 0, false},
+      {"NUMERIC", false, FieldType::String, 0, false},
+      {"VAR_CHAR", false, FieldType::String, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decl);
+    FieldType type = FieldType::String;
+    int size = -1;
+    bool alone = !c.alone;
+    ASSERT_EQ(parseSqlDeclType(QString::fromLatin1(c.decl), &type, &size, &alone), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(alone, c.alone);
+  }
 }
