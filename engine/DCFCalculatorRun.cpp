@@ -58,18 +58,6 @@ bool onRow(const Dataset& ds, const QString& keyField, int key) {
   return ds.active() && !ds.isEmpty() && !editing(ds) && integer(ds, keyField) == key;
 }
 
-QString errorText(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DatasetError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
-  } catch (...) {
-  }
-  return QStringLiteral("unknown error");
-}
-
 }  // namespace
 
 // The state of one button's run: set on entry, cleared however the run ends.
@@ -261,7 +249,7 @@ void TDCFCalculatorRun::CalculateAllAreas() {
         }
       } catch (...) {
         // One area's failure must not end the batch: the area gets a line saying why.
-        failure = errorText(std::current_exception());
+        failure = currentErrorMessage();
         failed(failure);
         freeEngines();
         for (Dataset* ds :
@@ -279,9 +267,8 @@ void TDCFCalculatorRun::CalculateAllAreas() {
           if (positionOnArea(id))
             logAreaLine(QStringLiteral("Error in calculating the area: ") + failure);
         } catch (...) {
-          generalLog_.WriteText(QStringLiteral("//// Not logged AreaID: %1  %2")
-                                    .arg(id)
-                                    .arg(errorText(std::current_exception())));
+          generalLog_.WriteText(
+              QStringLiteral("//// Not logged AreaID: %1  %2").arg(id).arg(currentErrorMessage()));
         }
       }
       tx.commit();
@@ -289,7 +276,7 @@ void TDCFCalculatorRun::CalculateAllAreas() {
     }
     group.commit();
   } catch (...) {
-    failed(errorText(std::current_exception()));
+    failed(currentErrorMessage());
     tellShortfall();
     throw;
   }
