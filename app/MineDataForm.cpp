@@ -43,6 +43,7 @@
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbFields.h"
 #include "widgets/PendingEdits.h"
+#include "widgets/RefusedValues.h"
 #include "widgets/StateColors.h"
 #include "widgets/WindowPlacement.h"
 
@@ -977,7 +978,10 @@ void TMineDataForm::changeEvent(QEvent* e) {
   if (isActiveWindow()) {
     FillRegionList();
   } else {
-    PostPendingEdits();
+    {
+      const QuietRefusals quiet;
+      PostPendingEdits();
+    }
     savePlacement();
   }
 }

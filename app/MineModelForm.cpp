@@ -42,6 +42,7 @@
 #include "widgets/DatasetNavigator.h"
 #include "widgets/DbControl.h"
 #include "widgets/PageControl.h"
+#include "widgets/RefusedValues.h"
 #include "widgets/StatusPanels.h"
 #include "widgets/WindowPlacement.h"
 
@@ -330,7 +331,10 @@ void TMineModelForm::FormActivate() {
 
 void TMineModelForm::FormDeactivate() {
   if (!mineData_) return;
-  runShowingErrors([this] { PostMineModelEdits(); });
+  {
+    const QuietRefusals quiet;
+    runShowingErrors([this] { PostMineModelEdits(); });
+  }
   saveFormPosition(*this, kFormName);
 }
 

@@ -706,7 +706,10 @@ void TProjectForm::FormActivate() {
 }
 
 void TProjectForm::FormDeactivate() {
-  PostPendingEdits();
+  {
+    const QuietRefusals quiet;
+    PostPendingEdits();
+  }
   savePlacement();
 }
 

@@ -48,6 +48,7 @@
 #include "widgets/DbControl.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/PendingEdits.h"
+#include "widgets/RefusedValues.h"
 #include "widgets/WindowPlacement.h"
 
 namespace quarnel {
@@ -563,7 +564,10 @@ void TSetupForm::FormActivate() {
 }
 
 void TSetupForm::FormDeactivate() {
-  postRegionEdits();
+  {
+    const QuietRefusals quiet;
+    postRegionEdits();
+  }
   savePlacement();
 }
 

@@ -67,7 +67,7 @@ bool CellEditGuard::commit(QWidget* editor, const std::function<void()>& viewCom
   // Let go of already (its model was reset while it was committed): nothing to commit.
   if (!editor || !delegate_ || delegate_->released(editor)) return true;
   if (editor == refusedEditor() && hold_->unchanged()) {
-    if (asked && view_->isActiveWindow()) {
+    if (asked && !QuietRefusals::active()) {
       showRefusal(hold_->message());
       backToRefusedEditor();
     }

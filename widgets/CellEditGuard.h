@@ -35,8 +35,8 @@ class CellEditGuard : public QObject {
 
   // Commits an editor through the view's own commit; false when the value was refused. A value
   // refused and not changed since is not offered again: it would only be refused again. When a
-  // command asks for it (asked) from the view's own window, its message shows once more and
-  // the user is taken back to it; the window losing the activation asks silently.
+  // command asks for it (asked), its message shows once more and the user is taken back to it,
+  // unless the window is losing the activation (QuietRefusals).
   bool commit(QWidget* editor, const std::function<void()>& viewCommit, bool asked = false);
   // Whether the view may close the editor: not one holding a refused value (unless dropped),
   // nor one the view has let go of already.

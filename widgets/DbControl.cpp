@@ -129,7 +129,7 @@ bool DbControl::commit(bool asked) {
   QWidget* w = widget();
   if (hold_ && hold_->control() && hold_->unchanged()) {
     // Refused and not changed since: offering it again would only be refused again.
-    if (asked && w && w->isActiveWindow()) {
+    if (asked && w && !QuietRefusals::active()) {
       showRefusal(hold_->message());
       refusalKept();
     }

@@ -54,8 +54,8 @@ class DbControl : public DatasetObserver, public PendingEdit {
   // Shows the field's value, dropping a change not yet written.
   void reload();
   // Writes a change not yet written; false when refused (the error was shown). A text refused
-  // and not changed since is not offered again; when a command asks for it (asked) from the
-  // control's own window, its message shows once more.
+  // and not changed since is not offered again; when a command asks for it (asked), its
+  // message shows once more, unless the window is losing the activation (QuietRefusals).
   bool commit(bool asked = false);
   // The text refused and held, for its message; empty when none.
   QString heldRefusal() const;

@@ -15,6 +15,8 @@ namespace quarnel {
 
 namespace {
 
+int quietDepth = 0;  // open QuietRefusals scopes
+
 std::vector<RefusedValueHold*>& holds() {
   static std::vector<RefusedValueHold*> all;
   return all;
@@ -120,6 +122,10 @@ bool RefusedValueHold::eventFilter(QObject* watched, QEvent* event) {
   }
   return false;
 }
+
+QuietRefusals::QuietRefusals() { ++quietDepth; }
+QuietRefusals::~QuietRefusals() { --quietDepth; }
+bool QuietRefusals::active() { return quietDepth > 0; }
 
 void showRefusal(const QString& message) {
   Boxes& b = boxes();

@@ -17,7 +17,9 @@
 // A window that goes while one of its controls holds a refused value (closed in any way, or
 // hidden by the program) drops that value as Escape does: the stored value stays, one line
 // tells the user, and the window goes. So no window is ever blocked by a value the user cannot
-// see. A window that merely loses the activation keeps its value, and says nothing.
+// see. A window that merely loses the activation keeps its value, and says nothing: its handler
+// of the deactivation writes what it holds inside a QuietRefusals scope. Everything else that
+// asks for a held value (a command, a press on a tab, even in a window not active yet) tells.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -61,6 +63,18 @@ class RefusedValueHold : public QObject {
   QVariant value_;
   QString message_;
   QString caption_;
+};
+
+// While one lives, a held value asked for again is refused without a word: the window writing
+// what it holds is losing the activation, and the user is elsewhere.
+class QuietRefusals {
+ public:
+  QuietRefusals();
+  ~QuietRefusals();
+  QuietRefusals(const QuietRefusals&) = delete;
+  QuietRefusals& operator=(const QuietRefusals&) = delete;
+  // Whether a scope is open.
+  static bool active();
 };
 
 // Shows the message of a refused value or of a move it refused, queued and once (see above).

@@ -667,6 +667,21 @@ Move tabOf(PageControl* (*pages)(TMineModelForm&), int tab) {
   };
 }
 
+// A tab of the project window's pages, clicked while no window is active: so the window stands
+// once a box has gone where no window manager gives the activation back. The press asks all
+// the same, and is told.
+Move projectTab(PageControl* TProjectForm::*pages, int tab) {
+  return [pages, tab](EditingWindows&) {
+    TProjectForm& f = *instances().projectForm();
+    QApplication::setActiveWindow(nullptr);
+    settle(50);
+    ASSERT_FALSE(f.isActiveWindow());
+    QTabBar* bar = (f.*pages)->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    settle();
+  };
+}
+
 // The tab of the salaried groups, beside that of their members.
 Move groupTab() {
   return tabOf([](TMineModelForm& f) -> PageControl* { return f.MemberPages[f.SalariedKind]; }, 0);
@@ -833,6 +848,11 @@ const MoveCase kMoveCases[] = {
      "12999", "12999", reportsList("SeamGrid1")},
     {"AreaSheet_ReportsAreas", projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
      kAreaAcres, "250", "250", reportsList("AreaGrid")},
+    // The "Seams" sub-tab and the "Projects" tab.
+    {"AreaSheet_SeamsTab", projectWindow([](TProjectForm& f) { return f.AreaSheet; }), kAreaAcres,
+     "250", "250", projectTab(&TProjectForm::InnerPC, 0)},
+    {"SeamSheet_ProjectsTab", projectWindow([](TProjectForm& f) { return f.SeamSheet; }), kSeamBtu,
+     "12999", "12999", projectTab(&TProjectForm::OuterPC, 0)},
     // Masters: a seam and a project of the reports window, a project of the DCF Calculator.
     {"AreaSheet_ReportsSeamsMaster", projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
      kAreaAcres, "250", "250", reportsList("SeamGrid2")},
@@ -972,6 +992,12 @@ void clickOwnMenuBar(QWidget& window) {
   settle();
 }
 
+// Another window activated: the window loses the activation and stays.
+void activateMainWindow(QWidget&) {
+  ASSERT_TRUE(showActive(*instances().MainForm));
+  settle();
+}
+
 struct CloseCase {
   const char* name;
   Open open;  // shows the view holding the value and drives it
@@ -991,7 +1017,8 @@ class RefusedValueCloseTest : public EditingWindows,
 
 // A value refused, then its window closed: the value is dropped and one line says so, the
 // window goes, the stored value stays, and a command in another window then works without a
-// word. Leaving the window in place (its own menu) keeps the value, and says nothing.
+// word. Leaving the window in place (its own menu, another window activated) keeps the value,
+// and says nothing.
 void RefusedValueCloseTest::refuseThenClose(QAbstractItemView& view) {
   const CloseCase& c = GetParam();
   ASSERT_TRUE(bringIntoView(view)) << "the view does not show";
@@ -1076,6 +1103,12 @@ const CloseCase kCloseCases[] = {
      {clickOwnMenuBar, fileCloseByKeyboard},
      reportsList("SeamGrid1"),
      seams},
+    {"AreaSheet_AnotherWindowThenCloseBox",
+     projectWindow([](TProjectForm& f) { return f.AreaSheet; }),
+     kMineLife,
+     {activateMainWindow, closeBox},
+     reportsList("SeamGrid1"),
+     seams},
     // The area record view, a dialog of the area sheet.
     {"AreaRecordView_Escape",
      modalView([] { areasPage().AreaRecordViewBtn->click(); }),
@@ -1087,6 +1120,12 @@ const CloseCase kCloseCases[] = {
      mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }),
      kMemberShift,
      {closeBox},
+     reportsList("MMGrid"),
+     models},
+    {"SalariedMembers_AnotherWindowThenCloseBox",
+     mineModelGrid([](TQuarnelDataForm& m) -> Dataset& { return m.SEmLOGrpT; }),
+     kMemberShift,
+     {activateMainWindow, closeBox},
      reportsList("MMGrid"),
      models},
 };
@@ -1141,6 +1180,12 @@ TEST_P(RefusedTextTest, ARefusedTextStaysForCorrectionAndHoldsItsRecord) {
   EXPECT_EQ(QApplication::focusWidget(), edit);
   EXPECT_TRUE(editing(ds));
   EXPECT_EQ(tableByRowId(ds), before);
+  // The window losing the activation keeps the text, and says nothing.
+  ASSERT_TRUE(showActive(*instances().MainForm));
+  settle();
+  EXPECT_EQ(boxes.shown.size(), 1) << boxes.shown.join(u'\n').toStdString();
+  ASSERT_TRUE(showActive(*edit));
+  EXPECT_EQ(edit->text().toStdString(), "abc");
 
   c.move(*this);
   ASSERT_EQ(boxes.shown.size(), 2) << boxes.shown.join(u'\n').toStdString();
