@@ -296,11 +296,25 @@ void settleInterruptedCopies(const QString& f, const QStringList& held) {
   QFile::remove(note);
 }
 
+// Whether a copy left anything in the folder to settle: its note, or files under their
+// temporary names. A folder that cannot be listed counts as one that might.
+bool leftByACopy(const QString& f) {
+  std::error_code ec;
+  for (fs::directory_iterator it(toPath(f), ec), end; !ec && it != end; it.increment(ec)) {
+    const QString name = QString::fromStdString(it->path().filename().string());
+    if (name == kCopyingNote || name.endsWith(kCopySuffix)) return true;
+  }
+  return static_cast<bool>(ec);
+}
+
 }  // namespace
 
 void recoverInterruptedCopies(const QString& folder) {
   const QString f = folder.trimmed();
   if (f.isEmpty() || !QFileInfo(f).isDir()) return;
+  // Where no copy left anything, the lock is not taken: every opening passes here, and taking it
+  // writes and removes a file. A copy that starts meanwhile settles its own files.
+  if (!leftByACopy(f)) return;
   // A copy from or into this folder that is running now settles its own files.
   CopyLock lock(f);
   if (lock.tryTake()) settleInterruptedCopies(f, {f});

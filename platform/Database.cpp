@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include "platform/Dataset.h"
 #include "platform/Errors.h"
@@ -13,6 +15,52 @@ namespace {
 std::vector<Database*>& registry() {
   static std::vector<Database*> handles;
   return handles;
+}
+
+// Every table's structure follows from the schema's declarations alone (the main schema's and the
+// connection's temporary one), so the structures read once serve every later opening of a file
+// that declares the same: a close and reopen, another handle, another file of the same template.
+// Keyed by the declarations' whole text, not by a version number or a file: a file replaced by
+// another (a restore) or changed by another program counts up from where it stood, or not at all.
+QString schemaText(SqlConnection& c) {
+  SqlStatement st(c, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master UNION ALL "
+                                    "SELECT type, name, tbl_name, sql FROM sqlite_temp_master"));
+  QString text;
+  while (st.step())
+    for (int i = 0; i < 4; ++i) {
+      text += st.column(i).toString();
+      text += QChar(i == 3 ? u'\n' : u'\t');
+    }
+  return text;
+}
+
+class KnownSchemas {
+ public:
+  bool find(const QString& text, QHash<QString, TableStructure>* out) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    for (auto it = known_.begin(); it != known_.end(); ++it)
+      if (it->first == text) {
+        *out = it->second;
+        std::rotate(known_.begin(), it, it + 1);  // most recent first
+        return true;
+      }
+    return false;
+  }
+  void add(const QString& text, const QHash<QString, TableStructure>& structures) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    known_.insert(known_.begin(), {text, structures});
+    if (known_.size() > kKept) known_.pop_back();
+  }
+
+ private:
+  static constexpr size_t kKept = 4;  // a program holds a few files of few layouts at once
+  std::mutex mutex_;
+  std::vector<std::pair<QString, QHash<QString, TableStructure>>> known_;
+};
+
+KnownSchemas& knownSchemas() {
+  static KnownSchemas known;
+  return known;
 }
 
 // Closes a handle that must not go on as it is; the connection closes whatever its datasets do.
@@ -129,7 +177,12 @@ const TableStructure& Database::tableStructure(const QString& table) {
   // which reports what fails for the table asked for.
   if (structures_.isEmpty()) {
     try {
-      structures_ = DatabaseFolder::readStructures(c);
+      const QString text = schemaText(c);
+      if (!knownSchemas().find(text, &structures_)) {
+        structures_ = DatabaseFolder::readStructures(c);
+        // Kept only when no other connection changed the schema while it was read.
+        if (schemaText(c) == text) knownSchemas().add(text, structures_);
+      }
     } catch (const std::exception&) {
       structures_.clear();
     }

@@ -1,6 +1,7 @@
 // The dataset layer on a small database built in each test.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -1626,6 +1627,43 @@ TEST_F(DatasetTest, RowsReadAsAnotherConnectionCommitsAreNotTakenAsCurrent) {
     seams.first();  // back onto the keys the rows were read for
     EXPECT_EQ(areas.recordCount(), stored());
   }
+}
+
+// A handle reads a table's structure again wherever the file declares something other than what
+// was read before, though nothing else tells: another program changed the schema while the handle
+// was closed, or the file was replaced by one of the same schema version (a restore) but another
+// layout.
+TEST(TableStructureTest, ReadAgainWhereverTheFileDeclaresAnotherLayout) {
+  QTemporaryDir dir;
+  const auto fileOf = [&](const char* name) {
+    return DatabaseFolder(dir.filePath(QString::fromLatin1(name))).file();
+  };
+  const auto make = [&](const char* name, const char* added) {
+    QDir().mkpath(dir.filePath(QString::fromLatin1(name)));
+    SqlConnection c(fileOf(name), SqlConnection::Mode::ReadWriteCreate);
+    c.exec("CREATE TABLE T (a INTEGER)");
+    c.exec(QStringLiteral("ALTER TABLE T ADD COLUMN %1").arg(QString::fromLatin1(added)));
+    return c.scalar("PRAGMA schema_version").toLongLong();
+  };
+  const qint64 version = make("live", "b INTEGER");
+  ASSERT_EQ(make("other", "c VARCHAR(10)"), version);
+
+  Database db("Structures");
+  db.setFolder(dir.filePath("live"));
+  const auto fields = [&] {
+    db.open();
+    QStringList names;
+    for (const FieldDef& f : db.tableStructure("T").fields) names << f.name;
+    db.close();
+    return names;
+  };
+  EXPECT_EQ(fields(), QStringList({"a", "b"}));
+  ASSERT_TRUE(QFile::remove(fileOf("live")));
+  ASSERT_TRUE(QFile::copy(fileOf("other"), fileOf("live")));
+  EXPECT_EQ(fields(), QStringList({"a", "c"}));
+  SqlConnection(fileOf("live"), SqlConnection::Mode::ReadWrite)
+      .exec("ALTER TABLE T ADD COLUMN d FLOAT");
+  EXPECT_EQ(fields(), QStringList({"a", "c", "d"}));
 }
 
 TEST_F(DatasetTest, AQueryShowsTheColumnsOfTheSchemaAsItIsWhenItRuns) {
