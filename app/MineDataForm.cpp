@@ -978,10 +978,8 @@ void TMineDataForm::changeEvent(QEvent* e) {
   if (isActiveWindow()) {
     FillRegionList();
   } else {
-    {
-      const QuietRefusals quiet;
-      PostPendingEdits();
-    }
+    const QuietRefusals quiet;
+    PostPendingEdits();
     savePlacement();
   }
 }

@@ -331,10 +331,8 @@ void TMineModelForm::FormActivate() {
 
 void TMineModelForm::FormDeactivate() {
   if (!mineData_) return;
-  {
-    const QuietRefusals quiet;
-    runShowingErrors([this] { PostMineModelEdits(); });
-  }
+  const QuietRefusals quiet;
+  runShowingErrors([this] { PostMineModelEdits(); });
   saveFormPosition(*this, kFormName);
 }
 

@@ -706,10 +706,8 @@ void TProjectForm::FormActivate() {
 }
 
 void TProjectForm::FormDeactivate() {
-  {
-    const QuietRefusals quiet;
-    PostPendingEdits();
-  }
+  const QuietRefusals quiet;
+  PostPendingEdits();
   savePlacement();
 }
 

@@ -564,10 +564,8 @@ void TSetupForm::FormActivate() {
 }
 
 void TSetupForm::FormDeactivate() {
-  {
-    const QuietRefusals quiet;
-    postRegionEdits();
-  }
+  const QuietRefusals quiet;
+  postRegionEdits();
   savePlacement();
 }
 

@@ -181,7 +181,8 @@ const TableStructure& Database::tableStructure(const QString& table) {
       if (!knownSchemas().find(text, &structures_)) {
         structures_ = DatabaseFolder::readStructures(c);
         // Kept only when no other connection changed the schema while it was read.
-        if (schemaText(c) == text) knownSchemas().add(text, structures_);
+        if (c.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong() == version)
+          knownSchemas().add(text, structures_);
       }
     } catch (const std::exception&) {
       structures_.clear();
